@@ -1,6 +1,8 @@
 // Reads and writes of fixed-order 16- and 32-bit fields in file headers and
-// records (little-endian for BMP, GIF, Targa and raw images, big-endian for
-// Photoshop and JPEG), independent of the host byte order.
+// records, independent of the host byte order: little-endian for archive
+// entries, font records, colour tables, BMP, GIF, Targa, raw images, WAVE
+// and raw sounds and RAR blocks; big-endian for Photoshop, JPEG and the MPEG
+// system and container headers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,10 @@ inline uint32_t LoadLE32(const uint8_t* p) {
 inline uint16_t LoadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 inline uint32_t LoadBE32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+inline void StoreBE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
 }
 inline void StoreLE16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
