@@ -1,0 +1,260 @@
+// The title on a disc with media missing: the sample disc with one of its
+// four archives (QV_GUI.msf, QV_extra.msf, QV_DE.msf, QV_DE_VI.msf) in turn
+// lacking a random tenth of its entries (a copy whose entry table leaves
+// them out); and once more QV_DE.msf with its category tables (TEXT 1 to
+// 12) spared, since the loss of one of them ends the start by design and
+// would leave the rest of that archive untried. On each such disc the demo tour of the killed runs walks from
+// the opening movie to the portrait, the staircase and its film, then
+// Alt+F4 leads to the closing panel and Escape ends the title. The title
+// never crashes or hangs (its "alive frames" line keeps coming, every
+// hand-over script ends, it ends when asked), its output holds no sanitizer
+// report, and its run log names the media it missed ("media-missing ID
+// TYPE"): only media of the disc's gaps (or missing from the whole disc),
+// and when the title gives up early (a category table gone), the medium it
+// missed.
+//   OSTREVAN_MISSING_MEDIA_SEED=N    the seed of the entries left out (printed)
+//   OSTREVAN_MISSING_MEDIA_ROUNDS=N  rounds, each with the next seed (1)
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "title/run/TitleRun.h"
+
+namespace {
+
+using namespace titlerun;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kDefaultSeed = 1161;
+constexpr int kHeaderSize = 8;
+constexpr int kEntrySize = 22;
+
+struct ArchivePlace {
+  const char* folder;  // in the disc
+  const char* name;
+};
+constexpr ArchivePlace kArchives[4] = {
+    {"Media", "QV_GUI.msf"}, {"CD/Media", "QV_extra.msf"}, {"CD/Media", "QV_DE.msf"}, {"CD/Media", "QV_DE_VI.msf"}};
+
+// The discs of a round: the archive with gaps, the ids up to `spared` kept.
+struct Disc {
+  int gap;
+  unsigned spared;
+  const char* name;
+};
+const std::vector<Disc> kDiscs = {{0, 0, "QV_GUI"},
+                                  {1, 0, "QV_extra"},
+                                  {2, 0, "QV_DE"},
+                                  {2, 12, "QV_DE-tables-spared"},
+                                  {3, 0, "QV_DE_VI"}};
+
+int IntFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return value > 0 ? static_cast<int>(value) : fallback;
+}
+
+unsigned Le16(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | (static_cast<unsigned>(static_cast<uint8_t>(bytes[at + 1])) << 8);
+}
+
+// The archive without a random tenth (at least one) of its entries, ids up
+// to `spared` kept: the header's count and the table rewritten, the media's
+// bytes where they were (the entries give their offsets from the archive's
+// start). The ids left out go to `dropped`.
+std::string WithoutATenth(const std::string& archive, unsigned spared, std::mt19937& random,
+                          std::set<unsigned>& dropped) {
+  const int count = static_cast<int16_t>(Le16(archive, 2));
+  std::vector<int> order;
+  for (int i = 0; i < count; ++i) {
+    if (Le16(archive, static_cast<size_t>(kHeaderSize + kEntrySize * i)) > spared) order.push_back(i);
+  }
+  std::shuffle(order.begin(), order.end(), random);
+  const size_t drop = std::min(order.size(), (order.size() + 9) / 10);
+  std::vector<bool> left(static_cast<size_t>(std::max(count, 0)), false);
+  for (size_t i = 0; i < drop; ++i) left[static_cast<size_t>(order[i])] = true;
+  std::string table;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t at = static_cast<size_t>(kHeaderSize + kEntrySize * i);
+    if (left[static_cast<size_t>(i)]) {
+      dropped.insert(Le16(archive, at));
+      continue;
+    }
+    table += archive.substr(at, kEntrySize);
+    ++kept;
+  }
+  std::string result = archive;
+  result[2] = static_cast<char>(kept & 0xFF);
+  result[3] = static_cast<char>((kept >> 8) & 0xFF);
+  result.replace(kHeaderSize, table.size(), table);
+  return result;
+}
+
+// The ids the run log names as missing.
+std::set<unsigned> NamedMissing(const std::string& log) {
+  std::set<unsigned> ids;
+  std::istringstream lines(testsupport::ReadBytes(log));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("media-missing ", 0) == 0) ids.insert(static_cast<unsigned>(std::atoi(line.c_str() + 14)));
+  }
+  return ids;
+}
+
+class MissingMediaRunTest : public TitleRunTest {
+ protected:
+  // A disc in the folder: the sample disc's archives by link, one of them
+  // a copy without a tenth of its entries.
+  std::string MakeDisc(const std::string& folder, int gap, unsigned spared, std::mt19937& random,
+                       std::set<unsigned>& dropped) {
+    std::filesystem::create_directories(folder + "/Media");
+    std::filesystem::create_directories(folder + "/CD/Media");
+    std::filesystem::create_directories(folder + "/runtime");
+    for (int i = 0; i < 4; ++i) {
+      const std::string from = disc_ + "/" + kArchives[i].folder + "/" + kArchives[i].name;
+      const std::string to = folder + "/" + kArchives[i].folder + "/" + kArchives[i].name;
+      if (i == gap) {
+        testsupport::WriteBytes(to, WithoutATenth(testsupport::ReadBytes(from), spared, random, dropped));
+      } else {
+        std::filesystem::create_symlink(from, to);
+      }
+    }
+    return folder;
+  }
+};
+
+TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  const unsigned firstSeed = static_cast<unsigned>(IntFromEnvironment("OSTREVAN_MISSING_MEDIA_SEED", kDefaultSeed));
+  const int rounds = IntFromEnvironment("OSTREVAN_MISSING_MEDIA_ROUNDS", 1);
+  const std::string tour = temp_.Path("tour.mse");
+  testsupport::WriteBytes(tour, VisitingTour());
+  // What the whole disc lacks itself (media the title asks for that are
+  // not there by design).
+  const std::set<unsigned> missingAnyway = {100};
+
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    const unsigned seed = firstSeed + static_cast<unsigned>(round);
+    std::printf("missing media: seed %u (replay: OSTREVAN_MISSING_MEDIA_SEED=%u)\n", seed, seed);
+    std::fflush(stdout);
+    std::mt19937 random(seed);
+    // The discs at once, each title on its own server.
+    struct Run {
+      std::string folder;
+      std::set<unsigned> dropped;
+      std::optional<RunningTitle> title;
+      bool ended = false;
+      int status = 0;
+    };
+    std::vector<Run> runs(kDiscs.size());
+    for (size_t i = 0; i < kDiscs.size(); ++i) {
+      Run& run = runs[i];
+      run.folder = MakeDisc(temp_.Path("round-" + std::to_string(round) + "-" + kDiscs[i].name), kDiscs[i].gap,
+                            kDiscs[i].spared, random, run.dropped);
+      std::vector<std::string> env = RunEnvironment("/dev/null");
+      env.push_back("XDG_RUNTIME_DIR=" + run.folder + "/runtime");
+      run.title.emplace(xvfb, xdotool, import, run.folder, -1, env, std::vector<std::string>{"--play-demo", tour});
+      ASSERT_TRUE(run.title->Started()) << "Xvfb did not start";
+    }
+    const auto step = [&](const Run& run, const std::string& what) {
+      std::string dropped;
+      for (unsigned id : run.dropped) dropped += " " + std::to_string(id);
+      return run.folder + " at \"" + what + "\", left out:" + dropped + "\n" + testsupport::ReadBytes(run.title->Log()) +
+             run.title->Output();
+    };
+    const auto poll = [&](Run& run) {
+      if (!run.ended && waitpid(run.title->Child(), &run.status, WNOHANG) == run.title->Child()) run.ended = true;
+      return run.ended;
+    };
+    // The tour plays to its end, or the title ends by itself; the idle loop
+    // keeps going all along.
+    const Clock::time_point start = Clock::now();
+    std::vector<int> alive(runs.size(), 0);
+    std::vector<Clock::time_point> lastAlive(runs.size(), start);
+    bool waiting = true;
+    while (waiting) {
+      waiting = false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const Clock::time_point now = Clock::now();
+      for (size_t i = 0; i < runs.size(); ++i) {
+        Run& run = runs[i];
+        if (poll(run) || testsupport::ReadBytes(run.title->Log()).find("demo-play-end") != std::string::npos) continue;
+        const int lines = CountOf(run.title->Log(), "alive frames ");
+        if (lines > alive[i]) lastAlive[i] = now;
+        alive[i] = lines;
+        ASSERT_LT(now - lastAlive[i], std::chrono::seconds(30)) << "the idle loop stands still\n" << step(run, "tour");
+        ASSERT_LT(now - start, std::chrono::seconds(150)) << "the tour does not end\n" << step(run, "tour");
+        waiting = true;
+      }
+    }
+    for (Run& run : runs) {
+      if (!poll(run)) {
+        // Every script ended; Alt+F4 (again while one runs) to the closing
+        // panel, Escape to the end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        bool closing = false;
+        for (int attempt = 0; attempt < 5 && !closing && !poll(run); ++attempt) {
+          run.title->Key("alt+F4");
+          for (int i = 0; i < 100 && !closing && !poll(run); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            closing = CountOf(run.title->Log(), "panel 8193") > 0;
+          }
+        }
+        ASSERT_TRUE(closing || run.ended) << step(run, "Alt+F4");
+        if (!run.ended) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          run.title->Key("Escape");
+          run.ended = testsupport::WaitFor(run.title->Child(), 60, &run.status);
+          ASSERT_TRUE(run.ended) << step(run, "Escape");
+        }
+      }
+      EXPECT_EQ(CountOf(run.title->Log(), "script "), CountOf(run.title->Log(), "script-done "))
+          << "every script ends\n" << step(run, "the end");
+      EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << step(run, "the end");
+      ExpectCleanOutput(run.title->Output());
+      const std::set<unsigned> named = NamedMissing(run.title->Log());
+      std::string namedText;
+      for (unsigned id : named) {
+        namedText += " " + std::to_string(id);
+        EXPECT_TRUE(run.dropped.count(id) == 1 || missingAnyway.count(id) == 1)
+            << id << " named, not missing\n" << step(run, "the end");
+      }
+      const bool gaveUp = CountOf(run.title->Log(), "panel 8192") == 0;
+      if (gaveUp) {
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
+            << "why it gave up\n" << step(run, "the end");
+      }
+      std::printf("  %s: %zu of its entries left out; %s; named missing:%s\n",
+                  run.folder.substr(run.folder.find_last_of('/') + 1).c_str(), run.dropped.size(),
+                  gaveUp ? "the title gave up at its start" : "the tour and the closing panel ran", namedText.c_str());
+      std::fflush(stdout);
+    }
+    if (HasFailure()) {
+      for (const Run& run : runs) {
+        std::error_code ignored;
+        const std::string name = run.folder.substr(run.folder.find_last_of('/') + 1);
+        std::filesystem::copy_file(run.title->Log(), temp_.Path(name + "-run.log"), ignored);
+        std::filesystem::copy_file(run.folder + "/output.txt", temp_.Path(name + "-output.txt"), ignored);
+      }
+    }
+    runs.clear();
+    for (const Disc& disc : kDiscs) {
+      std::error_code ignored;
+      std::filesystem::remove_all(temp_.Path("round-" + std::to_string(round) + "-" + disc.name), ignored);
+    }
+  }
+}
+
+}  // namespace
