@@ -425,19 +425,38 @@ OSTREVAN_AVX2 int32_t Interleave24Avx2(const uint8_t* a, const uint8_t* b, const
   return x;
 }
 
-OSTREVAN_AVX2 int32_t YCbCrToPixels24Avx2(const float* ys, const JpegChromaRow& c, uint8_t* out, int32_t from,
-                                          int32_t width, bool rgbOrder) {
-  int32_t x = from;
+// The row's chroma is taken by value: its pointers then stay in registers
+// through the loop, where the stores to `out` would otherwise make the
+// compiler load them again for every 16 pixels.
+template <bool kRgbOrder, bool kHalf, bool kBefore>
+OSTREVAN_AVX2 int32_t YCbCrToPixels24RunAvx2(const float* ys, JpegChromaRow c, uint8_t* out, int32_t x,
+                                             int32_t width) {
+  c.half = kHalf;
+  if (!kBefore) c.cbBefore = c.crBefore = nullptr;
   for (; x + 16 <= width; x += 16) {
     __m128i r, g, b;
     Convert16Avx2(ys, c, x, r, g, b);
-    if (rgbOrder) {
+    if (kRgbOrder) {
       Store48(r, g, b, out + 3 * x);
     } else {
       Store48(b, g, r, out + 3 * x);
     }
   }
   return x;
+}
+
+OSTREVAN_AVX2 int32_t YCbCrToPixels24Avx2(const float* ys, const JpegChromaRow& c, uint8_t* out, int32_t from,
+                                          int32_t width, bool rgbOrder) {
+  // (With kBefore each plane's averaging still looks at its own pointer.)
+  const bool before = c.cbBefore || c.crBefore;
+  if (rgbOrder) {
+    return !c.half ? YCbCrToPixels24RunAvx2<true, false, false>(ys, c, out, from, width)
+           : before ? YCbCrToPixels24RunAvx2<true, true, true>(ys, c, out, from, width)
+                    : YCbCrToPixels24RunAvx2<true, true, false>(ys, c, out, from, width);
+  }
+  return !c.half ? YCbCrToPixels24RunAvx2<false, false, false>(ys, c, out, from, width)
+         : before ? YCbCrToPixels24RunAvx2<false, true, true>(ys, c, out, from, width)
+                  : YCbCrToPixels24RunAvx2<false, true, false>(ys, c, out, from, width);
 }
 
 OSTREVAN_AVX2 int32_t DitherRow16Avx2(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
