@@ -161,6 +161,12 @@ class VMPVDecoder {
   void DecodePicture();
   void DecodeSlice();
   void DecodeMacroblock(bool first);
+  // The common macroblocks of MPEG-1 pictures, their header read from one
+  // window held in registers; false (nothing read) for those DecodeMacroblock
+  // takes: escapes and stuffing, references missing, the ring nearly read.
+  bool DecodeMacroblockWindowed(bool first);
+  // Decodes the coded blocks of the macroblock at (mbx, mby) and stores them in place.
+  void DecodeCodedBlocks(int32_t mbx, int32_t mby, uint32_t pattern, bool intra);
   // Predicts `count` skipped macroblocks from `address` on.
   void PredictSkipped(int32_t address, int32_t count);
   void DecodeMotionVectors(int s);
