@@ -181,6 +181,10 @@ class VMPVDecoder {
   template <bool kField>
   void PredictMacroblock(const VMPVPicture& ref, int32_t mbx, int32_t mby, int32_t count, int32_t mvx, int32_t mvy,
                          int32_t sourceField, int32_t destField, bool average);
+  // Frame prediction from two pictures averaged (a with vector (ax, ay), b
+  // with (bx, by)): the same as PredictMacroblock from a, then from b averaged.
+  void PredictMacroblockOfTwo(const VMPVPicture& a, const VMPVPicture& b, int32_t mbx, int32_t mby, int32_t count,
+                              int32_t ax, int32_t ay, int32_t bx, int32_t by);
   void DecodeBlock(int component, bool intra);
   // What dequantising needs at one scan position: the matrix entry times the
   // quantiser scale and the row and column mask bits of its raster position.

@@ -1068,6 +1068,14 @@ void VMPVDecoder::FormPrediction(int32_t mbx, int32_t mby, int32_t count, int32_
     // Frame motion in a frame picture, the common case: forward from the
     // older reference in B pictures (else the newer), backward from the newer.
     const bool bidirectional = pictureCodingType_ == kPictureB;
+    if (directions == (kMacroblockForward | kMacroblockBackward) && bidirectional) {
+      const VMPVPicture* a = older_.get();
+      const VMPVPicture* b = newer_.get();
+      if (!a || !b) throw VMPEGException("reference picture missing");
+      PredictMacroblockOfTwo(*a, *b, mbx, mby, count, pmv_[0][0][0] << fullPel_[0], pmv_[0][0][1] << fullPel_[0],
+                             pmv_[0][1][0] << fullPel_[1], pmv_[0][1][1] << fullPel_[1]);
+      return;
+    }
     if (directions & kMacroblockForward) {
       const VMPVPicture* ref = bidirectional ? older_.get() : newer_.get();
       if (!ref) throw VMPEGException("reference picture missing");
@@ -1185,6 +1193,51 @@ void VMPVDecoder::PredictMacroblock(const VMPVPicture& ref, int32_t mbx, int32_t
                average);
   PredictPlane(ref.Cr(), cw, ch, sourceField, cx, cy, chx, chy, 8, chromaHeight, cur.Cr() + chromaDst, chromaStride,
                average);
+}
+
+void VMPVDecoder::PredictMacroblockOfTwo(const VMPVPicture& a, const VMPVPicture& b, int32_t mbx, int32_t mby,
+                                         int32_t count, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  VMPVPicture& cur = *current_;
+  const int32_t lw = cur.GetLumaWidth(), lh = cur.GetLumaHeight();
+  const int32_t cw = cur.GetChromaWidth(), ch = cur.GetChromaHeight();
+  const int32_t mbChromaHeight = chromaFormat_ == 1 ? 8 : 16;
+  const int32_t lumaWidth = 16 * count, chromaWidth = 8 * count;
+  // Each source's luma and chroma position and half-sample flags, and
+  // whether its areas lie inside the planes.
+  struct Source {
+    int32_t lx, ly, lhx, lhy, cx, cy, chx, chy;
+    bool inside;
+  };
+  const auto source = [&](int32_t mvx, int32_t mvy) {
+    Source s;
+    s.lx = mbx * 16 + (mvx >> 1);
+    s.ly = mby * 16 + (mvy >> 1);
+    s.lhx = mvx & 1;
+    s.lhy = mvy & 1;
+    const int32_t cmvx = mvx / 2, cmvy = chromaFormat_ == 1 ? mvy / 2 : mvy;
+    s.cx = mbx * 8 + (cmvx >> 1);
+    s.cy = mby * mbChromaHeight + (cmvy >> 1);
+    s.chx = cmvx & 1;
+    s.chy = cmvy & 1;
+    s.inside = s.lx >= 0 && s.ly >= 0 && s.lx + lumaWidth + s.lhx <= lw && s.ly + 16 + s.lhy <= lh && s.cx >= 0 &&
+               s.cy >= 0 && s.cx + chromaWidth + s.chx <= cw && s.cy + mbChromaHeight + s.chy <= ch;
+    return s;
+  };
+  const Source sa = source(ax, ay), sb = source(bx, by);
+  if (!sa.inside || !sb.inside) {
+    PredictMacroblock<false>(a, mbx, mby, count, ax, ay, -1, -1, false);
+    PredictMacroblock<false>(b, mbx, mby, count, bx, by, -1, -1, true);
+    return;
+  }
+  const VPredictionKernels& kernels = *prediction_;
+  kernels.areaOfTwo[sa.lhx][sa.lhy][sb.lhx][sb.lhy](a.Y() + int64_t{sa.ly} * lw + sa.lx, b.Y() + int64_t{sb.ly} * lw + sb.lx,
+                                                     lw, cur.Y() + int64_t{mby * 16} * lw + mbx * 16, lw, lumaWidth,
+                                                     16);
+  const int64_t ca = int64_t{sa.cy} * cw + sa.cx, cb = int64_t{sb.cy} * cw + sb.cx;
+  const int64_t chromaDst = int64_t{mby * mbChromaHeight} * cw + mbx * 8;
+  kernels.pairOfTwo[sa.chx][sa.chy][sb.chx][sb.chy](a.Cb() + ca, a.Cr() + ca, b.Cb() + cb, b.Cr() + cb, cw,
+                                                     cur.Cb() + chromaDst, cur.Cr() + chromaDst, cw, chromaWidth,
+                                                     mbChromaHeight);
 }
 
 void VMPVDecoder::PredictFieldPictureMacroblock(const VMPVPicture& ref, int32_t sourceField, int32_t mbx,
