@@ -785,6 +785,22 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
 
 void VMPVDecoder::DecodeCodedBlocks(int32_t mbx, int32_t mby, uint32_t pattern, bool intra) {
   const int blocks = 4 + 2 * chromaFormat_;
+  if (!IsFieldPicture() && chromaFormat_ == 1 && !dctType_) {
+    // Frame transforms of 4:2:0 frame pictures (all of MPEG-1): each block's
+    // place from the macroblock's as it is stored.
+    VMPVPicture& cur = *current_;
+    const int32_t lw = cur.GetLumaWidth(), cw = cur.GetChromaWidth();
+    uint8_t* const luma = cur.Y() + int64_t{mby * 16} * lw + mbx * 16;
+    const int64_t chroma = int64_t{mby * 8} * cw + mbx * 8;
+    uint8_t* const cb = cur.Cb() + chroma;
+    uint8_t* const cr = cur.Cr() + chroma;
+    const auto place = [=](int b) { return b < 4 ? luma + (b >> 1) * 8 * int64_t{lw} + (b & 1) * 8 : b == 4 ? cb : cr; };
+    if (intra)
+      DecodeBlocks(pattern, blocks, true, [&](int b) { StoreBlock(place(b), b < 4 ? lw : cw, true); });
+    else
+      DecodeBlocks(pattern, blocks, false, [&](int b) { StoreBlock(place(b), b < 4 ? lw : cw, false); });
+    return;
+  }
   uint8_t* dst[12];
   int32_t stride[12];
   BlockDestinations(mbx, mby, dst, stride);
