@@ -161,6 +161,12 @@ class VMPVDecoder {
   void DecodePicture();
   void DecodeSlice();
   void DecodeMacroblock(bool first);
+  // The common macroblocks of MPEG-1 pictures, their header read from one
+  // window held in registers; false (nothing read) for those DecodeMacroblock
+  // takes: escapes and stuffing, references missing, the ring nearly read.
+  bool DecodeMacroblockWindowed(bool first);
+  // Decodes the coded blocks of the macroblock at (mbx, mby) and stores them in place.
+  void DecodeCodedBlocks(int32_t mbx, int32_t mby, uint32_t pattern, bool intra);
   // Predicts `count` skipped macroblocks from `address` on.
   void PredictSkipped(int32_t address, int32_t count);
   void DecodeMotionVectors(int s);
@@ -175,6 +181,10 @@ class VMPVDecoder {
   template <bool kField>
   void PredictMacroblock(const VMPVPicture& ref, int32_t mbx, int32_t mby, int32_t count, int32_t mvx, int32_t mvy,
                          int32_t sourceField, int32_t destField, bool average);
+  // Frame prediction from two pictures averaged (a with vector (ax, ay), b
+  // with (bx, by)): the same as PredictMacroblock from a, then from b averaged.
+  void PredictMacroblockOfTwo(const VMPVPicture& a, const VMPVPicture& b, int32_t mbx, int32_t mby, int32_t count,
+                              int32_t ax, int32_t ay, int32_t bx, int32_t by);
   void DecodeBlock(int component, bool intra);
   // What dequantising needs at one scan position: the matrix entry times the
   // quantiser scale and the row and column mask bits of its raster position.

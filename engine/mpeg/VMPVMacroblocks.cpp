@@ -271,7 +271,8 @@ struct FastWindow {
   }
   // Back to whole words: the bytes after the last word boundary leave the
   // window, or the rest of that word joins it when too few bits are held.
-  // Bits below the held ones are cleared, as the reader keeps them.
+  // Bits below the held ones are cleared, as the reader keeps them. The
+  // window may go on from there (the reader's state the same).
   [[gnu::always_inline]] void HandBack() {
     HandBackWindow(bs, words, p, bits, count);
     words = p;
@@ -283,6 +284,7 @@ struct FastWindow {
     if (count >= 8 * partial) {
       count -= 8 * partial;
       taken -= static_cast<uint32_t>(partial);
+      p -= partial;
     } else {
       for (int k = partial; k < 4; ++k, ++p, count += 8) bits |= uint64_t{*p} << (56 - count);
       taken += static_cast<uint32_t>(4 - partial);
@@ -532,11 +534,16 @@ class MotionCodeTable {
   };
   explicit MotionCodeTable(const VMPEGCodeTable& table) {
     const int shift = table.GetMaxLength() - (kBits - 1);
+    holdsEveryCode_ = shift <= 0;
     for (uint32_t w = 0; w < (1u << kBits); ++w) {
       entries_[w] = {0, 0};
       if (shift > 0) continue;
       const VMPEGCodeTable::Entry& e = table.Lookup((w >> 1) >> -shift);
-      if (e.length == 0 || e.value < 0 || e.value > 16) continue;
+      if (e.length == 0) continue;
+      if (e.value < 0 || e.value > 16) {
+        holdsEveryCode_ = false;
+        continue;
+      }
       if (e.value == 0) {
         entries_[w] = {0, static_cast<uint8_t>(e.length)};
         continue;
@@ -546,9 +553,13 @@ class MotionCodeTable {
     }
   }
   Entry Lookup(uint64_t window) const { return entries_[window >> (64 - kBits)]; }
+  // Whether every code of the table has its entries: then an entry of length
+  // 0 is a bad code.
+  bool HoldsEveryCode() const { return holdsEveryCode_; }
 
  private:
   Entry entries_[1u << kBits];
+  bool holdsEveryCode_ = false;
 };
 
 // Made with the program's other tables rather than at first use, so that
@@ -666,6 +677,7 @@ void VMPVDecoder::PredictSkipped(int32_t address, int32_t count) {
 }
 
 void VMPVDecoder::DecodeMacroblock(bool first) {
+  if (syntaxMode_ == 1 && DecodeMacroblockWindowed(first)) return;
   const int32_t total = mbWidth_ * MacroblockRows();
   int32_t increment = 0;
   if (bs_->PeekBits(11) & 0x400) {
@@ -742,10 +754,7 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
       std::memset(pmv_, 0, sizeof(pmv_));
     }
     lastDirections_ = 0;
-    uint8_t* dst[12];
-    int32_t stride[12];
-    BlockDestinations(mbx, mby, dst, stride);
-    DecodeBlocks((1u << blocks) - 1, blocks, true, [&](int b) { StoreBlock(dst[b], stride[b], true); });
+    DecodeCodedBlocks(mbx, mby, (1u << blocks) - 1, true);
     if (pictureCodingType_ == kPictureD) bs_->SkipBits(1);
     return;
   }
@@ -770,11 +779,176 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
     bs_->SkipBits(c.length);
     uint32_t pattern = static_cast<uint32_t>(c.value);
     if (chromaFormat_ == 2) pattern = (pattern << 2) | bs_->ReadBits(2);
-    uint8_t* dst[12];
-    int32_t stride[12];
-    BlockDestinations(mbx, mby, dst, stride);
-    DecodeBlocks(pattern, blocks, false, [&](int b) { StoreBlock(dst[b], stride[b], false); });
+    DecodeCodedBlocks(mbx, mby, pattern, false);
   }
+}
+
+void VMPVDecoder::DecodeCodedBlocks(int32_t mbx, int32_t mby, uint32_t pattern, bool intra) {
+  const int blocks = 4 + 2 * chromaFormat_;
+  if (!IsFieldPicture() && chromaFormat_ == 1 && !dctType_) {
+    // Frame transforms of 4:2:0 frame pictures (all of MPEG-1): each block's
+    // place from the macroblock's as it is stored.
+    VMPVPicture& cur = *current_;
+    const int32_t lw = cur.GetLumaWidth(), cw = cur.GetChromaWidth();
+    uint8_t* const luma = cur.Y() + int64_t{mby * 16} * lw + mbx * 16;
+    const int64_t chroma = int64_t{mby * 8} * cw + mbx * 8;
+    uint8_t* const cb = cur.Cb() + chroma;
+    uint8_t* const cr = cur.Cr() + chroma;
+    const auto place = [=](int b) { return b < 4 ? luma + (b >> 1) * 8 * int64_t{lw} + (b & 1) * 8 : b == 4 ? cb : cr; };
+    if (intra)
+      DecodeBlocks(pattern, blocks, true, [&](int b) { StoreBlock(place(b), b < 4 ? lw : cw, true); });
+    else
+      DecodeBlocks(pattern, blocks, false, [&](int b) { StoreBlock(place(b), b < 4 ? lw : cw, false); });
+    return;
+  }
+  uint8_t* dst[12];
+  int32_t stride[12];
+  BlockDestinations(mbx, mby, dst, stride);
+  if (intra)
+    DecodeBlocks(pattern, blocks, true, [&](int b) { StoreBlock(dst[b], stride[b], true); });
+  else
+    DecodeBlocks(pattern, blocks, false, [&](int b) { StoreBlock(dst[b], stride[b], false); });
+}
+
+namespace {
+
+// Bytes a macroblock header may take from the ring in the windowed path: its
+// five refills at most (7 bytes each, 8 read), with the hand-backs between them.
+constexpr uint32_t kHeaderReadBytes = 64;
+
+// A motion code, its sign and residual (rSize bits) from a window holding at
+// least 19 bits, as DecodeMotionComponent: the vector component from its
+// predictor, wrapped into the range of the f code; `length` 0 on a bad code.
+[[gnu::always_inline]] inline int32_t MotionFromWindow(uint64_t& bits, int& count, int32_t predictor, int32_t rSize,
+                                                       int& length) {
+  const MotionCodeTable::Entry e = kMotionCodes.Lookup(bits);
+  length = e.length;
+  const int32_t value = e.value;
+  const bool coded = value != 0;
+  const int taken = e.length + (coded ? rSize : 0);
+  const auto residual = static_cast<int32_t>(((bits << e.length) >> 1) >> (63 - rSize));
+  bits <<= taken;
+  count -= taken;
+  const int32_t magnitude = ((value < 0 ? -value : value) - 1) * (1 << rSize) + residual + 1;
+  const int32_t low = -(16 << rSize), high = (16 << rSize) - 1, range = 32 << rSize;
+  int32_t v = predictor + (value < 0 ? -magnitude : magnitude);
+  if (v > high) v -= range;
+  if (v < low) v += range;
+  return coded ? v : predictor;
+}
+
+}  // namespace
+
+bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
+  const int32_t type = pictureCodingType_;
+  if (type != kPictureI && type != kPictureP && type != kPictureB) return false;
+  if (IsFieldPicture() || concealmentVectors_ || chromaFormat_ != 1 || !kMotionCodes.HoldsEveryCode()) return false;
+  // The predictions must not fail: their references are there.
+  if (type != kPictureI && (!newer_ || (type == kPictureB && !older_))) return false;
+  const int directionsCoded = type == kPictureB ? 2 : type == kPictureP ? 1 : 0;
+  for (int s = 0; s < directionsCoded; ++s)
+    for (int t = 0; t < 2; ++t)
+      if (fCode_[s][t] < 1 || fCode_[s][t] > 9) return false;
+  uint32_t stored = 0;
+  const uint8_t* words = bs_->GetContiguousWords(stored);
+  if (stored < kHeaderReadBytes) return false;
+  FastWindow w(*bs_, words);
+  uint64_t& bits = w.bits;
+  int& count = w.count;
+  const auto take = [&](int n) {
+    bits <<= n;
+    count -= n;
+  };
+  w.Refill();
+  // Address increment (at most 11 bits), type (6) and quantiser (5) from one refill.
+  int32_t increment = 1;
+  if (bits >> 63) {
+    take(1);
+  } else {
+    const VMPEGCodeTable::Entry a =
+        LookupCode(kMacroblockCodes.addressIncrement, codec_.addressIncrement, static_cast<uint32_t>(bits >> 53));
+    if (a.length == 0 || a.value <= 0) {
+      // Escapes, stuffing and bad codes: DecodeMacroblock reads them.
+      w.HandBack();
+      return false;
+    }
+    take(a.length);
+    increment = a.value;
+  }
+  if (int64_t{address_} + increment >= int64_t{mbWidth_} * mbHeight_) w.Stop("macroblock address past the picture");
+  if (!first && increment > 1) {
+    w.HandBack();
+    PredictSkipped(address_ + 1, increment - 1);
+    w.Refill();
+  }
+  address_ += increment;
+  addressColumn_ += increment;
+  while (addressColumn_ >= mbWidth_) {
+    addressColumn_ -= mbWidth_;
+    ++addressRow_;
+  }
+  const int32_t mbx = addressColumn_, mby = addressRow_;
+  const VMPEGCodeTable& table = type == kPictureI ? codec_.typeI : type == kPictureP ? codec_.typeP : codec_.typeB;
+  const ByteCodeTable<uint8_t>& small = kMacroblockCodes.types[type - kPictureI];
+  const VMPEGCodeTable::Entry t =
+      LookupCode(small, table, static_cast<uint32_t>(bits >> (64 - small.GetBits())));
+  if (t.length == 0) w.Stop("bad macroblock type");
+  take(t.length);
+  const int32_t flags = t.value;
+  dctType_ = 0;
+  if (flags & kMacroblockQuant) {
+    const auto code = static_cast<uint32_t>(bits >> 59);
+    take(5);
+    if (code == 0) w.Stop("quantiser scale 0");
+    SetQuantiserScale(code);
+  }
+  if (flags & kMacroblockIntra) {
+    std::memset(pmv_, 0, sizeof(pmv_));
+    lastDirections_ = 0;
+    w.HandBack();
+    DecodeCodedBlocks(mbx, mby, 0x3F, true);
+    return true;
+  }
+  dcPredictor_[0] = dcPredictor_[1] = dcPredictor_[2] = 0;
+  int32_t directions = flags & (kMacroblockForward | kMacroblockBackward);
+  if (type == kPictureP && !(flags & kMacroblockForward)) {
+    std::memset(pmv_, 0, sizeof(pmv_));
+    directions = kMacroblockForward;
+    fieldSelect_[0][0] = 0;
+  }
+  motionType_ = 2;
+  for (int s = 0; s < 2; ++s) {
+    if (!(flags & (s == 0 ? kMacroblockForward : kMacroblockBackward))) continue;
+    // Both components (at most 19 bits each) from one refill.
+    w.Refill();
+    for (int c = 0; c < 2; ++c) {
+      int length;
+      const int32_t v = MotionFromWindow(bits, count, pmv_[0][s][c], fCode_[s][c] - 1, length);
+      if (length == 0) w.Stop("bad motion code");
+      pmv_[0][s][c] = pmv_[1][s][c] = v;
+    }
+  }
+  uint32_t pattern = 0;
+  int patternLength = 0;
+  if (flags & kMacroblockPattern) {
+    w.Refill();
+    const VMPEGCodeTable::Entry c =
+        LookupCode(kMacroblockCodes.codedBlockPattern, codec_.codedBlockPattern, static_cast<uint32_t>(bits >> 55));
+    pattern = static_cast<uint32_t>(c.value);
+    patternLength = c.length;
+  }
+  FormPrediction(mbx, mby, 1, directions, 2);
+  lastDirections_ = directions;
+  lastMotionType_ = 2;
+  if (!(flags & kMacroblockPattern)) {
+    w.HandBack();
+    return true;
+  }
+  if (patternLength == 0) w.Stop("bad coded block pattern");
+  take(patternLength);
+  w.HandBack();
+  DecodeCodedBlocks(mbx, mby, pattern, false);
+  return true;
 }
 
 namespace {
@@ -910,6 +1084,14 @@ void VMPVDecoder::FormPrediction(int32_t mbx, int32_t mby, int32_t count, int32_
     // Frame motion in a frame picture, the common case: forward from the
     // older reference in B pictures (else the newer), backward from the newer.
     const bool bidirectional = pictureCodingType_ == kPictureB;
+    if (directions == (kMacroblockForward | kMacroblockBackward) && bidirectional) {
+      const VMPVPicture* a = older_.get();
+      const VMPVPicture* b = newer_.get();
+      if (!a || !b) throw VMPEGException("reference picture missing");
+      PredictMacroblockOfTwo(*a, *b, mbx, mby, count, pmv_[0][0][0] << fullPel_[0], pmv_[0][0][1] << fullPel_[0],
+                             pmv_[0][1][0] << fullPel_[1], pmv_[0][1][1] << fullPel_[1]);
+      return;
+    }
     if (directions & kMacroblockForward) {
       const VMPVPicture* ref = bidirectional ? older_.get() : newer_.get();
       if (!ref) throw VMPEGException("reference picture missing");
@@ -1027,6 +1209,51 @@ void VMPVDecoder::PredictMacroblock(const VMPVPicture& ref, int32_t mbx, int32_t
                average);
   PredictPlane(ref.Cr(), cw, ch, sourceField, cx, cy, chx, chy, 8, chromaHeight, cur.Cr() + chromaDst, chromaStride,
                average);
+}
+
+void VMPVDecoder::PredictMacroblockOfTwo(const VMPVPicture& a, const VMPVPicture& b, int32_t mbx, int32_t mby,
+                                         int32_t count, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+  VMPVPicture& cur = *current_;
+  const int32_t lw = cur.GetLumaWidth(), lh = cur.GetLumaHeight();
+  const int32_t cw = cur.GetChromaWidth(), ch = cur.GetChromaHeight();
+  const int32_t mbChromaHeight = chromaFormat_ == 1 ? 8 : 16;
+  const int32_t lumaWidth = 16 * count, chromaWidth = 8 * count;
+  // Each source's luma and chroma position and half-sample flags, and
+  // whether its areas lie inside the planes.
+  struct Source {
+    int32_t lx, ly, lhx, lhy, cx, cy, chx, chy;
+    bool inside;
+  };
+  const auto source = [&](int32_t mvx, int32_t mvy) {
+    Source s;
+    s.lx = mbx * 16 + (mvx >> 1);
+    s.ly = mby * 16 + (mvy >> 1);
+    s.lhx = mvx & 1;
+    s.lhy = mvy & 1;
+    const int32_t cmvx = mvx / 2, cmvy = chromaFormat_ == 1 ? mvy / 2 : mvy;
+    s.cx = mbx * 8 + (cmvx >> 1);
+    s.cy = mby * mbChromaHeight + (cmvy >> 1);
+    s.chx = cmvx & 1;
+    s.chy = cmvy & 1;
+    s.inside = s.lx >= 0 && s.ly >= 0 && s.lx + lumaWidth + s.lhx <= lw && s.ly + 16 + s.lhy <= lh && s.cx >= 0 &&
+               s.cy >= 0 && s.cx + chromaWidth + s.chx <= cw && s.cy + mbChromaHeight + s.chy <= ch;
+    return s;
+  };
+  const Source sa = source(ax, ay), sb = source(bx, by);
+  if (!sa.inside || !sb.inside) {
+    PredictMacroblock<false>(a, mbx, mby, count, ax, ay, -1, -1, false);
+    PredictMacroblock<false>(b, mbx, mby, count, bx, by, -1, -1, true);
+    return;
+  }
+  const VPredictionKernels& kernels = *prediction_;
+  kernels.areaOfTwo[sa.lhx][sa.lhy][sb.lhx][sb.lhy](a.Y() + int64_t{sa.ly} * lw + sa.lx, b.Y() + int64_t{sb.ly} * lw + sb.lx,
+                                                     lw, cur.Y() + int64_t{mby * 16} * lw + mbx * 16, lw, lumaWidth,
+                                                     16);
+  const int64_t ca = int64_t{sa.cy} * cw + sa.cx, cb = int64_t{sb.cy} * cw + sb.cx;
+  const int64_t chromaDst = int64_t{mby * mbChromaHeight} * cw + mbx * 8;
+  kernels.pairOfTwo[sa.chx][sa.chy][sb.chx][sb.chy](a.Cb() + ca, a.Cr() + ca, b.Cb() + cb, b.Cr() + cb, cw,
+                                                     cur.Cb() + chromaDst, cur.Cr() + chromaDst, cw, chromaWidth,
+                                                     mbChromaHeight);
 }
 
 void VMPVDecoder::PredictFieldPictureMacroblock(const VMPVPicture& ref, int32_t sourceField, int32_t mbx,

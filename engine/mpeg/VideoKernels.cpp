@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/graphics/VYCbCrColorTable.h"
@@ -682,6 +683,84 @@ void PredictPairSse2(const uint8_t* src0, const uint8_t* src1, ptrdiff_t srcStri
     PredictPairStrip8Sse2<kHx, kHy, kAverage>(src0 + x, src1 + x, srcStride, dst0 + x, dst1 + x, dstStride, h);
 }
 
+// Two predictions of one strip averaged, each source at its own half-sample
+// offsets: `load(k, offset)` reads a line of source k (0 a, 1 b).
+template <bool kAx, bool kAy, bool kBx, bool kBy, typename Load, typename Store>
+[[gnu::always_inline]] inline void PredictStripOfTwoSse2(ptrdiff_t srcStride, ptrdiff_t dstStride, int32_t h,
+                                                         Load load, Store store) {
+  const auto line = [&](auto k, bool hx, ptrdiff_t offset) {
+    const __m128i v = load(k, offset);
+    return hx ? _mm_avg_epu8(v, load(k, offset + 1)) : v;
+  };
+  constexpr std::integral_constant<int, 0> a{};
+  constexpr std::integral_constant<int, 1> b{};
+  ptrdiff_t in = 0, out = 0;
+  __m128i aboveA = kAy ? line(a, kAx, 0) : _mm_setzero_si128();
+  __m128i aboveB = kBy ? line(b, kBx, 0) : _mm_setzero_si128();
+  for (int32_t r = 0; r < h; ++r, out += dstStride) {
+    __m128i va, vb;
+    if constexpr (kAy) {
+      const __m128i below = line(a, kAx, in + srcStride);
+      va = _mm_avg_epu8(aboveA, below);
+      aboveA = below;
+    } else {
+      va = line(a, kAx, in);
+    }
+    if constexpr (kBy) {
+      const __m128i below = line(b, kBx, in + srcStride);
+      vb = _mm_avg_epu8(aboveB, below);
+      aboveB = below;
+    } else {
+      vb = line(b, kBx, in);
+    }
+    in += srcStride;
+    store(out, _mm_avg_epu8(vb, va));
+  }
+}
+
+template <int W, bool kAx, bool kAy, bool kBx, bool kBy>
+void PredictBlockOfTwoSse2(const uint8_t* srcA, const uint8_t* srcB, ptrdiff_t srcStride, int32_t h, uint8_t* dst,
+                           ptrdiff_t dstStride) {
+  PredictStripOfTwoSse2<kAx, kAy, kBx, kBy>(
+      srcStride, dstStride, h,
+      [&](auto k, ptrdiff_t offset) { return LoadPixels<W>((k == 0 ? srcA : srcB) + offset); },
+      [&](ptrdiff_t offset, __m128i v) { StorePixels<W>(dst + offset, v); });
+}
+
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+void PredictAreaOfTwoSse2(const uint8_t* a, const uint8_t* b, ptrdiff_t srcStride, uint8_t* dst,
+                          ptrdiff_t dstStride, int32_t w, int32_t h) {
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16)
+    PredictBlockOfTwoSse2<16, kAx, kAy, kBx, kBy>(a + x, b + x, srcStride, h, dst + x, dstStride);
+  if (x < w) PredictBlockOfTwoSse2<8, kAx, kAy, kBx, kBy>(a + x, b + x, srcStride, h, dst + x, dstStride);
+}
+
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+void PredictPairOfTwoSse2(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1,
+                          ptrdiff_t srcStride, uint8_t* dst0, uint8_t* dst1, ptrdiff_t dstStride, int32_t w,
+                          int32_t h) {
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    PredictBlockOfTwoSse2<16, kAx, kAy, kBx, kBy>(a0 + x, b0 + x, srcStride, h, dst0 + x, dstStride);
+    PredictBlockOfTwoSse2<16, kAx, kAy, kBx, kBy>(a1 + x, b1 + x, srcStride, h, dst1 + x, dstStride);
+  }
+  if (x < w) {
+    // Eight columns of both planes in one register, as PredictPairStrip8Sse2.
+    PredictStripOfTwoSse2<kAx, kAy, kBx, kBy>(
+        srcStride, dstStride, h,
+        [&](auto k, ptrdiff_t offset) {
+          const uint8_t* p0 = (k == 0 ? a0 : b0) + x + offset;
+          const uint8_t* p1 = (k == 0 ? a1 : b1) + x + offset;
+          return _mm_unpacklo_epi64(LoadPixels<8>(p0), LoadPixels<8>(p1));
+        },
+        [&](ptrdiff_t offset, __m128i v) {
+          StorePixels<8>(dst0 + x + offset, v);
+          StorePixels<8>(dst1 + x + offset, _mm_unpackhi_epi64(v, v));
+        });
+  }
+}
+
 #define OSTREVAN_AVX2 __attribute__((target("avx2")))
 
 // 32 columns of one plane, or 16 of two planes (the first in the low half),
@@ -791,12 +870,49 @@ constexpr VPredictionKernels MakePredictionKernels() {
   return k;
 }
 
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+void PredictAreaOfTwoScalar(const uint8_t* a, const uint8_t* b, ptrdiff_t srcStride, uint8_t* dst,
+                            ptrdiff_t dstStride, int32_t w, int32_t h) {
+  PredictBlockReference(a, srcStride, kAx, kAy, w, h, dst, dstStride, false);
+  PredictBlockReference(b, srcStride, kBx, kBy, w, h, dst, dstStride, true);
+}
+
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+void PredictPairOfTwoScalar(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1,
+                            ptrdiff_t srcStride, uint8_t* dst0, uint8_t* dst1, ptrdiff_t dstStride, int32_t w,
+                            int32_t h) {
+  PredictAreaOfTwoScalar<kAx, kAy, kBx, kBy>(a0, b0, srcStride, dst0, dstStride, w, h);
+  PredictAreaOfTwoScalar<kAx, kAy, kBx, kBy>(a1, b1, srcStride, dst1, dstStride, w, h);
+}
+
+// The two-prediction kernels of one level from their templates.
+template <template <bool, bool, bool, bool> class Forms>
+constexpr void AddKernelsOfTwo(VPredictionKernels& k) {
+  [&]<size_t... i>(std::index_sequence<i...>) {
+    ((k.areaOfTwo[(i >> 3) & 1][(i >> 2) & 1][(i >> 1) & 1][i & 1] =
+          Forms<((i >> 3) & 1) != 0, ((i >> 2) & 1) != 0, ((i >> 1) & 1) != 0, (i & 1) != 0>::kArea,
+      k.pairOfTwo[(i >> 3) & 1][(i >> 2) & 1][(i >> 1) & 1][i & 1] =
+          Forms<((i >> 3) & 1) != 0, ((i >> 2) & 1) != 0, ((i >> 1) & 1) != 0, (i & 1) != 0>::kPair),
+     ...);
+  }(std::make_index_sequence<16>{});
+}
+
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+struct ScalarFormsOfTwo {
+  static constexpr VPredictionKernels::AreaOfTwo kArea = PredictAreaOfTwoScalar<kAx, kAy, kBx, kBy>;
+  static constexpr VPredictionKernels::PairOfTwo kPair = PredictPairOfTwoScalar<kAx, kAy, kBx, kBy>;
+};
+
 template <bool kHx, bool kHy, bool kAverage>
 struct ScalarPredictionForms {
   static constexpr VPredictionKernels::Area kArea = PredictAreaScalar<kHx, kHy, kAverage>;
   static constexpr VPredictionKernels::Pair kPair = PredictPairScalar<kHx, kHy, kAverage>;
 };
-constexpr VPredictionKernels kScalarPrediction = MakePredictionKernels<ScalarPredictionForms>();
+constexpr VPredictionKernels kScalarPrediction = [] {
+  VPredictionKernels k = MakePredictionKernels<ScalarPredictionForms>();
+  AddKernelsOfTwo<ScalarFormsOfTwo>(k);
+  return k;
+}();
 
 #if defined(__SSE2__)
 template <bool kHx, bool kHy, bool kAverage>
@@ -809,8 +925,23 @@ struct Avx2PredictionForms {
   static constexpr VPredictionKernels::Area kArea = PredictAreaAvx2<kHx, kHy, kAverage>;
   static constexpr VPredictionKernels::Pair kPair = PredictPairAvx2<kHx, kHy, kAverage>;
 };
-constexpr VPredictionKernels kSse2Prediction = MakePredictionKernels<Sse2PredictionForms>();
-constexpr VPredictionKernels kAvx2Prediction = MakePredictionKernels<Avx2PredictionForms>();
+// Both levels average two predictions in strips of 16 and 8 columns: a
+// macroblock's are that wide.
+template <bool kAx, bool kAy, bool kBx, bool kBy>
+struct Sse2FormsOfTwo {
+  static constexpr VPredictionKernels::AreaOfTwo kArea = PredictAreaOfTwoSse2<kAx, kAy, kBx, kBy>;
+  static constexpr VPredictionKernels::PairOfTwo kPair = PredictPairOfTwoSse2<kAx, kAy, kBx, kBy>;
+};
+constexpr VPredictionKernels kSse2Prediction = [] {
+  VPredictionKernels k = MakePredictionKernels<Sse2PredictionForms>();
+  AddKernelsOfTwo<Sse2FormsOfTwo>(k);
+  return k;
+}();
+constexpr VPredictionKernels kAvx2Prediction = [] {
+  VPredictionKernels k = MakePredictionKernels<Avx2PredictionForms>();
+  AddKernelsOfTwo<Sse2FormsOfTwo>(k);
+  return k;
+}();
 #endif
 
 #if defined(__SSE2__)

@@ -68,6 +68,16 @@ struct VPredictionKernels {
                         ptrdiff_t dstStride, int32_t w, int32_t h);
   Area area[2][2][2];
   Pair pair[2][2][2];
+  // Two predictions averaged (rounding up) and written once, by [ahx][ahy]
+  // [bhx][bhy]: the same pixels as `area` (or `pair`) from a, then from b
+  // with average.
+  using AreaOfTwo = void (*)(const uint8_t* a, const uint8_t* b, ptrdiff_t srcStride, uint8_t* dst,
+                             ptrdiff_t dstStride, int32_t w, int32_t h);
+  using PairOfTwo = void (*)(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1,
+                             ptrdiff_t srcStride, uint8_t* dst0, uint8_t* dst1, ptrdiff_t dstStride, int32_t w,
+                             int32_t h);
+  AreaOfTwo areaOfTwo[2][2][2][2];
+  PairOfTwo pairOfTwo[2][2][2][2];
 };
 // The kernels at the level in use.
 const VPredictionKernels& GetPredictionKernels();

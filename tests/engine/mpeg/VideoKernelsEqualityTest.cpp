@@ -412,6 +412,53 @@ TEST(VideoKernelsEquality, PredictionKernelsEqualScalarForWideAreasAndPlanePairs
             }
 }
 
+// Two predictions averaged in one pass (bidirectional macroblocks): the
+// reference form from the first source, then from the second averaged, on
+// one plane and on a pair of planes.
+TEST(VideoKernelsEquality, PredictionsOfTwoEqualPredictingOneThenAveragingTheOther) {
+  std::mt19937 rng(2718);
+  constexpr int kSourceStride = 72, kDestStride = 80;
+  std::vector<uint8_t> sources[4];
+  for (std::vector<uint8_t>& source : sources) source.resize(18 * kSourceStride);
+  for (const int w : {8, 16, 24, 32, 48})
+    for (const int h : {1, 8, 16})
+      for (int offsets = 0; offsets < 16; ++offsets)
+        for (int n = 0; n < 3; ++n) {
+          const int ax = (offsets >> 3) & 1, ay = (offsets >> 2) & 1, bx = (offsets >> 1) & 1, by = offsets & 1;
+          // Extremes first, where rounding up matters most.
+          for (std::vector<uint8_t>& source : sources)
+            for (uint8_t& p : source) p = static_cast<uint8_t>(n == 0 ? ((rng() & 1) ? 255 : 0) : rng());
+          std::vector<uint8_t> dst0(17 * kDestStride), dst1(17 * kDestStride);
+          for (uint8_t& p : dst0) p = static_cast<uint8_t>(rng());
+          for (uint8_t& p : dst1) p = static_cast<uint8_t>(rng());
+          const int sa = static_cast<int>(rng() % 8), sb = static_cast<int>(rng() % 8);
+          const uint8_t* a0 = sources[0].data() + sa;
+          const uint8_t* a1 = sources[1].data() + sa;
+          const uint8_t* b0 = sources[2].data() + sb;
+          const uint8_t* b1 = sources[3].data() + sb;
+          std::vector<uint8_t> expected0 = dst0, expected1 = dst1;
+          PredictBlockReference(a0, kSourceStride, ax, ay, w, h, expected0.data() + 3, kDestStride, false);
+          PredictBlockReference(b0, kSourceStride, bx, by, w, h, expected0.data() + 3, kDestStride, true);
+          PredictBlockReference(a1, kSourceStride, ax, ay, w, h, expected1.data() + 3, kDestStride, false);
+          PredictBlockReference(b1, kSourceStride, bx, by, w, h, expected1.data() + 3, kDestStride, true);
+          for (const int32_t level : SimdLevels()) {
+            SimdLevelScope scope(level);
+            const VPredictionKernels& kernels = GetPredictionKernels();
+            std::vector<uint8_t> got0 = dst0, got1 = dst1;
+            kernels.areaOfTwo[ax][ay][bx][by](a0, b0, kSourceStride, got0.data() + 3, kDestStride, w, h);
+            ASSERT_EQ(got0, expected0) << "area w " << w << " h " << h << " offsets " << offsets << " level "
+                                       << level;
+            got0 = dst0;
+            kernels.pairOfTwo[ax][ay][bx][by](a0, a1, b0, b1, kSourceStride, got0.data() + 3, got1.data() + 3,
+                                              kDestStride, w, h);
+            ASSERT_EQ(got0, expected0) << "pair w " << w << " h " << h << " offsets " << offsets << " level "
+                                       << level;
+            ASSERT_EQ(got1, expected1) << "pair w " << w << " h " << h << " offsets " << offsets << " level "
+                                       << level;
+          }
+        }
+}
+
 TEST(VideoKernelsEquality, PredictionAgreesWithTheRoundedAverageDefinition) {
   // Horizontal neighbours first, then the two lines, each rounding up; then the
   // average with the other direction.
