@@ -656,7 +656,31 @@ constexpr PairWeights kPairWeights;
   }
 }
 
-template <bool kRowsFirst>
+// Transposes the lines of the first block (kFirst), of the second, or of both.
+template <bool kFirst, bool kSecond>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline void TransposeHalves(W16* r) {
+  if constexpr (kFirst && kSecond) {
+    Transpose8Words(r);
+  } else if constexpr (kFirst || kSecond) {
+    W16 t[8];
+    for (int i = 0; i < 8; ++i) t[i] = r[i];
+    Transpose8Words(t);
+    for (int i = 0; i < 8; ++i) r[i] = Words(_mm256_blend_epi32(Bits(r[i]), Bits(t[i]), kFirst ? 0x0F : 0xF0));
+  }
+}
+
+// The first block's half of `first` and the second's of `second`.
+template <bool kSame>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline __m256i Halves(__m256i first, __m256i second) {
+  if constexpr (kSame) return first;
+  return _mm256_blend_epi32(first, second, 0xF0);
+}
+
+// Each block's passes run in its own order (kFirstRowsFirst,
+// kSecondRowsFirst): a block whose first pass runs over columns takes the
+// same operations as one whose first pass runs over rows, on its transposed
+// lines, and then transposes its results.
+template <bool kFirstRowsFirst, bool kSecondRowsFirst>
 OSTREVAN_AVX2 bool InverseTransformAndStoreWordsPairAvx2(const VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
                                                          const VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB,
                                                          bool intra) {
@@ -668,81 +692,89 @@ OSTREVAN_AVX2 bool InverseTransformAndStoreWordsPairAvx2(const VCoefficientBlock
     r[i] = Words(row);
   }
   if (!BothWithinBound(sum)) return false;
-  if constexpr (kRowsFirst) {
-    Transpose8Words(r);
-    InverseTransformKernel<W16, WordProduct>(r);
-    Transpose8Words(r);
-    r[0] += 8;
-    InverseTransformKernel<W16, WordProduct>(r);
-  } else {
-    InverseTransformKernel<W16, WordProduct>(r);
-    Transpose8Words(r);
-    r[0] += 8;
-    InverseTransformKernel<W16, WordProduct>(r);
-    Transpose8Words(r);
-  }
+  TransposeHalves<kFirstRowsFirst, kSecondRowsFirst>(r);
+  InverseTransformKernel<W16, WordProduct>(r);
+  Transpose8Words(r);
+  r[0] += 8;
+  InverseTransformKernel<W16, WordProduct>(r);
+  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
   StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
   return true;
 }
 
-template <bool kRowsFirst, bool kQuadrant>
+// The four-line forms for two blocks, each in its own order: the lines of the
+// first pass beyond the fourth (rows for a block whose first pass runs over
+// rows, else columns) are empty in both blocks, and with kQuadrant the other
+// lines beyond the fourth too.
+template <bool kFirstRowsFirst, bool kSecondRowsFirst, bool kQuadrant>
 OSTREVAN_AVX2 bool InverseTransformAndStoreFourLinesPairAvx2(const VCoefficientBlock& a, uint8_t* dstA,
                                                              ptrdiff_t strideA, const VCoefficientBlock& b,
                                                              uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  constexpr bool kSame = kFirstRowsFirst == kSecondRowsFirst;
+  constexpr bool kAnyRowsFirst = kFirstRowsFirst || kSecondRowsFirst;
+  constexpr bool kAnyColumnsFirst = !kFirstRowsFirst || !kSecondRowsFirst;
   const W16 zero = {};
-  W16 d[8], r[8];
-  if constexpr (kRowsFirst && !kQuadrant) {
+  // The first pass's lines in each order, and the bound's sums of the values they read.
+  __m256i rowsFirst[8] = {}, columnsFirst[8] = {};
+  __m256i rowsFirstSum = _mm256_setzero_si256(), columnsFirstSum = _mm256_setzero_si256();
+  // The first four columns of the rows, two rows a half.
+  const auto left = [&](int i) OSTREVAN_AVX2 {
+    return RoundInputs(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b.c + 8 * i),
+                                           reinterpret_cast<const __m128i*>(a.c + 8 * i)));
+  };
+  constexpr int kPairs = kQuadrant ? 2 : 4;
+  __m256i pairs[kPairs];
+  if constexpr (kQuadrant || kAnyColumnsFirst) {
+    for (int m = 0; m < kPairs; ++m) pairs[m] = _mm256_packs_epi32(left(2 * m), left(2 * m + 1));
+  }
+  if constexpr (kAnyRowsFirst && !kQuadrant) {
     // Rows 0-3 whole.
     __m256i rows[4];
-    __m256i sum = _mm256_setzero_si256();
     for (int i = 0; i < 4; ++i) {
       rows[i] = PairRow(a, b, i);
-      sum = _mm256_add_epi32(sum, Weighted(rows[i], kPairWeights.row[i]));
+      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(rows[i], kPairWeights.row[i]));
     }
-    if (!BothWithinBound(sum)) return false;
     // The columns, lanes 0-3 of each half the rows: columns 2 k | 2 k + 1 a half.
     const __m256i p = UnpackLow16(rows[0], rows[1]), q = UnpackLow16(rows[2], rows[3]);
     const __m256i s = UnpackHigh16(rows[0], rows[1]), t = UnpackHigh16(rows[2], rows[3]);
     const __m256i columns[4] = {UnpackLow32(p, q), UnpackHigh32(p, q), UnpackLow32(s, t), UnpackHigh32(s, t)};
     for (int k = 0; k < 4; ++k) {
-      d[2 * k] = Words(columns[k]);
-      d[2 * k + 1] = Words(UnpackHigh64(columns[k], columns[k]));
+      rowsFirst[2 * k] = columns[k];
+      rowsFirst[2 * k + 1] = UnpackHigh64(columns[k], columns[k]);
     }
-  } else {
-    // The first four columns of the rows, two rows a half.
-    constexpr int kPairs = kQuadrant ? 2 : 4;
-    const auto left = [&](int i) OSTREVAN_AVX2 {
-      return RoundInputs(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b.c + 8 * i),
-                                             reinterpret_cast<const __m128i*>(a.c + 8 * i)));
-    };
-    __m256i pairs[kPairs];
-    __m256i sum = _mm256_setzero_si256();
-    for (int m = 0; m < kPairs; ++m) {
-      pairs[m] = _mm256_packs_epi32(left(2 * m), left(2 * m + 1));
-      sum = _mm256_add_epi32(sum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
-    }
-    if (!BothWithinBound(sum)) return false;
-    if constexpr (kRowsFirst) {
-      const __m256i p = UnpackLow16(pairs[0], pairs[1]), q = UnpackHigh16(pairs[0], pairs[1]);
-      const __m256i columns01 = UnpackLow16(p, q), columns23 = UnpackHigh16(p, q);
-      d[0] = Words(columns01);
-      d[1] = Words(UnpackHigh64(columns01, columns01));
-      d[2] = Words(columns23);
-      d[3] = Words(UnpackHigh64(columns23, columns23));
-    } else {
-      for (int m = 0; m < kPairs; ++m) {
-        d[2 * m] = Words(pairs[m]);
-        d[2 * m + 1] = Words(UnpackHigh64(pairs[m], pairs[m]));
-      }
-    }
-    if constexpr (kQuadrant) d[4] = d[5] = d[6] = d[7] = zero;
   }
+  if constexpr (kAnyRowsFirst && kQuadrant) {
+    for (int m = 0; m < kPairs; ++m)
+      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
+    const __m256i p = UnpackLow16(pairs[0], pairs[1]), q = UnpackHigh16(pairs[0], pairs[1]);
+    const __m256i columns01 = UnpackLow16(p, q), columns23 = UnpackHigh16(p, q);
+    rowsFirst[0] = columns01;
+    rowsFirst[1] = UnpackHigh64(columns01, columns01);
+    rowsFirst[2] = columns23;
+    rowsFirst[3] = UnpackHigh64(columns23, columns23);
+  }
+  if constexpr (kAnyColumnsFirst) {
+    // The rows, lanes 0-3 of each half the columns.
+    for (int m = 0; m < kPairs; ++m) {
+      columnsFirstSum = _mm256_add_epi32(columnsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
+      columnsFirst[2 * m] = pairs[m];
+      columnsFirst[2 * m + 1] = UnpackHigh64(pairs[m], pairs[m]);
+    }
+  }
+  const auto select = [&](__m256i rowsFirstValue, __m256i columnsFirstValue) OSTREVAN_AVX2 {
+    return Halves<kSame>(kFirstRowsFirst ? rowsFirstValue : columnsFirstValue,
+                         kSecondRowsFirst ? rowsFirstValue : columnsFirstValue);
+  };
+  if (!BothWithinBound(select(rowsFirstSum, columnsFirstSum))) return false;
+  W16 d[8], r[8];
+  for (int i = 0; i < 8; ++i) d[i] = Words(select(rowsFirst[i], columnsFirst[i]));
+  if constexpr (kQuadrant) d[4] = d[5] = d[6] = d[7] = zero;
   InverseTransformKernel<W16, WordProduct>(d);
   TransposeEightByFour(d, r);
   r[0] += 8;
   r[4] = r[5] = r[6] = r[7] = zero;
   InverseTransformKernel<W16, WordProduct>(r);
-  if constexpr (!kRowsFirst) Transpose8Words(r);
+  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
   StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
   return true;
 }
@@ -753,30 +785,41 @@ OSTREVAN_AVX2 bool InverseTransformAndStoreFourLinesPairAvx2(const VCoefficientB
   return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) & 0xFFFF;
 }
 
-// Two blocks whose passes run in the same order take the pair form covering
-// the lines of both; otherwise (or past the bound) each its own form.
+// The pair form for two blocks in the orders given, covering the lines of both.
+template <bool kFirstRowsFirst, bool kSecondRowsFirst>
+OSTREVAN_AVX2 bool TransformAndStorePairInOrders(uint32_t lines, uint32_t others, VCoefficientBlock& a,
+                                                 uint8_t* dstA, ptrdiff_t strideA, VCoefficientBlock& b,
+                                                 uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  if ((lines | others) < 0x10)
+    return InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, true>(a, dstA, strideA, b,
+                                                                                              dstB, strideB, intra);
+  if (lines < 0x10)
+    return InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, false>(a, dstA, strideA, b,
+                                                                                               dstB, strideB, intra);
+  return InverseTransformAndStoreWordsPairAvx2<kFirstRowsFirst, kSecondRowsFirst>(a, dstA, strideA, b, dstB, strideB,
+                                                                                  intra);
+}
+
+// Each block's order of passes is the one its counts of rows and columns
+// holding coefficients choose; the pair form covers the lines of both (those
+// of the first pass: rows of a block taking rows first, else columns).
+// Past the bound, each block takes its own form.
 OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
                                              VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB, bool intra) {
   const uint32_t setA = LinesSet(a), setB = LinesSet(b);
-  const bool rowsFirst = kBitCounts.count[setA >> 8] >= kBitCounts.count[setA & 0xFF];
-  if (rowsFirst == (kBitCounts.count[setB >> 8] >= kBitCounts.count[setB & 0xFF])) {
-    const uint32_t rows = (setA | setB) & 0xFF, columns = (setA | setB) >> 8;
-    bool stored;
-    if (rowsFirst) {
-      stored = (rows | columns) < 0x10
-                   ? InverseTransformAndStoreFourLinesPairAvx2<true, true>(a, dstA, strideA, b, dstB, strideB, intra)
-               : rows < 0x10
-                   ? InverseTransformAndStoreFourLinesPairAvx2<true, false>(a, dstA, strideA, b, dstB, strideB, intra)
-                   : InverseTransformAndStoreWordsPairAvx2<true>(a, dstA, strideA, b, dstB, strideB, intra);
-    } else {
-      stored = (rows | columns) < 0x10
-                   ? InverseTransformAndStoreFourLinesPairAvx2<false, true>(a, dstA, strideA, b, dstB, strideB, intra)
-               : columns < 0x10
-                   ? InverseTransformAndStoreFourLinesPairAvx2<false, false>(a, dstA, strideA, b, dstB, strideB, intra)
-                   : InverseTransformAndStoreWordsPairAvx2<false>(a, dstA, strideA, b, dstB, strideB, intra);
-    }
-    if (stored) return;
-  }
+  const uint32_t rowsA = setA & 0xFF, columnsA = setA >> 8, rowsB = setB & 0xFF, columnsB = setB >> 8;
+  const bool rowsFirstA = kBitCounts.count[columnsA] >= kBitCounts.count[rowsA];
+  const bool rowsFirstB = kBitCounts.count[columnsB] >= kBitCounts.count[rowsB];
+  const uint32_t lines = (rowsFirstA ? rowsA : columnsA) | (rowsFirstB ? rowsB : columnsB);
+  const uint32_t others = (rowsFirstA ? columnsA : rowsA) | (rowsFirstB ? columnsB : rowsB);
+  bool stored;
+  if (rowsFirstA)
+    stored = rowsFirstB ? TransformAndStorePairInOrders<true, true>(lines, others, a, dstA, strideA, b, dstB, strideB, intra)
+                        : TransformAndStorePairInOrders<true, false>(lines, others, a, dstA, strideA, b, dstB, strideB, intra);
+  else
+    stored = rowsFirstB ? TransformAndStorePairInOrders<false, true>(lines, others, a, dstA, strideA, b, dstB, strideB, intra)
+                        : TransformAndStorePairInOrders<false, false>(lines, others, a, dstA, strideA, b, dstB, strideB, intra);
+  if (stored) return;
   TransformAndStoreByFlagsAvx2(a, dstA, strideA, intra);
   TransformAndStoreByFlagsAvx2(b, dstB, strideB, intra);
 }
