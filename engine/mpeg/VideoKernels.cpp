@@ -785,25 +785,27 @@ OSTREVAN_AVX2 bool InverseTransformAndStoreFourLinesPairAvx2(const VCoefficientB
   return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) & 0xFFFF;
 }
 
-// The pair form for two blocks in the orders given, covering the lines of both.
+// The pair forms by the blocks' orders of passes ([first][second], rows
+// first 1) and by the lines they cover: the first four lines of both passes,
+// the first four of the first pass, all.
+using PairForm = bool (*)(const VCoefficientBlock&, uint8_t*, ptrdiff_t, const VCoefficientBlock&, uint8_t*, ptrdiff_t,
+                          bool);
 template <bool kFirstRowsFirst, bool kSecondRowsFirst>
-OSTREVAN_AVX2 bool TransformAndStorePairInOrders(uint32_t lines, uint32_t others, VCoefficientBlock& a,
-                                                 uint8_t* dstA, ptrdiff_t strideA, VCoefficientBlock& b,
-                                                 uint8_t* dstB, ptrdiff_t strideB, bool intra) {
-  if ((lines | others) < 0x10)
-    return InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, true>(a, dstA, strideA, b,
-                                                                                              dstB, strideB, intra);
-  if (lines < 0x10)
-    return InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, false>(a, dstA, strideA, b,
-                                                                                               dstB, strideB, intra);
-  return InverseTransformAndStoreWordsPairAvx2<kFirstRowsFirst, kSecondRowsFirst>(a, dstA, strideA, b, dstB, strideB,
-                                                                                  intra);
-}
+struct PairFormsInOrders {
+  static constexpr PairForm kForms[3] = {
+      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, true>,
+      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, false>,
+      InverseTransformAndStoreWordsPairAvx2<kFirstRowsFirst, kSecondRowsFirst>};
+};
+constexpr const PairForm* kPairForms[2][2] = {
+    {PairFormsInOrders<false, false>::kForms, PairFormsInOrders<false, true>::kForms},
+    {PairFormsInOrders<true, false>::kForms, PairFormsInOrders<true, true>::kForms}};
 
 // Each block's order of passes is the one its counts of rows and columns
 // holding coefficients choose; the pair form covers the lines of both (those
-// of the first pass: rows of a block taking rows first, else columns).
-// Past the bound, each block takes its own form.
+// of the first pass: rows of a block taking rows first, else columns),
+// chosen by one indirect call rather than a chain of branches the blocks'
+// shapes would mispredict. Past the bound, each block takes its own form.
 OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
                                              VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB, bool intra) {
   const uint32_t setA = LinesSet(a), setB = LinesSet(b);
@@ -812,13 +814,8 @@ OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA
   const bool rowsFirstB = kBitCounts.count[columnsB] >= kBitCounts.count[rowsB];
   const uint32_t lines = (rowsFirstA ? rowsA : columnsA) | (rowsFirstB ? rowsB : columnsB);
   const uint32_t others = (rowsFirstA ? columnsA : rowsA) | (rowsFirstB ? columnsB : rowsB);
-  bool stored;
-  if (rowsFirstA)
-    stored = rowsFirstB ? TransformAndStorePairInOrders<true, true>(lines, others, a, dstA, strideA, b, dstB, strideB, intra)
-                        : TransformAndStorePairInOrders<true, false>(lines, others, a, dstA, strideA, b, dstB, strideB, intra);
-  else
-    stored = rowsFirstB ? TransformAndStorePairInOrders<false, true>(lines, others, a, dstA, strideA, b, dstB, strideB, intra)
-                        : TransformAndStorePairInOrders<false, false>(lines, others, a, dstA, strideA, b, dstB, strideB, intra);
+  const int form = (lines >= 0x10 ? 1 : 0) + ((lines | others) >= 0x10 ? 1 : 0);
+  const bool stored = kPairForms[rowsFirstA][rowsFirstB][form](a, dstA, strideA, b, dstB, strideB, intra);
   if (stored) return;
   TransformAndStoreByFlagsAvx2(a, dstA, strideA, intra);
   TransformAndStoreByFlagsAvx2(b, dstB, strideB, intra);
