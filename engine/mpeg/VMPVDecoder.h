@@ -198,7 +198,8 @@ class VMPVDecoder {
   // The coded blocks of a macroblock (bit blocks - 1 - b of `pattern` for
   // block b), each decoded into *block_ and then handed to store(b); read
   // straight from the ring while it holds enough for a block in one piece,
-  // where a pair's first block is held until its second is read.
+  // where a block is held until the next one that is not flat is read, and
+  // both are then transformed in one step.
   template <typename Store>
   void DecodeBlocks(uint32_t pattern, int blocks, bool intra, Store store);
   template <bool kIntra, bool kMpeg1, bool kClamp, typename Store>
@@ -309,11 +310,11 @@ class VMPVDecoder {
   void (*transformAndStorePair_)(VCoefficientBlock&, uint8_t*, ptrdiff_t, VCoefficientBlock&, uint8_t*, ptrdiff_t,
                                  bool) = nullptr;  // likewise
   // The block the coefficient reader fills: blocks_[0], or blocks_[1] while
-  // the first block of a pair is held in blocks_[0] (to go to heldDst_) so
-  // that both are transformed in one step.
+  // a block is held in blocks_[0] (to go to heldDst_) so that it and the
+  // next one are transformed in one step.
   VCoefficientBlock blocks_[2];
   VCoefficientBlock* block_ = &blocks_[0];
-  bool holdForPair_ = false;  // the next StoreBlock holds its block for the one after
+  bool holdForPair_ = false;  // more blocks follow: the next StoreBlock may hold its block
   uint8_t* heldDst_ = nullptr;
   int32_t heldStride_ = 0;
   bool flatBlock_ = false;  // the block holds one value everywhere: flatValue_

@@ -1248,9 +1248,9 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
     ReadBlockFast<kMpeg1, !kIntra>(w, kIntra ? 0 : -1, *tables.pairs, *tables.compact, dcTable,
                                    put, dc);
     put.Finish();
-    // The first block of a pair (0 and 1, 2 and 3, the chroma blocks) with
-    // both coded waits for the second, unless it is flat.
-    holdForPair_ = (b & 1) == 0 && b + 1 < blocks && ((pattern >> (blocks - 2 - b)) & 1) && !flatBlock_;
+    // A block may wait for the next one of the macroblock (any two take
+    // the pair form: each has its own destination).
+    holdForPair_ = (pattern & ((1u << (blocks - 1 - b)) - 1)) != 0;
     store(b);
   }
   w.HandBack();
@@ -1317,28 +1317,23 @@ void VMPVDecoder::BlockDestinations(int32_t mbx, int32_t mby, uint8_t** dst, int
 }
 
 void VMPVDecoder::StoreBlock(uint8_t* dst, int32_t stride, bool intra) {
-  if (holdForPair_) {
-    holdForPair_ = false;
+  const bool hold = holdForPair_;
+  holdForPair_ = false;
+  // Blocks cover pixels of their own, so the order of their stores does not
+  // matter: a flat block is stored at once, a held block waits past it.
+  if (flatBlock_) {
+    StoreFlatBlockPixels(flatValue_, dst, stride, intra);
+  } else if (block_ != &blocks_[0]) {
+    // The second block of a pair.
+    block_ = &blocks_[0];
+    transformAndStorePair_(blocks_[0], heldDst_, heldStride_, blocks_[1], dst, stride, intra);
+  } else if (hold) {
     heldDst_ = dst;
     heldStride_ = stride;
     block_ = &blocks_[1];
-    return;
-  }
-  if (block_ != &blocks_[0]) {
-    // The second block of a pair.
-    block_ = &blocks_[0];
-    if (flatBlock_) {
-      transformAndStore_(blocks_[0], heldDst_, heldStride_, intra);
-      StoreFlatBlockPixels(flatValue_, dst, stride, intra);
-    } else {
-      transformAndStorePair_(blocks_[0], heldDst_, heldStride_, blocks_[1], dst, stride, intra);
-    }
-    return;
-  }
-  if (flatBlock_)
-    StoreFlatBlockPixels(flatValue_, dst, stride, intra);
-  else
+  } else {
     transformAndStore_(blocks_[0], dst, stride, intra);
+  }
 }
 
 void VMPVDecoder::StoreHeldBlock(bool intra) {
