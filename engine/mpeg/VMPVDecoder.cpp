@@ -485,6 +485,7 @@ void VMPVDecoder::DecodePicture() {
   ForgetScaledMatrices();
   prediction_ = &GetPredictionKernels();
   transformAndStore_ = GetTransformAndStore();
+  transformAndStorePair_ = GetTransformAndStorePair();
   const bool field = IsFieldPicture();
   const bool second = field && secondField_;
   if (pictureCodingType_ == kPictureI && !second) referencesMissing_ = false;

@@ -206,8 +206,10 @@ class VMPVDecoder {
   template <bool kIntra, bool kMpeg1, bool kClamp>
   struct BlockSink;
   // The coded blocks of a macroblock (bit blocks - 1 - b of `pattern` for
-  // block b), each decoded into block_ and then handed to store(b); read
-  // straight from the ring while it holds enough for a block in one piece.
+  // block b), each decoded into *block_ and then handed to store(b); read
+  // straight from the ring while it holds enough for a block in one piece,
+  // where a block is held until the next one that is not flat is read, and
+  // both are then transformed in one step.
   template <typename Store>
   void DecodeBlocks(uint32_t pattern, int blocks, bool intra, Store store);
   template <bool kIntra, bool kMpeg1, bool kClamp, typename Store>
@@ -243,6 +245,8 @@ class VMPVDecoder {
   // Where each block of the macroblock goes: its first pixel and line stride.
   void BlockDestinations(int32_t mbx, int32_t mby, uint8_t** dst, int32_t* stride);
   void StoreBlock(uint8_t* dst, int32_t stride, bool intra);
+  // Stores a held block alone (when its pair's second block is not read in the same way).
+  void StoreHeldBlock(bool intra);
   void PredictFieldPictureMacroblock(const VMPVPicture& ref, int32_t sourceField, int32_t mbx, int32_t mby,
                                      int32_t mvx, int32_t mvy, int32_t rowOffset, int32_t height, bool average);
   // The picture a prediction reads: by direction and, in field pictures, by
@@ -313,7 +317,16 @@ class VMPVDecoder {
   int32_t lastMotionType_ = 2;
   const VPredictionKernels* prediction_ = nullptr;  // chosen for each picture
   void (*transformAndStore_)(VCoefficientBlock&, uint8_t*, ptrdiff_t, bool) = nullptr;  // likewise
-  VCoefficientBlock block_;
+  void (*transformAndStorePair_)(VCoefficientBlock&, uint8_t*, ptrdiff_t, VCoefficientBlock&, uint8_t*, ptrdiff_t,
+                                 bool) = nullptr;  // likewise
+  // The block the coefficient reader fills: blocks_[0], or blocks_[1] while
+  // a block is held in blocks_[0] (to go to heldDst_) so that it and the
+  // next one are transformed in one step.
+  VCoefficientBlock blocks_[2];
+  VCoefficientBlock* block_ = &blocks_[0];
+  bool holdForPair_ = false;  // more blocks follow: the next StoreBlock may hold its block
+  uint8_t* heldDst_ = nullptr;
+  int32_t heldStride_ = 0;
   bool flatBlock_ = false;  // the block holds one value everywhere: flatValue_
   int32_t flatValue_ = 0;
 

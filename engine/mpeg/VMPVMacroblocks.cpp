@@ -1316,7 +1316,7 @@ void VMPVDecoder::MakeScaledMatrix(int which) {
 }
 
 void VMPVDecoder::DecodeBlock(int component, bool intra) {
-  VCoefficientBlock& b = block_;
+  VCoefficientBlock& b = *block_;
   b.Clear();
   flatBlock_ = false;
   const int which = (intra ? 0 : 2) + (component == 0 ? 0 : 1);
@@ -1355,8 +1355,8 @@ void VMPVDecoder::DecodeBlock(int component, bool intra) {
   // Keep the predictor within what any precision can carry.
   predictor = std::clamp(predictor + value - negative, -2048, 2047);
   const int32_t dc = std::clamp(predictor * (1 << (3 - intraDcPrecision_)), -2048, 2047);
-  block_.c[0] = dc * 8192;
-  block_.count = 1;
+  block_->c[0] = dc * 8192;
+  block_->count = 1;
 }
 
 // Dequantises into the decoder's block, with its row and column masks and
@@ -1371,7 +1371,7 @@ struct VMPVDecoder::BlockSink {
   static constexpr int32_t kShift = (kIntra ? 3 : 4) + (kMpeg1 ? 0 : 1);
   BlockSink(VMPVDecoder& d, int which)
       : decoder(d), steps(d.ScaledMatrix(which)), positions(d.ScanOrder()), limits(d.ScanLimits()),
-        coefficients(d.block_.c) {}
+        coefficients(d.block_->c) {}
   [[gnu::always_inline]] void operator()(int64_t k, int32_t term) {
     if constexpr (kClamp) return Clamped(k, term);
     Store(k, (term * steps[k].scale) >> kShift);
@@ -1387,7 +1387,7 @@ struct VMPVDecoder::BlockSink {
   // `n` more coefficients coded.
   [[gnu::always_inline]] void Count(int32_t n) { coded += n; }
   void Finish() {
-    decoder.block_.count = coded;
+    decoder.block_->count = coded;
     decoder.FinishBlock(masks & 0xFF, masks >> 8);
   }
   VMPVDecoder& decoder;
@@ -1451,16 +1451,23 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
   const uint8_t* const end = words + stored;
   FastWindow w(*bs_, words);
   const CoefficientTables tables = CoefficientTablesFor<kIntra>(codec_, kIntra && intraVlcFormat_ != 0);
+  // A held block is stored before anything leaves here, a bad code too: the
+  // pixels are then those of storing each block once it is read.
+  struct HeldBlockGuard {
+    VMPVDecoder& decoder;
+    ~HeldBlockGuard() { decoder.StoreHeldBlock(kIntra); }
+  } guard{*this};
   for (int b = 0; b < blocks; ++b) {
     if (!((pattern >> (blocks - 1 - b)) & 1)) continue;
     if (static_cast<size_t>(end - w.p) < kFastReadBytes) {
       // Near the end of what the ring holds in one piece: the rest checked.
       w.HandBack();
+      StoreHeldBlock(kIntra);
       DecodeBlocksChecked(pattern, blocks, b, kIntra, store);
       return;
     }
     const int component = b < 4 ? 0 : 1 + (b & 1);
-    block_.ClearCoefficients();  // the flags and the count are set when the block is finished
+    block_->ClearCoefficients();  // the flags and the count are set when the block is finished
     flatBlock_ = false;
     BlockSink<kIntra, kMpeg1, kClamp> put(*this, (kIntra ? 0 : 2) + (component == 0 ? 0 : 1));
     const VMPEGCodeTable* dcTable = !kIntra ? nullptr : component == 0 ? &codec_.dcLuma : &codec_.dcChroma;
@@ -1468,13 +1475,16 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
     ReadBlockFast<kMpeg1, !kIntra>(w, kIntra ? 0 : -1, *tables.pairs, *tables.compact, dcTable,
                                    put, dc);
     put.Finish();
+    // A block may wait for the next one of the macroblock (any two take
+    // the pair form: each has its own destination).
+    holdForPair_ = (pattern & ((1u << (blocks - 1 - b)) - 1)) != 0;
     store(b);
   }
   w.HandBack();
 }
 
 void VMPVDecoder::FinishBlock(uint32_t rowMask, uint32_t columnMask) {
-  VCoefficientBlock& b = block_;
+  VCoefficientBlock& b = *block_;
   if (rowMask == 1 && columnMask == 1) {
     // Only the DC term: a flat block, stored without a transform.
     flatBlock_ = true;
@@ -1534,8 +1544,27 @@ void VMPVDecoder::BlockDestinations(int32_t mbx, int32_t mby, uint8_t** dst, int
 }
 
 void VMPVDecoder::StoreBlock(uint8_t* dst, int32_t stride, bool intra) {
-  if (flatBlock_)
+  const bool hold = holdForPair_;
+  holdForPair_ = false;
+  // Blocks cover pixels of their own, so the order of their stores does not
+  // matter: a flat block is stored at once, a held block waits past it.
+  if (flatBlock_) {
     StoreFlatBlockPixels(flatValue_, dst, stride, intra);
-  else
-    transformAndStore_(block_, dst, stride, intra);
+  } else if (block_ != &blocks_[0]) {
+    // The second block of a pair.
+    block_ = &blocks_[0];
+    transformAndStorePair_(blocks_[0], heldDst_, heldStride_, blocks_[1], dst, stride, intra);
+  } else if (hold) {
+    heldDst_ = dst;
+    heldStride_ = stride;
+    block_ = &blocks_[1];
+  } else {
+    transformAndStore_(blocks_[0], dst, stride, intra);
+  }
+}
+
+void VMPVDecoder::StoreHeldBlock(bool intra) {
+  if (block_ == &blocks_[0]) return;
+  block_ = &blocks_[0];
+  transformAndStore_(blocks_[0], heldDst_, heldStride_, intra);
 }

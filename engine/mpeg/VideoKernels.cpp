@@ -247,8 +247,36 @@ OSTREVAN_AVX2 void InverseTransformAndStoreAvx2(const VCoefficientBlock& b, uint
 // transform equals the 32-bit one exactly.
 using V16 = uint16_t __attribute__((vector_size(16)));
 
+// Two blocks' lines side by side: the first block's line in the low 128
+// bits, the second's in the high. AVX2's unpacks work within each half, so
+// the one-block sequence of operations on these runs both blocks at once.
+using W16 = uint16_t __attribute__((vector_size(32)));
+
 OSTREVAN_AVX2 inline __m128i AsM128(V16 v) { return reinterpret_cast<__m128i>(v); }
 OSTREVAN_AVX2 inline V16 AsV16(__m128i v) { return reinterpret_cast<V16>(v); }
+
+// The word lines as integer registers and back, and the operations within
+// 128-bit halves the word transform uses, for one block's lines or two.
+OSTREVAN_AVX2 inline __m128i Bits(V16 v) { return reinterpret_cast<__m128i>(v); }
+OSTREVAN_AVX2 inline __m256i Bits(W16 v) { return reinterpret_cast<__m256i>(v); }
+OSTREVAN_AVX2 inline V16 Words(__m128i v) { return reinterpret_cast<V16>(v); }
+OSTREVAN_AVX2 inline W16 Words(__m256i v) { return reinterpret_cast<W16>(v); }
+OSTREVAN_AVX2 inline __m128i UnpackLow16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackLow16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+OSTREVAN_AVX2 inline __m128i UnpackHigh16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackHigh16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+OSTREVAN_AVX2 inline __m128i UnpackLow32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackLow32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+OSTREVAN_AVX2 inline __m128i UnpackHigh32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackHigh32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+OSTREVAN_AVX2 inline __m128i UnpackLow64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackLow64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+OSTREVAN_AVX2 inline __m128i UnpackHigh64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
+OSTREVAN_AVX2 inline __m256i UnpackHigh64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
+OSTREVAN_AVX2 inline __m128i MultiplyHighRounded(__m128i x, int16_t c) { return _mm_mulhrs_epi16(x, _mm_set1_epi16(c)); }
+OSTREVAN_AVX2 inline __m256i MultiplyHighRounded(__m256i x, int16_t c) {
+  return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(c));
+}
 
 // (x * c + 128) >> 8 for a word x: with c = 256 q + r (0 <= r < 256), q x plus
 // the rounded high product of x and r << 7 (which fits a word), which is
@@ -258,8 +286,9 @@ struct WordProduct {
   static constexpr int kWhole = kConstant >= 0 ? kConstant / 256 : -((-kConstant + 255) / 256);
   static constexpr int kFraction = kConstant - 256 * kWhole;
   static_assert(kFraction >= 0 && kFraction < 256);
-  OSTREVAN_AVX2 static inline void Apply(V16& out, const V16& x) {
-    const V16 high = AsV16(_mm_mulhrs_epi16(AsM128(x), _mm_set1_epi16(static_cast<int16_t>(kFraction << 7))));
+  template <typename V>
+  OSTREVAN_AVX2 static inline void Apply(V& out, const V& x) {
+    const V high = Words(MultiplyHighRounded(Bits(x), static_cast<int16_t>(kFraction << 7)));
     out = high + x * static_cast<uint16_t>(kWhole);
   }
 };
@@ -302,22 +331,23 @@ constexpr WordTransformBound kWordBound;
 static_assert(kWordBound.weight[0] == 16 && kWordBound.weight[63] > 16 * 25 && kWordBound.weight[63] < 16 * 26,
               "the kernel's largest gain is that of input 7, about 5.03");
 
-// The transposition of eight lines of eight words.
-[[gnu::always_inline]] OSTREVAN_AVX2 inline void Transpose8Words(V16* r) {
-  __m128i a[8], b[8];
+// The transposition of eight lines of eight words (of each block's, for two).
+template <typename V>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline void Transpose8Words(V* r) {
+  decltype(Bits(r[0])) a[8], b[8];
   for (int i = 0; i < 8; i += 2) {
-    a[i] = _mm_unpacklo_epi16(AsM128(r[i]), AsM128(r[i + 1]));
-    a[i + 1] = _mm_unpackhi_epi16(AsM128(r[i]), AsM128(r[i + 1]));
+    a[i] = UnpackLow16(Bits(r[i]), Bits(r[i + 1]));
+    a[i + 1] = UnpackHigh16(Bits(r[i]), Bits(r[i + 1]));
   }
   for (int i = 0; i < 8; i += 4) {
-    b[i] = _mm_unpacklo_epi32(a[i], a[i + 2]);
-    b[i + 1] = _mm_unpackhi_epi32(a[i], a[i + 2]);
-    b[i + 2] = _mm_unpacklo_epi32(a[i + 1], a[i + 3]);
-    b[i + 3] = _mm_unpackhi_epi32(a[i + 1], a[i + 3]);
+    b[i] = UnpackLow32(a[i], a[i + 2]);
+    b[i + 1] = UnpackHigh32(a[i], a[i + 2]);
+    b[i + 2] = UnpackLow32(a[i + 1], a[i + 3]);
+    b[i + 3] = UnpackHigh32(a[i + 1], a[i + 3]);
   }
   for (int i = 0; i < 4; ++i) {
-    r[2 * i] = AsV16(_mm_unpacklo_epi64(b[i], b[i + 4]));
-    r[2 * i + 1] = AsV16(_mm_unpackhi_epi64(b[i], b[i + 4]));
+    r[2 * i] = Words(UnpackLow64(b[i], b[i + 4]));
+    r[2 * i + 1] = Words(UnpackHigh64(b[i], b[i + 4]));
   }
 }
 
@@ -405,15 +435,16 @@ constexpr LeftHalfWeights kLeftHalfWeights;
 
 // Eight lines of four words (lanes 0-3 of l[0..7]; the other lanes are not
 // read) to four lines of eight: out[i] lane k = l[k] lane i.
-[[gnu::always_inline]] OSTREVAN_AVX2 inline void TransposeEightByFour(const V16* l, V16* out) {
-  __m128i p[4];
-  for (int k = 0; k < 4; ++k) p[k] = _mm_unpacklo_epi16(AsM128(l[2 * k]), AsM128(l[2 * k + 1]));
-  const __m128i low01 = _mm_unpacklo_epi32(p[0], p[1]), low23 = _mm_unpackhi_epi32(p[0], p[1]);
-  const __m128i high01 = _mm_unpacklo_epi32(p[2], p[3]), high23 = _mm_unpackhi_epi32(p[2], p[3]);
-  out[0] = AsV16(_mm_unpacklo_epi64(low01, high01));
-  out[1] = AsV16(_mm_unpackhi_epi64(low01, high01));
-  out[2] = AsV16(_mm_unpacklo_epi64(low23, high23));
-  out[3] = AsV16(_mm_unpackhi_epi64(low23, high23));
+template <typename V>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline void TransposeEightByFour(const V* l, V* out) {
+  decltype(Bits(l[0])) p[4];
+  for (int k = 0; k < 4; ++k) p[k] = UnpackLow16(Bits(l[2 * k]), Bits(l[2 * k + 1]));
+  const auto low01 = UnpackLow32(p[0], p[1]), low23 = UnpackHigh32(p[0], p[1]);
+  const auto high01 = UnpackLow32(p[2], p[3]), high23 = UnpackHigh32(p[2], p[3]);
+  out[0] = Words(UnpackLow64(low01, high01));
+  out[1] = Words(UnpackHigh64(low01, high01));
+  out[2] = Words(UnpackLow64(low23, high23));
+  out[3] = Words(UnpackHigh64(low23, high23));
 }
 
 // The sum of the bound's weights times the magnitudes of the words.
@@ -557,6 +588,238 @@ OSTREVAN_AVX2 void TransformAndStoreByFlagsAvx2(VCoefficientBlock& b, uint8_t* d
     else
       InverseTransformAndStoreWordsAvx2<false>(b, dst, stride, intra);
   }
+}
+
+// Two blocks at once: the word forms above on both blocks' lines side by side
+// (W16), the same operations as for each block alone, so the same pixels.
+// The bound is checked for each block; false, with nothing stored, when
+// either block fails it.
+
+// The bound's weights of each row (and of the first four columns of each
+// pair of rows) twice over, for the two halves of a register.
+struct PairWeights {
+  int16_t row[8][16] = {};
+  int16_t leftHalves[4][16] = {};
+  constexpr PairWeights() {
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 16; ++j) row[i][j] = kWordBound.weight[8 * i + (j & 7)];
+    for (int m = 0; m < 4; ++m)
+      for (int j = 0; j < 16; ++j) leftHalves[m][j] = kLeftHalfWeights.weight[8 * m + (j & 7)];
+  }
+};
+constexpr PairWeights kPairWeights;
+
+// Whether each half's sum of weighted magnitudes (four 32-bit parts a half)
+// is within the bound.
+[[gnu::always_inline]] OSTREVAN_AVX2 inline bool BothWithinBound(__m256i sum) {
+  sum = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sum, 0x4E));
+  sum = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sum, 0xB1));
+  const __m256i over = _mm256_cmpgt_epi32(sum, _mm256_set1_epi32(WordTransformBound::kLargestSum));
+  return _mm256_testz_si256(over, over);
+}
+
+[[gnu::always_inline]] OSTREVAN_AVX2 inline __m256i RoundInputs(__m256i x) {
+  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(2048)), 12);
+}
+
+// The rounded inputs of row i of both blocks as words, the first block's low.
+[[gnu::always_inline]] OSTREVAN_AVX2 inline __m256i PairRow(const VCoefficientBlock& a, const VCoefficientBlock& b,
+                                                            int i) {
+  const __m256i first = RoundInputs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.c + 8 * i)));
+  const __m256i second = RoundInputs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.c + 8 * i)));
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+}
+
+// StoreWordRows for both blocks.
+[[gnu::always_inline]] OSTREVAN_AVX2 inline void StoreWordRowPairs(const W16* r, uint8_t* dstA, ptrdiff_t strideA,
+                                                                   uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  const __m256i bias = _mm256_set1_epi16(128);
+  const auto pixels = [&](const uint8_t* a, const uint8_t* b) OSTREVAN_AVX2 {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
+  };
+  for (int i = 0; i < 8; i += 2, dstA += 2 * strideA, dstB += 2 * strideB) {
+    __m256i upper = _mm256_srai_epi16(Bits(r[i]), 4), lower = _mm256_srai_epi16(Bits(r[i + 1]), 4);
+    if (intra) {
+      upper = _mm256_adds_epi16(upper, bias);
+      lower = _mm256_adds_epi16(lower, bias);
+    } else {
+      upper = _mm256_adds_epi16(upper, pixels(dstA, dstB));
+      lower = _mm256_adds_epi16(lower, pixels(dstA + strideA, dstB + strideB));
+    }
+    // Each half: its block's line i, then line i + 1.
+    const __m256i bytes = _mm256_packus_epi16(upper, lower);
+    const __m128i first = _mm256_castsi256_si128(bytes), second = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dstA), first);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dstA + strideA), _mm_castsi128_ps(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dstB), second);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dstB + strideB), _mm_castsi128_ps(second));
+  }
+}
+
+// Transposes the lines of the first block (kFirst), of the second, or of both.
+template <bool kFirst, bool kSecond>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline void TransposeHalves(W16* r) {
+  if constexpr (kFirst && kSecond) {
+    Transpose8Words(r);
+  } else if constexpr (kFirst || kSecond) {
+    W16 t[8];
+    for (int i = 0; i < 8; ++i) t[i] = r[i];
+    Transpose8Words(t);
+    for (int i = 0; i < 8; ++i) r[i] = Words(_mm256_blend_epi32(Bits(r[i]), Bits(t[i]), kFirst ? 0x0F : 0xF0));
+  }
+}
+
+// The first block's half of `first` and the second's of `second`.
+template <bool kSame>
+[[gnu::always_inline]] OSTREVAN_AVX2 inline __m256i Halves(__m256i first, __m256i second) {
+  if constexpr (kSame) return first;
+  return _mm256_blend_epi32(first, second, 0xF0);
+}
+
+// Each block's passes run in its own order (kFirstRowsFirst,
+// kSecondRowsFirst): a block whose first pass runs over columns takes the
+// same operations as one whose first pass runs over rows, on its transposed
+// lines, and then transposes its results.
+template <bool kFirstRowsFirst, bool kSecondRowsFirst>
+OSTREVAN_AVX2 bool InverseTransformAndStoreWordsPairAvx2(const VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
+                                                         const VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB,
+                                                         bool intra) {
+  W16 r[8];
+  __m256i sum = _mm256_setzero_si256();
+  for (int i = 0; i < 8; ++i) {
+    const __m256i row = PairRow(a, b, i);
+    sum = _mm256_add_epi32(sum, Weighted(row, kPairWeights.row[i]));
+    r[i] = Words(row);
+  }
+  if (!BothWithinBound(sum)) return false;
+  TransposeHalves<kFirstRowsFirst, kSecondRowsFirst>(r);
+  InverseTransformKernel<W16, WordProduct>(r);
+  Transpose8Words(r);
+  r[0] += 8;
+  InverseTransformKernel<W16, WordProduct>(r);
+  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
+  StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
+  return true;
+}
+
+// The four-line forms for two blocks, each in its own order: the lines of the
+// first pass beyond the fourth (rows for a block whose first pass runs over
+// rows, else columns) are empty in both blocks, and with kQuadrant the other
+// lines beyond the fourth too.
+template <bool kFirstRowsFirst, bool kSecondRowsFirst, bool kQuadrant>
+OSTREVAN_AVX2 bool InverseTransformAndStoreFourLinesPairAvx2(const VCoefficientBlock& a, uint8_t* dstA,
+                                                             ptrdiff_t strideA, const VCoefficientBlock& b,
+                                                             uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  constexpr bool kSame = kFirstRowsFirst == kSecondRowsFirst;
+  constexpr bool kAnyRowsFirst = kFirstRowsFirst || kSecondRowsFirst;
+  constexpr bool kAnyColumnsFirst = !kFirstRowsFirst || !kSecondRowsFirst;
+  const W16 zero = {};
+  // The first pass's lines in each order, and the bound's sums of the values they read.
+  __m256i rowsFirst[8] = {}, columnsFirst[8] = {};
+  __m256i rowsFirstSum = _mm256_setzero_si256(), columnsFirstSum = _mm256_setzero_si256();
+  // The first four columns of the rows, two rows a half.
+  const auto left = [&](int i) OSTREVAN_AVX2 {
+    return RoundInputs(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b.c + 8 * i),
+                                           reinterpret_cast<const __m128i*>(a.c + 8 * i)));
+  };
+  constexpr int kPairs = kQuadrant ? 2 : 4;
+  __m256i pairs[kPairs];
+  if constexpr (kQuadrant || kAnyColumnsFirst) {
+    for (int m = 0; m < kPairs; ++m) pairs[m] = _mm256_packs_epi32(left(2 * m), left(2 * m + 1));
+  }
+  if constexpr (kAnyRowsFirst && !kQuadrant) {
+    // Rows 0-3 whole.
+    __m256i rows[4];
+    for (int i = 0; i < 4; ++i) {
+      rows[i] = PairRow(a, b, i);
+      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(rows[i], kPairWeights.row[i]));
+    }
+    // The columns, lanes 0-3 of each half the rows: columns 2 k | 2 k + 1 a half.
+    const __m256i p = UnpackLow16(rows[0], rows[1]), q = UnpackLow16(rows[2], rows[3]);
+    const __m256i s = UnpackHigh16(rows[0], rows[1]), t = UnpackHigh16(rows[2], rows[3]);
+    const __m256i columns[4] = {UnpackLow32(p, q), UnpackHigh32(p, q), UnpackLow32(s, t), UnpackHigh32(s, t)};
+    for (int k = 0; k < 4; ++k) {
+      rowsFirst[2 * k] = columns[k];
+      rowsFirst[2 * k + 1] = UnpackHigh64(columns[k], columns[k]);
+    }
+  }
+  if constexpr (kAnyRowsFirst && kQuadrant) {
+    for (int m = 0; m < kPairs; ++m)
+      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
+    const __m256i p = UnpackLow16(pairs[0], pairs[1]), q = UnpackHigh16(pairs[0], pairs[1]);
+    const __m256i columns01 = UnpackLow16(p, q), columns23 = UnpackHigh16(p, q);
+    rowsFirst[0] = columns01;
+    rowsFirst[1] = UnpackHigh64(columns01, columns01);
+    rowsFirst[2] = columns23;
+    rowsFirst[3] = UnpackHigh64(columns23, columns23);
+  }
+  if constexpr (kAnyColumnsFirst) {
+    // The rows, lanes 0-3 of each half the columns.
+    for (int m = 0; m < kPairs; ++m) {
+      columnsFirstSum = _mm256_add_epi32(columnsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
+      columnsFirst[2 * m] = pairs[m];
+      columnsFirst[2 * m + 1] = UnpackHigh64(pairs[m], pairs[m]);
+    }
+  }
+  const auto select = [&](__m256i rowsFirstValue, __m256i columnsFirstValue) OSTREVAN_AVX2 {
+    return Halves<kSame>(kFirstRowsFirst ? rowsFirstValue : columnsFirstValue,
+                         kSecondRowsFirst ? rowsFirstValue : columnsFirstValue);
+  };
+  if (!BothWithinBound(select(rowsFirstSum, columnsFirstSum))) return false;
+  W16 d[8], r[8];
+  for (int i = 0; i < 8; ++i) d[i] = Words(select(rowsFirst[i], columnsFirst[i]));
+  if constexpr (kQuadrant) d[4] = d[5] = d[6] = d[7] = zero;
+  InverseTransformKernel<W16, WordProduct>(d);
+  TransposeEightByFour(d, r);
+  r[0] += 8;
+  r[4] = r[5] = r[6] = r[7] = zero;
+  InverseTransformKernel<W16, WordProduct>(r);
+  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
+  StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
+  return true;
+}
+
+// The rows (low byte) and columns (next byte) holding coefficients as bits.
+[[gnu::always_inline]] OSTREVAN_AVX2 inline uint32_t LinesSet(const VCoefficientBlock& b) {
+  const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.rowFlags));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) & 0xFFFF;
+}
+
+// The pair forms by the blocks' orders of passes ([first][second], rows
+// first 1) and by the lines they cover: the first four lines of both passes,
+// the first four of the first pass, all.
+using PairForm = bool (*)(const VCoefficientBlock&, uint8_t*, ptrdiff_t, const VCoefficientBlock&, uint8_t*, ptrdiff_t,
+                          bool);
+template <bool kFirstRowsFirst, bool kSecondRowsFirst>
+struct PairFormsInOrders {
+  static constexpr PairForm kForms[3] = {
+      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, true>,
+      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, false>,
+      InverseTransformAndStoreWordsPairAvx2<kFirstRowsFirst, kSecondRowsFirst>};
+};
+constexpr const PairForm* kPairForms[2][2] = {
+    {PairFormsInOrders<false, false>::kForms, PairFormsInOrders<false, true>::kForms},
+    {PairFormsInOrders<true, false>::kForms, PairFormsInOrders<true, true>::kForms}};
+
+// Each block's order of passes is the one its counts of rows and columns
+// holding coefficients choose; the pair form covers the lines of both (those
+// of the first pass: rows of a block taking rows first, else columns),
+// chosen by one indirect call rather than a chain of branches the blocks'
+// shapes would mispredict. Past the bound, each block takes its own form.
+OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
+                                             VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  const uint32_t setA = LinesSet(a), setB = LinesSet(b);
+  const uint32_t rowsA = setA & 0xFF, columnsA = setA >> 8, rowsB = setB & 0xFF, columnsB = setB >> 8;
+  const bool rowsFirstA = kBitCounts.count[columnsA] >= kBitCounts.count[rowsA];
+  const bool rowsFirstB = kBitCounts.count[columnsB] >= kBitCounts.count[rowsB];
+  const uint32_t lines = (rowsFirstA ? rowsA : columnsA) | (rowsFirstB ? rowsB : columnsB);
+  const uint32_t others = (rowsFirstA ? columnsA : rowsA) | (rowsFirstB ? columnsB : rowsB);
+  const int form = (lines >= 0x10 ? 1 : 0) + ((lines | others) >= 0x10 ? 1 : 0);
+  const bool stored = kPairForms[rowsFirstA][rowsFirstB][form](a, dstA, strideA, b, dstB, strideB, intra);
+  if (stored) return;
+  TransformAndStoreByFlagsAvx2(a, dstA, strideA, intra);
+  TransformAndStoreByFlagsAvx2(b, dstB, strideB, intra);
 }
 
 #undef OSTREVAN_AVX2
@@ -1366,6 +1629,23 @@ void InverseTransformAndStore(VCoefficientBlock& block, uint8_t* dst, ptrdiff_t 
 #endif
   InverseTransformBlock(block);
   StoreBlockPixels(block.c, dst, stride, intra);
+}
+
+void InverseTransformAndStorePair(VCoefficientBlock& first, uint8_t* firstDst, ptrdiff_t firstStride,
+                                  VCoefficientBlock& second, uint8_t* secondDst, ptrdiff_t secondStride, bool intra) {
+#if defined(__SSE2__)
+  if (GetVideoSimdLevel() >= kVideoSimdAvx2)
+    return TransformAndStorePairAvx2(first, firstDst, firstStride, second, secondDst, secondStride, intra);
+#endif
+  InverseTransformAndStore(first, firstDst, firstStride, intra);
+  InverseTransformAndStore(second, secondDst, secondStride, intra);
+}
+
+VTransformAndStorePair GetTransformAndStorePair() {
+#if defined(__SSE2__)
+  if (GetVideoSimdLevel() >= kVideoSimdAvx2) return TransformAndStorePairAvx2;
+#endif
+  return InverseTransformAndStorePair;
 }
 
 void StoreBlockPixelsReference(const int32_t* c, uint8_t* dst, ptrdiff_t stride, bool intra) {

@@ -43,6 +43,16 @@ void InverseTransformAndStore(VCoefficientBlock& block, uint8_t* dst, ptrdiff_t 
 using VTransformAndStore = void (*)(VCoefficientBlock& block, uint8_t* dst, ptrdiff_t stride, bool intra);
 VTransformAndStore GetTransformAndStore();
 
+// Two blocks, each as InverseTransformAndStore does it (the same pixels), in
+// one step where the level has a form for two: the pairs of blocks a
+// macroblock stores side by side or at one place in its two chroma planes.
+void InverseTransformAndStorePair(VCoefficientBlock& first, uint8_t* firstDst, ptrdiff_t firstStride,
+                                  VCoefficientBlock& second, uint8_t* secondDst, ptrdiff_t secondStride, bool intra);
+using VTransformAndStorePair = void (*)(VCoefficientBlock& first, uint8_t* firstDst, ptrdiff_t firstStride,
+                                        VCoefficientBlock& second, uint8_t* secondDst, ptrdiff_t secondStride,
+                                        bool intra);
+VTransformAndStorePair GetTransformAndStorePair();
+
 // The same for a block of one value everywhere (a transformed lone DC term).
 void StoreFlatBlockPixels(int32_t value, uint8_t* dst, ptrdiff_t stride, bool intra);
 void StoreFlatBlockPixelsReference(int32_t value, uint8_t* dst, ptrdiff_t stride, bool intra);

@@ -8,6 +8,7 @@
 #include "engine/mpeg/MPEGExceptions.h"
 #include "engine/mpeg/VBitstream.h"
 #include "engine/mpeg/VMPVDecoder.h"
+#include "engine/mpeg/VMemoryBitstream.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
 #include "engine/mpeg/BitWriter.h"
 
@@ -152,6 +153,56 @@ TEST(BadStreamTest, BrokenSlicesEndCleanly) {
     EXPECT_EQ(r.sizes.size(), 2u) << c.name;
     EXPECT_EQ(r.sliceErrors, 1) << c.name;
   }
+}
+
+// A broken block ends its slice, but the blocks of its macroblock read
+// before it are stored: their pixels are those of the stream where the
+// broken block is whole. (Read from a ring holding the rest of the stream in
+// one piece, as the decoder's fast block reader needs.)
+TEST(BadStreamTest, BlocksBeforeABrokenBlockOfItsMacroblockAreStored) {
+  const auto decodeFirstLuma = [](bool broken) {
+    BitWriter w;
+    SequenceHeader(w, 16, 16);
+    PictureHeader(w, 1);
+    w.StartCode(0x01);
+    w.Put(8, 5);
+    w.Put(0, 1);
+    w.Put("1"), w.Put("1");                  // address increment 1, intra
+    w.Put("100"), w.Put("110"), w.Put("10");  // block 0: DC differential 0, run 0 level 1, end
+    if (broken) {
+      // Block 1: escapes running past its end (runs 31 + 31 + 31).
+      w.Put("100");
+      for (int i = 0; i < 3; ++i) w.Put("000001"), w.Put(30, 6), w.Put(5, 8);
+      w.Put("10");
+      w.Put(0xFFFFFFFF, 32);
+    } else {
+      for (int b = 1; b < 4; ++b) w.Put("100"), w.Put("10");
+      for (int b = 0; b < 2; ++b) w.Put("00"), w.Put("10");
+    }
+    for (int i = 0; i < 40; ++i) FlatIntraPicture(w, 1, 1);
+    w.StartCode(0xB7);
+    const std::vector<uint8_t> bytes = w.Bytes();
+    VMemoryBitstream bs(bytes.data(), bytes.size());
+    VMPVDecoder decoder;
+    decoder.StartSequence(&bs);
+    decoder.AllocatePictures(3);
+    std::vector<uint8_t> luma;
+    if (!decoder.ReadHeaders()) return luma;
+    decoder.ParsePictureHeader();
+    decoder.DecodeOrSkipPicture(true);
+    // As the picture is when its decoding ends.
+    const VMPVDecoder::PicturePtr p = decoder.GetCurrentPicture();
+    luma.assign(p->Y(), p->Y() + p->GetLumaWidth() * p->GetLumaHeight());
+    return luma;
+  };
+  const std::vector<uint8_t> whole = decodeFirstLuma(false), broken = decodeFirstLuma(true);
+  ASSERT_EQ(whole.size(), 256u);
+  ASSERT_EQ(broken.size(), 256u);
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column)
+      EXPECT_EQ(broken[16 * row + column], whole[16 * row + column]) << "row " << row << " column " << column;
+  }
+  EXPECT_NE(whole[0], whole[7]) << "block 0 is not flat";
 }
 
 TEST(BadStreamTest, ARepeatedSequenceHeaderWithANewSizeMakesNewPictures) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +113,45 @@ VCoefficientBlock RandomBlock(std::mt19937& rng, Shape shape) {
   }
   b.count = std::max(b.count, 2);  // the transform of one coefficient is a shortcut at every level
   return b;
+}
+
+// The transforms of blocks holding one coefficient at each position, for the
+// signs each position gives each result.
+std::array<VCoefficientBlock, 64> TransformedLoneCoefficients() {
+  std::array<VCoefficientBlock, 64> lone;
+  for (int p = 0; p < 64; ++p) {
+    lone[p] = LoneCoefficient(p, kTransformScale[p] * 256, 2);
+    InverseTransform(lone[p]);
+  }
+  return lone;
+}
+
+// A block whose coefficients, within the first `rows` rows and `columns`
+// columns, add up at one random result, scaled so that it lies at random
+// about the edge of the 16-bit range (values near +-2048 after the transform,
+// 16 times that before its last shift). False (nothing made) when the
+// chosen coefficients cancel there.
+bool EdgeOfWordRangeBlock(std::mt19937& rng, const std::array<VCoefficientBlock, 64>& lone, int rows, int columns,
+                          VCoefficientBlock& input) {
+  const int target = static_cast<int>(rng() % 64);
+  const int density = 1 + static_cast<int>(rng() % 4);  // about one in `density` positions coded
+  input.Clear();
+  for (int p = 0; p < 64; ++p) {
+    if ((p >> 3) >= rows || (p & 7) >= columns) continue;
+    if (rng() % density != 0 || lone[p].c[target] == 0) continue;
+    const int32_t v = static_cast<int32_t>(1 + rng() % 1000) * (kTransformScale[p] >> 4);
+    PutCoefficient(input, p, lone[p].c[target] > 0 ? v : -v);
+    ++input.count;
+  }
+  VCoefficientBlock probe = input;
+  probe.count = std::max(probe.count, 2);
+  InverseTransform(probe);
+  if (probe.c[target] == 0) return false;
+  const double scale = (1400.0 + static_cast<double>(rng() % 1400)) / std::abs(probe.c[target]);
+  for (int p = 0; p < 64; ++p)
+    input.c[p] = std::clamp(static_cast<int32_t>(input.c[p] * scale), -Limit(p), Limit(p));
+  input.count = std::max(input.count, 2);
+  return true;
 }
 
 // The transform and store the decoder picks at the level in force.
@@ -215,12 +255,7 @@ TEST(VideoKernelsEquality, TransformAndStoreOfALoneCoefficientEqualsScalar) {
 TEST(VideoKernelsEquality, TransformAndStoreAtTheEdgeOfTheWordRangeEqualsScalar) {
   std::mt19937 rng(4242);
   constexpr int kStride = 8;
-  // Each position's pattern, for the sign its coefficient gives each result.
-  std::array<VCoefficientBlock, 64> lone;
-  for (int p = 0; p < 64; ++p) {
-    lone[p] = LoneCoefficient(p, kTransformScale[p] * 256, 2);
-    InverseTransform(lone[p]);
-  }
+  const std::array<VCoefficientBlock, 64> lone = TransformedLoneCoefficients();
   // Lone coefficients far past what the decoder hands over, whose inputs do
   // not fit 16 bits even after the transform's first rounding.
   for (int p = 0; p < 64; ++p) {
@@ -240,28 +275,85 @@ TEST(VideoKernelsEquality, TransformAndStoreAtTheEdgeOfTheWordRangeEqualsScalar)
   for (const Region region : {Region{"whole block", 8, 8, 6000}, Region{"first four rows and columns", 4, 4, 3000},
                               Region{"first four rows", 4, 8, 3000}, Region{"first four columns", 8, 4, 3000}}) {
     for (int n = 0; n < region.blocks; ++n) {
-      const int target = static_cast<int>(rng() % 64);
-      const int density = 1 + static_cast<int>(rng() % 4);  // about one in `density` positions coded
       VCoefficientBlock input;
-      input.Clear();
-      for (int p = 0; p < 64; ++p) {
-        if ((p >> 3) >= region.rows || (p & 7) >= region.columns) continue;
-        if (rng() % density != 0 || lone[p].c[target] == 0) continue;
-        const int32_t v = static_cast<int32_t>(1 + rng() % 1000) * (kTransformScale[p] >> 4);
-        PutCoefficient(input, p, lone[p].c[target] > 0 ? v : -v);
-        ++input.count;
+      if (!EdgeOfWordRangeBlock(rng, lone, region.rows, region.columns, input)) continue;
+      ASSERT_NO_FATAL_FAILURE(ExpectStoreEqualsReference(input, rng, kStride, TransformAndStoreAtLevel,
+                                                         std::string(region.name) + ", block " + std::to_string(n)));
+    }
+  }
+}
+
+// Two blocks transformed and stored in one step give what each gives alone
+// through the scalar transform and store, at every level: pairs of blocks of
+// every kind (shapes, regions a vector form takes a shorter way, results at
+// the edge of the 16-bit range, inputs past it), side by side in one plane
+// as a macroblock's luma pairs are, and in two planes as its chroma blocks.
+TEST(VideoKernelsEquality, PairsOfBlocksEqualEachBlockTransformedAndStored) {
+  std::mt19937 rng(8080);
+  const std::array<VCoefficientBlock, 64> lone = TransformedLoneCoefficients();
+  struct Kind {
+    const char* name;
+    std::function<VCoefficientBlock()> make;
+  };
+  const auto shape = [&](Shape s) { return [&rng, s] { return RandomBlock(rng, s); }; };
+  const auto edge = [&](int rows, int columns) {
+    return [&rng, &lone, rows, columns] {
+      VCoefficientBlock b;
+      while (!EdgeOfWordRangeBlock(rng, lone, rows, columns, b)) {
       }
-      VCoefficientBlock probe = input;
-      probe.count = std::max(probe.count, 2);
-      InverseTransform(probe);
-      if (probe.c[target] == 0) continue;
-      const double scale = (1400.0 + static_cast<double>(rng() % 1400)) / std::abs(probe.c[target]);
-      for (int p = 0; p < 64; ++p)
-        input.c[p] = std::clamp(static_cast<int32_t>(input.c[p] * scale), -Limit(p), Limit(p));
-      input.count = std::max(input.count, 2);
-      ASSERT_NO_FATAL_FAILURE(ExpectStoreEqualsReference(
-          input, rng, kStride, TransformAndStoreAtLevel,
-          std::string(region.name) + ", block " + std::to_string(n) + " result " + std::to_string(target)));
+      return b;
+    };
+  };
+  const Kind kinds[] = {
+      {"one column", shape(Shape::kOneColumn)},
+      {"one row", shape(Shape::kOneRow)},
+      {"sparse", shape(Shape::kSparse)},
+      {"dense", shape(Shape::kDense)},
+      {"extreme", shape(Shape::kExtreme)},
+      {"low lines", shape(Shape::kLowLines)},
+      {"edge, whole block", edge(8, 8)},
+      {"edge, first four rows and columns", edge(4, 4)},
+      {"edge, first four rows", edge(4, 8)},
+      {"edge, first four columns", edge(8, 4)},
+      {"past the word range",
+       [&rng] {
+         const int p = static_cast<int>(rng() % 64);
+         return LoneCoefficient(p, rng() % 2 ? 1 << 28 : -(1 << 28), 2);
+       }},
+  };
+  constexpr int kStride = 24;
+  for (const Kind& first : kinds) {
+    for (const Kind& second : kinds) {
+      for (int n = 0; n < 40; ++n) {
+        const VCoefficientBlock inputs[2] = {first.make(), second.make()};
+        std::vector<uint8_t> planes[2] = {std::vector<uint8_t>(8 * kStride), std::vector<uint8_t>(8 * kStride)};
+        for (std::vector<uint8_t>& plane : planes)
+          for (uint8_t& x : plane) x = static_cast<uint8_t>(rng());
+        // Side by side in the first plane, or at the same place in both.
+        const bool sideBySide = n % 2 == 0;
+        const int offsets[2] = {sideBySide ? 1 : 3, sideBySide ? 9 : 3};
+        const int where[2] = {0, sideBySide ? 0 : 1};
+        const bool intra = n % 4 < 2;
+        std::vector<uint8_t> expected[2] = {planes[0], planes[1]};
+        for (int k = 0; k < 2; ++k) {
+          VCoefficientBlock transformed = inputs[k];
+          InverseTransform(transformed);
+          StoreBlockPixelsReference(transformed.c, expected[where[k]].data() + offsets[k], kStride, intra);
+        }
+        for (const int32_t level : SimdLevels()) {
+          SimdLevelScope scope(level);
+          for (const VTransformAndStorePair store : {InverseTransformAndStorePair, GetTransformAndStorePair()}) {
+            VCoefficientBlock blocks[2] = {inputs[0], inputs[1]};
+            std::vector<uint8_t> got[2] = {planes[0], planes[1]};
+            store(blocks[0], got[where[0]].data() + offsets[0], kStride, blocks[1], got[where[1]].data() + offsets[1],
+                  kStride, intra);
+            ASSERT_EQ(got[0], expected[0]) << first.name << " + " << second.name << ", pair " << n << " level "
+                                           << level;
+            ASSERT_EQ(got[1], expected[1]) << first.name << " + " << second.name << ", pair " << n << " level "
+                                           << level;
+          }
+        }
+      }
     }
   }
 }
