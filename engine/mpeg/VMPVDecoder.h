@@ -169,6 +169,7 @@ class VMPVDecoder {
   void DecodeCodedBlocks(int32_t mbx, int32_t mby, uint32_t pattern, bool intra);
   // Predicts `count` skipped macroblocks from `address` on.
   void PredictSkipped(int32_t address, int32_t count);
+  void AdvanceAddress(int32_t increment);
   void DecodeMotionVectors(int s);
   int32_t DecodeMotionComponent(int32_t predictor, int32_t fCode);
   int32_t DecodeDualPrimeDelta();

@@ -676,6 +676,17 @@ void VMPVDecoder::PredictSkipped(int32_t address, int32_t count) {
   }
 }
 
+// Moves the macroblock address on, with its column and row followed along
+// rather than divided out.
+inline void VMPVDecoder::AdvanceAddress(int32_t increment) {
+  address_ += increment;
+  addressColumn_ += increment;
+  while (addressColumn_ >= mbWidth_) {
+    addressColumn_ -= mbWidth_;
+    ++addressRow_;
+  }
+}
+
 void VMPVDecoder::DecodeMacroblock(bool first) {
   if (syntaxMode_ == 1 && DecodeMacroblockWindowed(first)) return;
   const int32_t total = mbWidth_ * MacroblockRows();
@@ -705,13 +716,7 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
   }
   if (int64_t{address_} + increment >= total) throw VMPEGException("macroblock address past the picture");
   if (!first && increment > 1) PredictSkipped(address_ + 1, increment - 1);
-  address_ += increment;
-  // The column and row followed along rather than divided out.
-  addressColumn_ += increment;
-  while (addressColumn_ >= mbWidth_) {
-    addressColumn_ -= mbWidth_;
-    ++addressRow_;
-  }
+  AdvanceAddress(increment);
   const int32_t mbx = addressColumn_, mby = addressRow_;
 
   int32_t flags;
@@ -881,12 +886,7 @@ bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
     PredictSkipped(address_ + 1, increment - 1);
     w.Refill();
   }
-  address_ += increment;
-  addressColumn_ += increment;
-  while (addressColumn_ >= mbWidth_) {
-    addressColumn_ -= mbWidth_;
-    ++addressRow_;
-  }
+  AdvanceAddress(increment);
   const int32_t mbx = addressColumn_, mby = addressRow_;
   const VMPEGCodeTable& table = type == kPictureI ? codec_.typeI : type == kPictureP ? codec_.typeP : codec_.typeB;
   const ByteCodeTable<uint8_t>& small = kMacroblockCodes.types[type - kPictureI];
