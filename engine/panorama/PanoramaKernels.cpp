@@ -220,6 +220,23 @@ __attribute__((target("avx2"))) void NearestLoopAvx2(const PanoramaSampleSource&
   }
 }
 
+// Moves the pixels at map offsets[0..] to out[0..]: a whole block of kBlock
+// (`left` at least kBlock) with no count to check between the moves, else
+// the `left` the run still has.
+template <typename Pixel, int32_t kBlock>
+inline void MoveByOffsets(const uint8_t* map, const uint32_t* offsets, uint8_t* out, int32_t left) {
+  const auto move = [&](int32_t k) {
+    Pixel p;
+    std::memcpy(&p, map + static_cast<size_t>(offsets[k]) * sizeof(Pixel), sizeof p);
+    std::memcpy(out + static_cast<size_t>(k) * sizeof(Pixel), &p, sizeof p);
+  };
+  if (left >= kBlock) {
+    for (int32_t k = 0; k < kBlock; ++k) move(k);
+  } else {
+    for (int32_t k = 0; k < left; ++k) move(k);
+  }
+}
+
 // Nearest samples of a row's runs one after the other, eight at a time, as
 // NearestLoopAvx2 draws one run; every row is clamped, which leaves the rows
 // of a run inside the map as they are, so runs need not be told apart and one
@@ -248,18 +265,7 @@ __attribute__((target("avx2"))) void NearestRunsAvx2(const PanoramaSampleSource&
       const __m256i at = _mm256_or_si256(_mm256_sll_epi32(row, rowShift), _mm256_and_si256(_mm256_srli_epi32(x, 16), mask));
       alignas(32) uint32_t offsets[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
-      uint8_t* out = target + static_cast<size_t>(i) * sizeof(Pixel);
-      const auto move = [&](int32_t k) {
-        Pixel p;
-        std::memcpy(&p, map + static_cast<size_t>(offsets[k]) * sizeof(Pixel), sizeof p);
-        std::memcpy(out + static_cast<size_t>(k) * sizeof(Pixel), &p, sizeof p);
-      };
-      if (n - i >= 8) {
-        // A whole block: eight moves with no count to check between them.
-        for (int32_t k = 0; k < 8; ++k) move(k);
-      } else {
-        for (int32_t k = 0; k < n - i; ++k) move(k);
-      }
+      MoveByOffsets<Pixel, 8>(map, offsets, target + static_cast<size_t>(i) * sizeof(Pixel), n - i);
       x = _mm256_add_epi32(x, stepX8);
       y = _mm256_add_epi32(y, stepY8);
     }
@@ -819,18 +825,7 @@ OSTREVAN_PANORAMA_AVX512 void NearestRunsAvx512(const PanoramaSampleSource& s, R
           _mm512_or_si512(_mm512_sll_epi32(row, rowShift), _mm512_and_si512(_mm512_srli_epi32(x, 16), mask));
       alignas(64) uint32_t offsets[16];
       _mm512_store_si512(offsets, at);
-      uint8_t* out = target + static_cast<size_t>(i) * sizeof(Pixel);
-      const auto move = [&](int32_t k) {
-        Pixel p;
-        std::memcpy(&p, map + static_cast<size_t>(offsets[k]) * sizeof(Pixel), sizeof p);
-        std::memcpy(out + static_cast<size_t>(k) * sizeof(Pixel), &p, sizeof p);
-      };
-      if (n - i >= 16) {
-        // A whole block: sixteen moves with no count to check between them.
-        for (int32_t k = 0; k < 16; ++k) move(k);
-      } else {
-        for (int32_t k = 0; k < n - i; ++k) move(k);
-      }
+      MoveByOffsets<Pixel, 16>(map, offsets, target + static_cast<size_t>(i) * sizeof(Pixel), n - i);
       x = _mm512_add_epi32(x, stepX16);
       y = _mm512_add_epi32(y, stepY16);
     }

@@ -39,6 +39,14 @@ void PictureHeader(BitWriter& w, int type) {
   w.Put(0, 1);
 }
 
+// A slice's start code for macroblock row `row` (from 1), quantiser scale 8,
+// no extra information.
+void SliceHeader(BitWriter& w, int row = 1) {
+  w.StartCode(static_cast<uint8_t>(row));
+  w.Put(8, 5);
+  w.Put(0, 1);
+}
+
 // One intra macroblock of flat grey blocks (DC differential 0, end of block).
 void FlatIntraMacroblock(BitWriter& w, const char* increment = "1") {
   w.Put(increment);
@@ -51,9 +59,7 @@ void FlatIntraMacroblock(BitWriter& w, const char* increment = "1") {
 void FlatIntraPicture(BitWriter& w, int mbWidth, int mbHeight) {
   PictureHeader(w, 1);
   for (int row = 0; row < mbHeight; ++row) {
-    w.StartCode(static_cast<uint8_t>(row + 1));
-    w.Put(8, 5);
-    w.Put(0, 1);
+    SliceHeader(w, row + 1);
     for (int col = 0; col < mbWidth; ++col) FlatIntraMacroblock(w);
   }
 }
@@ -142,9 +148,7 @@ TEST(BadStreamTest, BrokenSlicesEndCleanly) {
     BitWriter w;
     SequenceHeader(w, 32, 16);
     PictureHeader(w, 1);
-    w.StartCode(0x01);
-    w.Put(8, 5);
-    w.Put(0, 1);
+    SliceHeader(w);
     c.macroblock(w);
     w.Put(0xFFFFFFFF, 32);
     FlatIntraPicture(w, 2, 1);
@@ -164,9 +168,7 @@ TEST(BadStreamTest, BlocksBeforeABrokenBlockOfItsMacroblockAreStored) {
     BitWriter w;
     SequenceHeader(w, 16, 16);
     PictureHeader(w, 1);
-    w.StartCode(0x01);
-    w.Put(8, 5);
-    w.Put(0, 1);
+    SliceHeader(w);
     w.Put("1"), w.Put("1");                  // address increment 1, intra
     w.Put("100"), w.Put("110"), w.Put("10");  // block 0: DC differential 0, run 0 level 1, end
     if (broken) {
@@ -248,9 +250,7 @@ TEST(BadStreamTest, PredictedPicturesWithoutReferencesAreSkipped) {
   BitWriter w;
   SequenceHeader(w, 16, 16);
   PictureHeader(w, 2);
-  w.StartCode(0x01);
-  w.Put(8, 5);
-  w.Put(0, 1);
+  SliceHeader(w);
   w.Put("1"), w.Put("001"), w.Put("1"), w.Put("1");  // forward motion only, zero vector
   FlatIntraPicture(w, 1, 1);
   w.StartCode(0xB7);

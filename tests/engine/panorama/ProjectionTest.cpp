@@ -423,6 +423,15 @@ TEST(BadInput, PitchesAtAndBeyondThePolesRenderEveryPixelFromTheMap) {
   }
 }
 
+// Varied bytes (a hash of the position), the same on every run.
+void FillWithVariedBytes(std::vector<uint8_t>& bytes) {
+  uint32_t h = 2166136261u;
+  for (uint8_t& b : bytes) {
+    h = (h ^ 0x9E3779B9u) * 16777619u;
+    b = static_cast<uint8_t>(h >> 24);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -435,11 +444,7 @@ TEST(KernelLevels, EveryLevelDrawsTheSameFrame) {
   noise.width = 1024;
   noise.height = 512;
   noise.pixels.resize(static_cast<size_t>(1024) * 512 * 3);
-  uint32_t h = 2166136261u;
-  for (uint8_t& b : noise.pixels) {
-    h = (h ^ 0x9E3779B9u) * 16777619u;
-    b = static_cast<uint8_t>(h >> 24);
-  }
+  FillWithVariedBytes(noise.pixels);
   const int best = GetPanoramaKernelLevel();
   for (const int depth : {15, 16, 32}) {
     const panotest::Map map = MakeMap(noise, depth);
@@ -475,11 +480,7 @@ TEST(KernelLevels, NearestRunsReadTheSamePixelsAtEveryLevel) {
   // renderer draws rarely clamp (the band around a pole is drawn apart).
   constexpr int32_t kWidth = 64, kRows = 32;
   std::vector<uint8_t> map(static_cast<size_t>(kWidth) * kRows * 4);
-  uint32_t h = 2166136261u;
-  for (uint8_t& b : map) {
-    h = (h ^ 0x9E3779B9u) * 16777619u;
-    b = static_cast<uint8_t>(h >> 24);
-  }
+  FillWithVariedBytes(map);
   struct Case {
     uint32_t x;
     int32_t y, stepX, stepY;
@@ -548,11 +549,7 @@ TEST(KernelLevels, RunsAsColumnsReadTheSamePixelsAsRuns) {
   for (const PanoramaKernelKind kind : {kPanoramaFast16, kPanoramaFast32}) {
     const int32_t bytes = kind == kPanoramaFast32 ? 4 : 2;
     std::vector<uint8_t> map(static_cast<size_t>(kWidth) * kRows * bytes);
-    uint32_t h = 2166136261u;
-    for (uint8_t& b : map) {
-      h = (h ^ 0x9E3779B9u) * 16777619u;
-      b = static_cast<uint8_t>(h >> 24);
-    }
+    FillWithVariedBytes(map);
     const PanoramaSampleSource source{map.data(), kWidth * bytes, kWidth - 1, (kRows - 1) * kRow + 0xFFFF};
     if (!CanRunPanoramaNearestColumns(kind, source)) {
       // Refused only where the processor has no AVX-512: the renderer then
@@ -639,11 +636,7 @@ TEST(KernelLevels, BilinearRunsReadTheSamePixelsAtEveryLevel) {
   for (const PanoramaKernelKind kind : {kPanoramaQuality15, kPanoramaQuality16, kPanoramaQuality32}) {
     const int32_t bytes = kind == kPanoramaQuality32 ? 4 : 2;
     std::vector<uint8_t> map(static_cast<size_t>(kWidth) * kRows * bytes);
-    uint32_t h = 2166136261u;
-    for (uint8_t& b : map) {
-      h = (h ^ 0x9E3779B9u) * 16777619u;
-      b = static_cast<uint8_t>(h >> 24);
-    }
+    FillWithVariedBytes(map);
     // The largest y of a bilinear sample: its lower row is the map's last.
     const PanoramaSampleSource source{map.data(), kWidth * bytes, kWidth - 1, (kRows - 2) * kRow + 0xFFFF};
     std::vector<PanoramaRun> runs;
