@@ -423,10 +423,12 @@ class VJPEGDecoding {
   // Decodes the block of component position c into `out`; false when the
   // data ended.
   bool DecodeBlock(int32_t c, float* out, int32_t stride);
-  // One AC step the short look-up does not cover, at coefficient k: false
-  // when the block ends (end of block, or `event` set).
-  bool DecodeLongAc(const VCodeTable& ac, const uint16_t* acFast, int16_t* coef, int32_t& k, bool& acPresent,
-                    Event& event);
+  // One AC step the look-ups in the block's loop do not cover, at
+  // coefficient k: the next k, plus kStoredAc when a coefficient was stored;
+  // -1 when the block ends (end of block, or `event` set). By value, so that
+  // the loop keeps k in a register.
+  static constexpr int32_t kStoredAc = 0x100;
+  int32_t DecodeLongAc(const VCodeTable& ac, const uint16_t* acFast, int16_t* coef, int32_t k, Event& event);
   template <class Rows, class Sink>
   void Emit1x1(Rows& target, int32_t y0, int32_t rows, Sink& sink);
   template <class Rows, class Sink>
@@ -575,25 +577,19 @@ bool VJPEGDecoding::Prepare(int32_t outWidth, int32_t outHeight) {
   return true;
 }
 
-bool VJPEGDecoding::DecodeLongAc(const VCodeTable& ac, const uint16_t* acFast, int16_t* coef, int32_t& k,
-                                 bool& acPresent, Event& event) {
+int32_t VJPEGDecoding::DecodeLongAc(const VCodeTable& ac, const uint16_t* acFast, int16_t* coef, int32_t k,
+                                    Event& event) {
   int32_t rs = 0;
-  if ((event = DecodeSymbol(ac, acFast, rs)) != Event::kNone) return false;
-  if (rs == 0) return false;
-  if (rs == 0xF0) {
-    k += 16;
-    return true;
-  }
+  if ((event = DecodeSymbol(ac, acFast, rs)) != Event::kNone) return -1;
+  if (rs == 0) return -1;
+  if (rs == 0xF0) return k + 16;
   k += rs >> 4;
   int32_t v = 0;
   const int32_t size = rs & 15;
-  if (size > 0 && (event = Receive(size, v)) != Event::kNone) return false;
-  if (k < 64) {
-    coef[kZigZagColumns[k]] = static_cast<int16_t>(v);
-    acPresent = true;
-  }
-  ++k;
-  return true;
+  if (size > 0 && (event = Receive(size, v)) != Event::kNone) return -1;
+  if (k >= 64) return k + 1;
+  coef[kZigZagColumns[k]] = static_cast<int16_t>(v);
+  return (k + 1) | kStoredAc;
 }
 
 bool VJPEGDecoding::DecodeBlock(int32_t c, float* out, int32_t stride) {
@@ -649,10 +645,35 @@ bool VJPEGDecoding::DecodeBlock(int32_t c, float* out, int32_t stride) {
         ++k;
         continue;
       }
+      // A code of the short look-up with value bits past it: the same steps
+      // as the long path's, in the loop's registers.
+      if (const uint32_t f = acFast[prefix]; f != 0) {
+        const int32_t length = static_cast<int32_t>(f >> 8), rs = static_cast<int32_t>(f & 255);
+        const int32_t size = rs & 15;
+        if (rs != 0 && rs != 0xF0 && length + size <= bits) {
+          acc <<= length;
+          k += rs >> 4;
+          int32_t v = 0;
+          if (size > 0) {
+            v = static_cast<int32_t>(acc >> (64 - size));
+            acc <<= size;
+            if (v < (1 << (size - 1))) v += 1 - (1 << size);
+          }
+          bits -= length + size;
+          if (k < 64) {
+            coef[kZigZagColumns[k]] = static_cast<int16_t>(v);
+            acPresent = true;
+          }
+          ++k;
+          continue;
+        }
+      }
       acc_ = acc, bits_ = bits;
-      const bool more = DecodeLongAc(ac, acFast, coef, k, acPresent, event);
+      const int32_t next = DecodeLongAc(ac, acFast, coef, k, event);
       acc = acc_, bits = bits_;
-      if (!more) break;
+      if (next < 0) break;
+      if (next & kStoredAc) acPresent = true;
+      k = next & ~kStoredAc;
     }
     acc_ = acc, bits_ = bits;
     if (event == Event::kRestarted) continue;
