@@ -443,7 +443,7 @@ class VJPEGDecoding {
 
   // Look-up of the codes of up to kFastBits bits of each decoding table (same
   // index): code length x 256 + symbol, 0 for longer codes and none.
-  static constexpr int32_t kFastBits = 9;
+  static constexpr int32_t kFastBits = 10;
   uint16_t fast_[4][1 << kFastBits] = {};
   // For the AC tables: prefixes that hold a whole code and the value bits
   // after it: total length x 256 + run (0 when not), and the value; or the
