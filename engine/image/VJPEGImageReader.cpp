@@ -37,6 +37,10 @@ constexpr std::array<uint8_t, 64> MakeZigZagColumns() {
 }
 constexpr std::array<uint8_t, 64> kZigZagColumns = MakeZigZagColumns();
 
+// The signed value of `size` (1..16) value bits `v` that follow a code: the
+// lower half of the range stands for the negative values.
+inline int32_t ExtendValue(int32_t v, int32_t size) { return v < (1 << (size - 1)) ? v + 1 - (1 << size) : v; }
+
 // The 4 x 4 dither of the 15- and 16-bit output, indexed (row mod 4) x 4 + (n mod 4).
 constexpr int32_t kDither[16] = {-8, 0, -6, 2, 4, -4, 6, -2, -5, 3, -7, 1, 7, -1, 5, -3};
 
@@ -412,11 +416,9 @@ class VJPEGDecoding {
       Fill();
       if (bits_ < s) return AtMarker();
     }
-    auto v = static_cast<int32_t>(acc_ >> (64 - s));
+    out = ExtendValue(static_cast<int32_t>(acc_ >> (64 - s)), s);
     acc_ <<= s;
     bits_ -= s;
-    if (v < (1 << (s - 1))) v += 1 - (1 << s);
-    out = v;
     return Event::kNone;
   }
 
@@ -566,10 +568,9 @@ bool VJPEGDecoding::Prepare(int32_t outWidth, int32_t outHeight) {
         continue;
       }
       if (f == 0 || size == 0 || length + size > kFastBits) continue;
-      auto v = static_cast<int32_t>(prefix >> (kFastBits - length - size)) & ((1 << size) - 1);
-      if (v < (1 << (size - 1))) v += 1 - (1 << size);
+      const int32_t v = static_cast<int32_t>(prefix >> (kFastBits - length - size)) & ((1 << size) - 1);
       acShort_[t][prefix] = static_cast<uint16_t>((length + size) << 8 | run);
-      acShortValue_[t][prefix] = static_cast<int16_t>(v);
+      acShortValue_[t][prefix] = static_cast<int16_t>(ExtendValue(v, size));
     }
   }
   p_ = r_.buffer_ + r_.entropyStart_;
@@ -624,6 +625,15 @@ bool VJPEGDecoding::DecodeBlock(int32_t c, float* out, int32_t stride) {
     // brought up to date around every other call).
     uint64_t acc = acc_;
     int32_t bits = bits_;
+    // The coefficient `run` places on, stored while it is within the block.
+    const auto put = [&](int32_t run, int32_t value) {
+      k += run;
+      if (k < 64) {
+        coef[kZigZagColumns[k]] = static_cast<int16_t>(value);
+        acPresent = true;
+      }
+      ++k;
+    };
     while (k < 64) {
       if (bits < 16) {
         acc_ = acc, bits_ = bits;
@@ -637,12 +647,7 @@ bool VJPEGDecoding::DecodeBlock(int32_t c, float* out, int32_t stride) {
         acc <<= length;
         bits -= length;
         if ((info & kEndOfBlock) != 0) break;
-        k += static_cast<int32_t>(info & 15);
-        if (k < 64) {
-          coef[kZigZagColumns[k]] = acShortValue[prefix];
-          acPresent = true;
-        }
-        ++k;
+        put(static_cast<int32_t>(info & 15), acShortValue[prefix]);
         continue;
       }
       // A code of the short look-up with value bits past it: the same steps
@@ -652,19 +657,10 @@ bool VJPEGDecoding::DecodeBlock(int32_t c, float* out, int32_t stride) {
         const int32_t size = rs & 15;
         if (rs != 0 && rs != 0xF0 && length + size <= bits) {
           acc <<= length;
-          k += rs >> 4;
-          int32_t v = 0;
-          if (size > 0) {
-            v = static_cast<int32_t>(acc >> (64 - size));
-            acc <<= size;
-            if (v < (1 << (size - 1))) v += 1 - (1 << size);
-          }
+          const int32_t v = size > 0 ? ExtendValue(static_cast<int32_t>(acc >> (64 - size)), size) : 0;
+          acc <<= size;
           bits -= length + size;
-          if (k < 64) {
-            coef[kZigZagColumns[k]] = static_cast<int16_t>(v);
-            acPresent = true;
-          }
-          ++k;
+          put(rs >> 4, v);
           continue;
         }
       }
