@@ -40,15 +40,17 @@ function(ostrevan_lazy_libraries target)
       message(STATUS "${target}: ${file} is linked at start-up (its exports cannot be read)")
       continue()
     endif()
-    # Functions only ("T"); versioned names and the reserved ones (_init,
-    # _fini, internal _X...) are left to the dynamic loader.
-    string(REGEX MATCHALL "(^|\n)[A-Za-z][A-Za-z0-9_]* T " lines "${exports}")
+    # Functions only ("T"), unversioned or at their default version ("@@",
+    # what a new link binds and what the binder's lookup by name finds); the
+    # older versions of a name and the reserved ones (_init, _fini, internal
+    # _X...) are left to the dynamic loader.
+    string(REGEX MATCHALL "(^|\n)[A-Za-z][A-Za-z0-9_]*(@@[A-Za-z0-9_.]+)? T " lines "${exports}")
     set(slots "")
     set(offsets "")
     set(names "")
     set(index 0)
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^\n?([A-Za-z0-9_]+) T $" "\\1" name "${line}")
+      string(REGEX REPLACE "^\n?([A-Za-z0-9_]+)(@@[A-Za-z0-9_.]+)? T $" "\\1" name "${line}")
       string(APPEND text
         "  .globl ${name}\n  .hidden ${name}\n  .type ${name},@function\n${name}:\n"
         "  jmp *.Lslots_${lib}+${index}*8(%rip)\n"

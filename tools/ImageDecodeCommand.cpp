@@ -232,11 +232,11 @@ StreamedDecode DecodeJpegRows(const std::string& input, const std::string& outpu
   jpeg->GetFrameBounds(bounds, 0);
   const int32_t width = bounds.GetWidth(), height = bounds.GetHeight();
   if (width < 1 || height < 1 || int64_t{width} * height > kMaxImagePixels) return StreamedDecode::kNotStreamed;
-  // About 64 KB of rows a write, in bands of whole 16-row MCU rows: a buffer
-  // that stays in the cache and costs few page faults, where one of the whole
-  // picture would be faulted in page by page.
+  // About 32 KB of rows a write (at least one band of whole 16-row MCU
+  // rows): a buffer that stays in the cache and costs few page faults, where
+  // one of the whole picture would be faulted in page by page.
   const int32_t band = 16;
-  const int32_t bufferRows = std::min(height, band * std::max<int32_t>(1, static_cast<int32_t>((1 << 16) / (int64_t{width} * 3 * band))));
+  const int32_t bufferRows = std::min(height, band * std::max<int32_t>(1, static_cast<int32_t>((1 << 15) / (int64_t{width} * 3 * band))));
   PpmFileWriter ppm;
   problem = ppm.Open(output, width, height, bufferRows);
   if (!problem.empty()) return StreamedDecode::kWriteFailed;

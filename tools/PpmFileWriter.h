@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 class PpmFileWriter {
  public:
@@ -32,7 +32,10 @@ class PpmFileWriter {
   bool Flush();
 
   int fd_ = -1;
-  std::vector<uint8_t> buffer_;
+  // Not cleared when made: every byte is written before it goes out, and
+  // fresh memory left untouched costs no page faults.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t capacity_ = 0;
   size_t used_ = 0;
   size_t rowBytes_ = 0;
   std::string error_;

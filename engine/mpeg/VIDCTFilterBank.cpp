@@ -171,10 +171,9 @@ const int16_t* VIDCTFilterBank::Window() { return &GetTables().window[0][0]; }
 
 void VIDCTFilterBank::DCT32(const int16_t* input, int32_t* output) { DCT(input, output); }
 
-VIDCTFilterBank::VIDCTFilterBank(int channels) : VFilterBank(channels) {
-  GetTables();
-  Reset();
-}
+// The tables are made at the first synthesis, not here: the program
+// registers a decoder at start whether or not it plays any sound.
+VIDCTFilterBank::VIDCTFilterBank(int channels) : VFilterBank(channels) { Reset(); }
 
 void VIDCTFilterBank::Reset() {
   std::memset(pairs_, 0, sizeof pairs_);

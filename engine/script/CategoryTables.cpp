@@ -43,17 +43,19 @@ uint16_t GetItemBaseMediaId(int32_t category, int32_t itemNumber) {
   return base == 0xFFFFu ? 0 : base;
 }
 
-MemoryCategoryTables::MemoryCategoryTables()
-    : entries_(static_cast<size_t>(kLastCategory - kFirstCategory + 1) * kItemsPerCategory, 0) {}
+MemoryCategoryTables::MemoryCategoryTables() = default;
 
 bool MemoryCategoryTables::GetCategoryEntry(int32_t category, int32_t itemNumber, uint32_t& entry) const {
   if (!InRange(category, itemNumber)) return false;
-  entry = entries_[IndexOf(category, itemNumber)];
+  entry = entries_.empty() ? 0 : entries_[IndexOf(category, itemNumber)];
   return true;
 }
 
 bool MemoryCategoryTables::SetCategoryEntry(int32_t category, int32_t itemNumber, uint32_t entry) {
   if (!InRange(category, itemNumber)) return false;
+  // The entries are made at the first write: a program that never sets one
+  // (the tools) does not clear 48 KB at start.
+  if (entries_.empty()) entries_.assign(static_cast<size_t>(kLastCategory - kFirstCategory + 1) * kItemsPerCategory, 0);
   entries_[IndexOf(category, itemNumber)] = entry;
   return true;
 }

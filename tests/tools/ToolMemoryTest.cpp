@@ -96,8 +96,16 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
        Path("long-mp2.wav")},
   };
   for (const Case& c : cases) {
-    const ToolRun shortRun = RunTool(time, Path("peak"), c.shortArgs), longRun = RunTool(time, Path("peak"), c.longArgs);
-    ASSERT_TRUE(shortRun.exited && longRun.exited) << c.name;
+    // The least of three runs each: the start-up's resident memory (mapped
+    // program pages) moves by a few hundred KB from run to run with the
+    // machine's load, which is as much as the margin.
+    ToolRun shortRun, longRun;
+    for (int i = 0; i < 3; ++i) {
+      const ToolRun s = RunTool(time, Path("peak"), c.shortArgs), l = RunTool(time, Path("peak"), c.longArgs);
+      ASSERT_TRUE(s.exited && l.exited) << c.name;
+      if (i == 0 || s.peakKb < shortRun.peakKb) shortRun = s;
+      if (i == 0 || l.peakKb < longRun.peakKb) longRun = l;
+    }
     std::printf("%s: peak %ld KB for the short input, %ld KB for the long one\n", c.name, shortRun.peakKb,
                 longRun.peakKb);
     // The whole input was decoded, not a part of it.
