@@ -19,7 +19,7 @@ constexpr int64_t kMaxPictureArea = 1920 * 1152;
 int32_t Signed15(uint32_t raw) { return static_cast<int32_t>(raw & 0x3FFF) - static_cast<int32_t>(raw & 0x4000); }
 }  // namespace
 
-VMPVDecoder::VMPVDecoder() : codec_(AcquireMPEGCodec()) {
+VMPVDecoder::VMPVDecoder() : codec_(AcquireMPEGCodec()), macroblockTables_(AcquireMacroblockTables()) {
   SetMatrix(intraLuma_, kDefaultIntraMatrix);
   SetMatrix(intraChroma_, kDefaultIntraMatrix);
   uint8_t flat[64];

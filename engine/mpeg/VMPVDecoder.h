@@ -257,8 +257,13 @@ class VMPVDecoder {
   int32_t FieldParity() const { return pictureStructure_ == 2 ? 1 : 0; }
   int32_t MacroblockRows() const { return IsFieldPicture() ? mbHeight_ / 2 : mbHeight_; }
 
+  // The macroblock layer's small lookup tables (made by the macroblock layer).
+  struct MacroblockTables;
+  static const MacroblockTables& AcquireMacroblockTables();
+
   VBitstream* bs_ = nullptr;
   const VMPEGCodec& codec_;
+  const MacroblockTables& macroblockTables_;
   int32_t syntaxMode_ = 1;
 
   // sequence

@@ -562,9 +562,6 @@ class MotionCodeTable {
   bool holdsEveryCode_ = false;
 };
 
-// Made with the program's other tables rather than at first use, so that
-// the decoding needs no guard test.
-const MotionCodeTable kMotionCodes(AcquireMPEGMacroblockCodes().motionCode);
 
 // A code table at two bytes an entry, indexed as the table is, so that it
 // stays in the first-level cache; an entry of length 0 (no code, or a value
@@ -599,12 +596,6 @@ struct MacroblockCodes {
   ByteCodeTable<uint8_t> types[3];  // of I, P and B pictures
 };
 
-const MacroblockCodes kMacroblockCodes{
-    ByteCodeTable<int8_t>(AcquireMPEGMacroblockCodes().addressIncrement),
-    ByteCodeTable<int8_t>(AcquireMPEGMacroblockCodes().codedBlockPattern),
-    {ByteCodeTable<uint8_t>(AcquireMPEGMacroblockCodes().typeI),
-     ByteCodeTable<uint8_t>(AcquireMPEGMacroblockCodes().typeP),
-     ByteCodeTable<uint8_t>(AcquireMPEGMacroblockCodes().typeB)}};
 
 // The entry of `bits` in the small table, or in the full one when the small one has none.
 template <typename Value>
@@ -617,6 +608,25 @@ template <typename Value>
 }
 
 }  // namespace
+
+// The macroblock layer's small tables, made with the first decoder (not at
+// the program's start: most programs and tool commands decode no video).
+// Each decoder holds a reference, so that the decoding needs no guard test.
+struct VMPVDecoder::MacroblockTables {
+  explicit MacroblockTables(const VMPEGMacroblockCodes& full)
+      : motion(full.motionCode),
+        codes{ByteCodeTable<int8_t>(full.addressIncrement),
+              ByteCodeTable<int8_t>(full.codedBlockPattern),
+              {ByteCodeTable<uint8_t>(full.typeI), ByteCodeTable<uint8_t>(full.typeP),
+               ByteCodeTable<uint8_t>(full.typeB)}} {}
+  MotionCodeTable motion;
+  MacroblockCodes codes;
+};
+
+const VMPVDecoder::MacroblockTables& VMPVDecoder::AcquireMacroblockTables() {
+  static const MacroblockTables tables(AcquireMPEGMacroblockCodes());
+  return tables;
+}
 
 void VMPVDecoder::DecodeSlice() {
   const uint32_t code = bs_->ReadBits(8);
@@ -709,7 +719,7 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
       }
     }
     const VMPEGCodeTable::Entry a =
-        LookupCode(kMacroblockCodes.addressIncrement, codec_.addressIncrement, bs_->PeekBits(11));
+        LookupCode(macroblockTables_.codes.addressIncrement, codec_.addressIncrement, bs_->PeekBits(11));
     if (a.length == 0 || a.value <= 0) throw VMPEGException("bad macroblock address increment");
     bs_->SkipBits(a.length);
     increment += a.value;
@@ -727,7 +737,7 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
     const VMPEGCodeTable& table = pictureCodingType_ == kPictureI   ? codec_.typeI
                                   : pictureCodingType_ == kPictureP ? codec_.typeP
                                                                     : codec_.typeB;
-    const ByteCodeTable<uint8_t>& small = kMacroblockCodes.types[pictureCodingType_ - kPictureI];
+    const ByteCodeTable<uint8_t>& small = macroblockTables_.codes.types[pictureCodingType_ - kPictureI];
     const VMPEGCodeTable::Entry t = LookupCode(small, table, bs_->PeekBits(small.GetBits()));
     if (t.length == 0) throw VMPEGException("bad macroblock type");
     bs_->SkipBits(t.length);
@@ -779,7 +789,7 @@ void VMPVDecoder::DecodeMacroblock(bool first) {
   lastMotionType_ = motionType;
   if (flags & kMacroblockPattern) {
     const VMPEGCodeTable::Entry c =
-        LookupCode(kMacroblockCodes.codedBlockPattern, codec_.codedBlockPattern, bs_->PeekBits(9));
+        LookupCode(macroblockTables_.codes.codedBlockPattern, codec_.codedBlockPattern, bs_->PeekBits(9));
     if (c.length == 0) throw VMPEGException("bad coded block pattern");
     bs_->SkipBits(c.length);
     uint32_t pattern = static_cast<uint32_t>(c.value);
@@ -824,9 +834,9 @@ constexpr uint32_t kHeaderReadBytes = 64;
 // A motion code, its sign and residual (rSize bits) from a window holding at
 // least 19 bits, as DecodeMotionComponent: the vector component from its
 // predictor, wrapped into the range of the f code; `length` 0 on a bad code.
-[[gnu::always_inline]] inline int32_t MotionFromWindow(uint64_t& bits, int& count, int32_t predictor, int32_t rSize,
-                                                       int& length) {
-  const MotionCodeTable::Entry e = kMotionCodes.Lookup(bits);
+[[gnu::always_inline]] inline int32_t MotionFromWindow(const MotionCodeTable& table, uint64_t& bits, int& count,
+                                                       int32_t predictor, int32_t rSize, int& length) {
+  const MotionCodeTable::Entry e = table.Lookup(bits);
   length = e.length;
   const int32_t value = e.value;
   const bool coded = value != 0;
@@ -847,7 +857,7 @@ constexpr uint32_t kHeaderReadBytes = 64;
 bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
   const int32_t type = pictureCodingType_;
   if (type != kPictureI && type != kPictureP && type != kPictureB) return false;
-  if (IsFieldPicture() || concealmentVectors_ || chromaFormat_ != 1 || !kMotionCodes.HoldsEveryCode()) return false;
+  if (IsFieldPicture() || concealmentVectors_ || chromaFormat_ != 1 || !macroblockTables_.motion.HoldsEveryCode()) return false;
   // The predictions must not fail: their references are there.
   if (type != kPictureI && (!newer_ || (type == kPictureB && !older_))) return false;
   const int directionsCoded = type == kPictureB ? 2 : type == kPictureP ? 1 : 0;
@@ -871,7 +881,7 @@ bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
     take(1);
   } else {
     const VMPEGCodeTable::Entry a =
-        LookupCode(kMacroblockCodes.addressIncrement, codec_.addressIncrement, static_cast<uint32_t>(bits >> 53));
+        LookupCode(macroblockTables_.codes.addressIncrement, codec_.addressIncrement, static_cast<uint32_t>(bits >> 53));
     if (a.length == 0 || a.value <= 0) {
       // Escapes, stuffing and bad codes: DecodeMacroblock reads them.
       w.HandBack();
@@ -889,7 +899,7 @@ bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
   AdvanceAddress(increment);
   const int32_t mbx = addressColumn_, mby = addressRow_;
   const VMPEGCodeTable& table = type == kPictureI ? codec_.typeI : type == kPictureP ? codec_.typeP : codec_.typeB;
-  const ByteCodeTable<uint8_t>& small = kMacroblockCodes.types[type - kPictureI];
+  const ByteCodeTable<uint8_t>& small = macroblockTables_.codes.types[type - kPictureI];
   const VMPEGCodeTable::Entry t =
       LookupCode(small, table, static_cast<uint32_t>(bits >> (64 - small.GetBits())));
   if (t.length == 0) w.Stop("bad macroblock type");
@@ -923,7 +933,7 @@ bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
     w.Refill();
     for (int c = 0; c < 2; ++c) {
       int length;
-      const int32_t v = MotionFromWindow(bits, count, pmv_[0][s][c], fCode_[s][c] - 1, length);
+      const int32_t v = MotionFromWindow(macroblockTables_.motion, bits, count, pmv_[0][s][c], fCode_[s][c] - 1, length);
       if (length == 0) w.Stop("bad motion code");
       pmv_[0][s][c] = pmv_[1][s][c] = v;
     }
@@ -933,7 +943,7 @@ bool VMPVDecoder::DecodeMacroblockWindowed(bool first) {
   if (flags & kMacroblockPattern) {
     w.Refill();
     const VMPEGCodeTable::Entry c =
-        LookupCode(kMacroblockCodes.codedBlockPattern, codec_.codedBlockPattern, static_cast<uint32_t>(bits >> 55));
+        LookupCode(macroblockTables_.codes.codedBlockPattern, codec_.codedBlockPattern, static_cast<uint32_t>(bits >> 55));
     pattern = static_cast<uint32_t>(c.value);
     patternLength = c.length;
   }
@@ -993,7 +1003,7 @@ inline int32_t VMPVDecoder::DecodeMotionComponent(int32_t predictor, int32_t fCo
                    : MotionCodeTable::Entry{static_cast<int8_t>(negative ? -zeros : zeros),
                                             static_cast<uint8_t>(zeros + 2)};
   } else {
-    e = kMotionCodes.Lookup(bits);
+    e = macroblockTables_.motion.Lookup(bits);
   }
   const int taken = e.length + (e.value != 0 ? rSize : 0);
   // (At least the 10 bits the table is read with must be there, as bit by bit.)
