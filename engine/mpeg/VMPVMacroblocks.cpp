@@ -562,7 +562,6 @@ class MotionCodeTable {
   bool holdsEveryCode_ = false;
 };
 
-
 // A code table at two bytes an entry, indexed as the table is, so that it
 // stays in the first-level cache; an entry of length 0 (no code, or a value
 // outside what `Value` holds) sends the caller to the table itself.
@@ -595,7 +594,6 @@ struct MacroblockCodes {
   ByteCodeTable<int8_t> addressIncrement, codedBlockPattern;
   ByteCodeTable<uint8_t> types[3];  // of I, P and B pictures
 };
-
 
 // The entry of `bits` in the small table, or in the full one when the small one has none.
 template <typename Value>

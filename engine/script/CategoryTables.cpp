@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t kFirstCategory = 1;
 constexpr int32_t kLastCategory = 12;
 constexpr int32_t kItemsPerCategory = 1000;
+constexpr size_t kEntryCount = static_cast<size_t>(kLastCategory - kFirstCategory + 1) * kItemsPerCategory;
 
 bool InRange(int32_t category, int32_t itemNumber) {
   return category >= kFirstCategory && category <= kLastCategory && itemNumber >= 0 &&
@@ -55,7 +56,7 @@ bool MemoryCategoryTables::SetCategoryEntry(int32_t category, int32_t itemNumber
   if (!InRange(category, itemNumber)) return false;
   // The entries are made at the first write: a program that never sets one
   // (the tools) does not clear 48 KB at start.
-  if (entries_.empty()) entries_.assign(static_cast<size_t>(kLastCategory - kFirstCategory + 1) * kItemsPerCategory, 0);
+  if (entries_.empty()) entries_.assign(kEntryCount, 0);
   entries_[IndexOf(category, itemNumber)] = entry;
   return true;
 }

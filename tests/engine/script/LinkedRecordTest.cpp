@@ -250,6 +250,10 @@ TEST(CategoryTablesTest, BaseMediaIds) {
   EXPECT_EQ(GetItemBaseMediaId(2, 1), 0);  // nothing registered
   MemoryCategoryTables tables;
   ScopedCategoryTables scope(&tables);
+  uint32_t entry = 1;
+  EXPECT_TRUE(tables.GetCategoryEntry(12, 999, entry));  // before any write: 0
+  EXPECT_EQ(entry, 0u);
+  EXPECT_FALSE(tables.GetCategoryEntry(13, 0, entry));
   EXPECT_TRUE(tables.SetCategoryEntry(2, 1, 0x12340000u | 700u));
   EXPECT_TRUE(tables.SetCategoryEntry(2, 2, 0xFFFF));
   EXPECT_TRUE(tables.SetCategoryEntry(12, 999, 5));
@@ -262,6 +266,7 @@ TEST(CategoryTablesTest, BaseMediaIds) {
   EXPECT_EQ(GetItemBaseMediaId(2, 1000), 0);
   EXPECT_EQ(GetItemBaseMediaId(2, -1), 0);
   EXPECT_EQ(GetItemBaseMediaId(0, 1), 0);
+  EXPECT_EQ(GetItemBaseMediaId(3, 4), 0);  // never written
 }
 
 // Tables write -1 for "none"; any entry of 0 or below is none, never the
