@@ -47,11 +47,11 @@ std::string NameText(const MediaEntry& entry) {
   return Printable(reinterpret_cast<const uint8_t*>(name), static_cast<int>(std::strlen(name)));
 }
 
-void PrintFields(std::ostream& out, const MediaEntry& e) {
+void PrintFields(ToolOutput& out, const MediaEntry& e) {
   out << e.id << '\t' << TypeText(e.type) << '\t' << e.offset << '\t' << e.size << '\t' << NameText(e) << '\n';
 }
 
-bool OpenForTool(MediaArchive& archive, const std::string& path, std::ostream& err) {
+bool OpenForTool(MediaArchive& archive, const std::string& path, ToolOutput& err) {
   if (path.empty() || !platform::FileExists(path)) {
     err << "ostrevan-tool: '" << path << "': no such file\n";
     return false;
@@ -77,7 +77,7 @@ bool OpenForTool(MediaArchive& archive, const std::string& path, std::ostream& e
 }
 
 // Whether every entry lies inside the archive; else says which does not.
-bool EntriesInside(const MediaArchive& archive, const std::string& path, std::ostream& err) {
+bool EntriesInside(const MediaArchive& archive, const std::string& path, ToolOutput& err) {
   MediaEntry entry;
   for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
     if (!archive_format::RangeInside(entry.offset, entry.size, static_cast<uint64_t>(archive.GetArchiveLength()))) {
@@ -126,7 +126,7 @@ std::string AbortReason(const std::string& logPath) {
 
 }  // namespace
 
-int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
+int ListArchive(const std::string& path, ToolOutput& out, ToolOutput& err) {
   MediaArchive archive;
   if (!OpenForTool(archive, path, err) || !EntriesInside(archive, path, err)) return 1;
   int result = 0;
@@ -149,7 +149,7 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   return result;
 }
 
-int ExtractArchive(const std::string& path, const std::string& directory, std::ostream& out, std::ostream& err) {
+int ExtractArchive(const std::string& path, const std::string& directory, ToolOutput& out, ToolOutput& err) {
   MediaArchive archive;
   if (!OpenForTool(archive, path, err)) return 1;
   if (!platform::CreateDirectories(directory)) {
@@ -174,8 +174,8 @@ std::string DefaultBuildLogPath(const std::string& archive) {
   return (hasExtension ? archive.substr(0, dot) : archive) + ".log";
 }
 
-int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
-                 std::ostream& err) {
+int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, ToolOutput& out,
+                 ToolOutput& err) {
   std::string logName = logPath.empty() ? DefaultBuildLogPath(archive) : logPath;
   if (archive.empty() || platform::DirectoryExists(archive)) {
     err << "ostrevan-tool: '" << archive << "' cannot be written as an archive\n";
@@ -240,7 +240,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   return 0;
 }
 
-int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunArchiveCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i].size() > 1 && args[i][0] == '-') {
       err << "ostrevan-tool: unknown option '" << args[i] << "'\n";

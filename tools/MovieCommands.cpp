@@ -50,7 +50,7 @@ void RemoveWrittenFile(const std::string& path) {
 // written all the same. `abandoned` tells, once the sound is decoded, that
 // the movie turned out unreadable: the file is then not finished but removed.
 bool WriteSound(VBitstream& audio, const std::string& path, const std::function<bool()>& abandoned,
-                std::ostream& err) {
+                ToolOutput& err) {
   // The samples go to the file as they are decoded.
   WaveFileWriter wave(path);
   VAudioEncodingFormat format;
@@ -86,7 +86,7 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
-int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32_t depth, std::ostream& err) {
+int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32_t depth, ToolOutput& err) {
   int32_t count = 0;
   PpmFileWriter file;
   while (auto picture = decoder.Next()) {
@@ -133,7 +133,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32
 }
 
 int Frames(const std::string& input, const std::string& directory, int32_t depth, const std::string& audioOut,
-           std::ostream& out, std::ostream& err) {
+           ToolOutput& out, ToolOutput& err) {
   VFile file(VFileSpec(input.c_str()), 0, 0);
   if (!file.Open(1)) {
     err << "ostrevan-tool: cannot open " << input << "\n";
@@ -213,7 +213,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
 
 }  // namespace
 
-int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMovieCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
   if (args.size() < 3 || args[0] != "frames") return 2;
   int32_t depth = 32;
   std::string audio;

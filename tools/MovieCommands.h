@@ -2,7 +2,7 @@
 // frames and its sound to a WAVE file.
 #pragma once
 
-#include <ostream>
+#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
 
@@ -12,4 +12,4 @@
 // through a pixel map of the depth, and with --audio the decoded sound as
 // 16-bit PCM WAVE.
 // 0 on success, 1 on a failure (with a message), 2 on bad arguments.
-int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunMovieCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);

@@ -69,7 +69,7 @@ bool ParseInt(const std::string& text, int32_t& out) {
 }
 
 // 0 parsed, 2 not understood.
-int Parse(const std::vector<std::string>& args, RenderOptions& o, std::ostream& err) {
+int Parse(const std::vector<std::string>& args, RenderOptions& o, ToolOutput& err) {
   if (args.size() < 3 || args[0] != "render") return 2;
   o.picture = args[1];
   o.output = args[2];
@@ -133,7 +133,7 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   return nullptr;
 }
 
-int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
+int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
   RenderOptions o;
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
   std::string reason;

@@ -8,7 +8,7 @@
 namespace {
 
 int ExtractMember(const std::string& archive, const std::string& member, const std::string& outPath,
-                  std::ostream& out, std::ostream& err) {
+                  ToolOutput& out, ToolOutput& err) {
   std::vector<uint8_t> data;
   RarStatus status = ExtractRarMember(archive, member, data);
   if (status != RarStatus::kOk) {
@@ -33,7 +33,7 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
 
 }  // namespace
 
-int RunRarCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunRarCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
   if (args.empty()) {
     err << "ostrevan-tool: rar: expected 'extract ARCHIVE MEMBER OUT'\n";
     return 2;

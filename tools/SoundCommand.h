@@ -2,10 +2,10 @@
 // through the engine's readers and decoders into a PCM WAVE file.
 #pragma once
 
-#include <ostream>
+#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
 
 // Dispatches "decode FILE OUT.wav". 0 success, 1 refusal (one line on
 // `err`), 2 a command line not understood.
-int RunSoundCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);

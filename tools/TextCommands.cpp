@@ -15,7 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <ostream>
+#include "tools/ToolOutput.h"
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,7 +81,7 @@ bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why) {
 }
 
 // The usage follows the reason (exit code 2).
-int BadLine(std::ostream& err, const std::string& reason, const char* command = "render") {
+int BadLine(ToolOutput& err, const std::string& reason, const char* command = "render") {
   err << "ostrevan-tool: text " << command << ": " << reason << "\n";
   return 2;
 }
@@ -96,7 +96,7 @@ bool ParseNumber(const std::string& text, int32_t& value, long lowest, long high
 }
 
 // "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS]) [--wrap W]".
-int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
   if (args.empty()) return BadLine(err, "expected TEXTS", "measure");
   std::string face;
   int32_t size = 0, style = 0, wrap = 0, glyphs = 0, metrics = 0;
@@ -202,7 +202,7 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
-int Render(const std::vector<std::string>& args, std::ostream& err) {
+int Render(const std::vector<std::string>& args, ToolOutput& err) {
   if (args.size() < 2) {
     return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(args.size()) +
                             (args.size() == 1 ? " name" : " names"));
@@ -264,7 +264,7 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
 
 }  // namespace
 
-int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunTextCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
   if (args.empty()) {
     err << "ostrevan-tool: text: expected 'render MARKUP OUT.ppm' or 'measure TEXTS ...'\n";
     return 2;

@@ -3,7 +3,7 @@
 // font as the screens measure them.
 #pragma once
 
-#include <ostream>
+#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
 
@@ -12,4 +12,4 @@
 // ARCHIVE,ID[,METRICS]) [--wrap W]" (one "WIDTH HEIGHT" line on `out` for
 // each line of TEXTS). 0 success, 1 refusal (one line on `err`), 2 a command
 // line not understood.
-int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunTextCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
+#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
 
@@ -12,8 +12,8 @@
 // on `out`), 1 failure, 2 a command line not understood (the usage follows
 // the message on `err`). Never throws: an exception of any kind, running out
 // of memory included, becomes a message on `err` and exit code 1.
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunTool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
 
 // Runs the command and turns any exception it throws into one line on `err`
 // and the result 1; otherwise the command's own result.
-int RunCatchingEverything(const std::function<int()>& command, std::ostream& err);
+int RunCatchingEverything(const std::function<int()>& command, ToolOutput& err);

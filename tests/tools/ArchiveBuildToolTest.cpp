@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,7 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
   // named log.
   WriteFile("bad.txt", "5 0 \"missing.dat\"\r\n");
   {
-    std::ostringstream out, err;
+    ToolOutput out, err;
     EXPECT_EQ(RunTool({"archive", "build", Path("bad.txt"), Path("out/s.msf"), Path("bad.log")}, out, err), 1);
     EXPECT_EQ(err.str(), "ostrevan-tool: the build of '" + Path("out/s.msf") +
                              "' was aborted: File not found: \"missing.dat\" (see '" + Path("bad.log") + "')\n");
@@ -80,7 +79,7 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
   for (const auto& e : fs::directory_iterator(Path("out"))) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"new.log", "s.log", "s.msf"}));
-  std::ostringstream out, err;
+  ToolOutput out, err;
   EXPECT_EQ(RunTool({"archive", "build", script}, out, err), 2);
   EXPECT_EQ(RunTool({"archive", "build", script, script}, out, err), 1);
 }
@@ -89,10 +88,10 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
 // as an archive without entries.
 TEST_F(ArchiveBuildToolTest, EmptyScriptBuildsAnEmptyArchive) {
   WriteFile("empty.txt", "");
-  std::ostringstream out, err;
+  ToolOutput out, err;
   ASSERT_EQ(RunTool({"archive", "build", Path("empty.txt"), Path("e.msf")}, out, err), 0) << err.str();
   EXPECT_EQ(ReadBytes(Path("e.msf")).size(), 8u);
-  std::ostringstream listed, listErr;
+  ToolOutput listed, listErr;
   EXPECT_EQ(RunTool({"archive", "list", Path("e.msf")}, listed, listErr), 0) << listErr.str();
   EXPECT_EQ(listed.str(), "");
   EXPECT_EQ(listErr.str(), "");

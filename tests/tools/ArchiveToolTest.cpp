@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "engine/archive/ArchiveTestSupport.h"
@@ -33,7 +32,7 @@ struct Result {
 };
 
 Result RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
+  ToolOutput out, err;
   int code = RunTool(args, out, err);
   return {code, out.str(), err.str()};
 }

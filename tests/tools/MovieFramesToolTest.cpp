@@ -45,7 +45,7 @@ class MovieFramesToolTest : public testsupport::TempDirTest {
   std::string AllFrames(const std::string& input, int count) {
     const std::string dir = Path(input.substr(input.rfind('/') + 1) + ".frames");
     EXPECT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     EXPECT_EQ(RunTool({"movie", "frames", input, dir}, out, err), 0) << input << ": " << err.str();
     EXPECT_EQ(out.str(), std::to_string(count) + " frames\n") << input;
     std::string all;
@@ -94,7 +94,7 @@ TEST_F(MovieFramesToolTest, WritesEveryFrameInDisplayOrderAtBothDepths) {
   for (const char* depth : {"32", "16"}) {
     const std::string dir = Path(std::string("out") + depth);
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--depth", depth}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "9 frames\n");
     for (int i = 1; i <= 9; ++i) {
@@ -199,7 +199,7 @@ TEST_F(MovieFramesToolTest, StreamsBehindOtherBytesAreFoundAndTransportStreamsRe
   ASSERT_FALSE(plain.empty());
   for (const char* name : {"zeros.mpg", "header.dat", "avseq01.dat", "zeros.m1v"})
     EXPECT_TRUE(frames(Path(name)) == plain) << name;
-  std::ostringstream out, err;
+  ToolOutput out, err;
   EXPECT_EQ(RunTool({"movie", "frames", Path("clip.ts"), Path("")}, out, err), 1);
   EXPECT_NE(err.str().find("is an MPEG transport stream"), std::string::npos) << err.str();
 }
@@ -213,7 +213,7 @@ TEST_F(MovieFramesToolTest, BrokenAtomsEndTheWalk) {
                                    BigEndian32(8) + "wide" + BigEndian32(3) + "moov" + std::string(64, 'x'),
                                    BigEndian32(16) + "moov"}) {
     testsupport::WriteBytes(Path("bad.mov"), bytes);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     EXPECT_EQ(RunTool({"movie", "frames", Path("bad.mov"), Path("")}, out, err), 1);
   }
 }
@@ -231,7 +231,7 @@ TEST_F(MovieFramesToolTest, AudioOfASystemStreamIsWrittenAsWave) {
             0);
   const std::string dir = Path("frames");
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-  std::ostringstream out, err;
+  ToolOutput out, err;
   ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--audio", Path("out.wav")}, out, err), 0) << err.str();
   EXPECT_EQ(out.str(), "25 frames\n");
   const std::string wave = ReadBytes(Path("out.wav"));
@@ -243,7 +243,7 @@ TEST_F(MovieFramesToolTest, AudioOfASystemStreamIsWrittenAsWave) {
   ASSERT_EQ(pcm.size(), reference.size());
   EXPECT_GT(PcmSnr(reference, pcm), 50.0);
   // A video stream has no sound to write.
-  std::ostringstream out2, err2;
+  ToolOutput out2, err2;
   EXPECT_EQ(RunTool({"movie", "frames", Path("clip.m1v"), dir, "--audio", Path("none.wav")}, out2, err2), 1);
 }
 
@@ -260,7 +260,7 @@ TEST_F(MovieFramesToolTest, DataPartitionedVideoIsRefusedWithTheReason) {
   w.Put(5, 4), w.Put(0, 2), w.Put(0, 4);
   w.StartCode(0xB7);
   testsupport::WriteBytes(Path("partitioned.m2v"), std::string(w.Bytes().begin(), w.Bytes().end()));
-  std::ostringstream out, err;
+  ToolOutput out, err;
   EXPECT_EQ(RunTool({"movie", "frames", Path("partitioned.m2v"), Path("")}, out, err), 1);
   EXPECT_NE(err.str().find("data-partitioned video is not supported"), std::string::npos) << err.str();
 }
@@ -292,7 +292,7 @@ TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedCostsOnlyTheSound) {
               0);
     const std::string dir = Path(std::string(c.name) + "-frames");
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--audio", wave}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "25 frames\n");
     EXPECT_FALSE(ReadBytes(dir + "/frame-00025.ppm").empty());
@@ -328,7 +328,7 @@ TEST_F(MovieFramesToolTest, StreamThatTurnsIntoAProgramStreamIsRefusedWhole) {
     SCOPED_TRACE(sound ? "with sound" : "pictures only");
     std::vector<std::string> args{"movie", "frames", Path("mixed.mpg"), dir};
     if (sound) args.insert(args.end(), {"--audio", Path("mixed.wav")});
-    std::ostringstream out, err;
+    ToolOutput out, err;
     EXPECT_EQ(RunTool(args, out, err), 1);
     EXPECT_EQ(err.str(), "ostrevan-tool: " + Path("mixed.mpg") + " is not an MPEG-1 system stream\n");
     EXPECT_EQ(out.str(), "");
@@ -339,13 +339,13 @@ TEST_F(MovieFramesToolTest, StreamThatTurnsIntoAProgramStreamIsRefusedWhole) {
 
 TEST_F(MovieFramesToolTest, RefusesWhatIsNotAVideoStream) {
   testsupport::WriteBytes(Path("text.m1v"), std::string(3000, 'x'));
-  std::ostringstream out, err;
+  ToolOutput out, err;
   EXPECT_EQ(RunTool({"movie", "frames", Path("text.m1v"), Path("")}, out, err), 1);
   EXPECT_NE(err.str().find("not an MPEG video stream"), std::string::npos) << err.str();
-  std::ostringstream out2, err2;
+  ToolOutput out2, err2;
   EXPECT_EQ(RunTool({"movie", "frames", Path("missing.m1v"), Path("")}, out2, err2), 1);
   EXPECT_FALSE(err2.str().empty());
-  std::ostringstream out3, err3;
+  ToolOutput out3, err3;
   EXPECT_EQ(RunTool({"movie", "frames", Path("text.m1v"), Path(""), "--depth", "24"}, out3, err3), 2);
 }
 
@@ -388,7 +388,7 @@ TEST_F(MovieFramesToolTest, FramesAreThoseOfThePixelMapConversion) {
       const int32_t before = SetVideoSimdLevel(level);
       const std::string dir = Path(std::string(c.name) + "-" + std::to_string(level));
       ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-      std::ostringstream out, err;
+      ToolOutput out, err;
       EXPECT_EQ(RunTool({"movie", "frames", stream, dir}, out, err), 0) << err.str();
       SetVideoSimdLevel(before);
       for (size_t i = 0; i < want.size(); ++i) {

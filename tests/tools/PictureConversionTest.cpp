@@ -3,7 +3,6 @@
 // ImageMagick's trim box says, merged sequences, alpha channels, colour
 // tables, and the aborts. Media are read back through the archive.
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "engine/archive/ArchiveServices.h"
@@ -40,7 +39,7 @@ class PictureConversionTest : public BuilderFixture {
   // Builds through the tool's command (which registers the picture conversions).
   Built ToolBuild(const std::string& script) {
     WriteFile("script.txt", script);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     Built b;
     b.ok = BuildArchive(Path("script.txt"), Path("out.msf"), "", out, err) == 0;
     b.log = ReadBytes(Path("out.log"));

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -47,14 +46,14 @@ class SoundTool : public BuilderFixture {
     RegisterToolConversions();
   }
   int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
-    std::ostringstream out, err;
+    ToolOutput out, err;
     const int result = RunTool(args, out, err);
     if (errText) *errText = err.str();
     return result;
   }
   Built ToolBuild(const std::string& script) {
     WriteFile("script.txt", script);
-    std::ostringstream out, err;
+    ToolOutput out, err;
     Built b;
     b.ok = BuildArchive(Path("script.txt"), Path("out.msf"), "", out, err) == 0;
     b.log = ReadBytes(Path("out.log"));

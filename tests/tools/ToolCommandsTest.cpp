@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ struct Result {
 };
 
 Result RunLine(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
+  ToolOutput out, err;
   const int code = RunTool(args, out, err);
   return {code, out.str(), err.str()};
 }
@@ -90,11 +89,11 @@ TEST(ToolCommandLine, EveryExceptionBecomesAMessageAndExitOne) {
       {[]() -> int { throw 42; }, "ostrevan-tool: unexpected error\n"},
   };
   for (const Row& row : rows) {
-    std::ostringstream err;
+    ToolOutput err;
     EXPECT_EQ(RunCatchingEverything(row.command, err), 1);
     EXPECT_EQ(err.str(), row.says);
   }
-  std::ostringstream err;
+  ToolOutput err;
   EXPECT_EQ(RunCatchingEverything([] { return 2; }, err), 2);
   EXPECT_EQ(err.str(), "");
 }
