@@ -2,8 +2,8 @@
 // at its first call rather than at its start (cmake/LazyLibraries.cmake).
 //
 // Each function of such a library has an entry point in the program that
-// jumps through a slot; a slot starts out at a stub that passes the library's
-// record and the function's number here. This loads the library (once), looks
+// jumps through a slot; while the slot is empty (zero, as it starts out) the
+// entry point passes the library's record and the function's number here. This loads the library (once), looks
 // the function up, stores it in the slot for every later call and returns it
 // for the stub to jump to with the caller's arguments untouched.
 #include <dlfcn.h>
