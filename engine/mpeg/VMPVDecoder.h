@@ -209,8 +209,8 @@ class VMPVDecoder {
   // The coded blocks of a macroblock (bit blocks - 1 - b of `pattern` for
   // block b), each decoded into *block_ and then handed to store(b); read
   // straight from the ring while it holds enough for a block in one piece,
-  // where a block is held until the next one that is not flat is read, and
-  // both are then transformed in one step.
+  // where a block is held until the next one is read, and both are then
+  // transformed in one step.
   template <typename Store>
   void DecodeBlocks(uint32_t pattern, int blocks, bool intra, Store store);
   template <bool kIntra, bool kMpeg1, bool kClamp, typename Store>
@@ -240,12 +240,12 @@ class VMPVDecoder {
     return scaledFits_[which];
   }
   void ForgetScaledMatrices() { std::fill(std::begin(scaledFor_), std::end(scaledFor_), 0); }
-  // Notes the decoded block's rows and columns for the transform, or that it
-  // is flat when only the DC term is there.
+  // Notes the decoded block's rows and columns for the transform.
   void FinishBlock(uint32_t rowMask, uint32_t columnMask);
   // Where each block of the macroblock goes: its first pixel and line stride.
   void BlockDestinations(int32_t mbx, int32_t mby, uint8_t** dst, int32_t* stride);
-  void StoreBlock(uint8_t* dst, int32_t stride, bool intra);
+  // Out of line: the coefficient reader's loop around it stays small.
+  [[gnu::noinline]] void StoreBlock(uint8_t* dst, int32_t stride, bool intra);
   // Stores a held block alone (when its pair's second block is not read in the same way).
   void StoreHeldBlock(bool intra);
   void PredictFieldPictureMacroblock(const VMPVPicture& ref, int32_t sourceField, int32_t mbx, int32_t mby,
@@ -333,8 +333,6 @@ class VMPVDecoder {
   bool holdForPair_ = false;  // more blocks follow: the next StoreBlock may hold its block
   uint8_t* heldDst_ = nullptr;
   int32_t heldStride_ = 0;
-  bool flatBlock_ = false;  // the block holds one value everywhere: flatValue_
-  int32_t flatValue_ = 0;
 
   // pictures
   std::vector<PicturePtr> pool_;

@@ -1,6 +1,7 @@
 // Slice and macroblock layers of the MPEG video decoder: skipped macroblocks,
 // motion vectors and predictions, coefficient blocks and their storing.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
@@ -337,13 +338,18 @@ template <bool kMpeg1, bool kFirstShort, typename Put, typename Dc>
     bits <<= size;
     count -= size;
   }
-  if (kFirstShort && (bits >> 63)) {
-    // "1" and the sign: run 0, level 1.
-    put(0, CoefficientTerm((bits >> 62) & 1 ? -1 : 1, false));
-    put.Count(1);
-    bits <<= 2;
-    count -= 2;
-    i = 0;
+  if (kFirstShort) {
+    // "1" and the sign: run 0, level 1. Taken without a branch, as the data
+    // give no pattern to predict: without that code the first position gets
+    // a term of 0, which leaves it 0 (its row and column are always marked).
+    const int32_t isShort = static_cast<int32_t>(bits >> 63);
+    const int32_t negative = static_cast<int32_t>((bits >> 62) & 1);
+    const int32_t term = CoefficientTerm(1, false) * (1 - 2 * negative);
+    put(0, term & -isShort);
+    put.Count(isShort);
+    bits <<= 2 * isShort;
+    count -= 2 * isShort;
+    i += isShort;  // from before the first position to it
   }
   // The first group reads what is left of the first refill: 35 bits after a
   // DC term, 54 after a short first code.
@@ -1326,7 +1332,6 @@ void VMPVDecoder::MakeScaledMatrix(int which) {
 void VMPVDecoder::DecodeBlock(int component, bool intra) {
   VCoefficientBlock& b = *block_;
   b.Clear();
-  flatBlock_ = false;
   const int which = (intra ? 0 : 2) + (component == 0 ? 0 : 1);
   if (!intra) {
     if (syntaxMode_ == 1)
@@ -1465,8 +1470,12 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
     VMPVDecoder& decoder;
     ~HeldBlockGuard() { decoder.StoreHeldBlock(kIntra); }
   } guard{*this};
-  for (int b = 0; b < blocks; ++b) {
-    if (!((pattern >> (blocks - 1 - b)) & 1)) continue;
+  // The coded blocks one by one from the pattern's bits (block 0 the top
+  // one), with no branch on each block's bit: patterns vary too much to
+  // predict one.
+  for (uint32_t rest = pattern << (32 - blocks); rest != 0;) {
+    const int b = std::countl_zero(rest);
+    rest &= ~(0x80000000u >> b);
     if (static_cast<size_t>(end - w.p) < kFastReadBytes) {
       // Near the end of what the ring holds in one piece: the rest checked.
       w.HandBack();
@@ -1476,7 +1485,6 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
     }
     const int component = b < 4 ? 0 : 1 + (b & 1);
     block_->ClearCoefficients();  // the flags and the count are set when the block is finished
-    flatBlock_ = false;
     BlockSink<kIntra, kMpeg1, kClamp> put(*this, (kIntra ? 0 : 2) + (component == 0 ? 0 : 1));
     const VMPEGCodeTable* dcTable = !kIntra ? nullptr : component == 0 ? &codec_.dcLuma : &codec_.dcChroma;
     auto dc = [&](int32_t size, uint32_t raw) { SetIntraDc(component, size, raw); };
@@ -1485,7 +1493,7 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
     put.Finish();
     // A block may wait for the next one of the macroblock (any two take
     // the pair form: each has its own destination).
-    holdForPair_ = (pattern & ((1u << (blocks - 1 - b)) - 1)) != 0;
+    holdForPair_ = rest != 0;
     store(b);
   }
   w.HandBack();
@@ -1493,15 +1501,11 @@ void VMPVDecoder::DecodeBlockRun(uint32_t pattern, int blocks, Store& store) {
 
 void VMPVDecoder::FinishBlock(uint32_t rowMask, uint32_t columnMask) {
   VCoefficientBlock& b = *block_;
-  if (rowMask == 1 && columnMask == 1) {
-    // Only the DC term: a flat block, stored without a transform.
-    flatBlock_ = true;
-    flatValue_ = InverseTransformFlatValue(b.c[0]);
-    return;
-  }
-  // The transform runs when the block is stored. The flags are written in
-  // one store: the transform reads them in one load, which a pair of smaller
-  // stores could not hand on to it while they are pending.
+  // The transform runs when the block is stored, a block of the DC term
+  // alone too: its pixels are those of its one value stored everywhere, and
+  // whether a block is that flat varies too much to branch on. The flags are
+  // written in one store: the transform reads them in one load, which a pair
+  // of smaller stores could not hand on to it while they are pending.
   static_assert(offsetof(VCoefficientBlock, columnFlags) == offsetof(VCoefficientBlock, rowFlags) + 8);
   const uint64_t flags[2] = {kMaskFlags.bytes[rowMask], kMaskFlags.bytes[columnMask]};
 #if defined(__SSE2__)
@@ -1554,11 +1558,8 @@ void VMPVDecoder::BlockDestinations(int32_t mbx, int32_t mby, uint8_t** dst, int
 void VMPVDecoder::StoreBlock(uint8_t* dst, int32_t stride, bool intra) {
   const bool hold = holdForPair_;
   holdForPair_ = false;
-  // Blocks cover pixels of their own, so the order of their stores does not
-  // matter: a flat block is stored at once, a held block waits past it.
-  if (flatBlock_) {
-    StoreFlatBlockPixels(flatValue_, dst, stride, intra);
-  } else if (block_ != &blocks_[0]) {
+  // Blocks cover pixels of their own, so a held block may wait for the next one.
+  if (block_ != &blocks_[0]) {
     // The second block of a pair.
     block_ = &blocks_[0];
     transformAndStorePair_(blocks_[0], heldDst_, heldStride_, blocks_[1], dst, stride, intra);

@@ -590,21 +590,19 @@ OSTREVAN_AVX2 void TransformAndStoreByFlagsAvx2(VCoefficientBlock& b, uint8_t* d
   }
 }
 
-// Two blocks at once: the word forms above on both blocks' lines side by side
-// (W16), the same operations as for each block alone, so the same pixels.
-// The bound is checked for each block; false, with nothing stored, when
-// either block fails it.
+// Two blocks at once: the whole block's word form above on both blocks' lines
+// side by side (W16), the same operations as for each block alone, so the
+// same pixels. One form for every pair, whatever lines hold coefficients:
+// the shapes of a picture's blocks vary too much for a choice among shorter
+// forms to be predicted, and a mispredicted choice costs more than the work
+// those forms leave out.
 
-// The bound's weights of each row (and of the first four columns of each
-// pair of rows) twice over, for the two halves of a register.
+// The bound's weights of each row twice over, for the two halves of a register.
 struct PairWeights {
   int16_t row[8][16] = {};
-  int16_t leftHalves[4][16] = {};
   constexpr PairWeights() {
     for (int i = 0; i < 8; ++i)
       for (int j = 0; j < 16; ++j) row[i][j] = kWordBound.weight[8 * i + (j & 7)];
-    for (int m = 0; m < 4; ++m)
-      for (int j = 0; j < 16; ++j) leftHalves[m][j] = kLeftHalfWeights.weight[8 * m + (j & 7)];
   }
 };
 constexpr PairWeights kPairWeights;
@@ -657,34 +655,26 @@ constexpr PairWeights kPairWeights;
   }
 }
 
-// Transposes the lines of the first block (kFirst), of the second, or of both.
-template <bool kFirst, bool kSecond>
-[[gnu::always_inline]] OSTREVAN_AVX2 inline void TransposeHalves(W16* r) {
-  if constexpr (kFirst && kSecond) {
-    Transpose8Words(r);
-  } else if constexpr (kFirst || kSecond) {
-    W16 t[8];
-    for (int i = 0; i < 8; ++i) t[i] = r[i];
-    Transpose8Words(t);
-    for (int i = 0; i < 8; ++i) r[i] = Words(_mm256_blend_epi32(Bits(r[i]), Bits(t[i]), kFirst ? 0x0F : 0xF0));
-  }
+// The rows (low byte) and columns (next byte) holding coefficients as bits.
+[[gnu::always_inline]] OSTREVAN_AVX2 inline uint32_t LinesSet(const VCoefficientBlock& b) {
+  const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.rowFlags));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) & 0xFFFF;
 }
 
-// The first block's half of `first` and the second's of `second`.
-template <bool kSame>
-[[gnu::always_inline]] OSTREVAN_AVX2 inline __m256i Halves(__m256i first, __m256i second) {
-  if constexpr (kSame) return first;
-  return _mm256_blend_epi32(first, second, 0xF0);
-}
-
-// Each block's passes run in its own order (kFirstRowsFirst,
-// kSecondRowsFirst): a block whose first pass runs over columns takes the
-// same operations as one whose first pass runs over rows, on its transposed
-// lines, and then transposes its results.
-template <bool kFirstRowsFirst, bool kSecondRowsFirst>
-OSTREVAN_AVX2 bool InverseTransformAndStoreWordsPairAvx2(const VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
-                                                         const VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB,
-                                                         bool intra) {
+// Each block's passes run in its own order, the one its counts of rows and
+// columns holding coefficients choose: a block whose first pass runs over
+// columns takes the same operations as one whose first pass runs over rows,
+// on its transposed lines, and then transposes its results. The orders are
+// followed without a branch: the lines of both blocks are transposed, and
+// each block's half takes the transposed lines or keeps its own by a mask.
+// Past the bound, each block takes its own form.
+OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
+                                             VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB, bool intra) {
+  const uint32_t setA = LinesSet(a), setB = LinesSet(b);
+  const int64_t rowsFirstA = kBitCounts.count[setA >> 8] >= kBitCounts.count[setA & 0xFF];
+  const int64_t rowsFirstB = kBitCounts.count[setB >> 8] >= kBitCounts.count[setB & 0xFF];
+  // All ones in the half of each block whose first pass runs over rows.
+  const __m256i rowsFirst = _mm256_set_epi64x(-rowsFirstB, -rowsFirstB, -rowsFirstA, -rowsFirstA);
   W16 r[8];
   __m256i sum = _mm256_setzero_si256();
   for (int i = 0; i < 8; ++i) {
@@ -692,134 +682,24 @@ OSTREVAN_AVX2 bool InverseTransformAndStoreWordsPairAvx2(const VCoefficientBlock
     sum = _mm256_add_epi32(sum, Weighted(row, kPairWeights.row[i]));
     r[i] = Words(row);
   }
-  if (!BothWithinBound(sum)) return false;
-  TransposeHalves<kFirstRowsFirst, kSecondRowsFirst>(r);
+  if (!BothWithinBound(sum)) {
+    TransformAndStoreByFlagsAvx2(a, dstA, strideA, intra);
+    TransformAndStoreByFlagsAvx2(b, dstB, strideB, intra);
+    return;
+  }
+  const auto transposeHalves = [&](__m256i which) OSTREVAN_AVX2 {
+    W16 t[8];
+    for (int i = 0; i < 8; ++i) t[i] = r[i];
+    Transpose8Words(t);
+    for (int i = 0; i < 8; ++i) r[i] = Words(_mm256_blendv_epi8(Bits(r[i]), Bits(t[i]), which));
+  };
+  transposeHalves(rowsFirst);
   InverseTransformKernel<W16, WordProduct>(r);
   Transpose8Words(r);
   r[0] += 8;
   InverseTransformKernel<W16, WordProduct>(r);
-  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
+  transposeHalves(_mm256_xor_si256(rowsFirst, _mm256_set1_epi32(-1)));
   StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
-  return true;
-}
-
-// The four-line forms for two blocks, each in its own order: the lines of the
-// first pass beyond the fourth (rows for a block whose first pass runs over
-// rows, else columns) are empty in both blocks, and with kQuadrant the other
-// lines beyond the fourth too.
-template <bool kFirstRowsFirst, bool kSecondRowsFirst, bool kQuadrant>
-OSTREVAN_AVX2 bool InverseTransformAndStoreFourLinesPairAvx2(const VCoefficientBlock& a, uint8_t* dstA,
-                                                             ptrdiff_t strideA, const VCoefficientBlock& b,
-                                                             uint8_t* dstB, ptrdiff_t strideB, bool intra) {
-  constexpr bool kSame = kFirstRowsFirst == kSecondRowsFirst;
-  constexpr bool kAnyRowsFirst = kFirstRowsFirst || kSecondRowsFirst;
-  constexpr bool kAnyColumnsFirst = !kFirstRowsFirst || !kSecondRowsFirst;
-  const W16 zero = {};
-  // The first pass's lines in each order, and the bound's sums of the values they read.
-  __m256i rowsFirst[8] = {}, columnsFirst[8] = {};
-  __m256i rowsFirstSum = _mm256_setzero_si256(), columnsFirstSum = _mm256_setzero_si256();
-  // The first four columns of the rows, two rows a half.
-  const auto left = [&](int i) OSTREVAN_AVX2 {
-    return RoundInputs(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b.c + 8 * i),
-                                           reinterpret_cast<const __m128i*>(a.c + 8 * i)));
-  };
-  constexpr int kPairs = kQuadrant ? 2 : 4;
-  __m256i pairs[kPairs];
-  if constexpr (kQuadrant || kAnyColumnsFirst) {
-    for (int m = 0; m < kPairs; ++m) pairs[m] = _mm256_packs_epi32(left(2 * m), left(2 * m + 1));
-  }
-  if constexpr (kAnyRowsFirst && !kQuadrant) {
-    // Rows 0-3 whole.
-    __m256i rows[4];
-    for (int i = 0; i < 4; ++i) {
-      rows[i] = PairRow(a, b, i);
-      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(rows[i], kPairWeights.row[i]));
-    }
-    // The columns, lanes 0-3 of each half the rows: columns 2 k | 2 k + 1 a half.
-    const __m256i p = UnpackLow16(rows[0], rows[1]), q = UnpackLow16(rows[2], rows[3]);
-    const __m256i s = UnpackHigh16(rows[0], rows[1]), t = UnpackHigh16(rows[2], rows[3]);
-    const __m256i columns[4] = {UnpackLow32(p, q), UnpackHigh32(p, q), UnpackLow32(s, t), UnpackHigh32(s, t)};
-    for (int k = 0; k < 4; ++k) {
-      rowsFirst[2 * k] = columns[k];
-      rowsFirst[2 * k + 1] = UnpackHigh64(columns[k], columns[k]);
-    }
-  }
-  if constexpr (kAnyRowsFirst && kQuadrant) {
-    for (int m = 0; m < kPairs; ++m)
-      rowsFirstSum = _mm256_add_epi32(rowsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
-    const __m256i p = UnpackLow16(pairs[0], pairs[1]), q = UnpackHigh16(pairs[0], pairs[1]);
-    const __m256i columns01 = UnpackLow16(p, q), columns23 = UnpackHigh16(p, q);
-    rowsFirst[0] = columns01;
-    rowsFirst[1] = UnpackHigh64(columns01, columns01);
-    rowsFirst[2] = columns23;
-    rowsFirst[3] = UnpackHigh64(columns23, columns23);
-  }
-  if constexpr (kAnyColumnsFirst) {
-    // The rows, lanes 0-3 of each half the columns.
-    for (int m = 0; m < kPairs; ++m) {
-      columnsFirstSum = _mm256_add_epi32(columnsFirstSum, Weighted(pairs[m], kPairWeights.leftHalves[m]));
-      columnsFirst[2 * m] = pairs[m];
-      columnsFirst[2 * m + 1] = UnpackHigh64(pairs[m], pairs[m]);
-    }
-  }
-  const auto select = [&](__m256i rowsFirstValue, __m256i columnsFirstValue) OSTREVAN_AVX2 {
-    return Halves<kSame>(kFirstRowsFirst ? rowsFirstValue : columnsFirstValue,
-                         kSecondRowsFirst ? rowsFirstValue : columnsFirstValue);
-  };
-  if (!BothWithinBound(select(rowsFirstSum, columnsFirstSum))) return false;
-  W16 d[8], r[8];
-  for (int i = 0; i < 8; ++i) d[i] = Words(select(rowsFirst[i], columnsFirst[i]));
-  if constexpr (kQuadrant) d[4] = d[5] = d[6] = d[7] = zero;
-  InverseTransformKernel<W16, WordProduct>(d);
-  TransposeEightByFour(d, r);
-  r[0] += 8;
-  r[4] = r[5] = r[6] = r[7] = zero;
-  InverseTransformKernel<W16, WordProduct>(r);
-  TransposeHalves<!kFirstRowsFirst, !kSecondRowsFirst>(r);
-  StoreWordRowPairs(r, dstA, strideA, dstB, strideB, intra);
-  return true;
-}
-
-// The rows (low byte) and columns (next byte) holding coefficients as bits.
-[[gnu::always_inline]] OSTREVAN_AVX2 inline uint32_t LinesSet(const VCoefficientBlock& b) {
-  const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.rowFlags));
-  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) & 0xFFFF;
-}
-
-// The pair forms by the blocks' orders of passes ([first][second], rows
-// first 1) and by the lines they cover: the first four lines of both passes,
-// the first four of the first pass, all.
-using PairForm = bool (*)(const VCoefficientBlock&, uint8_t*, ptrdiff_t, const VCoefficientBlock&, uint8_t*, ptrdiff_t,
-                          bool);
-template <bool kFirstRowsFirst, bool kSecondRowsFirst>
-struct PairFormsInOrders {
-  static constexpr PairForm kForms[3] = {
-      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, true>,
-      InverseTransformAndStoreFourLinesPairAvx2<kFirstRowsFirst, kSecondRowsFirst, false>,
-      InverseTransformAndStoreWordsPairAvx2<kFirstRowsFirst, kSecondRowsFirst>};
-};
-constexpr const PairForm* kPairForms[2][2] = {
-    {PairFormsInOrders<false, false>::kForms, PairFormsInOrders<false, true>::kForms},
-    {PairFormsInOrders<true, false>::kForms, PairFormsInOrders<true, true>::kForms}};
-
-// Each block's order of passes is the one its counts of rows and columns
-// holding coefficients choose; the pair form covers the lines of both (those
-// of the first pass: rows of a block taking rows first, else columns),
-// chosen by one indirect call rather than a chain of branches the blocks'
-// shapes would mispredict. Past the bound, each block takes its own form.
-OSTREVAN_AVX2 void TransformAndStorePairAvx2(VCoefficientBlock& a, uint8_t* dstA, ptrdiff_t strideA,
-                                             VCoefficientBlock& b, uint8_t* dstB, ptrdiff_t strideB, bool intra) {
-  const uint32_t setA = LinesSet(a), setB = LinesSet(b);
-  const uint32_t rowsA = setA & 0xFF, columnsA = setA >> 8, rowsB = setB & 0xFF, columnsB = setB >> 8;
-  const bool rowsFirstA = kBitCounts.count[columnsA] >= kBitCounts.count[rowsA];
-  const bool rowsFirstB = kBitCounts.count[columnsB] >= kBitCounts.count[rowsB];
-  const uint32_t lines = (rowsFirstA ? rowsA : columnsA) | (rowsFirstB ? rowsB : columnsB);
-  const uint32_t others = (rowsFirstA ? columnsA : rowsA) | (rowsFirstB ? columnsB : rowsB);
-  const int form = (lines >= 0x10 ? 1 : 0) + ((lines | others) >= 0x10 ? 1 : 0);
-  const bool stored = kPairForms[rowsFirstA][rowsFirstB][form](a, dstA, strideA, b, dstB, strideB, intra);
-  if (stored) return;
-  TransformAndStoreByFlagsAvx2(a, dstA, strideA, intra);
-  TransformAndStoreByFlagsAvx2(b, dstB, strideB, intra);
 }
 
 #undef OSTREVAN_AVX2
