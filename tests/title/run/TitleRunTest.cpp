@@ -564,10 +564,19 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown ", 10)) << Step("the event's item");
   const Shot item = TakeAfter(2000, "45-item");
   EXPECT_GT(item.AreaDifference(storyline, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer shows the item";
+  // The back button closes the viewer whether or not its show has played to
+  // its end ("item-ended" comes only then), and the screen then travels back
+  // to the bands: the closing is seen on the screen, where the picture and
+  // the viewer's buttons beside it both go (a new slide would change the
+  // picture alone).
   ASSERT_TRUE(title_->ClickAt(kStorylineViewerBack.x, kStorylineViewerBack.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-ended ", 10)) << Step("the viewer closed");
-  const Shot closed = TakeAfter(4000, "46-viewer-closed");
-  EXPECT_GT(closed.AreaDifference(item, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer went";
+  const auto viewerGone = [&item](const Shot& shot) {
+    return shot.AreaDifference(item, 82, 70, 400, 308) > 318L * 238 * 20 &&
+           shot.AreaDifference(item, 460, 180, 515, 320) > 55L * 140 * 60;
+  };
+  Shot closed = TakeAfter(2000, "46-viewer-closed");
+  for (int tries = 0; tries < 15 && !viewerGone(closed); ++tries) closed = TakeAfter(1000, "46-viewer-closed");
+  EXPECT_TRUE(viewerGone(closed)) << Step("the viewer closed");
 
   ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
