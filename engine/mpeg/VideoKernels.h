@@ -53,10 +53,6 @@ using VTransformAndStorePair = void (*)(VCoefficientBlock& first, uint8_t* first
                                         bool intra);
 VTransformAndStorePair GetTransformAndStorePair();
 
-// The same for a block of one value everywhere (a transformed lone DC term).
-void StoreFlatBlockPixels(int32_t value, uint8_t* dst, ptrdiff_t stride, bool intra);
-void StoreFlatBlockPixelsReference(int32_t value, uint8_t* dst, ptrdiff_t stride, bool intra);
-
 // Predicts w x h pixels (w a multiple of 8, or any for the reference form)
 // from `src`, which holds w + hx columns and h + hy rows `srcStride` apart: the
 // source at half-sample offsets hx, hy (0 or 1, rounded averages of

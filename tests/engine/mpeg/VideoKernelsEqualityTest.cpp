@@ -382,13 +382,10 @@ TEST(VideoKernelsEquality, StoreBlockEqualsScalarForIntraAndAddedBlocks) {
   }
 }
 
-// A block holding only its DC term is stored as one value without the
-// transform: at every level that equals transforming the block in full and
-// storing the result, intra or added, over the whole DC range and pixels at
-// the clamping edges.
-TEST(VideoKernelsEquality, FlatBlocksEqualTheFullTransformAndStore) {
-  std::mt19937 rng(31337);
-  constexpr int kStride = 16;
+// A block holding only its DC term transforms to one value everywhere, the
+// one the transform's shortcut for such blocks takes, at every level and over
+// the whole DC range.
+TEST(VideoKernelsEquality, ALoneDcTermTransformsToItsFlatValue) {
   std::vector<int32_t> dcs;
   for (int32_t dc = -2048; dc <= 2047; dc += 7) dcs.push_back(dc);
   for (int32_t dc : {-2048, -1, 0, 1, 2047}) dcs.push_back(dc);
@@ -398,34 +395,11 @@ TEST(VideoKernelsEquality, FlatBlocksEqualTheFullTransformAndStore) {
     full.c[0] = dc * 8192;
     full.count = 2;  // past the shortcut: the separable transform at the vector levels
     const int32_t flat = InverseTransformFlatValue(full.c[0]);
-    std::vector<uint8_t> plane(8 * kStride);
-    for (uint8_t& p : plane) p = rng() % 3 ? static_cast<uint8_t>(rng()) : ((rng() & 1) ? 255 : 0);
-    for (const bool intra : {true, false}) {
-      for (const int32_t level : SimdLevels()) {
-        SimdLevelScope scope(level);
-        VCoefficientBlock transformed = full;
-        InverseTransformBlock(transformed);
-        for (int i = 0; i < 64; ++i) ASSERT_EQ(transformed.c[i], flat) << "dc " << dc << " level " << level;
-        std::vector<uint8_t> expected = plane, got = plane;
-        StoreBlockPixelsReference(transformed.c, expected.data() + 3, kStride, intra);
-        StoreFlatBlockPixels(flat, got.data() + 3, kStride, intra);
-        ASSERT_EQ(got, expected) << "dc " << dc << " intra " << intra << " level " << level;
-      }
-    }
-  }
-  // Values far outside a pixel's range clamp as the block store does.
-  for (const int32_t value : {-100000, -256, -255, 255, 256, 100000}) {
-    std::vector<uint8_t> plane(8 * kStride);
-    for (uint8_t& p : plane) p = static_cast<uint8_t>(rng());
-    for (const bool intra : {true, false}) {
-      std::vector<uint8_t> expected = plane;
-      StoreFlatBlockPixelsReference(value, expected.data(), kStride, intra);
-      for (const int32_t level : SimdLevels()) {
-        SimdLevelScope scope(level);
-        std::vector<uint8_t> got = plane;
-        StoreFlatBlockPixels(value, got.data(), kStride, intra);
-        ASSERT_EQ(got, expected) << "value " << value << " intra " << intra << " level " << level;
-      }
+    for (const int32_t level : SimdLevels()) {
+      SimdLevelScope scope(level);
+      VCoefficientBlock transformed = full;
+      InverseTransformBlock(transformed);
+      for (int i = 0; i < 64; ++i) ASSERT_EQ(transformed.c[i], flat) << "dc " << dc << " level " << level;
     }
   }
 }
