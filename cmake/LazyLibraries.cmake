@@ -77,7 +77,7 @@ function(ostrevan_lazy_libraries target)
   if(lib EQUAL 0)
     return()
   endif()
-  # The binder's way in, shared by every stub: %r10 holds the library's record
+  # The binder's way in, shared by every entry point: %r10 holds the library's record
   # and %r11 the function's number (registers no call passes arguments in);
   # the argument registers, %rax (the vector-register count of a variadic
   # call) included, are kept for the jump to the function found.

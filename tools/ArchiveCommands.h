@@ -3,9 +3,10 @@
 // .mf files.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // Dispatches "build SCRIPT ARCHIVE [LOG]", "list ARCHIVE" and "extract ARCHIVE
 // DIR". Exit code as RunTool.

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 class VPicture;
 

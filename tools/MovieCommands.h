@@ -2,9 +2,10 @@
 // frames and its sound to a WAVE file.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // movie frames FILE DIR [--depth 16|32] [--audio OUT.wav]: FILE is a video
 // elementary stream or a system stream, either after optional container

@@ -2,9 +2,10 @@
 // panorama through the engine's viewer, written as PPM.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 class VPicture;
 

@@ -2,9 +2,10 @@
 // archive (a launcher archive) through the launchers' reader.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // Dispatches "extract ARCHIVE MEMBER OUT". Exit code as RunTool: 0 done, 1 the
 // member could not be extracted (absent, damaged, encrypted, or of a method

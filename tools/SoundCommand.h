@@ -2,9 +2,10 @@
 // through the engine's readers and decoders into a PCM WAVE file.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // Dispatches "decode FILE OUT.wav". 0 success, 1 refusal (one line on
 // `err`), 2 a command line not understood.

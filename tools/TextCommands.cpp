@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include "tools/ToolOutput.h"
 #include <sstream>
 #include <string>
 #include <vector>

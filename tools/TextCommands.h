@@ -3,9 +3,10 @@
 // font as the screens measure them.
 #pragma once
 
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // Dispatches "render MARKUP OUT.ppm [--width W] [--height H] [--font
 // FACE,SIZE]" and "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font

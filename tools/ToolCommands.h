@@ -3,9 +3,10 @@
 #pragma once
 
 #include <functional>
-#include "tools/ToolOutput.h"
 #include <string>
 #include <vector>
+
+#include "tools/ToolOutput.h"
 
 // Runs a command line (the arguments after the program name). Returns the
 // process exit code: 0 success (also for --help / -h, which print the usage

@@ -24,20 +24,16 @@ class ToolOutput {
   ToolOutput& operator<<(std::string_view text);
   ToolOutput& operator<<(const char* text) { return *this << std::string_view(text); }
   ToolOutput& operator<<(const std::string& text) { return *this << std::string_view(text); }
-  // Characters print as themselves, as a standard stream prints them.
   ToolOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  ToolOutput& operator<<(signed char c) { return *this << static_cast<char>(c); }
-  ToolOutput& operator<<(unsigned char c) { return *this << static_cast<char>(c); }
-  ToolOutput& operator<<(bool value) { return *this << (value ? '1' : '0'); }
+  // Whole numbers in decimal. A flag or a byte does not compile, where a
+  // standard stream would print it as 1 / 0 or as a character.
   template <class T>
-    requires std::is_integral_v<T>
+    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>) && (sizeof(T) > 1)
   ToolOutput& operator<<(T value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return *this << std::string_view(digits, static_cast<size_t>(end - digits));
   }
-  // Six significant digits, as a standard stream prints by default.
-  ToolOutput& operator<<(double value);
 
   // The text collected so far (empty when writing to a file).
   const std::string& str() const { return text_; }

@@ -3,9 +3,10 @@
 //
 // Each function of such a library has an entry point in the program that
 // jumps through a slot; while the slot is empty (zero, as it starts out) the
-// entry point passes the library's record and the function's number here. This loads the library (once), looks
-// the function up, stores it in the slot for every later call and returns it
-// for the stub to jump to with the caller's arguments untouched.
+// entry point passes the library's record and the function's number here.
+// This loads the library (once), looks the function up, stores it in the slot
+// for every later call and returns it for the entry point to jump to with the
+// caller's arguments untouched.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -22,7 +23,7 @@ struct LazyLibrary {
   const char* soname;          // the name the dynamic loader knows it by
   const char* names;           // the functions' names, each ending in a zero byte
   const uint32_t* nameOffsets; // where each function's name starts in `names`
-  void** slots;                // each function's jump target
+  void** slots;                // each function's jump target, null until bound
 };
 
 [[noreturn]] void Fail(const LazyLibrary& library, const char* what) {
