@@ -1,13 +1,32 @@
 #include "engine/image/VCodeTable.h"
 
+#include <algorithm>
 #include <new>
 
 VCodeTable::VCodeTable() {
-  for (VCodeEntry& entry : entries_) entry = {kEmptyCode, 0, nullptr};
+  for (VCodeEntry& entry : entries_) entry = {kEmptyCode, 0};
 }
 
 VCodeTable::~VCodeTable() {
-  for (VCodeEntry& entry : entries_) delete entry.subTable;
+  for (uint16_t i = 0; i < subTableCount_; ++i) delete subTables_[i];
+  delete[] subTables_;
+}
+
+VCodeTable* VCodeTable::AddSubTable(VCodeEntry& entry) {
+  if (subTableCount_ == subTableCapacity_) {
+    const auto capacity = static_cast<uint16_t>(subTableCapacity_ == 0 ? 4 : subTableCapacity_ * 2);
+    auto** grown = new (std::nothrow) VCodeTable*[capacity];
+    if (!grown) return nullptr;
+    std::copy(subTables_, subTables_ + subTableCount_, grown);
+    delete[] subTables_;
+    subTables_ = grown;
+    subTableCapacity_ = capacity;
+  }
+  auto* sub = new (std::nothrow) VCodeTable();
+  if (!sub) return nullptr;
+  subTables_[subTableCount_] = sub;
+  entry = {kSubTableCode, subTableCount_++};
+  return sub;
 }
 
 bool VCodeTable::AddCode(uint32_t code, int32_t length, uint16_t value) {
@@ -22,7 +41,7 @@ bool VCodeTable::AddCode(uint32_t code, int32_t length, uint16_t value) {
   // below it (and would fill beyond the 256 entries of its table).
   while (table->entries_[w >> 24].length == kSubTableCode) {
     if (remaining <= 8) return false;
-    table = table->entries_[w >> 24].subTable;
+    table = table->subTables_[table->entries_[w >> 24].value];
     w <<= 8;
     remaining -= 8;
   }
@@ -35,16 +54,14 @@ bool VCodeTable::AddCode(uint32_t code, int32_t length, uint16_t value) {
     for (uint32_t i = 0; i < count; ++i) {
       if (table->entries_[first + i].length != kEmptyCode) return false;
     }
-    for (uint32_t i = 0; i < count; ++i) table->entries_[first + i] = {static_cast<uint16_t>(length), value, nullptr};
+    for (uint32_t i = 0; i < count; ++i) table->entries_[first + i] = {static_cast<uint16_t>(length), value};
     return true;
   }
 
   // New sub-tables for the bits beyond this level.
   while (remaining > 8) {
-    VCodeEntry& entry = table->entries_[w >> 24];
-    auto* sub = new (std::nothrow) VCodeTable();
+    VCodeTable* sub = table->AddSubTable(table->entries_[w >> 24]);
     if (!sub) return false;
-    entry = {kSubTableCode, 0, sub};
     table = sub;
     w <<= 8;
     remaining -= 8;
@@ -52,7 +69,7 @@ bool VCodeTable::AddCode(uint32_t code, int32_t length, uint16_t value) {
   const int32_t free = 8 - remaining;
   const uint32_t first = w >> 24;
   const uint32_t count = 1u << free;
-  for (uint32_t i = 0; i < count; ++i) table->entries_[first + i] = {static_cast<uint16_t>(length), value, nullptr};
+  for (uint32_t i = 0; i < count; ++i) table->entries_[first + i] = {static_cast<uint16_t>(length), value};
   return true;
 }
 

@@ -11,11 +11,13 @@
 class VCodeTable;
 
 // One table entry. `length` is kEmptyCode for no code, kSubTableCode for an
-// entry that continues in `subTable`, else the code's total length in bits.
+// entry that continues in a sub-table (`value` is then the sub-table's number,
+// see VCodeTable::GetSubTable), else the code's total length in bits. Four
+// bytes: a table is 1 KB, and the tables of a picture's Huffman codes stay
+// within a few pages.
 struct VCodeEntry {
   uint16_t length;
   uint16_t value;
-  VCodeTable* subTable;
 };
 
 // A code and its 16-bit value; the code is a string of the digits 0 and 1,
@@ -67,6 +69,8 @@ class VCodeTable {
 
   const VCodeEntry& GetEntry(int32_t index) const { return entries_[index & 255]; }
   const VCodeEntry* GetEntries() const { return entries_; }
+  // The sub-table an entry of this table with kSubTableCode leads to.
+  const VCodeTable* GetSubTable(const VCodeEntry& entry) const { return subTables_[entry.value]; }
 
   // Resolves the code at the start of `bits` (the next 32 stream bits,
   // left-aligned): the entry that ends it, or null when no code matches.
@@ -76,7 +80,7 @@ class VCodeTable {
       const VCodeEntry& entry = table->entries_[bits >> 24];
       if (entry.length == kEmptyCode) return nullptr;
       if (entry.length != kSubTableCode) return &entry;
-      table = entry.subTable;
+      table = table->subTables_[entry.value];
       bits <<= 8;
     }
   }
@@ -86,5 +90,13 @@ class VCodeTable {
   static bool ParseBinary(const char* text, uint32_t& value, int32_t& length);
 
  private:
+  // A new empty sub-table behind `entry` of this table; null when it cannot
+  // be allocated (the entry is left as it was).
+  VCodeTable* AddSubTable(VCodeEntry& entry);
+
   VCodeEntry entries_[256];
+  // The sub-tables by number, one per entry of kSubTableCode (at most 256).
+  VCodeTable** subTables_ = nullptr;
+  uint16_t subTableCount_ = 0;
+  uint16_t subTableCapacity_ = 0;
 };

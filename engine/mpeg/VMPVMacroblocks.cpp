@@ -20,14 +20,14 @@ namespace {
 struct CoefficientLimits {
   int32_t zigZag[64];
   int32_t alternate[64];
-  CoefficientLimits() {
+  constexpr CoefficientLimits() : zigZag(), alternate() {
     for (int i = 0; i < 64; ++i) {
       zigZag[i] = (kTransformScale[kZigZagScan[i]] * 2047) >> 1;
       alternate[i] = (kTransformScale[kAlternateScan[i]] * 2047) >> 1;
     }
   }
 };
-const CoefficientLimits kLimits;
+constexpr CoefficientLimits kLimits;
 
 // A coefficient code table in two small levels that stay in the first-level
 // cache: codes of at most 10 bits by the next 10 bits of the stream, and the
@@ -474,16 +474,16 @@ template <bool kIntra>
 // Row (bits 0-7) and column (bits 8-15) masks of each raster position.
 struct PositionMasks {
   uint16_t mask[64];
-  PositionMasks() {
+  constexpr PositionMasks() : mask() {
     for (int p = 0; p < 64; ++p) mask[p] = static_cast<uint16_t>((1u << (p >> 3)) | (1u << (8 + (p & 7))));
   }
 };
-const PositionMasks kPositionMasks;
+constexpr PositionMasks kPositionMasks;
 
 // A mask of 8 bits spread into 8 flag bytes.
 struct MaskFlags {
   uint64_t bytes[256];
-  MaskFlags() {
+  constexpr MaskFlags() : bytes() {
     for (uint32_t m = 0; m < 256; ++m) {
       uint64_t v = 0;
       for (int k = 0; k < 8; ++k)
@@ -492,7 +492,7 @@ struct MaskFlags {
     }
   }
 };
-const MaskFlags kMaskFlags;
+constexpr MaskFlags kMaskFlags;
 
 // Predicts from a window reaching past an edge of the plane: the area is
 // gathered with the edge samples repeated. Rare, so kept out of line.

@@ -33,7 +33,6 @@ TEST(CodeTableTest, ShortCodesFillTheirRangeOfTheRootTable) {
     } else {
       EXPECT_EQ(e.length, VCodeTable::kEmptyCode) << i;
     }
-    EXPECT_EQ(e.subTable, nullptr);
   }
 }
 
@@ -42,9 +41,10 @@ TEST(CodeTableTest, TenBitCodeGoesThroughASubTable) {
   ASSERT_TRUE(table.AddCode(0b1101100110, 10, 300));  // first 8 bits 11011001, then 10
   const VCodeEntry& root = table.GetEntry(0b11011001);
   ASSERT_EQ(root.length, VCodeTable::kSubTableCode);
-  ASSERT_NE(root.subTable, nullptr);
+  const VCodeTable* sub = table.GetSubTable(root);
+  ASSERT_NE(sub, nullptr);
   for (int i = 0; i < 256; ++i) {
-    const VCodeEntry& e = root.subTable->GetEntry(i);
+    const VCodeEntry& e = sub->GetEntry(i);
     if (i >> 6 == 0b10) {
       EXPECT_EQ(e.length, 10);
       EXPECT_EQ(e.value, 300);
