@@ -1,11 +1,12 @@
 #!/bin/bash
-# Writes tools/startup-functions.txt: the functions of ostrevan-tool that a
-# short command runs (the start, `help`, decoding a small JPEG picture to a
-# PPM file, the exit). The link puts them side by side at the front of the
-# program's code, so such a command touches a few pages of code instead of
-# pages all over its two megabytes.
+# Writes tools/startup-functions.txt and tools/startup-data.txt: the functions
+# of ostrevan-tool that a short command runs (the start, `help`, decoding a
+# small JPEG picture to a PPM file, the exit) and the zero-initialised
+# variables it touches. The link puts each kind side by side at the front of
+# the program's code and of its zeroed data, so such a command touches a few
+# pages instead of pages all over two megabytes of code and 256 KB of tables.
 #
-# Needs valgrind (callgrind) and a built tool:
+# Needs valgrind (callgrind and lackey) and a built tool:
 #   bash scripts/order-tool-functions.sh [BUILD_DIR]   (default: build)
 # Run it again when the start-up or the JPEG decoder changes a lot; a name the
 # program no longer has is passed over, so a stale list costs speed, not
@@ -27,6 +28,8 @@ for args in "${runs[@]}"; do
   # shellcheck disable=SC2086
   valgrind -q --tool=callgrind --demangle=no --compress-strings=no --callgrind-out-file="$work/cg.$i" \
     "$tool" $args >/dev/null 2>&1 || true
+  # shellcheck disable=SC2086
+  valgrind -q --tool=lackey --trace-mem=yes --log-file="$work/mem.$i" "$tool" $args >/dev/null 2>&1 || true
   i=$((i + 1))
 done
 nm --defined-only "$tool" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/symbols"
@@ -38,4 +41,50 @@ nm --defined-only "$tool" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/s
   cat "$work"/cg.* | sed -n 's/^c\?fn=//p' | sed 's/\(C\|D\)1E/\12E/' | awk '!seen[$0]++' |
     grep -Fxf "$work/symbols"
 } >tools/startup-functions.txt
-echo "order-tool-functions: $(grep -vc '^#' tools/startup-functions.txt) functions in tools/startup-functions.txt"
+# The variables of .bss the runs touch. Valgrind loads the program at
+# 0x108000; the check on main's address says when that no longer holds.
+python3 - "$tool" "$work" >tools/startup-data.txt <<'PY'
+import bisect, glob, subprocess, sys
+tool, work = sys.argv[1], sys.argv[2]
+base = 0x108000
+sections = {}
+for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True).stdout.splitlines():
+    f = line.replace("[ ", "[").split()
+    if len(f) > 5 and f[0].startswith("[") and f[1] == ".bss":
+        sections["bss"] = (int(f[3], 16), int(f[5], 16))
+symbols, main = [], None
+for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=True, text=True).stdout.splitlines():
+    f = line.split()
+    if len(f) == 4:
+        symbols.append((int(f[0], 16), int(f[1], 16), f[3]))
+    if len(f) >= 3 and f[-1] == "main":
+        main = int(f[0], 16)
+symbols.sort()
+starts = [s[0] for s in symbols]
+low, size = sections["bss"]
+seen, names, sawMain = set(), [], False
+for path in sorted(glob.glob(work + "/mem.*")):
+    with open(path) as log:
+        for line in log:
+            if line.startswith("I"):
+                if not sawMain and int(line[3:].split(",")[0], 16) == base + main:
+                    sawMain = True
+                continue
+            if len(line) < 4 or line[1] not in "SLM":
+                continue
+            offset = int(line[3:].split(",")[0], 16) - base
+            if not low <= offset < low + size:
+                continue
+            i = bisect.bisect_right(starts, offset) - 1
+            if i >= 0 and symbols[i][0] <= offset < symbols[i][0] + max(symbols[i][1], 1):
+                name = symbols[i][2]
+                if name not in seen and "@" not in name:
+                    seen.add(name)
+                    names.append(name)
+if not sawMain:
+    sys.exit("order-tool-functions: the program was not where valgrind was expected to load it")
+print("# Zero-initialised variables ostrevan-tool touches at every short command.")
+print("# Written by scripts/order-tool-functions.sh; read by tools/CMakeLists.txt.")
+print("\n".join(names))
+PY
+echo "order-tool-functions: $(grep -vc '^#' tools/startup-functions.txt) functions, $(grep -vc '^#' tools/startup-data.txt) variables"
