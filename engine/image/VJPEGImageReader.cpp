@@ -295,13 +295,7 @@ class VJPEGDecoding {
   explicit VJPEGDecoding(VJPEGImageReader& reader) : r_(reader) {}
   ~VJPEGDecoding() {
     for (float*& plane : planes_) FreeMemory(plane);
-    for (float* row : {lastCb_, lastCr_}) FreeMemory(row);
-    for (float* row : {lastG_, lastB_, heldLuma_}) FreeMemory(row);
-    for (void* row : {static_cast<void*>(rowCb_), static_cast<void*>(rowCr_),
-                      static_cast<void*>(zeroRow_),
-                      static_cast<void*>(red_), static_cast<void*>(green_), static_cast<void*>(blue_)}) {
-      FreeMemory(row);
-    }
+    FreeMemory(rows_);
   }
   VJPEGDecoding(const VJPEGDecoding&) = delete;
   VJPEGDecoding& operator=(const VJPEGDecoding&) = delete;
@@ -511,6 +505,9 @@ class VJPEGDecoding {
   uint8_t* red_ = nullptr;
   uint8_t* green_ = nullptr;
   uint8_t* blue_ = nullptr;
+  // The rows above, one block: the rows a picture never uses are never
+  // touched, and a small picture's rows share their pages.
+  void* rows_ = nullptr;
 };
 
 bool VJPEGDecoding::Prepare(int32_t outWidth, int32_t outHeight) {
@@ -528,28 +525,40 @@ bool VJPEGDecoding::Prepare(int32_t outWidth, int32_t outHeight) {
     planes_[c] = static_cast<float*>(AllocateMemory(static_cast<int32_t>(bytes)));
     if (!planes_[c]) return false;
   }
-  if (mcuWidth_ == 16 && r_.componentCount_ > 1) {
-    for (float** row : {&lastCb_, &lastCr_}) {
-      *row = static_cast<float*>(AllocateMemory((mcusPerRow_ * 8 + 8) * 4));
-      if (!*row) return false;
-    }
+  // Rows are padded to whole MCUs; every row is a multiple of 32 bytes long,
+  // so each keeps the block's alignment.
+  const bool twoByTwoChroma = mcuWidth_ == 16 && r_.componentCount_ > 1;
+  const bool twoByTwoRgb = mcuWidth_ == 16 && r_.rgb_;
+  const int64_t chromaBytes = (int64_t{mcusPerRow_} * 8 + 8) * 4;
+  const int64_t lumaBytes = (int64_t{mcusPerRow_} * 16 + 8) * 4;
+  const int64_t rowBytes = (int64_t{mcusPerRow_} * mcuWidth_ + 8) * 4;
+  const int64_t total = (twoByTwoChroma ? 2 * chromaBytes : 0) + (twoByTwoRgb ? 3 * lumaBytes : 0) + 6 * rowBytes;
+  if (total > 0x7FFFFFFF) return false;
+  rows_ = AllocateMemory(static_cast<int32_t>(total));
+  if (!rows_) return false;
+  auto* next = static_cast<uint8_t*>(rows_);
+  auto take = [&next](int64_t bytes) {
+    uint8_t* row = next;
+    next += bytes;
+    return row;
+  };
+  if (twoByTwoChroma) {
+    lastCb_ = reinterpret_cast<float*>(take(chromaBytes));
+    lastCr_ = reinterpret_cast<float*>(take(chromaBytes));
   }
-  if (mcuWidth_ == 16 && r_.rgb_) {
-    for (float** row : {&lastG_, &lastB_, &heldLuma_}) {
-      *row = static_cast<float*>(AllocateMemory((mcusPerRow_ * 16 + 8) * 4));
-      if (!*row) return false;
-    }
+  if (twoByTwoRgb) {
+    lastG_ = reinterpret_cast<float*>(take(lumaBytes));
+    lastB_ = reinterpret_cast<float*>(take(lumaBytes));
+    heldLuma_ = reinterpret_cast<float*>(take(lumaBytes));
   }
-  // Rows are padded to whole MCUs.
-  const int32_t rowBytes = (mcusPerRow_ * mcuWidth_ + 8) * 4;
-  rowCb_ = static_cast<float*>(AllocateMemory(rowBytes));
-  rowCr_ = static_cast<float*>(AllocateMemory(rowBytes));
-  red_ = static_cast<uint8_t*>(AllocateMemory(rowBytes));
-  green_ = static_cast<uint8_t*>(AllocateMemory(rowBytes));
-  blue_ = static_cast<uint8_t*>(AllocateMemory(rowBytes));
-  zeroRow_ = static_cast<float*>(AllocateMemory(rowBytes));
-  if (!rowCb_ || !rowCr_ || !red_ || !green_ || !blue_ || !zeroRow_) return false;
-  std::memset(zeroRow_, 0, static_cast<size_t>(rowBytes));
+  rowCb_ = reinterpret_cast<float*>(take(rowBytes));
+  rowCr_ = reinterpret_cast<float*>(take(rowBytes));
+  red_ = take(rowBytes);
+  green_ = take(rowBytes);
+  blue_ = take(rowBytes);
+  zeroRow_ = reinterpret_cast<float*>(take(rowBytes));
+  // Read in place of a chroma plane the picture does not have.
+  if (!planes_[1] || !planes_[2]) std::memset(zeroRow_, 0, static_cast<size_t>(rowBytes));
   for (int32_t t = 0; t < 4; ++t) {
     const VCodeTable* table = r_.codeTables_[t];
     if (!table) continue;
