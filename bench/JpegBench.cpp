@@ -11,7 +11,10 @@
 // figure: the own decoder's median processor time over libjpeg-turbo's. The
 // 24-bit comparison is the headline: libjpeg-turbo's dithered 5-6-5 output
 // runs its colour conversion and dither in plain C (it has no SIMD for it), so
-// the 16-bit figures are printed apart and labelled as such.
+// the 16-bit figures are printed apart and labelled as such. Each picture is
+// also decoded to a PPM file by ostrevan-tool and by libjpeg-turbo's `djpeg`,
+// each a whole process, start-up included: those figures are medians of wall
+// time.
 //
 //   bench_JpegBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -33,12 +36,14 @@
 #include <jpeglib.h>
 
 #include "MedianRatioReporter.h"
+#include "ProcessRun.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/graphics/LookupTables.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/image/VJPEGImageReader.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -205,20 +210,49 @@ void LibjpegTurboFloatDct(benchmark::State& state, const Picture* picture, Outpu
 }
 
 // The median of each benchmark's repetitions, by name: processor time, which
-// other work on a shared machine disturbs less than wall-clock time.
+// other work on a shared machine disturbs less than wall-clock time, except
+// for the whole processes (kProcessPrefix), which are timed from outside.
 std::map<std::string, double> gMedians;
+constexpr const char* kProcessPrefix = "Process";
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        gMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        const std::string& name = run.run_name.function_name;
+        gMedians[name] = name.rfind(kProcessPrefix, 0) == 0 ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// The picture decoded to a PPM file by a whole process: `ostrevan-tool image
+// decode` or `djpeg`.
+void ToolProcess(benchmark::State& state, const Picture* picture) {
+  const std::string tool = benchsupport::ToolPath(), out = gDir + "/tool.ppm";
+  for (auto _ : state) {
+    if (!benchsupport::RunProcess({tool, "image", "decode", picture->path, out})) {
+      state.SkipWithError("ostrevan-tool failed");
+      return;
+    }
+  }
+}
+
+void DjpegProcess(benchmark::State& state, const Picture* picture) {
+  const std::string djpeg = platform::FindOnPath("djpeg"), out = gDir + "/djpeg.ppm";
+  if (djpeg.empty()) {
+    state.SkipWithError("djpeg is not installed (scripts/setup-bench.sh installs it)");
+    return;
+  }
+  for (auto _ : state) {
+    if (!benchsupport::RunProcess({djpeg, "-outfile", out, picture->path})) {
+      state.SkipWithError("djpeg failed");
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -265,6 +299,14 @@ int main(int argc, char** argv) {
       }
     }
   }
+  for (const Picture& picture : gPictures) {
+    using Run = void (*)(benchmark::State&, const Picture*);
+    for (const auto& [prefix, run] : {std::pair<std::string, Run>{"ProcessTool/", ToolProcess},
+                                      std::pair<std::string, Run>{"ProcessDjpeg/", DjpegProcess}}) {
+      auto* b = benchmark::RegisterBenchmark((prefix + picture.name).c_str(), run, &picture);
+      b->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true)->UseRealTime();
+    }
+  }
   benchsupport::InitializeInterleaved(argc, argv);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -291,6 +333,13 @@ int main(int argc, char** argv) {
   std::printf("16-bit 5-6-5 with an ordered dither, against libjpeg-turbo's dithered 5-6-5 output, which is\n"
               "scalar C (no SIMD in libjpeg-turbo for it), so these figures flatter ours:\n");
   printRatios(Output::kRGB565, ReferenceName(Output::kRGB565));
+  std::printf("\nostrevan-tool image decode / djpeg, each a whole process writing a PPM file, median wall time:\n");
+  for (const Picture& picture : gPictures) {
+    const auto tool = gMedians.find("ProcessTool/" + picture.name), djpeg = gMedians.find("ProcessDjpeg/" + picture.name);
+    if (tool == gMedians.end() || djpeg == gMedians.end() || djpeg->second <= 0) continue;
+    std::printf("  %-40s %6.2f  (ProcessTool/%s / ProcessDjpeg/%s)\n", picture.name.c_str(),
+                tool->second / djpeg->second, picture.name.c_str(), picture.name.c_str());
+  }
   for (const Picture& picture : gPictures) std::remove(picture.path.c_str());
   rmdir(dir);
   ShutdownLookupTables();

@@ -3,9 +3,6 @@
 // the same run. Both processes write the member to a file; the ratios of the
 // medians are printed at the end. The archive comes from the tests' encoder.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +13,9 @@
 
 #include "Rar20TestEncoder.h"
 #include "bench/MedianRatioReporter.h"
+#include "bench/ProcessRun.h"
 #include "launchers/common/RarReader.h"
 #include "platform/Process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,29 +69,6 @@ BenchArchive& Archive() {
   return archive;
 }
 
-std::string ToolPath() {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string exe(self, n > 0 ? static_cast<size_t>(n) : 0);
-  std::string folder = exe.substr(0, exe.find_last_of('/'));
-  return folder.substr(0, folder.find_last_of('/')) + "/tools/ostrevan-tool";
-}
-
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-  pid_t pid = 0;
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_OurReaderInProcess(benchmark::State& state) {
   std::vector<uint8_t> out;
   for (auto _ : state) {
@@ -109,10 +82,10 @@ void BM_OurReaderInProcess(benchmark::State& state) {
 }
 
 void BM_OstrevanTool(benchmark::State& state) {
-  const std::string tool = ToolPath();
+  const std::string tool = benchsupport::ToolPath();
   const std::string target = Archive().dir + "/ours.bin";
   for (auto _ : state) {
-    if (!Run({tool, "rar", "extract", Archive().path, "big.bin", target})) {
+    if (!benchsupport::RunProcess({tool, "rar", "extract", Archive().path, "big.bin", target})) {
       state.SkipWithError("ostrevan-tool failed");
       return;
     }
@@ -128,7 +101,7 @@ void BM_Unar(benchmark::State& state) {
   }
   const std::string out = Archive().dir + "/unar";
   for (auto _ : state) {
-    if (!Run({unar, "-q", "-f", "-o", out, Archive().path})) {
+    if (!benchsupport::RunProcess({unar, "-q", "-f", "-o", out, Archive().path})) {
       state.SkipWithError("unar failed");
       return;
     }
