@@ -38,7 +38,8 @@ nm --defined-only "$tool" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/s
   echo "# Written by scripts/order-tool-functions.sh; read by tools/CMakeLists.txt."
   # A complete-object constructor or destructor (C1, D1) is an alias of the
   # base-object one (C2, D2), whose section holds the code.
-  cat "$work"/cg.* | sed -n 's/^c\?fn=//p' | sed 's/\(C\|D\)1E/\12E/' | awk '!seen[$0]++' |
+  # Sorted, so that the list changes only where the functions do.
+  cat "$work"/cg.* | sed -n 's/^c\?fn=//p' | sed 's/\(C\|D\)1E/\12E/' | LC_ALL=C sort -u |
     grep -Fxf "$work/symbols"
 } >tools/startup-functions.txt
 # The variables of .bss the runs touch. Valgrind loads the program at
@@ -47,11 +48,12 @@ python3 - "$tool" "$work" >tools/startup-data.txt <<'PY'
 import bisect, glob, subprocess, sys
 tool, work = sys.argv[1], sys.argv[2]
 base = 0x108000
-sections = {}
+# .bss and the ordered part in front of it (.bss.startup_data) alike.
+ranges = []
 for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True).stdout.splitlines():
     f = line.replace("[ ", "[").split()
-    if len(f) > 5 and f[0].startswith("[") and f[1] == ".bss":
-        sections["bss"] = (int(f[3], 16), int(f[5], 16))
+    if len(f) > 5 and f[0].startswith("[") and f[1].startswith(".bss"):
+        ranges.append((int(f[3], 16), int(f[5], 16)))
 symbols, main = [], None
 for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=True, text=True).stdout.splitlines():
     f = line.split()
@@ -61,8 +63,7 @@ for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=
         main = int(f[0], 16)
 symbols.sort()
 starts = [s[0] for s in symbols]
-low, size = sections["bss"]
-seen, names, sawMain = set(), [], False
+names, sawMain = set(), False
 for path in sorted(glob.glob(work + "/mem.*")):
     with open(path) as log:
         for line in log:
@@ -73,18 +74,17 @@ for path in sorted(glob.glob(work + "/mem.*")):
             if len(line) < 4 or line[1] not in "SLM":
                 continue
             offset = int(line[3:].split(",")[0], 16) - base
-            if not low <= offset < low + size:
+            if not any(low <= offset < low + size for low, size in ranges):
                 continue
             i = bisect.bisect_right(starts, offset) - 1
             if i >= 0 and symbols[i][0] <= offset < symbols[i][0] + max(symbols[i][1], 1):
                 name = symbols[i][2]
-                if name not in seen and "@" not in name:
-                    seen.add(name)
-                    names.append(name)
+                if "@" not in name:
+                    names.add(name)
 if not sawMain:
     sys.exit("order-tool-functions: the program was not where valgrind was expected to load it")
 print("# Zero-initialised variables ostrevan-tool touches at every short command.")
 print("# Written by scripts/order-tool-functions.sh; read by tools/CMakeLists.txt.")
-print("\n".join(names))
+print("\n".join(sorted(names)))
 PY
 echo "order-tool-functions: $(grep -vc '^#' tools/startup-functions.txt) functions, $(grep -vc '^#' tools/startup-data.txt) variables"
