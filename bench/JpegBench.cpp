@@ -13,8 +13,8 @@
 // runs its colour conversion and dither in plain C (it has no SIMD for it), so
 // the 16-bit figures are printed apart and labelled as such. Each picture is
 // also decoded to a PPM file by ostrevan-tool and by libjpeg-turbo's `djpeg`,
-// each a whole process, start-up included: those figures are medians of wall
-// time.
+// each a whole process, start-up included, the two in turn: that figure is
+// the median of the pairs' ratios of wall time.
 //
 //   bench_JpegBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -210,47 +211,50 @@ void LibjpegTurboFloatDct(benchmark::State& state, const Picture* picture, Outpu
 }
 
 // The median of each benchmark's repetitions, by name: processor time, which
-// other work on a shared machine disturbs less than wall-clock time, except
-// for the whole processes (kProcessPrefix), which are timed from outside.
+// other work on a shared machine disturbs less than wall-clock time.
 std::map<std::string, double> gMedians;
-constexpr const char* kProcessPrefix = "Process";
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        const std::string& name = run.run_name.function_name;
-        gMedians[name] = name.rfind(kProcessPrefix, 0) == 0 ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        gMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-// The picture decoded to a PPM file by a whole process: `ostrevan-tool image
-// decode` or `djpeg`.
-void ToolProcess(benchmark::State& state, const Picture* picture) {
-  const std::string tool = benchsupport::ToolPath(), out = gDir + "/tool.ppm";
-  for (auto _ : state) {
-    if (!benchsupport::RunProcess({tool, "image", "decode", picture->path, out})) {
-      state.SkipWithError("ostrevan-tool failed");
-      return;
-    }
-  }
+// The picture decoded to a PPM file by whole processes, `ostrevan-tool image
+// decode` and then `djpeg`, in turn; each pair gives one ratio of their wall
+// times, so a change in the machine's speed falls on both sides of it.
+std::map<std::string, std::vector<double>> gProcessRatios;
+
+double Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void DjpegProcess(benchmark::State& state, const Picture* picture) {
-  const std::string djpeg = platform::FindOnPath("djpeg"), out = gDir + "/djpeg.ppm";
+void ToolAgainstDjpeg(benchmark::State& state, const Picture* picture) {
+  const std::string tool = benchsupport::ToolPath(), djpeg = platform::FindOnPath("djpeg");
   if (djpeg.empty()) {
     state.SkipWithError("djpeg is not installed (scripts/setup-bench.sh installs it)");
     return;
   }
+  std::vector<double>& ratios = gProcessRatios[picture->name];
   for (auto _ : state) {
-    if (!benchsupport::RunProcess({djpeg, "-outfile", out, picture->path})) {
-      state.SkipWithError("djpeg failed");
+    const double start = Seconds();
+    const bool ours = benchsupport::RunProcess({tool, "image", "decode", picture->path, gDir + "/tool.ppm"});
+    const double middle = Seconds();
+    const bool theirs = benchsupport::RunProcess({djpeg, "-outfile", gDir + "/djpeg.ppm", picture->path});
+    const double end = Seconds();
+    if (!ours || !theirs) {
+      state.SkipWithError(ours ? "djpeg failed" : "ostrevan-tool failed");
       return;
     }
+    ratios.push_back((middle - start) / (end - middle));
   }
 }
 
@@ -300,12 +304,8 @@ int main(int argc, char** argv) {
     }
   }
   for (const Picture& picture : gPictures) {
-    using Run = void (*)(benchmark::State&, const Picture*);
-    for (const auto& [prefix, run] : {std::pair<std::string, Run>{"ProcessTool/", ToolProcess},
-                                      std::pair<std::string, Run>{"ProcessDjpeg/", DjpegProcess}}) {
-      auto* b = benchmark::RegisterBenchmark((prefix + picture.name).c_str(), run, &picture);
-      b->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true)->UseRealTime();
-    }
+    auto* b = benchmark::RegisterBenchmark(("ToolAgainstDjpeg/" + picture.name).c_str(), ToolAgainstDjpeg, &picture);
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
   }
   benchsupport::InitializeInterleaved(argc, argv);
   MedianReporter reporter;
@@ -333,12 +333,14 @@ int main(int argc, char** argv) {
   std::printf("16-bit 5-6-5 with an ordered dither, against libjpeg-turbo's dithered 5-6-5 output, which is\n"
               "scalar C (no SIMD in libjpeg-turbo for it), so these figures flatter ours:\n");
   printRatios(Output::kRGB565, ReferenceName(Output::kRGB565));
-  std::printf("\nostrevan-tool image decode / djpeg, each a whole process writing a PPM file, median wall time:\n");
+  std::printf("\nostrevan-tool image decode / djpeg, each a whole process writing a PPM file, run in turn;\n"
+              "median (least, greatest) of the pairs' ratios of wall time:\n");
   for (const Picture& picture : gPictures) {
-    const auto tool = gMedians.find("ProcessTool/" + picture.name), djpeg = gMedians.find("ProcessDjpeg/" + picture.name);
-    if (tool == gMedians.end() || djpeg == gMedians.end() || djpeg->second <= 0) continue;
-    std::printf("  %-40s %6.2f  (ProcessTool/%s / ProcessDjpeg/%s)\n", picture.name.c_str(),
-                tool->second / djpeg->second, picture.name.c_str(), picture.name.c_str());
+    std::vector<double> ratios = gProcessRatios[picture.name];
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %-40s %6.2f  (%.2f, %.2f; %zu pairs)\n", picture.name.c_str(), ratios[ratios.size() / 2],
+                ratios.front(), ratios.back(), ratios.size());
   }
   for (const Picture& picture : gPictures) std::remove(picture.path.c_str());
   rmdir(dir);
