@@ -7,13 +7,13 @@
 # pages instead of pages all over two megabytes of code and 256 KB of tables.
 #
 # Needs valgrind (callgrind and lackey) and a built tool:
-#   bash scripts/order-tool-functions.sh [BUILD_DIR]   (default: build)
+#   bash scripts/order-tool-functions.sh [BUILD_DIR]   (default: build/release)
 # Run it again when the start-up or the JPEG decoder changes a lot; a name the
 # program no longer has is passed over, so a stale list costs speed, not
 # correctness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build/release}
 tool="$build/tools/ostrevan-tool"
 [ -x "$tool" ] || { echo "order-tool-functions: no tool at $tool" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "order-tool-functions: valgrind is needed" >&2; exit 1; }
