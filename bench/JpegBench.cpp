@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,6 +43,7 @@
 #include "engine/graphics/LookupTables.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/image/VJPEGImageReader.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 
 namespace {
@@ -231,12 +231,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
 // times, so a change in the machine's speed falls on both sides of it.
 std::map<std::string, std::vector<double>> gProcessRatios;
 
-double Seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void ToolAgainstDjpeg(benchmark::State& state, const Picture* picture) {
   const std::string tool = benchsupport::ToolPath(), djpeg = platform::FindOnPath("djpeg");
   if (djpeg.empty()) {
@@ -245,16 +239,16 @@ void ToolAgainstDjpeg(benchmark::State& state, const Picture* picture) {
   }
   std::vector<double>& ratios = gProcessRatios[picture->name];
   for (auto _ : state) {
-    const double start = Seconds();
+    const uint64_t start = platform::PerformanceCounter();
     const bool ours = benchsupport::RunProcess({tool, "image", "decode", picture->path, gDir + "/tool.ppm"});
-    const double middle = Seconds();
+    const uint64_t middle = platform::PerformanceCounter();
     const bool theirs = benchsupport::RunProcess({djpeg, "-outfile", gDir + "/djpeg.ppm", picture->path});
-    const double end = Seconds();
+    const uint64_t end = platform::PerformanceCounter();
     if (!ours || !theirs) {
       state.SkipWithError(ours ? "djpeg failed" : "ostrevan-tool failed");
       return;
     }
-    ratios.push_back((middle - start) / (end - middle));
+    ratios.push_back(static_cast<double>(middle - start) / static_cast<double>(end - middle));
   }
 }
 

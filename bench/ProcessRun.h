@@ -4,21 +4,20 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/Process.h"
 
 extern char** environ;
 
 namespace benchsupport {
 
-// ostrevan-tool of the build this benchmark program belongs to.
+// ostrevan-tool of the build this benchmark program belongs to (the program
+// lies in its bench folder).
 inline std::string ToolPath() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string exe(self, n > 0 ? static_cast<size_t>(n) : 0);
-  const std::string folder = exe.substr(0, exe.find_last_of('/'));
+  const std::string folder = platform::ExecutableDirectory();
   return folder.substr(0, folder.find_last_of('/')) + "/tools/ostrevan-tool";
 }
 

@@ -80,7 +80,7 @@ class VCodeTable {
       const VCodeEntry& entry = table->entries_[bits >> 24];
       if (entry.length == kEmptyCode) return nullptr;
       if (entry.length != kSubTableCode) return &entry;
-      table = table->subTables_[entry.value];
+      table = table->GetSubTable(entry);
       bits <<= 8;
     }
   }
