@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -154,7 +155,10 @@ int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/
   viewer->SetRenderMode(o.fast ? 2 : 1);
   viewer->SetView(o.yaw, o.pitch);
   if (std::fabs(viewer->GetPitch() - o.pitch) > 1e-6f && std::fabs(o.pitch) <= kBubblePi) {
-    err << "ostrevan-tool: pitch limited to " << viewer->GetPitch() << "\n";
+    // In radians, six significant digits.
+    char pitch[32];
+    std::snprintf(pitch, sizeof pitch, "%g", static_cast<double>(viewer->GetPitch()));
+    err << "ostrevan-tool: pitch limited to " << pitch << "\n";
   }
   const uint16_t format = GetDefaultPixelFormat(o.depth);
   PixelMap target(VRect(0, 0, o.width, o.height), o.depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);

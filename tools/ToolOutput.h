@@ -25,8 +25,7 @@ class ToolOutput {
   ToolOutput& operator<<(const char* text) { return *this << std::string_view(text); }
   ToolOutput& operator<<(const std::string& text) { return *this << std::string_view(text); }
   ToolOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  // Whole numbers in decimal. A flag or a byte does not compile, where a
-  // standard stream would print it as 1 / 0 or as a character.
+  // Whole numbers in decimal.
   template <class T>
     requires std::is_integral_v<T> && (!std::is_same_v<T, bool>) && (sizeof(T) > 1)
   ToolOutput& operator<<(T value) {
@@ -34,6 +33,12 @@ class ToolOutput {
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return *this << std::string_view(digits, static_cast<size_t>(end - digits));
   }
+  // A flag, a byte or a fraction does not compile: each would otherwise
+  // convert to a char and print as one character.
+  template <class T>
+    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, char>) &&
+             (std::is_same_v<T, bool> || std::is_floating_point_v<T> || sizeof(T) == 1)
+  ToolOutput& operator<<(T value) = delete;
 
   // The text collected so far (empty when writing to a file).
   const std::string& str() const { return text_; }
