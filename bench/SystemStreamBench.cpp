@@ -2,9 +2,11 @@
 // made by ffmpeg at start, repeated into a temporary file) into its video
 // and audio streams, their payload kept in memory as the splitter's callers
 // keep it, against reading the same file with pread: the same bytes kept in
-// one buffer made for each pass (the reference of the target), and read
-// through one 256 KB block (the floor: no memory to fill). The summary gives
-// the demultiplexer's time as ratios of those.
+// one buffer made for each pass, with the same large-page advice the
+// demultiplexer gives its kept buffers (the reference of the target), and
+// read through one reused 256 KB block (the floor: no memory to fill). The
+// summary gives the demultiplexer's time as ratios of both, and says what
+// each side ran.
 //
 //   bench_SystemStreamBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include "engine/core/VFileSpec.h"
 #include "engine/mpeg/SystemStreamSplitter.h"
 #include "engine/mpeg/VBitstream.h"
+#include "platform/LargePages.h"
 
 namespace {
 
@@ -92,7 +95,8 @@ void BM_Pread(benchmark::State& state) {
 }
 
 // The same bytes kept: read into one buffer of the file's size, made afresh
-// for every pass as the demultiplexer's lists are.
+// for every pass as the demultiplexer's lists are, and advised to large pages
+// as they are (platform::AdviseLargePages).
 void BM_PreadKept(benchmark::State& state) {
   const Stream& s = TheStream();
   const int fd = open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -103,6 +107,7 @@ void BM_PreadKept(benchmark::State& state) {
   for (auto _ : state) {
     // Not cleared first: pread writes every byte.
     std::unique_ptr<uint8_t[]> kept(new uint8_t[static_cast<size_t>(s.size)]);
+    platform::AdviseLargePages(kept.get(), static_cast<size_t>(s.size));
     int64_t total = 0;
     ssize_t n;
     while (total < s.size && (n = pread(fd, kept.get() + total, std::min<int64_t>(kChunk, s.size - total), total)) > 0)
@@ -182,9 +187,16 @@ int main(int argc, char** argv) {
   const std::string heading = "Ratio of medians (" + std::to_string(benchsupport::kRepetitions) + " repetitions each):";
   const int rc = benchsupport::RunWithMedianRatios(
       argc, argv, heading.c_str(), [](const benchsupport::MedianRatioReporter& reporter) {
+        std::printf(
+            "  demultiplex:          SystemStreamSplitter::SplitAll, every payload kept in large-page-advised lists\n"
+            "  demultiplex streamed: the video stream read through a 32 KB bit stream ring, payload dropped\n"
+            "  pread kept:           pread in 256 KB steps into one file-sized buffer made each pass,\n"
+            "                        advised to large pages as the demultiplexer's lists are\n"
+            "  pread 256 KB:         pread in 256 KB steps into one reused block (no memory to fill)\n");
         reporter.PrintRatio("demultiplex, payload kept vs pread kept", "BM_Demultiplex", "BM_PreadKept",
                             "target <= 1.5");
-        reporter.PrintRatio("demultiplex, payload kept vs pread 256 KB", "BM_Demultiplex", "BM_Pread");
+        reporter.PrintRatio("demultiplex, payload kept vs pread 256 KB", "BM_Demultiplex", "BM_Pread",
+                            "the floor: reading alone");
         reporter.PrintRatio("demultiplex, video read as it comes vs pread 256 KB", "BM_DemultiplexStreamed",
                             "BM_Pread");
       });
