@@ -16,8 +16,9 @@
 //      tree made the disc (this build's folder, then build/test, where the
 //      tests' content.SampleDisc makes it), else the copy the disc is made
 //      from (content/disc/media/prebuilt); a missing row is said so, loudly
-// The repetitions are interleaved at random. The summary gives the engine's
-// time as a ratio of each reference's, and the conversions' times per frame.
+// The repetitions are interleaved at random. The summary names the
+// instruction sets each decoder ran, then gives the engine's time as a ratio
+// of each reference's, and the conversions' times per frame.
 //
 //   bench_MpegVideoBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -29,10 +30,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 #include <mpeg2dec/mpeg2.h>
 #include <mpeg2dec/mpeg2convert.h>
@@ -45,6 +48,7 @@ extern "C" {
 #include "engine/mpeg/PlaneRecycler.h"
 #include "engine/mpeg/SystemStreamSplitter.h"
 #include "engine/mpeg/VMemoryBitstream.h"
+#include "engine/mpeg/VideoKernels.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
 
 namespace {
@@ -308,6 +312,41 @@ void Convert(benchmark::State& state, int32_t depth, int32_t format) {
   }
 }
 
+// What each side ran: the engine's kernel level, the CPU flags libavcodec and
+// libswscale choose their kernels from, and the accelerations libmpeg2 took
+// for its transform, prediction and conversion.
+void PrintInstructionSets() {
+  const char* engine = "scalar (no vector code)";
+  switch (GetVideoSimdLevel()) {
+    case kVideoSimdSse2: engine = "SSE2"; break;
+    case kVideoSimdAvx2: engine = "AVX2"; break;
+    case kVideoSimdAvx512: engine = "AVX2, and AVX-512 for the colour conversion"; break;
+    default: break;
+  }
+  const int flags = av_get_cpu_flags();
+  std::string ffmpeg;
+  const std::pair<int, const char*> ffmpegSets[] = {
+      {AV_CPU_FLAG_MMX, "MMX"},       {AV_CPU_FLAG_SSE2, "SSE2"},     {AV_CPU_FLAG_SSSE3, "SSSE3"},
+      {AV_CPU_FLAG_SSE4, "SSE4.1"},   {AV_CPU_FLAG_AVX, "AVX"},       {AV_CPU_FLAG_AVX2, "AVX2"},
+      {AV_CPU_FLAG_AVX512, "AVX-512"}};
+  for (const auto& [flag, name] : ffmpegSets)
+    if ((flags & flag) != 0) ffmpeg += std::string(ffmpeg.empty() ? "" : " ") + name;
+  const uint32_t accel = mpeg2_accel(MPEG2_ACCEL_DETECT);
+  std::string libmpeg2;
+  const std::pair<uint32_t, const char*> libmpeg2Sets[] = {{MPEG2_ACCEL_X86_MMX, "MMX"},
+                                                           {MPEG2_ACCEL_X86_MMXEXT, "MMXEXT"},
+                                                           {MPEG2_ACCEL_X86_3DNOW, "3DNow!"},
+                                                           {MPEG2_ACCEL_X86_SSE2, "SSE2"},
+                                                           {MPEG2_ACCEL_X86_SSE3, "SSE3"}};
+  for (const auto& [flag, name] : libmpeg2Sets)
+    if ((accel & flag) != 0) libmpeg2 += std::string(libmpeg2.empty() ? "" : " ") + name;
+  std::printf("Instruction sets each side ran:\n");
+  std::printf("  engine decoder and conversion: %s\n", engine);
+  std::printf("  libavcodec %s and libswscale: kernels chosen from CPU flags %s\n", AV_STRINGIFY(LIBAVCODEC_VERSION),
+              ffmpeg.empty() ? "(none: C code)" : ffmpeg.c_str());
+  std::printf("  libmpeg2 decoder and converter: %s\n", libmpeg2.empty() ? "C code (no acceleration)" : libmpeg2.c_str());
+}
+
 void BM_ConvertTo16Bits(benchmark::State& state) { Convert(state, 16, kFormat565LE); }
 void BM_ConvertTo32Bits(benchmark::State& state) { Convert(state, 32, kFormatBGRX32); }
 
@@ -334,6 +373,7 @@ int main(int argc, char** argv) {
   const std::string heading =
       "Ratio of medians (" + std::to_string(benchsupport::kRepetitions) + " repetitions each, interleaved):";
   return benchsupport::RunWithMedianRatios(argc, argv, heading.c_str(), [](const benchsupport::MedianRatioReporter& r) {
+    PrintInstructionSets();
     for (int i = 0; i < kStreams; ++i) {
       if (gStreams[i].empty()) {
         // A row that is not there says why, at the end where the figures are read.
