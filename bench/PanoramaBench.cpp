@@ -10,6 +10,8 @@
 // Both sides run twice: held to AVX2 (ours by its kernel level, ffmpeg by its
 // forced CPU flags without AVX-512), and at the best level the machine has;
 // each ratio is of the two sides at the same level, and the levels are named.
+// v360's vector code is AVX2 only, so at a best level above AVX2 it still
+// runs its AVX2 code, and the row says so.
 //
 //   bench_PanoramaBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -241,6 +243,13 @@ const char* OurLevelName(int level) {
   }
 }
 
+// The code v360 runs under those flags: its remap kernels are AVX2 only
+// (taken when AVX is not marked slow), else plain C.
+const char* V360CodeName(int flags) {
+  if ((flags & AV_CPU_FLAG_AVX2) != 0 && (flags & AV_CPU_FLAG_AVXSLOW) == 0) return "its AVX2 code";
+  return "its C code";
+}
+
 // The widest vector set among ffmpeg's CPU flags.
 const char* FfmpegLevelName(int flags) {
   if ((flags & AV_CPU_FLAG_AVX512ICL) != 0) return "AVX-512 (ICL)";
@@ -280,14 +289,16 @@ int main(int argc, char** argv) {
           const char* suffix;
           const char* ours;
           const char* ffmpeg;
+          const char* v360;
         };
         const Level levels[] = {
-            {"Avx2", OurLevelName(platform::kSimdAvx2), FfmpegLevelName(FfmpegAvx2Flags(ffmpegBest))},
-            {"", OurLevelName(ourBest), FfmpegLevelName(ffmpegBest)},
+            {"Avx2", OurLevelName(platform::kSimdAvx2), FfmpegLevelName(FfmpegAvx2Flags(ffmpegBest)),
+             V360CodeName(FfmpegAvx2Flags(ffmpegBest))},
+            {"", OurLevelName(ourBest), FfmpegLevelName(ffmpegBest), V360CodeName(ffmpegBest)},
         };
         for (const Level& level : levels) {
-          std::printf("%s: ours at %s, ffmpeg's CPU flags up to %s\n", *level.suffix ? "held to AVX2" : "best level",
-                      level.ours, level.ffmpeg);
+          std::printf("%s: ours at %s, ffmpeg's CPU flags up to %s (v360 runs %s)\n",
+                      *level.suffix ? "held to AVX2" : "best level", level.ours, level.ffmpeg, level.v360);
           const std::string s = level.suffix;
           r.PrintRatio("  quality 16-bit / v360 linear (GBRP)", "BM_OursQuality16" + s, "BM_V360Linear" + s,
                        "target <= 0.25");
