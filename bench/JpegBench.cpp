@@ -13,8 +13,9 @@
 // runs its colour conversion and dither in plain C (it has no SIMD for it), so
 // the 16-bit figures are printed apart and labelled as such. Each picture is
 // also decoded to a PPM file by ostrevan-tool and by libjpeg-turbo's `djpeg`,
-// each a whole process, start-up included, the two in turn: that figure is
-// the median of the pairs' ratios of wall time.
+// each a whole process, start-up included, the two in turn, each side first
+// in every other pair: that figure is the median of the pairs' ratios of wall
+// time.
 //
 //   bench_JpegBench [--benchmark_* options]
 #include <benchmark/benchmark.h>
@@ -227,8 +228,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
 };
 
 // The picture decoded to a PPM file by whole processes, `ostrevan-tool image
-// decode` and then `djpeg`, in turn; each pair gives one ratio of their wall
-// times, so a change in the machine's speed falls on both sides of it.
+// decode` and `djpeg`, in turn; each pair gives one ratio of their wall
+// times, so a change in the machine's speed falls on both sides of it. The
+// side that runs first changes from pair to pair, so that neither always
+// finds the other's files and pages freshly cached.
 std::map<std::string, std::vector<double>> gProcessRatios;
 
 void ToolAgainstDjpeg(benchmark::State& state, const Picture* picture) {
@@ -238,17 +241,29 @@ void ToolAgainstDjpeg(benchmark::State& state, const Picture* picture) {
     return;
   }
   std::vector<double>& ratios = gProcessRatios[picture->name];
-  for (auto _ : state) {
+  // Runs one side; its wall time in counter ticks, or 0 when it failed.
+  const auto timed = [&](bool oursSide) -> uint64_t {
     const uint64_t start = platform::PerformanceCounter();
-    const bool ours = benchsupport::RunProcess({tool, "image", "decode", picture->path, gDir + "/tool.ppm"});
-    const uint64_t middle = platform::PerformanceCounter();
-    const bool theirs = benchsupport::RunProcess({djpeg, "-outfile", gDir + "/djpeg.ppm", picture->path});
+    const bool ran = oursSide ? benchsupport::RunProcess({tool, "image", "decode", picture->path, gDir + "/tool.ppm"})
+                              : benchsupport::RunProcess({djpeg, "-outfile", gDir + "/djpeg.ppm", picture->path});
     const uint64_t end = platform::PerformanceCounter();
-    if (!ours || !theirs) {
-      state.SkipWithError(ours ? "djpeg failed" : "ostrevan-tool failed");
+    return ran ? std::max<uint64_t>(end - start, 1) : 0;
+  };
+  for (auto _ : state) {
+    const bool oursFirst = ratios.size() % 2 == 0;
+    uint64_t ours = 0, theirs = 0;
+    if (oursFirst) {
+      ours = timed(true);
+      theirs = timed(false);
+    } else {
+      theirs = timed(false);
+      ours = timed(true);
+    }
+    if (ours == 0 || theirs == 0) {
+      state.SkipWithError(ours != 0 ? "djpeg failed" : "ostrevan-tool failed");
       return;
     }
-    ratios.push_back(static_cast<double>(middle - start) / static_cast<double>(end - middle));
+    ratios.push_back(static_cast<double>(ours) / static_cast<double>(theirs));
   }
 }
 
@@ -327,8 +342,8 @@ int main(int argc, char** argv) {
   std::printf("16-bit 5-6-5 with an ordered dither, against libjpeg-turbo's dithered 5-6-5 output, which is\n"
               "scalar C (no SIMD in libjpeg-turbo for it), so these figures flatter ours:\n");
   printRatios(Output::kRGB565, ReferenceName(Output::kRGB565));
-  std::printf("\nostrevan-tool image decode / djpeg, each a whole process writing a PPM file, run in turn;\n"
-              "median (least, greatest) of the pairs' ratios of wall time:\n");
+  std::printf("\nostrevan-tool image decode / djpeg, each a whole process writing a PPM file, run in turn,\n"
+              "each side first in every other pair; median (least, greatest) of the pairs' ratios of wall time:\n");
   for (const Picture& picture : gPictures) {
     std::vector<double> ratios = gProcessRatios[picture.name];
     if (ratios.empty()) continue;
