@@ -12,6 +12,7 @@ if [ "${1:-}" = launchers ] || [ "${1:-}" = demo ]; then
   shift
 fi
 
+echo "run.sh: checking the packages the build needs (scripts/setup.sh) ..."
 bash scripts/setup.sh
 
 if [ "$MODE" = launchers ]; then
@@ -23,10 +24,20 @@ fi
 # benchmarks are scripts/test.sh's), so the first window comes quickly.
 BUILD_DIR=${BUILD_DIR:-build/release}
 source scripts/ccache-env.sh
+# Say what each step is doing: a first run configures (up to a minute or two),
+# compiles for some minutes and makes the disc; later runs take seconds.
+step() { echo "run.sh: $* ($(date +%H:%M:%S))"; }
+if [ -f "$BUILD_DIR/build.ninja" ]; then
+  step "configuring $BUILD_DIR (already configured: quick)"
+else
+  step "configuring a new optimised build in $BUILD_DIR (CMake looks for the compilers and libraries: about a minute)"
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 
 if [ "$MODE" = demo ]; then
+  step "compiling ostrevan-tool and ostrevan-app-demo (a first build takes minutes; Ninja counts the steps)"
   cmake --build "$BUILD_DIR" -j "$(nproc)" --target ostrevan-tool ostrevan-app-demo
+  step "making the sample archive"
   # The small sample archive: sources made from content/, built and listed.
   SAMPLE_DIR="$BUILD_DIR/content/sample"
   bash content/make-sample.sh "$SAMPLE_DIR"
@@ -41,12 +52,14 @@ if [ "$MODE" = demo ]; then
   exec "${DEMO[@]}"
 fi
 
+step "compiling ostrevan-tool and ostrevan-haus (a first build takes minutes; Ninja counts the steps)"
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target ostrevan-tool ostrevan-haus
-echo "Built into $BUILD_DIR."
+step "built into $BUILD_DIR"
 
 # The sample disc: QV_GUI.msf beside the program's current folder, the other
 # three archives on the CD-ROM stand-in (the folder OSTREVAN_CD names).
 DISC="$BUILD_DIR/content/disc"
+step "making the sample disc in $DISC (content/make-disc.sh: its stages side by side, then the four archives)"
 bash content/make-disc.sh "$DISC" "$BUILD_DIR/tools/ostrevan-tool"
 TITLE="$PWD/$BUILD_DIR/title/main/ostrevan-haus"
 cd "$DISC"
