@@ -1,6 +1,8 @@
 # Shared build rules: warnings as errors on our own code, one static library
 # per folder made of every source in it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
+
 # Test, fuzz-replay and benchmark programs' own sources: -O0 in checked builds.
 function(ostrevan_test_code target)
   if(OSTREVAN_CHECKED_BUILD)
@@ -31,6 +33,7 @@ function(ostrevan_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_SYSTEM_LIBS})
   ostrevan_warnings(${name})
+  ostrevan_unity_library(${name})
   set_property(GLOBAL APPEND PROPERTY OSTREVAN_LIBRARIES ${name})
 endfunction()
 

@@ -300,7 +300,6 @@ class VMPVDecoder {
   int32_t intraDcPrecision_ = 0, pictureStructure_ = 3, topFieldFirst_ = 0, framePredFrameDct_ = 1;
   int32_t concealmentVectors_ = 0, qScaleType_ = 0, intraVlcFormat_ = 0, alternateScan_ = 0;
   int32_t repeatFirstField_ = 0, progressiveFrame_ = 1;
-  bool pictureHeaderParsed_ = false;
   bool secondField_ = false;       // the next field picture is the second of its frame
   bool firstFieldDecoded_ = false;  // the first field of the pending frame was decoded
   int64_t pictureCounter_ = 0;
