@@ -843,9 +843,10 @@ def check_room_plan(disc, names, plan_lines, problems):
         problems.error("room %d (%s) has a box that the plan does not draw" % (room, names.get(room)))
 
 
-def rix_frames_rgb(data):
+def rix_frames_rgb(data, keyed_only=False):
     """Each frame of a 15-, 16-, 24- or 32-bit raw image: (key colour or
-    None, rows of (r, g, b)). Other depths are left out."""
+    None, rows of (r, g, b)). Other depths are left out, and with keyed_only
+    the frames without a key colour too (their pixels are not decoded)."""
     frames = []
     for k in range(max(struct.unpack_from("<h", data, 0)[0], 1) if len(data) >= 58 else 0):
         if len(data) < 58 * (k + 1):
@@ -853,6 +854,8 @@ def rix_frames_rgb(data):
         _, w, h, _, _, _, depth, count, offset = struct.unpack_from("<hhhhhhhii", data, 58 * k)
         fmt = struct.unpack_from("<H", data, 58 * k + 54)[0]
         key = tuple(data[58 * k + 49:58 * k + 52]) if data[58 * k + 46] & 2 else None
+        if keyed_only and key is None:
+            continue
         size = {15: 2, 16: 2, 24: 3, 32: 4}.get(depth, 0)
         if not size or w < 1 or h == 0 or count < abs(h) * w * size:
             continue
@@ -893,9 +896,7 @@ def check_key_fringes(disc, problems):
             for mtype, data in found:
                 if mtype != "RIX ":
                     continue
-                for key, rows in rix_frames_rgb(data):
-                    if key is None:
-                        continue
+                for key, rows in rix_frames_rgb(data, keyed_only=True):
                     bad = fringe_pixel(key, rows)
                     if bad:
                         problems.error("%s %d: pixel %d,%d %s blends with the key colour %s"
