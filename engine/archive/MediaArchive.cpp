@@ -62,7 +62,7 @@ void MediaArchive::Fail(const VFileSpec& spec, OpenFailure failure, const std::s
       error = got < 0 ? errno : 0;
       platform::CloseFile(fd);
     }
-    if (fd < 0 && error == ENOENT) {
+    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {  // no such file, or a folder on the way is a file
       openFailure_ = OpenFailure::kMissing;
       openProblem_ = "no such file";
     } else if (error != 0) {
