@@ -141,13 +141,10 @@ std::vector<TextLine> WrapText(const std::string& text, platform::Font& font, in
       size_t lastBreak = std::string::npos;
       int32_t w = 0;
       while (fit < end) {
-        // A space ends a line even where it does not fit itself: the line is
-        // as wide as its text, and a box measured by that width must wrap
-        // its text the same way again.
-        if (text[fit] == ' ') lastBreak = fit;
         const int32_t advance = font.GetGlyph(static_cast<uint8_t>(text[fit])).advance;
         if (w + advance > width && fit > at) break;
         w += advance;
+        if (text[fit] == ' ') lastBreak = fit;
         ++fit;
       }
       if (fit < end && lastBreak != std::string::npos && lastBreak > at) {
