@@ -27,7 +27,13 @@ const char* ScratchPath() {
 
 void Exercise(bool embedded) {
   MediaArchive archive;
-  if (!archive.OpenArchive(VFileSpec(ScratchPath()), embedded)) return;
+  // The whole-archive check over any table; then the look-ups over the
+  // table as loaded, damaged or not (what a mending tool reads).
+  const bool whole = archive.OpenArchive(VFileSpec(ScratchPath()), embedded);
+  std::string problem;
+  if (whole != archive.CheckWholeArchive(&problem)) std::abort();
+  if (!whole && (archive.GetOpenProblem().empty() || archive.IsOpen())) std::abort();
+  if (!archive.LoadArchiveTable(VFileSpec(ScratchPath()), embedded)) return;
   ScopedMediaArchive serve(&archive);
   const uint32_t types[] = {0, MakeTypeCode("RIX "), MakeTypeCode("MSF "), MakeTypeCode("MPG ")};
   uint8_t buf[4096];

@@ -140,8 +140,11 @@ int OpenResolved(const std::string& host, int flags) {
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || S_ISDIR(st.st_mode)) {
+      const int error = statted ? EISDIR : errno;
       ::close(fd);
+      errno = error;  // a folder is no file: the caller may say why
       return -1;
     }
   }
@@ -252,6 +255,68 @@ int64_t GetFileSize(int fd) {
 bool CloseFile(int fd) {
   if (fd < 0) return false;
   return ::close(fd) == 0;
+}
+
+namespace {
+
+// Reads fd through the bound; keeps the bytes in out when it is given.
+BoundedRead ReadThrough(int fd, int64_t limit, std::string* out) {
+  char buffer[65536];
+  int64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return BoundedRead::kUnreadable;
+    }
+    if (n == 0) return BoundedRead::kRead;
+    total += n;
+    if (total > limit) return BoundedRead::kTooLarge;
+    if (out != nullptr) out->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out) {
+  out.clear();
+  const int fd = OpenFile(path, kFileRead);
+  if (fd < 0) return BoundedRead::kUnreadable;
+  struct stat st;
+  BoundedRead result = BoundedRead::kUnreadable;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISREG(st.st_mode) && st.st_size > limit) {
+      result = BoundedRead::kTooLarge;
+    } else {
+      if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+      result = ReadThrough(fd, limit, &out);
+    }
+  }
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  if (result != BoundedRead::kRead) out.clear();
+  return result;
+}
+
+BoundedRead CheckFileWithin(const std::string& path, int64_t limit) {
+  const int fd = OpenFile(path, kFileRead);
+  if (fd < 0) return BoundedRead::kUnreadable;
+  struct stat st;
+  BoundedRead result = BoundedRead::kUnreadable;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+    } else if (S_ISREG(st.st_mode)) {
+      result = st.st_size > limit ? BoundedRead::kTooLarge : BoundedRead::kRead;
+    } else {
+      result = ReadThrough(fd, limit, nullptr);
+    }
+  }
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return result;
 }
 
 }  // namespace platform

@@ -51,4 +51,20 @@ int64_t GetFileSize(int fd);
 // Closes a descriptor; -1 is ignored. True on success.
 bool CloseFile(int fd);
 
+// Outcome of reading a file of outside data through a bound.
+enum class BoundedRead {
+  kRead,        // whole, at most the bound
+  kUnreadable,  // cannot be opened or read (errno says why)
+  kTooLarge,    // holds more than the bound: no real file of its kind does
+};
+// Reads the whole file (path through ResolvePath) into out, never more than
+// `limit` bytes: what holds more (a huge file, or a link to an endless device
+// whose size is 0) is refused once limit + 1 bytes were seen. out is empty
+// unless kRead.
+BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out);
+// Whether the file holds at most `limit` bytes, without keeping them: a
+// regular file by its size, anything else (a device, a pipe) by reading it
+// through the bound.
+BoundedRead CheckFileWithin(const std::string& path, int64_t limit);
+
 }  // namespace platform

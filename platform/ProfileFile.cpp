@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/File.h"
@@ -34,13 +32,10 @@ bool SameNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::vector<std::string> ReadLines(const std::string& host, bool* exists, bool* crlf) {
+// The lines of the text (CR LF or LF ends); *crlf tells which it uses.
+std::vector<std::string> SplitLines(const std::string& text, bool* crlf) {
   std::vector<std::string> lines;
-  std::ifstream in(host, std::ios::binary);
-  *exists = static_cast<bool>(in);
   *crlf = true;
-  if (!in) return lines;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.find('\n') != std::string::npos) *crlf = text.find("\r\n") != std::string::npos;
   size_t start = 0;
   while (start < text.size()) {
@@ -76,13 +71,30 @@ bool EntryOf(const std::string& line, std::string* key, std::string* value) {
 
 }  // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, size_t bufferSize, const std::string& path) {
-  bool exists = false, crlf = true;
-  std::vector<std::string> lines = ReadLines(ResolvePath(path), &exists, &crlf);
+ProfileFile::State ProfileFile::Load(const std::string& path) {
+  lines_.clear();
+  std::string text;
+  switch (ReadFileWithin(path, kMaxBytes, text)) {
+    case BoundedRead::kRead:
+      state_ = State::kLoaded;
+      break;
+    case BoundedRead::kTooLarge:
+      state_ = State::kTooLarge;
+      return state_;
+    case BoundedRead::kUnreadable:
+      state_ = State::kMissing;
+      return state_;
+  }
+  bool crlf = true;
+  lines_ = SplitLines(text, &crlf);
+  return state_;
+}
+
+std::string ProfileFile::GetString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue, size_t bufferSize) const {
   std::string result = defaultValue;
   bool inSection = false;
-  for (const std::string& line : lines) {
+  for (const std::string& line : lines_) {
     std::string name, k, v;
     if (SectionOf(line, &name)) {
       inSection = SameNoCase(name, section);
@@ -101,11 +113,21 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
   return result;
 }
 
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, size_t bufferSize, const std::string& path) {
+  ProfileFile file;
+  file.Load(path);
+  return file.GetString(section, key, defaultValue, bufferSize);
+}
+
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path) {
   const std::string host = ResolvePath(path);
-  bool exists = false, crlf = true;
-  std::vector<std::string> lines = ReadLines(host, &exists, &crlf);
+  std::string text;
+  const BoundedRead read = ReadFileWithin(host, ProfileFile::kMaxBytes, text);
+  if (read == BoundedRead::kTooLarge) return false;
+  bool crlf = true;
+  std::vector<std::string> lines = SplitLines(text, &crlf);
   const std::string entry = key + "=" + value;
   bool inSection = false;
   bool done = false;
@@ -134,7 +156,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     }
   }
   const std::string eol = crlf ? "\r\n" : "\n";
-  std::string text;
+  text.clear();
   for (const std::string& line : lines) text += line + eol;
   const std::string temp = host + ".writing";
   FILE* f = std::fopen(temp.c_str(), "wb");

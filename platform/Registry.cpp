@@ -1,6 +1,7 @@
 // The file-backed registry: a text file of "[key]" lines followed by
-// "name=value" lines (backslash escapes), rewritten whole under an exclusive
-// lock for each change and read under a shared lock.
+// "name=value" lines (backslash escapes), replaced whole (written beside it,
+// then renamed) under an exclusive lock for each change and read under a
+// shared lock; the lock lives in a file of its own beside the store.
 #include "platform/Registry.h"
 
 #include <fcntl.h>
@@ -150,13 +151,19 @@ void MakeParent(const std::string& path) {
   if (slash != std::string::npos && slash > 0) CreateDirectories(path.substr(0, slash));
 }
 
-// The store opened and locked for the life of the object.
+// The largest store read: a user's store holds a few keys of a few values,
+// and a store that is a link to an endless device must not be read forever.
+constexpr int64_t kMaxStoreBytes = int64_t{16} << 20;
+
+// The store locked for the life of the object. The lock is held on a file of
+// its own beside the store ("<store>.lock"), because a change replaces the
+// store whole: written beside it, then renamed over it, so a kill at any
+// moment leaves the old store or the new one, never a cut one.
 class LockedStore {
  public:
-  explicit LockedStore(bool write) {
-    const std::string path = RegistryStorePath();
-    MakeParent(path);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  explicit LockedStore(bool write) : path_(RegistryStorePath()) {
+    MakeParent(path_);
+    fd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     int r;
     do {
@@ -175,16 +182,18 @@ class LockedStore {
 
   bool Ok() const { return fd_ >= 0; }
 
+  // A store not yet made reads as empty.
   bool Read(std::vector<Key>* keys) {
     std::string text;
-    char buf[8192];
-    int64_t offset = 0;
-    for (;;) {
-      int64_t n = ReadAt(fd_, buf, sizeof buf, offset);
-      if (n < 0) return false;
-      if (n == 0) break;
-      text.append(buf, static_cast<size_t>(n));
-      offset += n;
+    switch (ReadFileWithin(path_, kMaxStoreBytes, text)) {
+      case BoundedRead::kRead:
+        break;
+      case BoundedRead::kTooLarge:
+        return false;
+      case BoundedRead::kUnreadable:
+        if (errno != ENOENT) return false;
+        text.clear();
+        break;
     }
     *keys = Parse(text);
     return true;
@@ -192,12 +201,21 @@ class LockedStore {
 
   bool Write(const std::vector<Key>& keys) {
     const std::string text = Serialise(keys);
-    if (::ftruncate(fd_, 0) != 0) return false;
-    return WriteAt(fd_, text.data(), static_cast<int64_t>(text.size()), 0) == static_cast<int64_t>(text.size()) &&
-           ::fsync(fd_) == 0;
+    const std::string temporary = path_ + ".writing-" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAt(fd, text.data(), static_cast<int64_t>(text.size()), 0) == static_cast<int64_t>(text.size()) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+      ::unlink(temporary.c_str());
+      return false;
+    }
+    return true;
   }
 
  private:
+  std::string path_;
   int fd_ = -1;
 };
 

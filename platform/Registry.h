@@ -1,7 +1,9 @@
 // The registry stand-in: string values under keys of a few roots, kept in one
 // file shared by every process of the user (path from OSTREVAN_REGISTRY_FILE,
-// else ~/.config/ostrevan/registry). Every access locks the file, so a value
-// one process writes is read by another. Key and value names match without
+// else ~/.config/ostrevan/registry). Every access locks the store (through
+// "<store>.lock" beside it), so a value one process writes is read by
+// another; a change replaces the store whole (written beside it, then
+// renamed), so a kill never leaves it cut. Key and value names match without
 // case; values enumerate in the order they were first written.
 #pragma once
 

@@ -340,10 +340,8 @@ void Translate(const SDL_Event& e) {
       WindowEvent(e.window);
       break;
     case SDL_QUIT:
-      // An interrupt from the terminal or the session: ask the window to close.
-      if (Window* primary = Window::GetPrimary()) {
-        EnqueueInput(MakeMessage(primary->GetHandle(), kMsgClose, 0, 0));
-      }
+      // An interrupt from the terminal or the session.
+      RequestTermination();
       break;
     default:
       break;  // wake-ups and everything the engine does not use
@@ -641,6 +639,21 @@ void ResetMessageQueue() {
   gSdlClock.Reset();
   gServerClock.Reset();
   ResetKeyStates();
+}
+
+namespace {
+std::atomic<TerminationHandler> gTerminationHandler{nullptr};
+}  // namespace
+
+TerminationHandler SetTerminationHandler(TerminationHandler handler) { return gTerminationHandler.exchange(handler); }
+
+void RequestTermination() {
+  if (TerminationHandler handler = gTerminationHandler.load()) {
+    handler();
+    return;
+  }
+  // Ask the window to close, as its close box would.
+  if (Window* primary = Window::GetPrimary()) EnqueueInput(MakeMessage(primary->GetHandle(), kMsgClose, 0, 0));
 }
 
 }  // namespace platform

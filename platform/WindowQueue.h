@@ -44,6 +44,20 @@ intptr_t DispatchMessage(const Message& message);
 // command does so; everything else answers 0.
 intptr_t DefaultWindowProcedure(const Message& message);
 
+// A request from outside to end the program (SIGTERM, SIGINT, which SDL
+// turns into its quit event) reaches the program as a call of the
+// termination handler, on the user-interface thread while it reads its
+// messages. Without a handler of the program's own, the primary window is
+// asked to close (the title then ends as when its window is closed); a
+// program whose windows may refuse to close (the launchers' dialogs ignore
+// WM_CLOSE) installs a handler that ends it all the same. Returns the
+// previous handler.
+using TerminationHandler = void (*)();
+TerminationHandler SetTerminationHandler(TerminationHandler handler);
+// What the termination request does: the handler, or the close of the
+// primary window. For tests, and for the quit event.
+void RequestTermination();
+
 // Number of messages waiting (without paint messages); for tests.
 size_t CountQueuedMessages();
 // Drops every waiting message and clears the input state (buttons held,

@@ -15,6 +15,8 @@
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/VColorTable.h"
 #include "platform/File.h"
+#include "tools/InputBound.h"
+#include "tools/OutputFile.h"
 #include "tools/PictureConversions.h"
 
 namespace {
@@ -60,53 +62,22 @@ bool OpenForTool(MediaArchive& archive, const std::string& path, ToolOutput& err
     err << "ostrevan-tool: '" << path << "' is a folder, not an archive\n";
     return false;
   }
-  VFileSpec spec(path.c_str());
-  const std::string refusal = "ostrevan-tool: '" + path + "' is not a Devid Uvedud archive (or it is damaged)";
-  if (!archive.OpenArchive(spec, false)) {
-    err << refusal << "\n";
-    return false;
+  // The reader opens only a whole archive: the builder's version, a count
+  // of 0 or more, every entry in order and inside the file.
+  if (archive.OpenArchive(VFileSpec(path.c_str()), false)) return true;
+  switch (archive.GetOpenFailure()) {
+    case MediaArchive::OpenFailure::kMissing:
+      err << "ostrevan-tool: '" << path << "': no such file\n";
+      break;
+    case MediaArchive::OpenFailure::kUnreadable:
+      err << "ostrevan-tool: '" << path << "' " << archive.GetOpenProblem() << "\n";
+      break;
+    default:
+      err << "ostrevan-tool: '" << path << "' is not a Devid Uvedud archive (or it is damaged): "
+          << archive.GetOpenProblem() << "\n";
+      break;
   }
-  // Opening reads any file with a header and a table; what the builder
-  // writes also has its version, a count of 0 or more and every entry
-  // inside the file.
-  if (archive.GetVersion() != archive_format::kVersion || archive.GetCount() < 0) {
-    err << refusal << "\n";
-    return false;
-  }
-  return true;
-}
-
-// Whether every entry lies inside the archive; else says which does not.
-bool EntriesInside(const MediaArchive& archive, const std::string& path, ToolOutput& err) {
-  MediaEntry entry;
-  for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
-    if (!archive_format::RangeInside(entry.offset, entry.size, static_cast<uint64_t>(archive.GetArchiveLength()))) {
-      err << "ostrevan-tool: '" << path << "' is not a Devid Uvedud archive (or it is damaged): entry " << i
-          << " lies past its end\n";
-      return false;
-    }
-  }
-  return true;
-}
-
-// A new file beside `target` (same folder, so a rename replaces the target in
-// one step), made empty and exclusively; its host path, or "" when none can
-// be made.
-std::string MakeTemporaryBeside(const std::string& target) {
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        folder + "." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::string();
+  return false;
 }
 
 // Why the build stopped, from its log: the log's last line that is not
@@ -128,7 +99,7 @@ std::string AbortReason(const std::string& logPath) {
 
 int ListArchive(const std::string& path, ToolOutput& out, ToolOutput& err) {
   MediaArchive archive;
-  if (!OpenForTool(archive, path, err) || !EntriesInside(archive, path, err)) return 1;
+  if (!OpenForTool(archive, path, err)) return 1;
   int result = 0;
   MediaEntry entry;
   for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
@@ -181,24 +152,26 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     err << "ostrevan-tool: '" << archive << "' cannot be written as an archive\n";
     return 1;
   }
-  if (logName == archive || logName == script || archive == script) {
-    err << "ostrevan-tool: the script, the archive and the log must be three different files\n";
+  // The archive and the log are written beside their names and put in
+  // place when whole (a failed build leaves no empty or partial archive, and
+  // an earlier archive of that name stays as it was); neither may be the
+  // script, nor the two the same file.
+  if (!OutputsDistinct({archive, logName}, err)) return 1;
+  OutputFile archiveOut, logOut;
+  if (!archiveOut.Begin(archive, {script}, err)) return 1;
+  if (IsSameFile(logName, script)) {
+    err << "ostrevan-tool: the log '" << logName << "' is the script '" << script
+        << "'; it would be destroyed, nothing was written\n";
     return 1;
   }
-  // The builder writes into a new file beside the archive, which replaces the
-  // archive only when the build finished: a failed build leaves no empty or
-  // partial archive (and an earlier archive of that name stays as it was).
-  const std::string target = platform::ResolvePath(archive);
-  const std::string temporary = MakeTemporaryBeside(target);
-  if (temporary.empty()) {
-    err << "ostrevan-tool: cannot write the archive '" << archive << "': " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  platform::DeleteFile(logName);
+  if (!InputWithinBound(script, input_bound::kText, "build script", err)) return 1;
+  // A log that cannot be written costs only the log.
+  ToolOutput logProblem;
+  const bool logBegun = logOut.Begin(logName, {script}, logProblem);
   RegisterToolConversions();
-  VTextFile log(VFileSpec(logName.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+  VTextFile log(VFileSpec(logOut.WritePath().c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
   VTextFile* logFile = &log;
-  if (!log.Open(VFileObject::kWrite)) {
+  if (!logBegun || !log.Open(VFileObject::kWrite)) {
     err << "ostrevan-tool: cannot write the log '" << logName << "'\n";
     logFile = nullptr;
   }
@@ -209,7 +182,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   VColorTable* previousTable = GetCurrentColorTable();
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    VFile archiveFile(VFileSpec(temporary.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
+    VFile archiveFile(VFileSpec(archiveOut.WritePath().c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     built = BuildMediaArchive(scriptFile, archiveFile, logFile);
     scriptFile.Close();
     archiveWritten = archiveFile.Close();
@@ -217,8 +190,9 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   SetCurrentColorTable(previousTable);
   if (previousTable != nullptr) previousTable->Release();
   log.Close();
+  // The log says why a build stopped: it is kept either way.
+  if (logFile != nullptr && !logOut.Commit(err)) logFile = nullptr;
   if (!built) {
-    ::unlink(temporary.c_str());
     const std::string reason = logFile != nullptr ? AbortReason(logName) : std::string();
     err << "ostrevan-tool: the build of '" << archive << "' was aborted";
     if (!reason.empty()) err << ": " << reason;
@@ -228,14 +202,9 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   }
   if (!archiveWritten) {
     err << "ostrevan-tool: writing '" << archive << "' failed; the archive was not replaced\n";
-    ::unlink(temporary.c_str());
     return 1;
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    err << "ostrevan-tool: cannot replace '" << archive << "': " << std::strerror(errno) << "\n";
-    ::unlink(temporary.c_str());
-    return 1;
-  }
+  if (!archiveOut.Commit(err)) return 1;
   out << "built '" << archive << "' (log '" << logName << "')\n";
   return 0;
 }

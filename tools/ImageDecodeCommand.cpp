@@ -4,6 +4,8 @@
 // nearest colour without dithering, so the colours are the file's, rounded.
 #include "tools/ImageDecodeCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +32,8 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "tools/PixelMapPpm.h"
+#include "tools/InputBound.h"
+#include "tools/OutputFile.h"
 #include "tools/PpmFileWriter.h"
 
 namespace {
@@ -93,12 +97,10 @@ bool ParseDepth(const std::string& text, int32_t& depth) {
   return true;
 }
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false when it cannot be read or holds more than any
+// picture (read through that bound: a link to an endless device has size 0).
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return !file.bad();
+  return platform::ReadFileWithin(path, input_bound::kPicture, bytes) == platform::BoundedRead::kRead;
 }
 
 }  // namespace
@@ -123,8 +125,15 @@ std::string MissingOrFolder(const std::string& path) {
 
 std::string ReadPictureFile(const std::string& path, std::string& bytes) {
   if (std::string why = MissingOrFolder(path); !why.empty()) return why;
-  if (!ReadWholeFile(path, bytes)) return "it cannot be opened for reading";
-  return std::string();
+  switch (platform::ReadFileWithin(path, input_bound::kPicture, bytes)) {
+    case platform::BoundedRead::kRead:
+      return std::string();
+    case platform::BoundedRead::kTooLarge:
+      return "it holds more than " + std::to_string(input_bound::kPicture >> 20) + " MB, more than any picture";
+    case platform::BoundedRead::kUnreadable:
+      break;
+  }
+  return "it cannot be opened for reading";
 }
 
 VPicture* DecodeJpegQuietly(const std::string& bytes) {
@@ -340,7 +349,29 @@ int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolO
         << (positional.size() == 1 ? "" : "s") << "\n";
     return 2;
   }
-  if (libjpeg) return DecodeJpegThroughLibrary(positional[0], positional[1], err);
-  RegisterJPEGImageReader();
-  return DecodeImage(positional[0], positional[1], depth, alpha, err);
+  const std::string& input = positional[0];
+  // The outputs are written beside their names and put in place when whole;
+  // none may be the input, nor the two the same file.
+  OutputFile picture, alphaFile;
+  if (!picture.Begin(positional[1], {input}, err)) return 1;
+  if (!alpha.empty() && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, {input}, err))) {
+    return 1;
+  }
+  if (!InputWithinBound(input, input_bound::kPicture, "picture", err)) return 1;
+  int result = 0;
+  if (libjpeg) {
+    result = DecodeJpegThroughLibrary(input, picture.WritePath(), err);
+  } else {
+    RegisterJPEGImageReader();
+    result = DecodeImage(input, picture.WritePath(), depth, alpha.empty() ? alpha : alphaFile.WritePath(), err);
+  }
+  if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
+  if (alpha.empty()) return 0;
+  // A picture without an alpha channel writes no alpha file.
+  struct stat written {};
+  if (::stat(alphaFile.WritePath().c_str(), &written) == 0 && S_ISREG(written.st_mode) && written.st_size == 0) {
+    alphaFile.Discard();
+    return 0;
+  }
+  return alphaFile.Commit(err) ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include "engine/mpeg/VBitstream.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
 #include "engine/sound/SoundDecoding.h"
+#include "platform/File.h"
+#include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 #include "tools/PpmFileWriter.h"
 #include "tools/WaveFileWriter.h"
@@ -49,10 +51,10 @@ void RemoveWrittenFile(const std::string& path) {
 // decoded costs only the sound: a warning, no file, and the pictures are
 // written all the same. `abandoned` tells, once the sound is decoded, that
 // the movie turned out unreadable: the file is then not finished but removed.
-bool WriteSound(VBitstream& audio, const std::string& path, const std::function<bool()>& abandoned,
-                ToolOutput& err) {
+bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, ToolOutput& err) {
+  const std::string& path = output.Path();
   // The samples go to the file as they are decoded.
-  WaveFileWriter wave(path);
+  WaveFileWriter wave(output.WritePath());
   VAudioEncodingFormat format;
   std::string error;
   bool written = true;
@@ -63,7 +65,7 @@ bool WriteSound(VBitstream& audio, const std::string& path, const std::function<
       },
       format, error);
   if (written && abandoned()) {
-    RemoveWrittenFile(path);
+    output.Discard();
     return true;
   }
   if (!written || (decoded && !wave.Close(format).empty())) {
@@ -73,6 +75,7 @@ bool WriteSound(VBitstream& audio, const std::string& path, const std::function<
   if (!decoded) {
     err << "ostrevan-tool: warning: the movie's sound cannot be decoded (" << error << "); " << path
         << " is not written\n";
+    output.Discard();
   }
   return true;
 }
@@ -86,11 +89,16 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
-int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32_t depth, ToolOutput& err) {
+int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory, int32_t depth,
+                ToolOutput& err) {
   int32_t count = 0;
   PpmFileWriter file;
   while (auto picture = decoder.Next()) {
-    const std::string path = FrameFileName(directory, count + 1);
+    // Each picture is written beside its name and put in place when whole;
+    // never over the movie itself.
+    OutputFile frame;
+    if (!frame.Begin(FrameFileName(directory, count + 1), {input}, err)) return -1;
+    const std::string& path = frame.WritePath();
     const int32_t width = picture->width, height = picture->height;
     std::string problem;
     if (depth == 32) {
@@ -124,9 +132,10 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32
       problem = WritePixelMapPPM(path, map);
     }
     if (!problem.empty()) {
-      err << "ostrevan-tool: cannot write " << path << "\n";
+      err << "ostrevan-tool: cannot write " << frame.Path() << "\n";
       return -1;
     }
+    if (!frame.Commit(err)) return -1;
     ++count;
   }
   return count;
@@ -134,6 +143,14 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& directory, int32
 
 int Frames(const std::string& input, const std::string& directory, int32_t depth, const std::string& audioOut,
            ToolOutput& out, ToolOutput& err) {
+  // Everything that can be checked before a byte is written: the folder of
+  // the pictures, and the sound's file, which may not be the movie.
+  if (!platform::DirectoryExists(directory)) {
+    err << "ostrevan-tool: '" << directory << "' is no folder (the pictures' folder must exist); nothing was written\n";
+    return 1;
+  }
+  OutputFile sound;
+  if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
   VFile file(VFileSpec(input.c_str()), 0, 0);
   if (!file.Open(1)) {
     err << "ostrevan-tool: cannot open " << input << "\n";
@@ -163,21 +180,23 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
     // Each stream is read as it comes, the sound in a pass of its own before
     // the pictures, so that neither is ever held whole.
     if (!audioOut.empty()) {
-      SystemStreamSplitter sound(&file, false);
-      std::unique_ptr<VBitstream> audio = sound.OpenStream(SystemStreamSplitter::Kind::kAudio, 65536);
+      SystemStreamSplitter soundSplitter(&file, false);
+      std::unique_ptr<VBitstream> audio = soundSplitter.OpenStream(SystemStreamSplitter::Kind::kAudio, 65536);
       if (audio == nullptr) {
-        if (sound.IsRefused() || sound.GetStreams().empty()) return unreadable(sound);
+        if (soundSplitter.IsRefused() || soundSplitter.GetStreams().empty()) return unreadable(soundSplitter);
         err << "ostrevan-tool: the movie holds no audio stream\n";
         return 1;
       }
-      if (!WriteSound(*audio, audioOut, [&sound] { return sound.IsRefused(); }, err)) return 1;
-      if (sound.IsRefused()) return unreadable(sound);
+      if (!WriteSound(*audio, sound, [&soundSplitter] { return soundSplitter.IsRefused(); }, err)) return 1;
+      if (soundSplitter.IsRefused()) return unreadable(soundSplitter);
     }
     splitter = std::make_unique<SystemStreamSplitter>(&file, false);
     bitstream = splitter->OpenStream(SystemStreamSplitter::Kind::kVideo, 32768);
     if (bitstream == nullptr) {
       if (splitter->IsRefused() || splitter->GetStreams().empty()) return unreadable(*splitter);
       if (!audioOut.empty()) {
+        // A movie of sound alone: what was asked for is its sound.
+        if (!sound.WritePath().empty() && !sound.Commit(err)) return 1;
         out << "0 frames\n";
         return 0;
       }
@@ -199,7 +218,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
       err << "ostrevan-tool: " << input << " cannot be decoded: " << decoder.GetStartError() << "\n";
     return 1;
   }
-  const int count = WriteFrames(decoder, directory, depth, err);
+  const int count = WriteFrames(decoder, input, directory, depth, err);
   if (count < 0) return 1;
   // A pack of another MPEG kind met on the way: the movie is refused as a
   // whole, and the pictures written before it are removed.
@@ -207,6 +226,13 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
     for (int i = 1; i <= count; ++i) RemoveWrittenFile(FrameFileName(directory, i));
     return unreadable(*splitter);
   }
+  // A video stream that gives no picture (a movie cut after its first
+  // headers) is no success.
+  if (count == 0) {
+    err << "ostrevan-tool: " << input << " gives no picture (its video stream is cut short or damaged)\n";
+    return 1;
+  }
+  if (!sound.WritePath().empty() && !sound.Commit(err)) return 1;
   out << count << " frames\n";
   return 0;
 }

@@ -23,6 +23,8 @@
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "tools/ImageDecodeCommand.h"
+#include "tools/InputBound.h"
+#include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 
 namespace {
@@ -137,6 +139,9 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
 int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
   RenderOptions o;
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
+  OutputFile output;
+  if (!output.Begin(o.output, {o.picture}, err)) return 1;
+  if (!InputWithinBound(o.picture, input_bound::kPicture, "picture", err)) return 1;
   std::string reason;
   VPicture* picture = LoadPanoramaPicture(o.picture, reason);
   if (picture == nullptr) {
@@ -166,9 +171,9 @@ int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/
     err << "ostrevan-tool: " << o.picture << ": cannot render the panorama\n";
     return 1;
   }
-  if (!WritePixelMapPPM(o.output, target).empty()) {
+  if (!WritePixelMapPPM(output.WritePath(), target).empty()) {
     err << "ostrevan-tool: cannot write " << o.output << "\n";
     return 1;
   }
-  return 0;
+  return output.Commit(err) ? 0 : 1;
 }

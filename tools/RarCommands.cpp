@@ -4,18 +4,23 @@
 #include <cstdio>
 
 #include "launchers/common/RarReader.h"
+#include "tools/InputBound.h"
+#include "tools/OutputFile.h"
 
 namespace {
 
 int ExtractMember(const std::string& archive, const std::string& member, const std::string& outPath,
                   ToolOutput& out, ToolOutput& err) {
+  OutputFile output;
+  if (!output.Begin(outPath, {archive}, err)) return 1;
+  if (!InputWithinBound(archive, input_bound::kRarArchive, "RAR archive", err)) return 1;
   std::vector<uint8_t> data;
   RarStatus status = ExtractRarMember(archive, member, data);
   if (status != RarStatus::kOk) {
     err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
     return 1;
   }
-  FILE* f = std::fopen(outPath.c_str(), "wb");
+  FILE* f = std::fopen(output.WritePath().c_str(), "wb");
   if (f == nullptr) {
     err << "ostrevan-tool: cannot write " << outPath << "\n";
     return 1;
@@ -24,9 +29,9 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
   written = std::fclose(f) == 0 && written;
   if (!written) {
     err << "ostrevan-tool: cannot write " << outPath << "\n";
-    std::remove(outPath.c_str());
     return 1;
   }
+  if (!output.Commit(err)) return 1;
   out << member << ": " << data.size() << " bytes\n";
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "engine/mpeg/LayerIIFile.h"
 #include "engine/mpeg/VBitstream.h"
 #include "engine/sound/SoundDecoding.h"
+#include "tools/OutputFile.h"
 #include "tools/WaveFileWriter.h"
 
 namespace {
@@ -158,7 +159,9 @@ int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, T
   Input input;
   DecodedSound sound;
   std::string error;
-  WaveFileWriter wave(args[2]);
+  OutputFile output;
+  if (!output.Begin(args[2], {path}, err)) return 1;
+  WaveFileWriter wave(output.WritePath());
   bool decoded = input.Open(path, error);
   bool written = true;
   if (decoded) {
@@ -199,5 +202,5 @@ int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, T
     err << "ostrevan-tool: " << path << ": " << error << "\n";
     return 1;
   }
-  return 0;
+  return output.Commit(err) ? 0 : 1;
 }

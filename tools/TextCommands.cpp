@@ -29,6 +29,8 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VFont.h"
 #include "platform/File.h"
+#include "tools/InputBound.h"
+#include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 
 namespace {
@@ -133,12 +135,22 @@ int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& e
     return BadLine(err, "expected one of --font and --picture-font", "measure");
   }
 
-  std::ifstream file(args[0], std::ios::binary);
-  if (!file || platform::DirectoryExists(args[0])) {
+  // Read through a bound: a list of texts is small, and an endless input (a
+  // link to a device) would otherwise be read without end.
+  std::string whole;
+  const platform::BoundedRead read = platform::DirectoryExists(args[0])
+                                         ? platform::BoundedRead::kUnreadable
+                                         : platform::ReadFileWithin(args[0], input_bound::kText, whole);
+  if (read != platform::BoundedRead::kRead) {
     err << "ostrevan-tool: cannot read " << args[0] << ": "
-        << (platform::DirectoryExists(args[0]) ? "it is a folder" : std::strerror(errno)) << "\n";
+        << (platform::DirectoryExists(args[0]) ? "it is a folder"
+            : read == platform::BoundedRead::kTooLarge
+                ? "it holds more than " + std::to_string(input_bound::kText >> 20) + " MB, more than any list of texts"
+                : std::string(std::strerror(errno)))
+        << "\n";
     return 1;
   }
+  std::istringstream file(whole);
   std::vector<std::string> texts;
   for (std::string line; std::getline(file, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -231,6 +243,8 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
     }
   }
 
+  OutputFile output;
+  if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
   std::string why;
   if (!ReadMarkup(args[0], bytes, why)) {
@@ -254,11 +268,11 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
     control->SetText(new VString(bytes.c_str(), static_cast<int32_t>(bytes.size())), false);
     control->DrawContent(&port, VRect(0, 0, width, height));
   }
-  if (!WritePixelMapPPM(args[1], map).empty()) {
+  if (!WritePixelMapPPM(output.WritePath(), map).empty()) {
     err << "ostrevan-tool: cannot write " << args[1] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  return 0;
+  return output.Commit(err) ? 0 : 1;
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include "engine/archive/MediaArchive.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/archive/ArchiveServices.h"
+#include "platform/File.h"
 
 using archive_format::kEntrySize;
 using archive_format::kHeaderSize;
@@ -36,11 +39,92 @@ void MediaArchive::CloseArchive() {
   archiveLength_ = 0;
 }
 
+void MediaArchive::Fail(const VFileSpec& spec, OpenFailure failure, const std::string& problem) {
+  CloseArchive();
+  openFailure_ = failure;
+  openProblem_ = problem;
+  // A failed open or read: the file may be missing or unreadable rather than
+  // short or damaged.
+  if (failure == OpenFailure::kUnreadable) {
+    // Whether the file is missing or there but unreadable, and why: asked of
+    // the system directly, so the reason is its own (errno), not a guess.
+    VFileSpec copy = spec;
+    VString path;
+    copy.GetPathWithSlashes(path);
+    const std::string host = platform::ResolvePath(path.GetChars() != nullptr ? path.GetChars() : "");
+    errno = 0;
+    const int fd = platform::OpenFile(host, platform::kFileRead);
+    int error = errno;
+    if (fd >= 0) {
+      char byte = 0;
+      errno = 0;
+      const int64_t got = platform::ReadAt(fd, &byte, 1, 0);
+      error = got < 0 ? errno : 0;
+      platform::CloseFile(fd);
+    }
+    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {  // no such file, or a folder on the way is a file
+      openFailure_ = OpenFailure::kMissing;
+      openProblem_ = "no such file";
+    } else if (error != 0) {
+      openFailure_ = OpenFailure::kUnreadable;
+      openProblem_ = std::string("cannot be read: ") + std::strerror(error);
+    } else {
+      // It reads: what failed was a read past its end, a file too short.
+      openFailure_ = OpenFailure::kNotArchive;
+    }
+  }
+}
+
+bool MediaArchive::CheckWholeArchive(std::string* problem) const {
+  const auto say = [problem](const std::string& text) {
+    if (problem != nullptr) *problem = text;
+    return false;
+  };
+  if (!loaded_) return say("no table");
+  if (version_ != archive_format::kVersion) {
+    return say("version " + std::to_string(version_) + " (" + std::to_string(archive_format::kVersion) + " expected)");
+  }
+  if (count_ < 0) return say("entry count " + std::to_string(count_));
+  // The media lie behind the table; an entry that points into the header or
+  // the table, or past the end, is not one the builder wrote.
+  const uint64_t dataStart = kHeaderSize + static_cast<uint64_t>(entries_.size()) * kEntrySize;
+  const uint64_t length = static_cast<uint64_t>(archiveLength_);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const MediaEntry& e = entries_[i];
+    if (i > 0 && e.id < entries_[i - 1].id) {
+      return say("entry " + std::to_string(i) + " (id " + std::to_string(e.id) +
+                 ") is out of order after id " + std::to_string(entries_[i - 1].id));
+    }
+    if (!archive_format::RangeInside(e.offset, e.size, length)) {
+      return say("entry " + std::to_string(i) + " (id " + std::to_string(e.id) +
+                 ") lies past the end of the file");
+    }
+    if (e.offset < dataStart) {
+      return say("entry " + std::to_string(i) + " (id " + std::to_string(e.id) +
+                 ") lies inside the header or the table");
+    }
+  }
+  return true;
+}
+
 bool MediaArchive::OpenArchive(const VFileSpec& spec, bool embedded) {
   if (IsOpen()) return true;
+  if (!LoadArchiveTable(spec, embedded)) return false;
+  std::string problem;
+  if (!CheckWholeArchive(&problem)) {
+    Fail(spec, version_ != archive_format::kVersion ? OpenFailure::kNotArchive : OpenFailure::kDamaged, problem);
+    return false;
+  }
+  return true;
+}
+
+bool MediaArchive::LoadArchiveTable(const VFileSpec& spec, bool embedded) {
+  if (IsOpen()) return true;
+  openFailure_ = OpenFailure::kNone;
+  openProblem_.clear();
   primary_.SetFileSpec(spec);
   if (!primary_.Open(VFileObject::kRead)) {
-    CloseArchive();
+    Fail(spec, OpenFailure::kUnreadable, "cannot be opened");
     return false;
   }
   entries_.clear();
@@ -50,13 +134,13 @@ bool MediaArchive::OpenArchive(const VFileSpec& spec, bool embedded) {
     int64_t hostLength = primary_.GetLength();
     int32_t n = 0;
     if (hostLength < 4) {
-      CloseArchive();
+      Fail(spec, OpenFailure::kUnreadable, "too short for the trailer of an embedded archive");
       return false;
     }
     primary_.Seek(hostLength - 4, true);
     // The trailer must fit in front of itself: 0 <= N <= L - 4.
     if (primary_.ReadLong(n) != 4 || n < 0 || n > hostLength - 4) {
-      CloseArchive();
+      Fail(spec, OpenFailure::kNotArchive, "the trailer of an embedded archive gives no length inside the file");
       return false;
     }
     primary_.SetStart(hostLength - 4 - n);
@@ -67,7 +151,7 @@ bool MediaArchive::OpenArchive(const VFileSpec& spec, bool embedded) {
   uint8_t header[kHeaderSize];
   primary_.Seek(0, true);
   if (primary_.Read(header, kHeaderSize) != kHeaderSize) {
-    CloseArchive();
+    Fail(spec, OpenFailure::kUnreadable, "too short for its header");
     return false;
   }
   count_ = archive_format::DecodeCount(header);
@@ -75,12 +159,15 @@ bool MediaArchive::OpenArchive(const VFileSpec& spec, bool embedded) {
   if (count_ > 0) {
     int64_t tableBytes = static_cast<int64_t>(count_) * kEntrySize;
     if (tableBytes > archiveLength_ - kHeaderSize) {  // the count runs past the file
-      CloseArchive();
+      Fail(spec, version_ != archive_format::kVersion ? OpenFailure::kNotArchive : OpenFailure::kDamaged,
+           version_ != archive_format::kVersion
+               ? "version " + std::to_string(version_)
+               : "the table of " + std::to_string(count_) + " entries runs past the end of the file");
       return false;
     }
     std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
     if (primary_.Read(table.data(), static_cast<int32_t>(tableBytes)) != tableBytes) {
-      CloseArchive();
+      Fail(spec, OpenFailure::kUnreadable, "the table cannot be read");
       return false;
     }
     entries_.resize(static_cast<size_t>(count_));

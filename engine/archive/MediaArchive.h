@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/archive/MediaEntry.h"
@@ -13,6 +14,15 @@
 
 class MediaArchive {
  public:
+  // Why the last OpenArchive failed.
+  enum class OpenFailure {
+    kNone,
+    kMissing,     // no file of that name
+    kUnreadable,  // the file is there but cannot be read (permissions, a folder, an I/O error)
+    kNotArchive,  // too short for a header, or not a version this reader knows
+    kDamaged,     // a header of ours, but the table is cut short or its entries are out of order or outside
+  };
+
   MediaArchive();
   // MediaArchive(), then OpenArchive(spec, not embedded).
   explicit MediaArchive(const VFileSpec& spec);
@@ -22,9 +32,26 @@ class MediaArchive {
 
   // Opens the archive file (embedded: the archive that ends 4 bytes before the
   // end of a host file, whose last 4 bytes give its length) and loads the
-  // entry table. True at once when already open. Every failure leaves the
-  // archive closed.
+  // entry table. Only a whole archive opens: the version the builder writes,
+  // a count of 0 or more whose table fits, and every entry's data inside the
+  // data area behind the table, the entries sorted by id (CheckWholeArchive).
+  // True at once when already open. Every failure leaves the archive closed
+  // and says why (GetOpenFailure, GetOpenProblem).
   bool OpenArchive(const VFileSpec& spec, bool embedded);
+  // Like OpenArchive, without the whole-archive check: only the header and a
+  // table that fits in the file are needed. For mending a table
+  // (SaveArchiveHeader sorts it); nothing that reads media opens so.
+  bool LoadArchiveTable(const VFileSpec& spec, bool embedded);
+  // Whether the loaded table is a whole archive's: version, count >= 0, ids
+  // in ascending order, every entry's data inside the data area. Otherwise
+  // false with the problem in `problem` ("entry 12 (id 900) lies past the end
+  // of the file"). The check OpenArchive makes.
+  bool CheckWholeArchive(std::string* problem) const;
+  OpenFailure GetOpenFailure() const { return openFailure_; }
+  // The last failure as text ("" after a success): "no such file", "cannot
+  // be read: Permission denied", "version 0 (5 expected)", "entry 3 (id 7)
+  // lies past the end of the file".
+  const std::string& GetOpenProblem() const { return openProblem_; }
   bool IsOpen() const;
   // Closes both files and frees the table; harmless when closed.
   void CloseArchive();
@@ -88,6 +115,7 @@ class MediaArchive {
   bool ResolveEntry(uint16_t id, MediaEntry& out, uint32_t type);
   bool EntryInside(const MediaEntry& entry) const;
   void PointAt(const MediaEntry& entry, VFile& out);
+  void Fail(const VFileSpec& spec, OpenFailure failure, const std::string& problem);
 
   VFile primary_;
   VFile second_;
@@ -97,4 +125,6 @@ class MediaArchive {
   uint16_t version_ = 0;
   uint16_t variantSelector_ = 0;
   int64_t archiveLength_ = 0;
+  OpenFailure openFailure_ = OpenFailure::kNone;
+  std::string openProblem_;
 };

@@ -59,7 +59,14 @@ bool CAutorunLauncher::ReadConfig() {
     ShowError(Format("%s konnte nicht gefunden werden!?", ini));
     return false;
   }
-  settings_ = ReadAutorunSettings(launcherDir_);
+  // Read once for the fifteen keys, and never more than a profile file
+  // holds: an endless file (a link to a device) is refused.
+  platform::ProfileFile file;
+  if (file.Load(ini) == platform::ProfileFile::State::kTooLarge) {
+    ShowError(Format("%s ist zu gro\xDF f\xFCr eine Einstellungsdatei und wird nicht gelesen!?", ini));
+    return false;
+  }
+  settings_ = ReadAutorunSettings(file, launcherDir_);
   std::string splash;
   // Without a key name there is nothing of ours to open (and nothing to
   // create at the root).

@@ -23,7 +23,14 @@ std::string AutorunIniPath(const std::string& launcherDir) { return launcherDir 
 
 std::string ReadAutorunValue(const std::string& launcherDir, const std::string& section, const std::string& key,
                              bool isPath) {
-  std::string value = platform::GetPrivateProfileString(section, key, "", kValueBuffer, AutorunIniPath(launcherDir));
+  platform::ProfileFile file;
+  file.Load(AutorunIniPath(launcherDir));
+  return ReadAutorunValue(file, launcherDir, section, key, isPath);
+}
+
+std::string ReadAutorunValue(const platform::ProfileFile& file, const std::string& launcherDir,
+                             const std::string& section, const std::string& key, bool isPath) {
+  std::string value = file.GetString(section, key, "", kValueBuffer);
   const size_t semicolon = value.find(';');
   if (semicolon != std::string::npos && semicolon > 0) value.resize(semicolon);
   const size_t tab = value.find('\t');
@@ -33,6 +40,15 @@ std::string ReadAutorunValue(const std::string& launcherDir, const std::string& 
 }
 
 AutorunSettings ReadAutorunSettings(const std::string& dir) {
+  platform::ProfileFile file;
+  file.Load(AutorunIniPath(dir));
+  return ReadAutorunSettings(file, dir);
+}
+
+AutorunSettings ReadAutorunSettings(const platform::ProfileFile& file, const std::string& dir) {
+  const auto ReadAutorunValue = [&file](const std::string& d, const char* section, const char* key, bool isPath) {
+    return ::ReadAutorunValue(file, d, section, key, isPath);
+  };
   AutorunSettings s;
   s.RegKey = ReadAutorunValue(dir, "Config", "RegKey", false);
   s.RegEntry = ReadAutorunValue(dir, "Config", "RegEntry", false);

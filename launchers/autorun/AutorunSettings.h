@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/ProfileFile.h"
+
 struct AutorunSettings {
   std::string Title;
   std::string RegKey;
@@ -30,5 +32,11 @@ std::string AutorunIniPath(const std::string& launcherDir);
 std::string ReadAutorunValue(const std::string& launcherDir, const std::string& section, const std::string& key,
                              bool isPath);
 
-// The fifteen values of the file (which must exist: the caller checks).
+// The same from a file already read.
+std::string ReadAutorunValue(const platform::ProfileFile& file, const std::string& launcherDir,
+                             const std::string& section, const std::string& key, bool isPath);
+
+// The fifteen values of the file (which must exist: the caller checks),
+// read once for all fifteen.
 AutorunSettings ReadAutorunSettings(const std::string& launcherDir);
+AutorunSettings ReadAutorunSettings(const platform::ProfileFile& file, const std::string& launcherDir);

@@ -77,8 +77,17 @@ bool CFileNameList::Load(const std::string& path) {
   if (f == nullptr) return false;
   FileNameBlock block{};
   size_t n;
-  while ((n = std::fread(block.data(), 1, block.size(), f)) == block.size()) names_.push_back(block);
-  const bool whole = n == 0 && std::ferror(f) == 0;
+  // No list of a launcher's files comes near kMaxNames; a file that holds
+  // more (a link to an endless device) is not read to its end.
+  bool tooLong = false;
+  while ((n = std::fread(block.data(), 1, block.size(), f)) == block.size()) {
+    if (names_.size() >= kMaxNames) {
+      tooLong = true;
+      break;
+    }
+    names_.push_back(block);
+  }
+  const bool whole = !tooLong && n == 0 && std::ferror(f) == 0;
   std::fclose(f);
   if (!whole) Clear();
   return whole;

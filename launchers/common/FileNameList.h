@@ -27,9 +27,10 @@ class CFileNameList {
   bool CopyTo(CFileNameList& other) const;
   // One 128-byte record per name; false when the file cannot be written whole.
   bool Save(const std::string& path) const;
-  // Replaces the list; a file whose size is not a multiple of 128 leaves it
-  // empty and gives false.
+  // Replaces the list; a file whose size is not a multiple of 128, or that
+  // holds more than kMaxNames names, leaves it empty and gives false.
   bool Load(const std::string& path);
+  static constexpr size_t kMaxNames = 65536;
   // The block at index, or null.
   const FileNameBlock* GetNode(size_t index) const { return index < names_.size() ? &names_[index] : nullptr; }
 

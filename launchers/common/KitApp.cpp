@@ -2,10 +2,27 @@
 
 #include "engine/image/ImageRegistry.h"
 #include "platform/Window.h"
+#include "platform/WindowQueue.h"
 
 namespace kit {
 
+namespace {
+
+bool gTerminated = false;
+
+// SIGTERM or SIGINT: the dialogs ignore WM_CLOSE, so the request ends every
+// modal loop through the quit message instead, as an ended session would.
+void EndOnTermination() {
+  gTerminated = true;
+  platform::PostQuitMessage(0);
+}
+
+}  // namespace
+
+bool TerminationRequested() { return gTerminated; }
+
 bool InitializeKit() {
+  platform::SetTerminationHandler(EndOnTermination);
   InstallImageReaders();
   const bool video = platform::InitializeWindowSystem();
   platform::InstanceDirectory::Open();

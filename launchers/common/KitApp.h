@@ -13,7 +13,12 @@
 namespace kit {
 
 // Starts what the kit needs; true when windows can be shown on a display.
+// A request from outside to end (SIGTERM, SIGINT) then ends the program's
+// modal loops through the quit message, whatever its dialogs do with
+// WM_CLOSE.
 bool InitializeKit();
+// Whether such a request came.
+bool TerminationRequested();
 void ShutdownKit();
 
 // A top-level window of any process by its exact title (as the directory

@@ -105,7 +105,14 @@ MessageBoxLayout LayoutMessageBox(const std::string& text, bool hasIcon) {
     measure.right = widest;
     textHeight = static_cast<int32_t>(lines.size()) * (font->GetMetrics().ascent + font->GetMetrics().descent);
   }
-  const int32_t textWidth = std::max<int32_t>(measure.right, 1);
+  // The text control wraps the text again at the width given here. A line
+  // that ended at a space needed that space's width to end there: measured
+  // by its text alone, a narrower box would wrap it earlier and push its last
+  // line out of the box (a long disc path lost "gefunden werden !?"). So
+  // the box is wider by a space, up to the width the text was wrapped at.
+  int32_t wrapWidth = measure.right;
+  if (font) wrapWidth = std::min(kMaxTextWidth, measure.right + font->GetGlyph(static_cast<uint8_t>(' ')).advance);
+  const int32_t textWidth = std::max<int32_t>(wrapWidth - 1, 1);
   const int32_t textLeft = kMargin + (hasIcon ? kIconSize + kMargin : 0);
   const int32_t contentHeight = std::max(textHeight, hasIcon ? kIconSize : 0);
   const int32_t textTop = kMargin + (contentHeight - textHeight) / 2;

@@ -1,6 +1,9 @@
 // Profile files: values found with the Windows rules, and updates that keep
 // the rest of the file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/ProfileFile.h"
 #include "support/TempDir.h"
@@ -75,6 +78,30 @@ TEST(ProfileFile, WritesOneKeyAndKeepsTheRest) {
   ASSERT_TRUE(platform::WritePrivateProfileString("S", "K", "V", dir.Path("new.ini")));
   EXPECT_EQ(testsupport::ReadBytes(dir.Path("new.ini")), "[S]\r\nK=V\r\n");
   EXPECT_FALSE(platform::WritePrivateProfileString("S", "K", "V", dir.Path("no/folder/x.ini")));
+}
+
+// A profile file is read once for many keys, and never without end: a link
+// to an endless device and a file larger than any profile read as missing,
+// and such a file is not rewritten.
+TEST(ProfileFile, ReadOnceAndBounded) {
+  testsupport::TempDir dir("profileb");
+  const std::string path = dir.Path("autorun.ini");
+  testsupport::WriteBytes(path, kIni);
+  platform::ProfileFile file;
+  ASSERT_EQ(file.Load(path), platform::ProfileFile::State::kLoaded);
+  std::remove(path.c_str());
+  // Gone from the disc, still answered: it was read once.
+  EXPECT_EQ(file.GetString("Autorun", "Splash", "", 128), "1");
+  EXPECT_EQ(file.GetString("Other", "Splash", "", 128), "2");
+
+  ASSERT_EQ(symlink("/dev/zero", dir.Path("zero.ini").c_str()), 0);
+  EXPECT_EQ(file.Load(dir.Path("zero.ini")), platform::ProfileFile::State::kTooLarge);
+  EXPECT_EQ(platform::GetPrivateProfileString("Other", "Splash", "none", 128, dir.Path("zero.ini")), "none");
+  testsupport::WriteBytes(dir.Path("huge.ini"), kIni);
+  truncate(dir.Path("huge.ini").c_str(), 200 << 20);
+  EXPECT_EQ(file.Load(dir.Path("huge.ini")), platform::ProfileFile::State::kTooLarge);
+  EXPECT_FALSE(platform::WritePrivateProfileString("Other", "Splash", "3", dir.Path("huge.ini")));
+  EXPECT_EQ(file.Load(dir.Path("absent.ini")), platform::ProfileFile::State::kMissing);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // shared between processes under the store's lock.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/Registry.h"
@@ -88,6 +91,38 @@ TEST_F(RegistryTest, AnotherProcessWritesWhatThisOneReads) {
       EXPECT_EQ(value, std::to_string(v));
     }
   }
+}
+
+// A change that cannot be written whole (here: the file size limit stops
+// the write half-way, as a full disc or a kill between truncating and
+// writing would) keeps every key the store held: the store is replaced,
+// never cut and written again. A store that is a link to an endless device
+// is not read forever.
+TEST_F(RegistryTest, AFailedWriteLosesNothing) {
+  const std::string key = "Software\\Pellam\\Ostrevan";
+  ASSERT_TRUE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written =
+        platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "Big", std::string(100000, 'b'));
+    _exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write that could not be whole succeeded";
+  std::string value;
+  ASSERT_TRUE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
+  EXPECT_EQ(value, "C:\\Ostrevan");
+  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "Big", &value));
+
+  setenv(platform::kRegistryFileVariable, dir_.Path("zero").c_str(), 1);
+  ASSERT_EQ(symlink("/dev/zero", dir_.Path("zero").c_str()), 0);
+  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // ostrevan-tool archive list / extract: the listing equals the independent
 // Python reader's, exit codes and messages, end to end through the executable.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -74,11 +76,12 @@ TEST_F(ArchiveToolTest, RefusesWhatIsNotAnArchive) {
     const char* says;
   } rows[] = {
       {{"archive", "list", truncated}, 1, "is not a Devid Uvedud archive"},
-      {{"archive", "list", Path("random.bin")}, 1, "is not a Devid Uvedud archive (or it is damaged)\n"},
-      {{"archive", "list", Path("zeros.bin")}, 1, "is not a Devid Uvedud archive (or it is damaged)\n"},
-      {{"archive", "list", version4}, 1, "is not a Devid Uvedud archive (or it is damaged)\n"},
-      {{"archive", "list", negative}, 1, "is not a Devid Uvedud archive (or it is damaged)\n"},
-      {{"archive", "list", pastEnd}, 1, "is not a Devid Uvedud archive (or it is damaged): entry 1 lies past its end"},
+      {{"archive", "list", Path("random.bin")}, 1, "is not a Devid Uvedud archive (or it is damaged): version"},
+      {{"archive", "list", Path("zeros.bin")}, 1, "is not a Devid Uvedud archive (or it is damaged): version 0"},
+      {{"archive", "list", version4}, 1, "is not a Devid Uvedud archive (or it is damaged): version 4 (5 expected)"},
+      {{"archive", "list", negative}, 1, "is not a Devid Uvedud archive (or it is damaged): entry count -2"},
+      {{"archive", "list", pastEnd}, 1,
+       "is not a Devid Uvedud archive (or it is damaged): entry 1 (id 2) lies past the end of the file"},
       {{"archive", "extract", Path("zeros.bin"), Path("o")}, 1, "is not a Devid Uvedud archive"},
       {{"archive", "list", Path("missing.msf")}, 1, "missing.msf': no such file"},
       {{"archive", "list", dir_}, 1, "is a folder, not an archive"},
@@ -127,12 +130,29 @@ TEST_F(ArchiveToolTest, ExtractWritesEveryMedium) {
   EXPECT_EQ(Capture("python3 '" + Oracle() + "' mf '" + out + "/Media0005.mf'"),
             "5\tRIX \teightchr\t22\t6\t706978656c73\n");
 
-  // A bad entry stops the extraction: exit 1 and the count written.
+  // A bad entry refuses the archive before anything is extracted.
   std::string bad = Build("b.msf", R"({"entries": [{"id": 1, "type": "TEXT", "data": "x"},
     {"id": 2, "type": "TEXT", "data": "y", "size": 99}]})");
   r = RunCommand({"archive", "extract", bad, Path("o2")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "extracted 1 of 2 media\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("entry 1 (id 2) lies past the end of the file"), std::string::npos) << r.err;
+}
+
+// An archive that is there but cannot be read says so, with the system's
+// reason, not that it is no archive. Root reads a file of mode 000, so the
+// tool then runs as an unprivileged user (setpriv).
+TEST_F(ArchiveToolTest, UnreadableArchiveSaysItCannotBeRead) {
+  std::string path = Build("a.msf", kArchive);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  std::string command = "'" + std::string(OSTREVAN_TOOL_BIN) + "' archive list '" + path + "' 2>&1 >/dev/null";
+  if (geteuid() == 0) {
+    REQUIRE_TOOL(setpriv, "setpriv");
+    command = setpriv + " --reuid=65534 --regid=65534 --clear-groups " + command;
+  }
+  const std::string err = Capture(command);
+  EXPECT_EQ(err, "ostrevan-tool: '" + path + "' cannot be read: Permission denied\n");
 }
 
 TEST_F(ArchiveToolTest, EndToEndThroughTheExecutable) {

@@ -104,21 +104,61 @@ std::string FindMediaOnCdRom(const std::string& name) {
   return std::string();
 }
 
+namespace {
+
+// Whether the slot's archive failed because its file is not there (or no
+// CD-ROM holds it), rather than damaged or unreadable.
+bool ArchiveMissing(ArchiveSlot slot) {
+  const MediaArchive* archive = GetMuseumArchives().Get(slot);
+  return archive == nullptr || archive->GetOpenFailure() == MediaArchive::OpenFailure::kMissing ||
+         archive->GetOpenFailure() == MediaArchive::OpenFailure::kNone;
+}
+
+// "<path>: <what is wrong>" for a damaged archive.
+std::string DamageOf(ArchiveSlot slot, const std::string& path) {
+  const MediaArchive* archive = GetMuseumArchives().Get(slot);
+  return path + ": " + (archive != nullptr ? archive->GetOpenProblem() : std::string("cannot be opened"));
+}
+
+}  // namespace
+
 bool OpenMediaArchives() {
   MuseumArchives& archives = GetMuseumArchives();
   const int32_t language = MainWindow::GetLanguageCode();
-  if (!archives.Open(ArchiveSlot::kGui, "Media/" + GetArchiveFileName(ArchiveSlot::kGui, language))) {
-    ShowStartMessage(StartMessage::kFiles, language);
+  const std::string guiPath = "Media/" + GetArchiveFileName(ArchiveSlot::kGui, language);
+  if (!archives.Open(ArchiveSlot::kGui, guiPath)) {
+    // A damaged program archive says so, with the file and the damage: a
+    // tour without its interface is no start.
+    if (ArchiveMissing(ArchiveSlot::kGui)) {
+      ShowStartMessage(StartMessage::kFiles, language);
+    } else {
+      ShowStartMessage(StartMessage::kFilesDamaged, language, DamageOf(ArchiveSlot::kGui, guiPath));
+    }
     QuitApplication();
     return false;
   }
   SelectGuiArchive();
   bool all = true;
+  bool missing = false;
+  std::string damage;
   for (const ArchiveSlot slot : {ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
-    if (!archives.Open(slot, FindMediaOnCdRom(GetArchiveFileName(slot, language)))) all = false;
+    const std::string name = GetArchiveFileName(slot, language);
+    const std::string path = FindMediaOnCdRom(name);
+    if (archives.Open(slot, path)) continue;
+    all = false;
+    if (ArchiveMissing(slot)) {
+      missing = true;
+    } else {
+      damage += (damage.empty() ? "" : "\n") + DamageOf(slot, path);
+    }
   }
   if (!all) {
-    ShowStartMessage(StartMessage::kCdRom, language);
+    // A missing archive asks for the CD-ROM; archives there but damaged say so.
+    if (missing) {
+      ShowStartMessage(StartMessage::kCdRom, language);
+    } else {
+      ShowStartMessage(StartMessage::kDamaged, language, damage);
+    }
     QuitApplication();
     return false;
   }

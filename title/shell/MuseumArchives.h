@@ -70,10 +70,13 @@ void DeleteMuseumArchives();
 std::string FindMediaOnCdRom(const std::string& name);
 
 // Opens the four archives and loads the category tables. The GUI archive
-// comes from "Media/" in the current folder; when it does not open the
-// "files" message is shown. The three others come from the CD-ROM, all three
-// tried; when any failed the "CD-ROM" message is shown. A category table
-// that does not load (a damaged disc) shows the "damaged" message. After a
+// comes from "Media/" in the current folder; when it is missing the "files"
+// message is shown, when it is there but no whole archive (damaged,
+// unreadable) the "files damaged" message with the file and its damage. The
+// three others come from the CD-ROM, all three tried; when any is missing
+// the "CD-ROM" message is shown, when all are there but some damaged the
+// "damaged" message with each file and its damage. A category table that
+// does not load (a damaged disc) shows the "damaged" message. After a
 // message the application is asked to quit and the result is false. The GUI
 // archive is current afterwards.
 bool OpenMediaArchives();

@@ -19,6 +19,12 @@ constexpr const char* kFilesDutch =
 constexpr const char* kFilesEnglish = "Can't find Ostrevan files. Re-install the program.";
 constexpr const char* kFilesGerman =
     "Die Dateien f\xFCr 'Das Ostrevan Haus' konnten nicht gefunden werden. Installieren Sie das Programm neu.";
+constexpr const char* kFilesDamagedDutch =
+    "De Ostrevan bestanden zijn beschadigd of niet leesbaar. Installeer het programma opnieuw.";
+constexpr const char* kFilesDamagedEnglish = "The Ostrevan files are damaged or unreadable. Re-install the program.";
+constexpr const char* kFilesDamagedGerman =
+    "Die Dateien f\xFCr 'Das Ostrevan Haus' sind besch\xE4"
+    "digt oder nicht lesbar. Installieren Sie das Programm neu.";
 constexpr const char* kCdRomDutch =
     "De Ostrevan Huis CD-ROM kan niet worden gevonden. Plaats de CD-ROM in de speler en start daarna opnieuw.";
 constexpr const char* kCdRomEnglish = "Can't find Ostrevan CD-ROM. Place the CD-ROM in the drive and restart.";
@@ -56,6 +62,8 @@ const char* GetStartMessage(StartMessage message, int32_t language) {
       return dutch ? kDirectXDutch : english ? kDirectXEnglish : german ? kDirectXGerman : "";
     case StartMessage::kFiles:
       return dutch ? kFilesDutch : english ? kFilesEnglish : german ? kFilesGerman : "";
+    case StartMessage::kFilesDamaged:
+      return dutch ? kFilesDamagedDutch : english ? kFilesDamagedEnglish : german ? kFilesDamagedGerman : "";
     case StartMessage::kCdRom:
       return dutch ? kCdRomDutch : english ? kCdRomEnglish : german ? kCdRomGerman : "";
     case StartMessage::kDamaged:
@@ -64,11 +72,12 @@ const char* GetStartMessage(StartMessage message, int32_t language) {
   return "";
 }
 
-void ShowStartMessage(StartMessage message, int32_t language) {
-  const char* text = GetStartMessage(message, language);
+void ShowStartMessage(StartMessage message, int32_t language, const std::string& detail) {
+  std::string text = GetStartMessage(message, language);
+  if (!detail.empty()) text += (text.empty() ? "" : "\n\n") + detail;
   if (message == StartMessage::kDirectX) {
-    if (*text != '\0') Show(text, platform::MessageBoxIcon::kError);
+    if (!text.empty()) Show(text.c_str(), platform::MessageBoxIcon::kError);
   } else {
-    Show(text, platform::MessageBoxIcon::kInformation);
+    Show(text.c_str(), platform::MessageBoxIcon::kInformation);
   }
 }

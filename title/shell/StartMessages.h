@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class StartMessage : int32_t {
   kDirectX,  // the multimedia runtime is missing
   kFiles,    // the interface archive is missing
+  kFilesDamaged,  // the interface archive is there but damaged or unreadable
   kCdRom,    // an archive of the CD-ROM is missing
   kDamaged,  // the archives opened, but the category tables cannot be read
 };
@@ -19,4 +21,6 @@ const char* GetStartMessage(StartMessage message, int32_t language);
 // Shows the message of the language as the start-up does: DirectX with the
 // error icon and not at all without a text, the others with the information
 // icon (empty without a text). The text goes to standard error as well.
-void ShowStartMessage(StartMessage message, int32_t language);
+// A detail, when given, follows the text after an empty line (the file and
+// what is wrong with it).
+void ShowStartMessage(StartMessage message, int32_t language, const std::string& detail = std::string());

@@ -23,15 +23,23 @@ int main() {
 
   const AutorunStart start = launcher.StartUp();
   bool startProgram = start == AutorunStart::kStartNow;
+  // A start-up that ended on an error message is a failure for whoever
+  // started the launcher, too.
+  int status = start == AutorunStart::kFailed ? 1 : 0;
   if (start == AutorunStart::kShowMenu && !LauncherHasDesktop()) {
     // Nobody could answer the menu: say so and end.
     ShowLauncherError(nullptr, "Das Startmen\xfc braucht einen Bildschirm.");
+    status = 1;
   } else if (start == AutorunStart::kShowMenu) {
     CLauncherMenuDlg menu(launcher);
-    // Start (1) and Escape (2) start; Quit (0) and an ended session do not.
-    startProgram = menu.DoModal() >= 1;
+    // Start (1) and Escape (2) start; Quit (0), an ended session and a
+    // request to end (SIGTERM) do not.
+    startProgram = menu.DoModal() >= 1 && !kit::TerminationRequested();
   }
-  if (startProgram) launcher.Start();
+  if (startProgram) {
+    launcher.Start();
+    if (!launcher.LastMessage().empty()) status = 1;  // the start said why it failed
+  }
   kit::ShutdownKit();
-  return 0;
+  return status;
 }

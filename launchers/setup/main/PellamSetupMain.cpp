@@ -67,5 +67,6 @@ int main() {
   }
   taskBarWindow.DestroyWindow();
   kit::ShutdownKit();
-  return exitCode;
+  // Ended from outside (SIGTERM): as the title, an orderly end.
+  return kit::TerminationRequested() ? 0 : exitCode;
 }

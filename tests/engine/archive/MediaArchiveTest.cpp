@@ -266,11 +266,15 @@ TEST_F(MediaArchiveTest, ReadMediaAppendsTheText) {
 }
 
 TEST_F(MediaArchiveTest, SaveArchiveHeaderSortsStably) {
-  Open(R"({"entries": [
+  // A table out of order is no whole archive: it is loaded to be mended.
+  path_ = Build("a.msf", R"({"entries": [
     {"id": 30, "type": "TEXT", "name": "c", "data": "3"},
     {"id": 10, "type": "RIX ", "name": "a1", "data": "1"},
     {"id": 20, "type": "RIX ", "name": "b", "data": "2"},
     {"id": 10, "type": "RAX ", "name": "a2", "data": "1"}]})");
+  EXPECT_FALSE(archive_.OpenArchive(VFileSpec(path_.c_str()), false));
+  EXPECT_EQ(archive_.GetOpenFailure(), MediaArchive::OpenFailure::kDamaged);
+  ASSERT_TRUE(archive_.LoadArchiveTable(VFileSpec(path_.c_str()), false));
   EXPECT_EQ(archive_.SaveArchiveHeader(), 4 * 22);
   archive_.CloseArchive();
   std::string listing = Capture("python3 '" + Oracle() + "' list '" + path_ + "'");
@@ -279,6 +283,8 @@ TEST_F(MediaArchiveTest, SaveArchiveHeaderSortsStably) {
             "1\t10\tRAX \t99\t1\ta2\n"
             "2\t20\tRIX \t98\t1\tb\n"
             "3\t30\tTEXT\t96\t1\tc\n");
+  // Sorted, it is whole.
+  EXPECT_TRUE(archive_.OpenArchive(VFileSpec(path_.c_str()), false));
 }
 
 TEST_F(MediaArchiveTest, CloseTwiceAndLookupsAfterClose) {

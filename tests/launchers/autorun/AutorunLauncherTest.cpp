@@ -2,7 +2,14 @@
 // folder, each failed check and its message, the installed program found
 // through the registry, the splash switch and QuickTime's settings.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include <filesystem>
 #include <string>
@@ -121,6 +128,58 @@ TEST_F(AutorunLauncherTest, LongValuesAreReadWhole) {
   CAutorunLauncher launcher = Make();
   ASSERT_TRUE(launcher.ReadConfig());
   EXPECT_EQ(launcher.Settings().Catalog, launcher.LauncherDir() + longName);
+}
+
+// The settings come from one read of autorun.ini, whatever the file is: a
+// file that can be read only once (a pipe) gives all fifteen values.
+TEST_F(AutorunLauncherTest, SettingsAreReadInOneRead) {
+  const std::string text = testsupport::ReadBytes(Path("disc/autorun.ini"));
+  std::filesystem::remove(Path("disc/autorun.ini"));
+  ASSERT_EQ(mkfifo(Path("disc/autorun.ini").c_str(), 0644), 0);
+  const std::string fifo = Path("disc/autorun.ini");
+  // The writer gives the text once; every later opening of the pipe gets an
+  // empty file at once (so a second read ends instead of waiting).
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!write(fd, text.data(), text.size());
+      close(fd);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+      const int again = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (again >= 0) close(again);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const AutorunSettings s = ReadAutorunSettings(Win(Path("disc")) + "\\");
+  writer.join();
+  EXPECT_EQ(s.RegKey, "Software\\Pellam\\Ostrevan");
+  EXPECT_EQ(s.Title, "Ostrevan Haus");
+  EXPECT_EQ(s.QTOptimize, "Hardware");
+  EXPECT_EQ(s.URL, "http://shop.example");
+}
+
+// An autorun.ini larger than any settings file, or one that never ends (a
+// link to /dev/zero), is refused with a message after a bounded read.
+TEST_F(AutorunLauncherTest, EndlessOrHugeSettingsAreRefused) {
+  for (const bool endless : {true, false}) {
+    SCOPED_TRACE(endless ? "link to /dev/zero" : "200 MB");
+    std::filesystem::remove(Path("disc/autorun.ini"));
+    if (endless) {
+      ASSERT_EQ(symlink("/dev/zero", Path("disc/autorun.ini").c_str()), 0);
+    } else {
+      WriteIni("[Config]\nTitle=Ostrevan Haus\n");
+      std::filesystem::resize_file(Path("disc/autorun.ini"), std::uintmax_t{200} << 20);
+    }
+    errors_.clear();
+    CAutorunLauncher launcher = Make();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(launcher.StartUp(), AutorunStart::kFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("autorun.ini ist zu gro"), std::string::npos) << errors_[0];
+  }
 }
 
 TEST_F(AutorunLauncherTest, EachFailedCheckGivesItsMessage) {

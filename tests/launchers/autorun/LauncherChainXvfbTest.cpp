@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -122,6 +124,49 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].cwd, disc + "/installed");
   EXPECT_TRUE(records[1].args.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM (and SIGINT) end both launchers as they end the title, though
+// their dialogs ignore the close message: Tesselby's menu and Pellam
+// Setup's dialog are gone at once, and nothing is started.
+TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(convertTool, "convert");
+  REQUIRE_TOOL(python, "python3");
+  testsupport::TempDir dir("launchterm");
+  const std::string disc = dir.Path("disc");
+  ASSERT_EQ(testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + disc +
+                                 "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  testsupport::XvfbSession server(xvfb, "800x600x24");
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> env = launchertest::LauncherEnvironment(dir.Path());
+  env.push_back("DISPLAY=" + server.Display());
+  env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  for (const char* program : {"/Tesselby.exe", "/PellamSetup.exe"}) {
+    SCOPED_TRACE(program);
+    const pid_t pid = testsupport::Spawn({disc + program}, env);
+    ASSERT_GT(pid, 0);
+    testsupport::KillOnExit guard(pid);
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(),
+                                        {"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), ""}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(testsupport::WaitFor(pid, 10, &status)) << "still running 10 s after SIGTERM";
+    // Once its dialog runs it ends in order (status 0); a request that came
+    // while the window system was still starting ends it by the signal.
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+        << status;
+    EXPECT_FALSE(ProgramRuns(disc + "/Setup/install.exe"));
+    EXPECT_TRUE(launchertest::ReadRecords(dir.Path("record.txt")).empty());
+  }
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(TesselbyProgramTest, EachMissingFileGivesItsMessageAndStartsNothing) {
     const std::string err = Run({}, &status);
     EXPECT_NE(err.find("F E H L E R"), std::string::npos) << err;
     EXPECT_NE(err.find(message), std::string::npos) << err;
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);  // the message is a failure for whoever started it, too
     EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
   }
 }
@@ -123,7 +123,7 @@ TEST_F(TesselbyProgramTest, WithoutADisplayOnlyTheMessageIsPrinted) {
   const std::string err = Run({}, &status,
                               {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"});
   EXPECT_EQ(err, "F E H L E R: " + WindowsForm(disc_) + "\\autorun.ini konnte nicht gefunden werden!?\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
 }
 
 TEST_F(TesselbyProgramTest, SplashSwitchStartsTheSetupAtOnce) {

@@ -11,6 +11,8 @@
 #include "launchers/common/ColorEdit.h"
 #include "launchers/common/HoverButton.h"
 #include "launchers/common/Dialog.h"
+#include "launchers/common/DrawContext.h"
+#include "launchers/common/KitFonts.h"
 #include "launchers/common/KitLoop.h"
 #include "launchers/common/MessageBox.h"
 #include "launchers/common/ProgressCtrl.h"
@@ -103,6 +105,27 @@ TEST_F(KitLookTest, ErrorMessageBoxLayout) {
   const kit::MessageBoxLayout layout = kit::LayoutMessageBox(text, true);
   EXPECT_EQ(layout.button.right - layout.button.left, 75);
   EXPECT_EQ(layout.button.bottom - layout.button.top, 23);
+}
+
+// The text control of a box wraps its text again at the width the layout
+// measured: every line must fit its height, the last one included (a long
+// path once pushed "gefunden werden !?" out of the box).
+TEST_F(KitLookTest, MessageBoxTextKeepsEveryLine) {
+  std::shared_ptr<platform::Font> font = kit::GetFont(kit::DefaultDialogFont());
+  ASSERT_TRUE(font);
+  const int32_t lineHeight = font->GetMetrics().ascent + font->GetMetrics().descent;
+  const std::string folder = "C:\\Programme\\Ostrevan Verlag\\Das Ostrevan Haus\\Installation";
+  for (int repeat = 0; repeat < 40; ++repeat) {
+    std::string path = folder;
+    for (int k = 0; k < repeat; ++k) path += "\\Ordner " + std::to_string(k);
+    const std::string text = "Installationsprogramm " + path + "\\PellamSetup.exe konnte nicht gefunden werden !?";
+    SCOPED_TRACE(text);
+    const kit::MessageBoxLayout layout = kit::LayoutMessageBox(text, true);
+    const std::vector<kit::TextLine> lines = kit::WrapText(text, *font, layout.text.right - layout.text.left);
+    EXPECT_LE(static_cast<int32_t>(lines.size()) * lineHeight, layout.text.bottom - layout.text.top);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(text.substr(lines.back().start, lines.back().length).find("!?") != std::string::npos, true);
+  }
 }
 
 }  // namespace

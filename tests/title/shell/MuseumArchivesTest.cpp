@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,9 @@ using shelltest::ShellFixture;
 // The German texts as the boxes get them (code page 1252).
 const std::string kFilesText =
     "Die Dateien f\xFCr 'Das Ostrevan Haus' konnten nicht gefunden werden. Installieren Sie das Programm neu.";
+const std::string kFilesDamagedText =
+    "Die Dateien f\xFCr 'Das Ostrevan Haus' sind besch\xE4"
+    "digt oder nicht lesbar. Installieren Sie das Programm neu.";
 const std::string kCdRomText =
     "Die CD-ROM 'Das Ostrevan Haus' konnte nicht gefunden werden. Legen Sie die CD-ROM in das Laufwerk ein und "
     "starten Sie neu.";
@@ -117,13 +121,55 @@ TEST_F(MuseumArchivesTest, StartFailuresShowTheirMessage) {
          BuildDisc();
          std::filesystem::resize_file(Path("Media/QV_GUI.msf"), 10);
        },
-       false, {kFilesText}},
+       false, {kFilesDamagedText}},
       {"foreign GUI archive",
        [this] {
          BuildDisc();
          WriteFile("Media/QV_GUI.msf", std::string("PK\x03\x04 not an archive at all, but long enough to be read"));
        },
-       false, {kFilesText}},
+       false, {kFilesDamagedText}},
+      // The program archive damaged: the title does not run a tour without
+      // its interface, it says so.
+      {"GUI archive of random bytes",
+       [this] {
+         BuildDisc();
+         std::string bytes(50000, '\0');
+         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+         WriteFile("Media/QV_GUI.msf", bytes);
+       },
+       false, {kFilesDamagedText}},
+      {"GUI archive of zeros",
+       [this] {
+         BuildDisc();
+         WriteFile("Media/QV_GUI.msf", std::string(50000, '\0'));
+       },
+       false, {kFilesDamagedText}},
+      {"GUI archive with its index zeroed",
+       [this] {
+         BuildDisc();
+         std::string bytes = testsupport::ReadBytes(Path("Media/QV_GUI.msf"));
+         const int count = static_cast<uint8_t>(bytes[2]) | (static_cast<uint8_t>(bytes[3]) << 8);
+         std::fill(bytes.begin() + 8, bytes.begin() + 8 + 22 * count, '\0');
+         WriteFile("Media/QV_GUI.msf", bytes);
+       },
+       false, {kFilesDamagedText}},
+      {"GUI archive cut in half",
+       [this] {
+         BuildDisc();
+         const auto size = std::filesystem::file_size(Path("Media/QV_GUI.msf"));
+         std::filesystem::resize_file(Path("Media/QV_GUI.msf"), size / 2);
+       },
+       false, {kFilesDamagedText}},
+      {"extra archive's entry count 0x7fff",
+       [this] {
+         BuildDisc();
+         std::string bytes = testsupport::ReadBytes(Path("CD/Media/QV_extra.msf"));
+         bytes[2] = '\xFF';
+         bytes[3] = '\x7F';
+         bytes.resize(8 + 22 * 32767 + 1000, 'm');
+         WriteFile("CD/Media/QV_extra.msf", bytes);
+       },
+       false, {kDamagedText}},
       {"Media is a file",
        [this] {
          BuildDisc();
@@ -147,7 +193,7 @@ TEST_F(MuseumArchivesTest, StartFailuresShowTheirMessage) {
          BuildDisc();
          std::filesystem::resize_file(Path("CD/Media/QV_DE_VI.msf"), 7);
        },
-       false, {kCdRomText}},
+       false, {kDamagedText}},
       {"empty extra archive (no media at all)",
        [this] {
          BuildDisc();
@@ -219,13 +265,26 @@ TEST_F(MuseumArchivesTest, StartFailuresShowTheirMessage) {
     EXPECT_EQ(OpenMediaArchives(), c.opens);
     std::vector<std::string> shown;
     for (const Box& box : boxes_) {
-      shown.push_back(box.text);
+      // The message, without the damage named after it.
+      shown.push_back(box.text.substr(0, box.text.find("\n\n")));
       EXPECT_EQ(box.icon, platform::MessageBoxIcon::kInformation);
     }
     EXPECT_EQ(shown, c.messages);
     DeleteMuseumArchives();
     SetMediaArchiveRouter(&GetMuseumArchives());
   }
+}
+
+// A damaged archive is named in the message with its damage, on the screen
+// and on standard error.
+TEST_F(MuseumArchivesTest, TheDamageIsNamed) {
+  BuildDisc();
+  std::filesystem::resize_file(Path("Media/QV_GUI.msf"), std::filesystem::file_size(Path("Media/QV_GUI.msf")) - 1);
+  EXPECT_FALSE(OpenMediaArchives());
+  ASSERT_EQ(boxes_.size(), 1u);
+  const std::string head = kFilesDamagedText + "\n\nMedia/QV_GUI.msf: entry ";
+  EXPECT_EQ(boxes_[0].text.substr(0, head.size()), head);
+  EXPECT_NE(boxes_[0].text.find("lies past the end of the file"), std::string::npos) << boxes_[0].text;
 }
 
 // The CD-ROM message comes after all three disc archives were tried: the

@@ -1,0 +1,42 @@
+// Fuzz target: the registry stand-in's store file of any content. Every
+// look-up answers, and a value set is read back as set whatever the store
+// held before.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/Registry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/ostrevan-fuzz-registry-" + std::to_string(getpid());
+  static const bool configured = setenv(platform::kRegistryFileVariable, path.c_str(), 1) == 0;
+  if (!configured) std::abort();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  using platform::RegistryRoot;
+  const char* keys[] = {"Software\\Pellam\\Ostrevan", "Software", "", "SOFTWARE/pellam"};
+  for (const char* key : keys) {
+    platform::RegistryKeyExists(RegistryRoot::kLocalMachine, key);
+    std::string value, name;
+    platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "DisableSplash", &value);
+    for (size_t i = 0; i < 4 && platform::RegistryEnumValue(RegistryRoot::kLocalMachine, key, i, &name, &value); ++i) {
+    }
+  }
+  const std::string written = "D:\\Ostrevan=\\n[x]\nzwei";
+  if (!platform::RegistrySetString(RegistryRoot::kLocalMachine, "Software\\Pellam\\Ostrevan", "Install=Path[", written)) {
+    std::abort();
+  }
+  std::string read;
+  if (!platform::RegistryQueryString(RegistryRoot::kLocalMachine, "software\\pellam\\ostrevan", "install=path[", &read) ||
+      read != written) {
+    std::abort();
+  }
+  std::remove(path.c_str());
+  return 0;
+}

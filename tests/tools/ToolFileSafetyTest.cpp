@@ -1,0 +1,271 @@
+// ostrevan-tool and the files it is given: no command writes over one of its
+// inputs, however the output is named (the same name, another spelling, a
+// link, a hard link); outputs appear whole or not at all; an endless input
+// (a link to /dev/zero) is refused after a bounded read; `movie frames`
+// fails for a movie that gives no picture and checks its folder before it
+// writes the sound.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/BuildPaths.h"
+#include "support/RequireTool.h"
+#include "support/Subprocess.h"
+#include "support/TempDir.h"
+#include "tools/OutputFile.h"
+#include "tools/ToolCommands.h"
+
+namespace {
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+void Put16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+// A 24-bit BMP of w x h pixels in a colour ramp.
+std::string Bmp(int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  std::string s = "BM";
+  Put32(s, 54 + row * h);
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(w));
+  Put32(s, static_cast<uint32_t>(h));
+  Put16(s, 1);
+  Put16(s, 24);
+  for (int i = 0; i < 6; ++i) Put32(s, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < row; ++x) s += static_cast<char>((x * 7 + y * 13) & 0xFF);
+  }
+  return s;
+}
+
+// A 16-bit mono WAVE file of 2000 samples.
+std::string Wave() {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) Put16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
+  std::string s = "RIFF";
+  Put32(s, static_cast<uint32_t>(36 + data.size()));
+  s += "WAVEfmt ";
+  Put32(s, 16);
+  Put16(s, 1);
+  Put16(s, 1);
+  Put32(s, 22050);
+  Put32(s, 44100);
+  Put16(s, 2);
+  Put16(s, 16);
+  s += "data";
+  Put32(s, static_cast<uint32_t>(data.size()));
+  return s + data;
+}
+
+class ToolFileSafetyTest : public testsupport::TempDirTest {
+ protected:
+  ToolFileSafetyTest() : TempDirTest("toolsafety") {}
+
+  int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
+    ToolOutput out, err;
+    const int code = RunTool(args, out, err);
+    if (errText != nullptr) *errText = err.str();
+    return code;
+  }
+
+  // Names left in the folder that a command made for itself and did not
+  // clean up.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+      if (e.path().filename().string().find(".part-") != std::string::npos) names.push_back(e.path().string());
+    }
+    return names;
+  }
+};
+
+// Every command refuses an output that is its input, before it reads or
+// writes anything: the input keeps every byte.
+TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
+  WriteBytes(Path("p.bmp"), Bmp(4, 3));
+  WriteBytes(Path("pano.bmp"), Bmp(64, 32));
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b> und sein Garten");
+  WriteBytes(Path("s.txt"), "// an empty archive\r\n");
+  std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/rar2-unix-owner.rar", Path("a.rar"));
+  std::filesystem::create_directory(Path("frames"));
+  ASSERT_EQ(symlink(Path("a.wav").c_str(), Path("link.wav").c_str()), 0);
+  ASSERT_EQ(link(Path("p.bmp").c_str(), Path("hard.ppm").c_str()), 0);
+  std::filesystem::create_directory(Path("sub"));
+  ASSERT_EQ(symlink(dir_.c_str(), Path("sub/up").c_str()), 0);
+  const std::string dot = dir_ + "/./";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  } rows[] = {
+      {"sound decode, same name", {"sound", "decode", Path("a.wav"), Path("a.wav")}, Path("a.wav")},
+      {"sound decode, another spelling", {"sound", "decode", Path("a.wav"), dot + "a.wav"}, Path("a.wav")},
+      {"sound decode, through a link", {"sound", "decode", Path("a.wav"), Path("link.wav")}, Path("a.wav")},
+      {"image decode", {"image", "decode", Path("p.bmp"), dot + "p.bmp"}, Path("p.bmp")},
+      {"image decode, hard link", {"image", "decode", Path("p.bmp"), Path("hard.ppm")}, Path("p.bmp")},
+      {"image decode, the alpha file", {"image", "decode", Path("p.bmp"), Path("o.ppm"), "--alpha", Path("p.bmp")},
+       Path("p.bmp")},
+      {"image decode --libjpeg", {"image", "decode", Path("p.bmp"), Path("sub/up/p.bmp"), "--libjpeg"}, Path("p.bmp")},
+      {"panorama render", {"panorama", "render", Path("pano.bmp"), dot + "pano.bmp"}, Path("pano.bmp")},
+      {"text render", {"text", "render", Path("t.html"), Path("sub/up/t.html")}, Path("t.html")},
+      {"rar extract", {"rar", "extract", Path("a.rar"), "foo", dot + "a.rar"}, Path("a.rar")},
+      {"archive build, archive over the script", {"archive", "build", Path("s.txt"), dot + "s.txt"}, Path("s.txt")},
+      {"archive build, log over the script", {"archive", "build", Path("s.txt"), Path("a.msf"), dot + "s.txt"},
+       Path("s.txt")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = ReadBytes(row.input);
+    ASSERT_FALSE(before.empty());
+    std::string err;
+    EXPECT_EQ(Run(row.args, &err), 1);
+    EXPECT_NE(err.find("nothing was written"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(row.input), before);
+    EXPECT_FALSE(testsupport::FileExists(Path("o.ppm")));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  // OUT and --alpha the same file: refused as well.
+  std::string err;
+  EXPECT_EQ(Run({"image", "decode", Path("p.bmp"), Path("o.ppm"), "--alpha", dot + "o.ppm"}, &err), 1);
+  EXPECT_NE(err.find("are the same file"), std::string::npos) << err;
+  // The same commands with outputs of their own still work, and leave
+  // nothing of their own behind.
+  EXPECT_EQ(Run({"sound", "decode", Path("a.wav"), Path("b.wav")}), 0);
+  EXPECT_EQ(ReadBytes(Path("b.wav")).substr(0, 4), "RIFF");
+  EXPECT_GT(ReadBytes(Path("b.wav")).size(), 4000u);
+  EXPECT_EQ(Run({"image", "decode", Path("p.bmp"), Path("o.ppm")}), 0);
+  EXPECT_EQ(ReadBytes(Path("o.ppm")).substr(0, 11), "P6\n4 3\n255\n");
+  EXPECT_EQ(Run({"archive", "build", Path("s.txt"), Path("a.msf")}), 0);
+  EXPECT_EQ(ReadBytes(Path("a.msf")).size(), 8u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// An output given as a link replaces the file the link names; the link
+// stays.
+TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
+  WriteBytes(Path("p.bmp"), Bmp(4, 3));
+  WriteBytes(Path("target.ppm"), "old");
+  ASSERT_EQ(symlink(Path("target.ppm").c_str(), Path("out.ppm").c_str()), 0);
+  EXPECT_EQ(Run({"image", "decode", Path("p.bmp"), Path("out.ppm")}), 0);
+  struct stat info {};
+  ASSERT_EQ(lstat(Path("out.ppm").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadBytes(Path("target.ppm")).substr(0, 2), "P6");
+}
+
+// The helper itself: the output keeps its old bytes while the new ones are
+// written, takes them only at Commit, and an output never committed leaves
+// nothing behind.
+TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
+  WriteBytes(Path("out.txt"), "old");
+  ToolOutput err;
+  {
+    OutputFile output;
+    ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();
+    EXPECT_NE(output.WritePath(), Path("out.txt"));
+    WriteBytes(output.WritePath(), "new and whole");
+    EXPECT_EQ(ReadBytes(Path("out.txt")), "old");
+    ASSERT_TRUE(output.Commit(err)) << err.str();
+  }
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
+  {
+    OutputFile output;
+    ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err));
+    WriteBytes(output.WritePath(), "half");
+  }  // not committed
+  EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  // A device is written as it is: /dev/null is never replaced.
+  OutputFile device;
+  ASSERT_TRUE(device.Begin("/dev/null", {}, err));
+  EXPECT_EQ(device.WritePath(), "/dev/null");
+  EXPECT_TRUE(device.Commit(err));
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// Inputs that never end (a link to /dev/zero, whose size is 0) and inputs
+// larger than any of their kind are refused after a bounded read; the
+// program is run with a time limit so that a read without end fails here
+// instead of hanging.
+TEST_F(ToolFileSafetyTest, EndlessAndHugeInputsAreRefused) {
+  for (const char* name : {"zero.jpg", "zero.bmp", "zero.txt", "zero.html"}) {
+    ASSERT_EQ(symlink("/dev/zero", Path(name).c_str()), 0);
+  }
+  // A sparse file larger than any picture.
+  WriteBytes(Path("huge.bmp"), Bmp(4, 3));
+  std::filesystem::resize_file(Path("huge.bmp"), std::uintmax_t{300} << 20);
+  const std::string tool = OSTREVAN_TOOL_BIN;
+  struct Row {
+    const char* name;
+    std::string args;
+    const char* says;
+  } rows[] = {
+      {"image decode, engine reader", "image decode '" + Path("zero.jpg") + "' '" + Path("o.ppm") + "'", "256 MB"},
+      {"image decode, BMP", "image decode '" + Path("zero.bmp") + "' '" + Path("o.ppm") + "'", "256 MB"},
+      {"image decode --libjpeg", "image decode '" + Path("zero.jpg") + "' '" + Path("o.ppm") + "' --libjpeg", "256 MB"},
+      {"image decode, huge file", "image decode '" + Path("huge.bmp") + "' '" + Path("o.ppm") + "'", "256 MB"},
+      {"panorama render", "panorama render '" + Path("zero.jpg") + "' '" + Path("o.ppm") + "'", "256 MB"},
+      {"text measure", "text measure '" + Path("zero.txt") + "' --font Arial,12", "16 MB"},
+      {"archive build", "archive build '" + Path("zero.txt") + "' '" + Path("z.msf") + "'", "16 MB"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string err =
+        testsupport::Capture("timeout 60 '" + tool + "' " + row.args + " 2>&1 >/dev/null; echo \"status=$?\"");
+    EXPECT_NE(err.find("status=1"), std::string::npos) << err;
+    EXPECT_NE(err.find(row.says), std::string::npos) << err;
+    EXPECT_FALSE(testsupport::FileExists(Path("o.ppm")));
+    EXPECT_FALSE(testsupport::FileExists(Path("z.msf")));
+  }
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// `movie frames`: a movie cut after its first bytes gives no picture and
+// fails; a folder that is missing fails before the sound is written.
+TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  const std::string movie = Path("m.mpg");
+  ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i "
+                                  "sine=sample_rate=44100 -t 0.4 -c:v mpeg1video -c:a mp2 -f mpeg " + movie)
+                            .c_str()),
+            0);
+  std::filesystem::create_directory(Path("frames"));
+  WriteBytes(Path("cut.mpg"), ReadBytes(movie).substr(0, 64));
+  std::string err;
+  EXPECT_EQ(Run({"movie", "frames", Path("cut.mpg"), Path("frames")}, &err), 1);
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(testsupport::FileExists(Path("frames/frame-00001.ppm")));
+  EXPECT_EQ(Run({"movie", "frames", movie, Path("no-such-folder"), "--audio", Path("s.wav")}, &err), 1);
+  EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
+  EXPECT_FALSE(testsupport::FileExists(Path("s.wav")));
+  // The sound's file may not be the movie.
+  const std::string before = ReadBytes(movie);
+  EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", dir_ + "/./m.mpg"}, &err), 1);
+  EXPECT_EQ(ReadBytes(movie), before);
+  // The whole movie still gives its pictures and its sound.
+  EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", Path("s.wav")}, &err), 0) << err;
+  EXPECT_EQ(ReadBytes(Path("s.wav")).substr(0, 4), "RIFF");
+  EXPECT_TRUE(testsupport::FileExists(Path("frames/frame-00001.ppm")));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "tools/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/File.h"
+
+namespace {
+
+// The folder part ("" for the current folder) and the name of a path.
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const size_t slash = path.find_last_of('/');
+  *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with its folder resolved through links ("" when the folder does
+// not exist): two spellings of one place compare equal.
+std::string CanonicalName(const std::string& path) {
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  char resolved[PATH_MAX];
+  if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return std::string();
+  return std::string(resolved) + "/" + name;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  const std::string hostA = platform::ResolvePath(a), hostB = platform::ResolvePath(b);
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(hostA.c_str(), &sa) == 0, hasB = ::stat(hostB.c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (hasA != hasB) return false;
+  const std::string canonicalA = CanonicalName(hostA);
+  return !canonicalA.empty() && canonicalA == CanonicalName(hostB);
+}
+
+bool OutputsDistinct(const std::vector<std::string>& outputs, ToolOutput& err) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (IsSameFile(outputs[i], outputs[j])) {
+        err << "ostrevan-tool: '" << outputs[i] << "' and '" << outputs[j]
+            << "' are the same file; each output needs its own\n";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, ToolOutput& err) {
+  Discard();
+  path_ = path;
+  if (path.empty()) {
+    err << "ostrevan-tool: no output file named\n";
+    return false;
+  }
+  for (const std::string& input : inputs) {
+    if (!input.empty() && IsSameFile(path, input)) {
+      err << "ostrevan-tool: the output '" << path << "' is the input '" << input
+          << "'; it would be destroyed, nothing was written\n";
+      return false;
+    }
+  }
+  if (platform::DirectoryExists(path)) {
+    err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
+    return false;
+  }
+  // An output that is a link is replaced where the link points, so the link
+  // stays and names the new file.
+  target_ = platform::ResolvePath(path);
+  char resolved[PATH_MAX];
+  struct stat link {};
+  if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::realpath(target_.c_str(), resolved) != nullptr) {
+    target_ = resolved;
+  }
+  // A device or a pipe (/dev/stdout, /dev/null, a FIFO) is written as it is:
+  // it cannot be replaced, and what goes through it is never half a file on
+  // disc.
+  struct stat existing {};
+  if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    temporary_ = target_;
+    direct_ = true;
+    return true;
+  }
+  std::string folder, name;
+  SplitPath(target_, &folder, &name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        folder + "." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      temporary_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
+  return false;
+}
+
+bool OutputFile::Commit(ToolOutput& err) {
+  if (temporary_.empty()) {
+    err << "ostrevan-tool: cannot write '" << path_ << "': nothing was begun\n";
+    return false;
+  }
+  if (direct_) {
+    temporary_.clear();
+    direct_ = false;
+    return true;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    err << "ostrevan-tool: cannot replace '" << path_ << "': " << std::strerror(errno) << "\n";
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (temporary_.empty()) return;
+  if (!direct_) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  direct_ = false;
+}
