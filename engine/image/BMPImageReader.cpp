@@ -118,7 +118,10 @@ int32_t VBMPImageReader::ReadHeader() {
     case 32: {
       if (!everyWindowsKind_) {
         // 16-bit pixels are 5-5-5; bit fields and 32-bit pixels are not read.
-        if (bitCount == 32 || compression_ != kCompressionNone) return -1;
+        if (bitCount == 32 || compression_ != kCompressionNone) {
+          SetFailureReason("32-bit and bit-field BMP files are not read");
+          return -1;
+        }
         depth_ = 15;
         pixelFormat_ = kFormat555LE;
         break;
@@ -222,7 +225,11 @@ int32_t VBMPImageReader::ReadHeader() {
 
 int32_t VBMPImageReader::ReadImage(PixelMap& target, int32_t flags, int32_t, int32_t) {
   if (!(flags & kReadPixels)) return 0;
-  if (!file_ || width_ < 1 || height_ < 1 || refused_) return -1;
+  if (refused_) {
+    SetFailureReason("1-bit and uncompressed 4-bit BMP files are not read");
+    return -1;
+  }
+  if (!file_ || width_ < 1 || height_ < 1) return -1;
   if (target.GetDepth() != depth_) return -1;
   if (target.GetWidth() < width_ || target.GetHeight() < height_) return -1;
   file_->Seek(dataOffset_, true);

@@ -46,8 +46,14 @@ int32_t VTargaImageReader::ReadHeader() {
   // True colour only (colour-mapped and grey files are refused), and no
   // descriptor bit but the top-down one (alpha bits, right-to-left and
   // interleaved rows are refused).
-  if (type != kTrueColor && type != kTrueColorRLE) return -1;
-  if (descriptor & ~kTopDown) return -1;
+  if (type != kTrueColor && type != kTrueColorRLE) {
+    SetFailureReason("Targa files other than true colour (colour-mapped, grey) are not read");
+    return -1;
+  }
+  if (descriptor & ~kTopDown) {
+    SetFailureReason("Targa files with alpha bits, right-to-left or interleaved rows are not read");
+    return -1;
+  }
   if (pixelBits == 15 || pixelBits == 16) {
     depth_ = 15;
     pixelFormat_ = kFormat555LE;

@@ -530,8 +530,8 @@ TEST_F(ImageReaders, VariantsTheFormatsAllow) {
   }
 }
 
-// The kinds of the engine's readers refuse, each with the reader's result:
-// the load fails.
+// The kinds the engine's readers refuse, each with the reader's result and
+// a reason: the load fails.
 TEST_F(ImageReaders, RefusedKindsFailWithTheReadersResult) {
   struct Case {
     const char* name;
@@ -566,6 +566,7 @@ TEST_F(ImageReaders, RefusedKindsFailWithTheReadersResult) {
                    PixelMap::kStorageMemory);
       EXPECT_EQ(reader->ReadImage(map, kReadPixels, 0, -1), c.image);
     }
+    EXPECT_NE(reader->GetFailureReason().find(" not read"), std::string::npos) << reader->GetFailureReason();
     file.Close();
     EXPECT_EQ(LoadPicture(path, kReadPixels | kReadColorTable, -1), nullptr);
   }
