@@ -163,9 +163,10 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         << " is an MPEG transport stream; only MPEG-1 system streams and MPEG video streams are read\n";
     return 1;
   }
-  if (kind == MovieStreamKind::kUnknown) {
-    err << "ostrevan-tool: " << input << " is not an MPEG video stream or MPEG-1 system stream (no sequence header "
-        << "or pack header in its first " << kMovieStreamSearchLimit / 1024 << " KiB)\n";
+  if (kind == MovieStreamKind::kStreamBehindBytes) {
+    err << "ostrevan-tool: " << input
+        << " holds an MPEG-1 system stream behind other bytes (a Video CD file?); only streams that begin at the "
+           "start of the file (or behind container atoms) are read\n";
     return 1;
   }
   std::unique_ptr<VBitstream> bitstream;

@@ -47,6 +47,7 @@ bool UsableMasks(const uint32_t* masks, int32_t bitCount) {
 int32_t VBMPImageReader::ReadHeader() {
   if (!file_) return -1;
   masked_ = false;
+  refused_ = false;
   file_->Seek(0, true);
   uint8_t fileHeader[14];
   if (file_->Read(fileHeader, 14) != 14 || fileHeader[0] != 'B' || fileHeader[1] != 'M') return -1;
@@ -70,11 +71,12 @@ int32_t VBMPImageReader::ReadHeader() {
     compression_ = kCompressionNone;
     imageByteCount_ = 0;
     os2 = true;
-  } else if (headerSize >= 16 && headerSize <= 124) {
-    // 40-byte and longer forms (OS/2 2.x, V2..V5) share the first 40 bytes;
-    // a shorter OS/2 2.x header leaves the rest 0.
-    if (file_->Read(info + 4, static_cast<int32_t>(headerSize - 4)) != static_cast<int32_t>(headerSize - 4))
-      return -1;
+  } else if (headerSize >= 16) {
+    // 40-byte and longer forms (OS/2 2.x, V2..V5 and beyond) share the first
+    // 40 bytes; a shorter OS/2 2.x header leaves the rest 0. The palette
+    // follows the whole header.
+    const int32_t stored = static_cast<int32_t>(headerSize < 124 ? headerSize - 4 : 120);
+    if (file_->Read(info + 4, stored) != stored) return -1;
     width = static_cast<int32_t>(bytefields::LoadLE32(info + 4));
     height = static_cast<int32_t>(bytefields::LoadLE32(info + 8));
     bitCount = bytefields::LoadLE16(info + 14);
@@ -100,13 +102,30 @@ int32_t VBMPImageReader::ReadHeader() {
       depth_ = 8;
       pixelFormat_ = kFormatIndexed8;
       if (compression_ == kCompressionRLE8 && bitCount != 8) return -1;
-      if (compression_ == kCompressionRLE4 && bitCount != 4) return -1;
       if (compression_ != kCompressionNone && compression_ != kCompressionRLE8 && compression_ != kCompressionRLE4)
         return -1;
-      if ((compression_ == kCompressionRLE8 || compression_ == kCompressionRLE4) && !bottomUp_) return -1;
+      if (everyWindowsKind_) {
+        // Windows' loader takes run-length data only bottom-up and RLE4 only
+        // in 4-bit files.
+        if (compression_ == kCompressionRLE4 && bitCount != 4) return -1;
+        if ((compression_ == kCompressionRLE8 || compression_ == kCompressionRLE4) && !bottomUp_) return -1;
+      } else if (bitCount == 1 || (bitCount == 4 && compression_ != kCompressionRLE4)) {
+        // 1-bit and uncompressed 4-bit rows are not read (ReadImage refuses).
+        refused_ = true;
+      }
       break;
     case 16:
     case 32: {
+      if (!everyWindowsKind_) {
+        // 16-bit pixels are 5-5-5; bit fields and 32-bit pixels are not read.
+        if (bitCount == 32 || compression_ != kCompressionNone) {
+          SetFailureReason("32-bit and bit-field BMP files are not read");
+          return -1;
+        }
+        depth_ = 15;
+        pixelFormat_ = kFormat555LE;
+        break;
+      }
       uint32_t masks[3] = {0, 0, 0};
       if (compression_ == kCompressionBitFields) {
         if (headerSize >= 52) {
@@ -161,10 +180,12 @@ int32_t VBMPImageReader::ReadHeader() {
 
   // Colours: the header's count, at most what the bits can index (and 256).
   colorCount_ = 0;
-  if (bitCount <= 8) {
+  if (bitCount <= 8 && !refused_) {
     const uint32_t maximum = 1u << bitCount;
     uint32_t count = colorsUsed == 0 ? maximum : colorsUsed;
-    if (count > maximum) count = maximum;
+    // The table holds 256 colours; Windows' loader takes no more than the
+    // bits can index.
+    if (count > (everyWindowsKind_ ? maximum : 256u)) count = everyWindowsKind_ ? maximum : 256u;
     // The palette follows the info header (whatever its size).
     file_->Seek(14 + static_cast<int64_t>(headerSize), true);
     const int32_t entrySize = os2 ? 3 : 4;
@@ -204,6 +225,10 @@ int32_t VBMPImageReader::ReadHeader() {
 
 int32_t VBMPImageReader::ReadImage(PixelMap& target, int32_t flags, int32_t, int32_t) {
   if (!(flags & kReadPixels)) return 0;
+  if (refused_) {
+    SetFailureReason("1-bit and uncompressed 4-bit BMP files are not read");
+    return -1;
+  }
   if (!file_ || width_ < 1 || height_ < 1) return -1;
   if (target.GetDepth() != depth_) return -1;
   if (target.GetWidth() < width_ || target.GetHeight() < height_) return -1;
@@ -277,8 +302,10 @@ int32_t VBMPImageReader::ReadRunLength(PixelMap& target) {
     decoded = codec.Decode(0);
   }
   if (decoded == 0) return -1;
-  // The codec wrote stored row 0 first; a top-down target wants it last.
-  if (!target.IsDibSection()) target.FlipVertically();
+  // The codec wrote stored row 0 first: the bottom row of a bottom-up file,
+  // the top row of a top-down one. A target whose storage runs the other way
+  // is turned over.
+  if (target.IsDibSection() != (bottomUp_ != 0)) target.FlipVertically();
   return 0;
 }
 

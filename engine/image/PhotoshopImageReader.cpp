@@ -94,15 +94,19 @@ int32_t VPhotoshopImageReader::ReadHeader() {
   if (resourcesEnd > f.GetLength()) return kBadResources;
   f.Seek(resourcesEnd, true);
 
-  // Layer and mask information, passed by its own length whatever it holds:
-  // damaged layer records leave the merged image readable (without layers).
+  // Layer and mask information: the layer records, then whatever follows
+  // them (padding, the global layer mask information, further blocks) is
+  // passed over with the section. Damaged layer records fail the file.
   if (!Read32(f, length)) return kBadLayerSection;
   const int64_t sectionEnd = f.GetPosition() + length;
   if (sectionEnd > f.GetLength()) return kBadLayerSection;
-  if (length > 0 && ReadLayerInfo(sectionEnd) != 0) {
-    layers_.clear();
-    mergedTransparency_ = false;
-    layersDropped_ = true;
+  if (length > 0) {
+    const int32_t layerResult = ReadLayerInfo(sectionEnd);
+    if (layerResult != 0) {
+      layers_.clear();
+      SetFailureReason("damaged layers");
+      return layerResult;
+    }
   }
   f.Seek(sectionEnd, true);
   mergedPosition_ = f.GetPosition();
@@ -229,7 +233,7 @@ bool VPhotoshopImageReader::LayerIsBacked(const Layer& layer) const {
 
 int32_t VPhotoshopImageReader::SelectFrames(int32_t frameSelection) {
   if (frameSelection > 0 && frameSelection >= static_cast<int32_t>(layers_.size())) {
-    SetFailureReason(layersDropped_ ? "damaged layers" : "no such frame");
+    SetFailureReason("no such frame");
     return -1;
   }
   return 0;

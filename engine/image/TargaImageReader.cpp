@@ -6,33 +6,28 @@
 
 #include "engine/core/VFile.h"
 #include "engine/core/ByteFields.h"
-#include "engine/graphics/ColorConstants.h"
 #include "engine/image/Codecs.h"
 #include "engine/graphics/PixelMap.h"
 
 namespace {
 
 enum TargaType : uint8_t {
-  kColorMapped = 1,
   kTrueColor = 2,
-  kGrey = 3,
-  kColorMappedRLE = 9,
   kTrueColorRLE = 10,
-  kGreyRLE = 11,
 };
+
+// The only descriptor bit read: rows stored top first.
+constexpr uint8_t kTopDown = 0x20;
 
 }  // namespace
 
 int32_t VTargaImageReader::ReadHeader() {
   if (!file_) return -1;
-  greyAlpha_ = false;
   file_->Seek(0, true);
   uint8_t h[18];
   if (file_->Read(h, 18) != 18) return -1;
   const uint8_t idLength = h[0];
-  const uint8_t mapType = h[1];
   const uint8_t type = h[2];
-  const uint16_t mapFirst = bytefields::LoadLE16(h + 3);
   const uint16_t mapLength = bytefields::LoadLE16(h + 5);
   const uint8_t mapBits = h[7];
   const int32_t width = bytefields::LoadLE16(h + 12);
@@ -43,77 +38,43 @@ int32_t VTargaImageReader::ReadHeader() {
   uint8_t skip[256];
   if (idLength && file_->Read(skip, idLength) != idLength) return -1;
 
-  // The colour map: kept for colour-mapped images, passed over otherwise.
-  const int32_t entryBytes = (mapBits + 7) / 8;
-  const int64_t mapBytes = mapType ? int64_t{mapLength} * entryBytes : 0;
+  // A colour map is passed over: true-colour pixels do not use it.
+  const int64_t mapBytes = int64_t{mapLength} * ((mapBits + 7) / 8);
   if (mapBytes > file_->GetLength() - file_->GetPosition()) return -1;
-  const bool mapped = type == kColorMapped || type == kColorMappedRLE;
-  colorCount_ = 0;
-  if (mapped) {
-    if (mapType != 1 || pixelBits != 8 || (entryBytes != 2 && entryBytes != 3 && entryBytes != 4)) return -1;
-    for (int32_t i = 0; i < mapLength; ++i) {
-      uint8_t e[4];
-      if (file_->Read(e, entryBytes) != entryBytes) return -1;
-      const int32_t index = mapFirst + i;
-      if (index >= 256) continue;
-      if (entryBytes == 2) {
-        const uint16_t w = bytefields::LoadLE16(e);
-        palette_[index] = DecodeColor555(w);
-      } else {
-        palette_[index] = VRGBColor(e[2], e[1], e[0]);
-      }
-      if (index + 1 > colorCount_) colorCount_ = index + 1;
-    }
-  } else {
-    file_->Seek(mapBytes, false);
-  }
+  file_->Seek(mapBytes, false);
 
-  switch (type) {
-    case kTrueColor:
-    case kTrueColorRLE:
-      if (pixelBits == 15 || pixelBits == 16) {
-        depth_ = 15;
-        pixelFormat_ = kFormat555LE;
-        fileDepth_ = 16;
-      } else if (pixelBits == 24) {
-        depth_ = 24;
-        pixelFormat_ = kFormatBGR24;
-        fileDepth_ = 24;
-      } else if (pixelBits == 32) {
-        depth_ = 32;
-        pixelFormat_ = kFormatBGRX32;
-        fileDepth_ = 32;
-      } else {
-        return -1;
-      }
-      break;
-    case kColorMapped:
-    case kColorMappedRLE:
-      depth_ = 8;
-      pixelFormat_ = kFormatIndexed8;
-      fileDepth_ = 8;
-      break;
-    case kGrey:
-    case kGreyRLE:
-      if (pixelBits != 8 && pixelBits != 16) return -1;
-      depth_ = 8;
-      pixelFormat_ = kFormatIndexed8;
-      fileDepth_ = pixelBits;
-      greyAlpha_ = pixelBits == 16;
-      for (int32_t i = 0; i < 256; ++i) palette_[i] = VRGBColor(i, i, i);
-      colorCount_ = 256;
-      break;
-    default:
-      return -1;
+  // True colour only (colour-mapped and grey files are refused), and no
+  // descriptor bit but the top-down one (alpha bits, right-to-left and
+  // interleaved rows are refused).
+  if (type != kTrueColor && type != kTrueColorRLE) {
+    SetFailureReason("Targa files other than true colour (colour-mapped, grey) are not read");
+    return -1;
   }
-  // Only the top-down bit and the count of attribute (alpha) bits are
-  // understood; right-to-left and interleaved rows are refused.
-  if (descriptor & 0xD0) return -1;
+  if (descriptor & ~kTopDown) {
+    SetFailureReason("Targa files with alpha bits, right-to-left or interleaved rows are not read");
+    return -1;
+  }
+  if (pixelBits == 15 || pixelBits == 16) {
+    depth_ = 15;
+    pixelFormat_ = kFormat555LE;
+    fileDepth_ = 16;
+  } else if (pixelBits == 24) {
+    depth_ = 24;
+    pixelFormat_ = kFormatBGR24;
+    fileDepth_ = 24;
+  } else if (pixelBits == 32) {
+    depth_ = 32;
+    pixelFormat_ = kFormatBGRX32;
+    fileDepth_ = 32;
+  } else {
+    return -1;
+  }
+  colorCount_ = 0;
   if (width < 1 || height < 1) return -1;
   width_ = width;
   height_ = height;
-  bottomUp_ = (descriptor & 0x20) ? 0 : 1;
-  runLength_ = type >= kColorMappedRLE ? 1 : 0;
+  bottomUp_ = (descriptor & kTopDown) ? 0 : 1;
+  runLength_ = type == kTrueColorRLE ? 1 : 0;
   dataOffset_ = file_->GetPosition();
   if (int64_t{width} * height > kMaxImagePixels) {
     SetFailureReason("size over the limit");
@@ -163,14 +124,9 @@ int32_t VTargaImageReader::ReadImage(PixelMap& target, int32_t flags, int32_t, i
       uint8_t* dst = target.GetPixelAddress(VPoint(0, y));
       if (!dst) return -1;
       const uint8_t* src = rows.get() + r * rowLength;
-      if (greyAlpha_) {
-        for (int32_t x = 0; x < width_; ++x) dst[x] = src[x * 2];
-      } else {
-        std::memcpy(dst, src, static_cast<size_t>(rowLength));
-      }
+      std::memcpy(dst, src, static_cast<size_t>(rowLength));
     }
     if (target.GetPixelFormat() != pixelFormat_) target.ConvertPixelFormat(pixelFormat_, 0);
   }
-  if (flags & kReadColorTable) RemapArrangedIndices(target);
   return 0;
 }

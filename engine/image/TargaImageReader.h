@@ -1,8 +1,8 @@
 // Reader of Targa files ("TPIC"): true-colour 15/16-, 24- and 32-bit pixels
-// (the fourth byte lands in the unused byte), colour-mapped and grey 8-bit
-// pixels and grey pixels with an 8-bit alpha (delivered as indexes with the
-// colour map or a grey ramp as the palette; alpha is dropped); uncompressed
-// or run-length; rows bottom-up unless the descriptor's top-down bit is set.
+// (the fourth byte lands in the unused byte), uncompressed or run-length;
+// rows bottom-up unless the descriptor's top-down bit is set. A colour map is
+// passed over. Colour-mapped and grey files, and a descriptor with any other
+// bit set (alpha bits, right-to-left or interleaved rows), are refused.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,5 @@ class VTargaImageReader : public VImageReader {
   uint8_t bottomUp_ = 1;
   uint8_t runLength_ = 0;
   int32_t fileDepth_ = 0;  // bits per stored pixel
-  bool greyAlpha_ = false;  // 16-bit grey pixels: grey byte, then alpha
   int64_t dataOffset_ = 0;
 };

@@ -79,7 +79,7 @@ bool HasTransportSync(const std::vector<uint8_t>& data, size_t offset, size_t st
 }  // namespace
 
 MovieStreamKind LocateMovieStream(VFile& file) {
-  file.Seek(0, true);
+  if (PeekMovieCode(file) == kPackStartCode) return MovieStreamKind::kSystemStream;
   const int64_t length = file.GetLength();
   std::vector<uint8_t> data(static_cast<size_t>(std::clamp<int64_t>(length, 0, kMovieStreamSearchLimit + 3)));
   size_t got = 0;
@@ -98,14 +98,8 @@ MovieStreamKind LocateMovieStream(VFile& file) {
     }
     if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
     const uint32_t code = 0x00000100u | data[i + 3];
-    if (code != kPackStartCode && code != kSequenceHeaderCode) continue;
-    if (i > 0) {
-      const int64_t before = file.GetLength();
-      file.SetStart(file.GetStart() + static_cast<int64_t>(i));
-      if (file.GetLength() != before - static_cast<int64_t>(i)) file.SetLength(before - static_cast<int64_t>(i));
-      file.Seek(0, true);
-    }
-    return code == kPackStartCode ? MovieStreamKind::kSystemStream : MovieStreamKind::kVideoStream;
+    if (code == kSequenceHeaderCode) break;
+    if (code == kPackStartCode) return MovieStreamKind::kStreamBehindBytes;
   }
-  return MovieStreamKind::kUnknown;
+  return MovieStreamKind::kVideoStream;
 }

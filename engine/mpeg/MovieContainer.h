@@ -1,8 +1,8 @@
 // The container atoms that may precede the MPEG data of a movie file: each a
 // 32-bit big-endian size (header included) and a four-character type.
 // 'moov' and a 'free' right after it are skipped whole, of 'wide' and 'mdat'
-// only the 8-byte header; anything else is the MPEG data. Then the start of
-// the MPEG data itself, which may lie behind a few bytes of something else.
+// only the 8-byte header; anything else is the MPEG data. Then which reader
+// the MPEG data needs.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +23,23 @@ uint32_t PeekMovieCode(VFile& file);
 
 // What the MPEG data of a movie is.
 enum class MovieStreamKind {
-  kSystemStream,     // starts with a pack header
-  kVideoStream,      // a video elementary stream: starts with a sequence header
-  kTransportStream,  // MPEG transport packets (188 bytes, or 192 with a time code)
-  kUnknown,          // neither a pack header nor a sequence header near the start
+  kSystemStream,      // starts with a pack header
+  kVideoStream,       // anything else: read as a video elementary stream
+  kTransportStream,   // MPEG transport packets (188 bytes, or 192 with a time code)
+  kStreamBehindBytes, // a system stream behind other bytes (a Video CD's ".DAT" file)
 };
 
-// How far into the data the first pack header (or sequence header) is
-// looked for. A Video CD's ".DAT" file puts a RIFF "CDXA" header (44 bytes)
-// and a 24-byte sector header in front of the first pack, and a track may
-// begin with 15 to 30 empty sectors of 2352 bytes (up to about 70 KB); half
-// a megabyte covers that with ample room, while a file that holds no MPEG
-// data is refused after reading no more than that.
+// How far into the data a pack header is looked for in data that does not
+// begin with one. A Video CD's ".DAT" file puts a RIFF "CDXA" header (44
+// bytes) and a 24-byte sector header in front of the first pack, and a track
+// may begin with 15 to 30 empty sectors of 2352 bytes (up to about 70 KB).
 constexpr int64_t kMovieStreamSearchLimit = 512 * 1024;
 
-// Judges the data at position 0 (after SkipMovieAtoms). A system stream or
-// video stream that does not start at once (a pack header or sequence
-// header found further on, within the search limit) gets the file's window
-// start moved to that header, so that position 0 is where it begins; the
-// file is then at position 0. A transport stream is recognised by its sync
-// bytes and not moved.
+// Judges the data at position 0 (after SkipMovieAtoms) by its first four
+// bytes: a pack header is a system stream, anything else a video stream,
+// whose decoder looks for its first sequence header. Two kinds the video
+// path would read as pictures are told apart and not read: transport
+// streams (their sync bytes) and system streams behind other bytes (a pack
+// header within the search limit before any sequence header). Nothing is
+// moved; the file is left at position 0.
 MovieStreamKind LocateMovieStream(VFile& file);

@@ -13,6 +13,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VPicture.h"
+#include "engine/image/BMPImageReader.h"
 #include "engine/image/ImageRegistry.h"
 #include "engine/image/JpegLibraryLoader.h"
 #include "launchers/common/ArchiveAwareFile.h"
@@ -95,6 +96,8 @@ bool DecodeWithReader(const std::vector<uint8_t>& bytes, uint32_t type, int32_t 
     SetReason(reason, "no reader");
     return false;
   }
+  // The stand-in of Windows' picture loader reads every bitmap kind it reads.
+  if (auto* bmp = dynamic_cast<VBMPImageReader*>(reader.get())) bmp->SetEveryWindowsKind(true);
   const int32_t previousDepth = SetLoadPixelFormat(24);
   const bool previousArrange = GetArrangeBlackAndWhite();
   SetArrangeBlackAndWhite(false);

@@ -176,32 +176,33 @@ std::string VideoCdSectors(const std::string& packs, int empty) {
   return sectors;
 }
 
-// A system stream behind a few bytes of something else (four zero bytes, the
-// header of a Video CD file, the raw sectors of such a file with empty
-// sectors first) gives the frames of the plain stream, as does a video
-// stream behind zero bytes; a transport stream is refused with a message
-// that says what it is.
-TEST_F(MovieFramesToolTest, StreamsBehindOtherBytesAreFoundAndTransportStreamsRefused) {
+// Data that does not begin with a pack header is read as a video stream, so
+// a video stream behind zero bytes gives the frames of the plain stream; a
+// system stream behind other bytes (the raw sectors of a Video CD file) and
+// a transport stream are refused with a message that says what they are.
+TEST_F(MovieFramesToolTest, StreamsBehindOtherBytesAndTransportStreamsAreRefused) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   const std::string stream = Path("clip.mpg");
   ASSERT_NO_FATAL_FAILURE(MakeClip(ffmpeg, " && " + ffmpeg + " -nostdin -loglevel error -y -i " + stream +
                                                " -c copy -f mpegts " + Path("clip.ts") + " && " + ffmpeg +
                                                " -nostdin -loglevel error -y -i " + stream +
                                                " -c copy -packetsize 2324 -f vcd " + Path("vcd.mpg")));
-  const std::string mpeg = ReadBytes(stream);
-  testsupport::WriteBytes(Path("zeros.mpg"), std::string(4, '\0') + mpeg);
-  testsupport::WriteBytes(Path("header.dat"), CdxaHeader(uint32_t(mpeg.size())) + mpeg);
   const std::string sectors = VideoCdSectors(ReadBytes(Path("vcd.mpg")), 15);
   testsupport::WriteBytes(Path("avseq01.dat"), CdxaHeader(uint32_t(sectors.size())) + sectors);
   testsupport::WriteBytes(Path("zeros.m1v"), std::string(4, '\0') + ReadBytes(Path("clip.m1v")));
-  const auto frames = [&](const std::string& input) { return AllFrames(input, 15); };
-  const std::string plain = frames(stream);
+  const std::string plain = AllFrames(stream, 15);
   ASSERT_FALSE(plain.empty());
-  for (const char* name : {"zeros.mpg", "header.dat", "avseq01.dat", "zeros.m1v"})
-    EXPECT_TRUE(frames(Path(name)) == plain) << name;
-  ToolOutput out, err;
-  EXPECT_EQ(RunTool({"movie", "frames", Path("clip.ts"), Path("")}, out, err), 1);
-  EXPECT_NE(err.str().find("is an MPEG transport stream"), std::string::npos) << err.str();
+  EXPECT_TRUE(AllFrames(Path("zeros.m1v"), 15) == plain);
+  const struct {
+    const char* name;
+    const char* message;
+  } refused[] = {{"avseq01.dat", "system stream behind other bytes"}, {"clip.ts", "is an MPEG transport stream"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    ToolOutput out, err;
+    EXPECT_EQ(RunTool({"movie", "frames", Path(r.name), Path("")}, out, err), 1);
+    EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
+  }
 }
 
 // Atoms that are too small or too large end the walk without a hang; what

@@ -64,7 +64,6 @@ TEST_F(PictureConversionTest, CropsToImageMagicksTrimBoxInEveryFormat) {
     bool magick;
   } rows[] = {
       {"p.bmp", draw + " -type truecolor BMP3:p.bmp", 0, true},
-      {"p8.bmp", draw + " -type palette -compress none BMP3:p8.bmp", 8, false},
       {"p.gif", draw + " p.gif", 8, false},
       {"p.tga", draw + " -alpha off p.tga", 0, false},
       {"p.psd", draw + " -alpha off p.psd", 0, true},

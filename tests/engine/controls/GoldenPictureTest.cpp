@@ -11,6 +11,7 @@
 #include "engine/controls/VMaskControl.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/MediaTypes.h"
+#include "engine/graphics/DepthConversion.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/VMask.h"
 #include "support/Subprocess.h"
@@ -27,15 +28,19 @@ constexpr int32_t kHeight = 80;
 class GoldenPictures : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The 24-bit pictures reach the 16-bit pixels at the nearest colour,
+    // undithered, as the golden pictures have them.
+    highColor_ = SetHighColorConversionMethod(kConvertNearest);
     if (testsupport::RequireTool("convert").empty()) return;
     ASSERT_FALSE(dir_.Path().empty());
     // Four 16 x 16 quadrants: red, green / blue, white.
     source_ = Run("-size 16x16 xc:'#FF0000' -size 16x16 xc:'#00FF00' +append "
                   "\\( -size 16x16 xc:'#0000FF' -size 16x16 xc:'#FFFFFF' +append \\) -append "
-                  "-define bmp:subtype=RGB565",
-                  "BMP:", "source.bmp");
-    overlay_ = Run("-size 32x32 xc:'#FFFF00' -define bmp:subtype=RGB565", "BMP:", "overlay.bmp");
+                  "-type truecolor",
+                  "BMP3:", "source.bmp");
+    overlay_ = Run("-size 32x32 xc:'#FFFF00' -type truecolor", "BMP3:", "overlay.bmp");
   }
+  void TearDown() override { SetHighColorConversionMethod(highColor_); }
 
   std::string Run(const std::string& args, const std::string& format, const std::string& name) {
     const std::string out = dir_.Path() + "/" + name;
@@ -79,6 +84,7 @@ class GoldenPictures : public ::testing::Test {
   testsupport::TempDir dir_{"ostrevan_controls_"};
   std::string source_;
   std::string overlay_;
+  int32_t highColor_ = 0;
 };
 
 TEST_F(GoldenPictures, PictureFromAFileClippedToTheControl) {

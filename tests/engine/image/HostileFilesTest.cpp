@@ -43,7 +43,7 @@ const std::vector<HostileCase>& HostileCases() {
        "data = b'GIF89a' + struct.pack('<HHBBB', 2000, 2000, 0, 0, 0) + img * 2000 + b';'",
        false},
       {"Targa RLE 8000x4000 32-bit with 10 data bytes", "rle.tga",
-       "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 8000, 4000, 32, 8) + "
+       "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 8000, 4000, 32, 0) + "
        "bytes([0xFF, 1, 2, 3, 4]) * 2",
        false},
       {"Targa RLE 4000x4000 24-bit, 4 KB of runs", "runs.tga",
@@ -63,7 +63,7 @@ const std::vector<HostileCase>& HostileCases() {
        "section = struct.pack('>I', len(info)) + info + struct.pack('>I', 0)\n"
        "data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 1, 8, 3) + struct.pack('>II', 0, 0) + "
        "struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + bytes([10, 20, 30])",
-       true},
+       false},
       {"Photoshop layer count -32767 with one record", "count.psd",
        "rec = struct.pack('>iiiiH', 0, 0, 4000, 4000, 1) + struct.pack('>hI', 0, 2) + b'8BIMnorm' + bytes([255, 0, 0, "
        "0]) + struct.pack('>I', 0)\n"
@@ -71,7 +71,7 @@ const std::vector<HostileCase>& HostileCases() {
        "section = struct.pack('>I', len(info)) + info + struct.pack('>I', 0)\n"
        "data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 1, 8, 3) + struct.pack('>II', 0, 0) + "
        "struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + bytes([10, 20, 30])",
-       true},
+       false},
   };
   return cases;
 }

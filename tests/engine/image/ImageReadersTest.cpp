@@ -43,21 +43,10 @@ TEST_F(ImageReaders, DecodeLikeImageMagick) {
       {"BMP 24-bit, odd width", "rose: -crop 37x23+3+5 +repage", "BMP3:", "a.bmp", 8, 8},
       {"BMP 8-bit", "rose: -colors 200", "BMP3:", "b.bmp", 8, 8},
       {"BMP 8-bit RLE8", "rose: -colors 200 -compress RLE", "BMP3:", "c.bmp", 8, 8},
-      {"BMP 4-bit", "rose: -colors 16", "BMP3:", "d.bmp", 8, 8},
-      {"BMP 1-bit", "rose: -colors 2", "BMP3:", "e.bmp", 8, 8},
       {"BMP OS/2 24-bit", "rose:", "BMP2:", "f.bmp", 8, 8},
       {"BMP OS/2 8-bit", "rose: -colors 100", "BMP2:", "g.bmp", 8, 8},
-      {"BMP V5 16-bit 5-6-5", "rose: -define bmp:subtype=RGB565", "BMP:", "h.bmp", 5, 6},
-      {"BMP V5 16-bit 5-5-5", "rose: -define bmp:subtype=RGB555", "BMP:", "i.bmp", 5, 5},
-      {"BMP V5 32-bit", "rose: -alpha set", "BMP:", "j.bmp", 8, 8},
       {"Targa 24-bit", "rose: -crop 37x23+3+5 +repage", "", "a.tga", 8, 8},
       {"Targa 24-bit RLE", "rose: -compress RLE", "", "b.tga", 8, 8},
-      {"Targa 32-bit", "rose: -alpha set", "", "c.tga", 8, 8},
-      {"Targa 32-bit RLE", "rose: -alpha set -compress RLE", "", "d.tga", 8, 8},
-      {"Targa colour-mapped", "rose: -type Palette", "", "e.tga", 8, 8},
-      {"Targa colour-mapped RLE", "rose: -type Palette -compress RLE", "", "f.tga", 8, 8},
-      {"Targa grey", "rose: -type Grayscale", "", "g.tga", 8, 8},
-      {"Targa grey RLE", "rose: -type Grayscale -compress RLE", "", "h.tga", 8, 8},
       {"GIF", "rose: -colors 100", "", "a.gif", 8, 8},
       {"GIF interlaced", "rose: -colors 64 -interlace Line", "", "b.gif", 8, 8},
       {"GIF two colours", "rose: -colors 2", "", "c.gif", 8, 8},
@@ -116,6 +105,26 @@ hdr = struct.pack('<IiiHHIIiiII', 108, w, h, 1, 8, 0, len(pix), 0, 0, 0, 0) + by
 off = 14 + 108 + len(pal)
 data = b'BM' + struct.pack('<IHHI', off + len(pix), 0, 0, off) + hdr + pal + pix)",
        8},
+      {"BMP 16-bit 5-5-5 without bit fields", "rgb555.bmp", R"(
+w, h = 3, 2
+px = b''.join(struct.pack('<H', ((x*11)&31)<<10 | ((y*13)&31)<<5 | ((x+y)*7)&31) for y in range(h) for x in range(w))
+row = w * 2
+pix = b''.join(px[y*row:(y+1)*row] + bytes(2) for y in range(h))
+hdr = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 16, 0, len(pix), 0, 0, 0, 0)
+data = b'BM' + struct.pack('<IHHI', 54 + len(pix), 0, 0, 54) + hdr + pix)",
+       5},
+      {"BMP RLE4 top-down (negative height)", "rle4down.bmp", R"(
+pal = b''.join(struct.pack('<BBBB', (i*16)&255, (i*40)&255, 255-i*16, 0) for i in range(16))
+rle = bytes([4,0x12, 0,0, 4,0x34, 0,1])
+hdr = struct.pack('<IiiHHIIiiII', 40, 4, -2, 1, 4, 2, len(rle), 0, 0, 16, 0)
+off = 14 + 40 + len(pal)
+data = b'BM' + struct.pack('<IHHI', off + len(rle), 0, 0, off) + hdr + pal + rle)",
+       8},
+      {"Targa 32-bit top-down, no alpha bits", "c32.tga", R"(
+w, h = 3, 2
+px = b''.join(bytes([x*70, y*100, 200-x*50, 0]) for y in range(h) for x in range(w))
+data = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 32, 0x20) + px)",
+       8},
       {"Targa 16-bit top-down with an image id", "c16.tga", R"(
 w, h = 6, 4
 px = b''.join(struct.pack('<H', ((x*6)&31)<<10 | ((y*9)&31)<<5 | ((x+y)*3)&31) for y in range(h) for x in range(w))
@@ -141,11 +150,8 @@ TEST_F(ImageReaders, ReaderDepthIsKeptAtLoadDepthMinusOne) {
     uint16_t format;
   };
   const std::vector<Case> cases = {
-      {"rose: -colors 16 BMP3:", "a.bmp", 8, kFormatIndexed8},
-      {"rose: -define bmp:subtype=RGB555 BMP:", "b.bmp", 15, kFormat555LE},
-      {"rose: -define bmp:subtype=RGB565 BMP:", "c.bmp", 16, kFormat565LE},
+      {"rose: -colors 200 BMP3:", "a.bmp", 8, kFormatIndexed8},
       {"rose: BMP3:", "d.bmp", 24, kFormatBGR24},
-      {"rose: -alpha set BMP:", "e.bmp", 32, kFormatBGRX32},
       {"rose: -colors 30 GIF:", "f.gif", 8, kFormatIndexed8},
       {"rose: TGA:", "g.tga", 24, kFormatBGR24},
       {"rose: -colorspace Gray PSD:", "h.psd", 8, kFormatIndexed8},
@@ -172,7 +178,7 @@ TEST_F(ImageReaders, ArrangedColourTablesKeepEveryPixelsColour) {
   // remapped so that an 8-bit picture shows the file's colours.
   SetArrangeBlackAndWhite(true);
   ScopedLoadPixelFormat own(-1);
-  const std::string path = Make("arranged.bmp", "-size 1x1 xc:red xc:white xc:black xc:blue +append -type Palette");
+  const std::string path = Make("arranged.gif", "-size 1x1 xc:red xc:white xc:black xc:blue +append -type Palette");
   VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
   ASSERT_NE(picture, nullptr);
   ASSERT_EQ(picture->GetPixelMap()->GetDepth(), 8);
@@ -377,9 +383,7 @@ TEST_F(ImageReaders, PhotoshopLayersAreFramesWithOriginsAndAlpha) {
 
 // The layer section is passed by its own length: channel data of odd length
 // (unpadded, as GIMP and ImageMagick write it, or padded) and whatever
-// follows it leave the merged image and the layers readable; layer records
-// that promise more than their channel data holds are dropped, and the
-// merged image still reads.
+// follows it leave the merged image and the layers readable.
 TEST_F(ImageReaders, PhotoshopLayerSectionIsPassedByItsLength) {
   const std::string common = R"(
 merged = struct.pack('>H', 0) + bytes([10] * 6) + bytes([20] * 6) + bytes([30] * 6)
@@ -394,27 +398,16 @@ def psd(section):
 info = struct.pack('>h', 1) + layer(1, 3, 5) + channels
 assert len(info) % 2 == 1
 )";
-  struct Case {
-    const char* name;
-    const char* section;
-    bool layer;
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"odd info, mask info right after it", "struct.pack('>I', len(info)) + info + struct.pack('>I', 0)"},
+      {"odd info, padded before the mask info", "struct.pack('>I', len(info)) + info + bytes(1) + struct.pack('>I', 0)"},
+      {"odd info ending the section", "struct.pack('>I', len(info)) + info"},
+      {"odd info, padding counted in its length", "struct.pack('>I', len(info) + 1) + info + bytes(1)"},
+      {"odd info, mask info cut short", "struct.pack('>I', len(info)) + info + bytes(2)"},
   };
-  const std::vector<Case> cases = {
-      {"odd info, mask info right after it", "struct.pack('>I', len(info)) + info + struct.pack('>I', 0)", true},
-      {"odd info, padded before the mask info", "struct.pack('>I', len(info)) + info + bytes(1) + struct.pack('>I', 0)",
-       true},
-      {"odd info ending the section", "struct.pack('>I', len(info)) + info", true},
-      {"odd info, padding counted in its length", "struct.pack('>I', len(info) + 1) + info + bytes(1)", true},
-      {"odd info, mask info cut short", "struct.pack('>I', len(info)) + info + bytes(2)", true},
-      {"layer larger than its channel data",
-       "struct.pack('>I', len(info)) + struct.pack('>h', 1) + layer(100, 100, 5) + channels + struct.pack('>I', 0)",
-       false},
-      {"records running past the info",
-       "struct.pack('>I', 20) + struct.pack('>h', 1) + layer(1, 3, 5)[:18] + bytes(2)", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = MakePython("odd.psd", common + "data = psd(" + c.section + ")");
+  for (const auto& [name, section] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = MakePython("odd.psd", common + "data = psd(" + section + ")");
     VPicture* merged = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(merged, nullptr);
     imgtest::RGBImage want;
@@ -426,17 +419,12 @@ assert len(info) % 2 == 1
 
     VPicture* layer = LoadPicture(path, kReadPixels | kReadColorTable, 0);
     ASSERT_NE(layer, nullptr);
-    if (c.layer) {
-      imgtest::RGBImage layerWant;
-      layerWant.width = 3;
-      layerWant.height = 1;
-      for (int i = 0; i < 3; ++i) layerWant.rgb.insert(layerWant.rgb.end(), {1, 2, 3});
-      EXPECT_TRUE(SameImage(Pixels(*layer->GetPixelMap()), layerWant));
-      EXPECT_EQ(layer->GetPixelMap()->GetOrigin(), VPoint(0, 1));
-    } else {
-      // Without layers frame 0 is the merged image.
-      EXPECT_TRUE(SameImage(Pixels(*layer->GetPixelMap()), want));
-    }
+    imgtest::RGBImage layerWant;
+    layerWant.width = 3;
+    layerWant.height = 1;
+    for (int i = 0; i < 3; ++i) layerWant.rgb.insert(layerWant.rgb.end(), {1, 2, 3});
+    EXPECT_TRUE(SameImage(Pixels(*layer->GetPixelMap()), layerWant));
+    EXPECT_EQ(layer->GetPixelMap()->GetOrigin(), VPoint(0, 1));
     layer->Release();
   }
 }
@@ -486,7 +474,7 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
        "struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + bytes([10, 20, 30])",
        "damaged layers"},
       {"Targa RLE far beyond its data", "rle.tga", MakeTypeCode("TPIC"), -1,
-       "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 8000, 4000, 32, 8) + bytes([0xFF, 1, 2, 3, 4])",
+       "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 8000, 4000, 32, 0) + bytes([0xFF, 1, 2, 3, 4])",
        "damaged data"},
   };
   for (const Case& c : cases) {
@@ -531,70 +519,141 @@ TEST_F(ImageReaders, VariantsTheFormatsAllow) {
       {"Targa RLE raw packet past the image", "overraw.tga",
        "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 2, 1, 24, 0) + bytes([0x02, 1, 2, 3, 4, 5, 6, "
        "7, 8, 9])"},
-      // The 56-byte info header carries an alpha mask after the colour masks.
-      {"BMP 56-byte header, 32-bit with alpha mask", "v3.bmp",
-       "px = bytes([10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0, 1, 2, 3, 255])\n"
-       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
-       "3, len(px), 2835, 2835, 0, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000) + px"},
-      {"BMP 56-byte header, 16-bit 1-5-5-5", "v3_16.bmp",
-       "px = struct.pack('<HHHH', 0x8000 | (31 << 10), 0x03E0, 0x801F, 0x7FFF)\n"
-       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 16, "
-       "3, len(px), 2835, 2835, 0, 0, 0x7C00, 0x03E0, 0x1F, 0x8000) + px"},
-      {"BMP 56-byte header, 16-bit 4-4-4 under an alpha field", "v3_444.bmp",
-       "px = struct.pack('<HHHH', 0xF00F, 0x00F0, 0x0F00, 0x7FF8)\n"
-       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 16, "
-       "3, len(px), 2835, 2835, 0, 0, 0xF00, 0xF0, 0xF, 0xF000) + px"},
-      {"BMP 56-byte header, 32-bit colours above an alpha byte", "v3_rgba.bmp",
-       "px = bytes([0xFF, 10, 20, 30, 0x80, 40, 50, 60, 0, 70, 80, 90, 255, 1, 2, 3])\n"
-       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
-       "3, len(px), 2835, 2835, 0, 0, 0xFF000000, 0xFF0000, 0xFF00, 0xFF) + px"},
-      {"BMP 40-byte header, 32-bit with red and blue fields swapped", "swapped.bmp",
-       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 2, 1, 1, 32, 3, 0, 0, 0, 0, "
-       "0) + struct.pack('<III', 0xFF, 0xFF00, 0xFF0000) + bytes([10, 20, 30, 0, 40, 50, 60, 0])"},
-      {"BMP 56-byte header, 32-bit without compression", "v3_rgb.bmp",
-       "px = bytes([10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0, 1, 2, 3, 0])\n"
-       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
-       "0, len(px), 2835, 2835, 0, 0, 0, 0, 0, 0) + px"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = MakePython(c.file, c.script);
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(picture, nullptr);
-    // Compared at the precision of the fields (ImageMagick widens them by shifting).
-    const std::string file = c.file;
-    const int32_t bits = file == "v3_16.bmp" ? 5 : file == "v3_444.bmp" ? 4 : 8;
-    EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), Oracle(path, "[0]", "-alpha off"), bits));
+    EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), Oracle(path, "[0]", "-alpha off")));
     picture->Release();
   }
 }
 
-// Grey Targa pixels of 16 bits carry the grey and an alpha byte; the grey is
-// read (the alpha dropped, as for 32-bit pixels). ImageMagick reads these
-// files differently, so the values are written out.
-TEST_F(ImageReaders, TargaGreyWithAlpha) {
+// The kinds the engine's readers refuse, each with the reader's result and
+// a reason: the load fails.
+TEST_F(ImageReaders, RefusedKindsFailWithTheReadersResult) {
   struct Case {
     const char* name;
-    const char* script;
+    const char* args;  // convert ARGS FILE
+    const char* file;
+    uint32_t type;
+    int32_t header;  // ReadHeader's result
+    int32_t image;   // ReadImage's result after a successful header
   };
   const std::vector<Case> cases = {
-      {"raw", "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 3, 0, 0, 0, 0, 0, 3, 2, 16, 0x28) + bytes([10, 255, 200, 128, "
-              "60, 0, 90, 255, 120, 255, 250, 255])"},
-      {"run length", "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 11, 0, 0, 0, 0, 0, 3, 2, 16, 0x28) + bytes([0x00, 10, "
-                     "255, 0x01, 200, 128, 60, 0, 0x02, 90, 255, 120, 255, 250, 255])"},
+      {"BMP 1-bit", "rose: -colors 2 BMP3:", "one.bmp", MakeTypeCode(".BMP"), 0, -1},
+      {"BMP 4-bit uncompressed", "rose: -colors 16 BMP3:", "four.bmp", MakeTypeCode(".BMP"), 0, -1},
+      {"BMP 32-bit", "rose: -alpha set BMP:", "rgba.bmp", MakeTypeCode(".BMP"), -1, 0},
+      {"BMP 16-bit with bit fields", "rose: -define bmp:subtype=RGB565 BMP3:", "565.bmp", MakeTypeCode(".BMP"), -1, 0},
+      {"Targa colour-mapped", "rose: -type Palette TGA:", "mapped.tga", MakeTypeCode("TPIC"), -1, 0},
+      {"Targa grey", "rose: -type Grayscale TGA:", "grey.tga", MakeTypeCode("TPIC"), -1, 0},
+      {"Targa with alpha bits (descriptor 0x08)", "rose: -alpha set TGA:", "alpha.tga", MakeTypeCode("TPIC"), -1, 0},
   };
-  const uint8_t greys[6] = {10, 200, 60, 90, 120, 250};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython("grey.tga", c.script);
-    VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
-    ASSERT_NE(picture, nullptr);
-    imgtest::RGBImage want;
-    want.width = 3;
-    want.height = 2;
-    for (uint8_t g : greys) want.rgb.insert(want.rgb.end(), {g, g, g});
-    EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), want));
-    picture->Release();
+    const std::string path = Path(c.file);
+    std::string args(c.args);
+    const size_t space = args.rfind(' ');
+    ASSERT_EQ(imgtest::RunCommand("convert " + args.substr(0, space) + " " + args.substr(space + 1) + "'" + path + "'"), 0);
+    VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
+    ASSERT_TRUE(file.Open(1));
+    std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, c.type));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->ReadHeader(), c.header);
+    if (c.header == 0) {
+      PixelMap map(VRect(0, 0, reader->GetHeight(-1), reader->GetWidth(-1)), 8, nullptr, nullptr, nullptr,
+                   PixelMap::kStorageMemory);
+      EXPECT_EQ(reader->ReadImage(map, kReadPixels, 0, -1), c.image);
+    }
+    EXPECT_NE(reader->GetFailureReason().find(" not read"), std::string::npos) << reader->GetFailureReason();
+    file.Close();
+    EXPECT_EQ(LoadPicture(path, kReadPixels | kReadColorTable, -1), nullptr);
+  }
+}
+
+// Set to read what Windows' picture loader reads (the launchers' pictures),
+// the BMP reader takes the kinds the engine refuses: 1- and 4-bit rows,
+// 5-6-5, 32-bit and other bit fields.
+TEST_F(ImageReaders, EveryWindowsBitmapKindDecodesLikeImageMagick) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* script;  // Python, or ImageMagick arguments after "magick:"
+    int32_t bits;        // precision of the fields (ImageMagick widens them by shifting)
+  };
+  const std::vector<Case> cases = {
+      {"1-bit", "e.bmp", "magick:rose: -colors 2 BMP3:", 8},
+      {"4-bit", "d.bmp", "magick:rose: -colors 16 BMP3:", 8},
+      {"V5 16-bit 5-6-5", "h.bmp", "magick:rose: -define bmp:subtype=RGB565 BMP:", 5},
+      {"V5 16-bit 5-5-5 bit fields", "i.bmp", "magick:rose: -define bmp:subtype=RGB555 BMP:", 5},
+      {"V5 32-bit", "j.bmp", "magick:rose: -alpha set BMP:", 8},
+      // The 56-byte info header carries an alpha mask after the colour masks.
+      {"56-byte header, 32-bit with alpha mask", "v3.bmp",
+       "px = bytes([10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0, 1, 2, 3, 255])\n"
+       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
+       "3, len(px), 2835, 2835, 0, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000) + px", 8},
+      {"56-byte header, 16-bit 1-5-5-5", "v3_16.bmp",
+       "px = struct.pack('<HHHH', 0x8000 | (31 << 10), 0x03E0, 0x801F, 0x7FFF)\n"
+       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 16, "
+       "3, len(px), 2835, 2835, 0, 0, 0x7C00, 0x03E0, 0x1F, 0x8000) + px", 8},
+      {"56-byte header, 16-bit 4-4-4 under an alpha field", "v3_444.bmp",
+       "px = struct.pack('<HHHH', 0xF00F, 0x00F0, 0x0F00, 0x7FF8)\n"
+       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 16, "
+       "3, len(px), 2835, 2835, 0, 0, 0xF00, 0xF0, 0xF, 0xF000) + px", 8},
+      {"56-byte header, 32-bit colours above an alpha byte", "v3_rgba.bmp",
+       "px = bytes([0xFF, 10, 20, 30, 0x80, 40, 50, 60, 0, 70, 80, 90, 255, 1, 2, 3])\n"
+       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
+       "3, len(px), 2835, 2835, 0, 0, 0xFF000000, 0xFF0000, 0xFF00, 0xFF) + px", 8},
+      {"40-byte header, 32-bit with red and blue fields swapped", "swapped.bmp",
+       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 2, 1, 1, 32, 3, 0, 0, 0, 0, "
+       "0) + struct.pack('<III', 0xFF, 0xFF00, 0xFF0000) + bytes([10, 20, 30, 0, 40, 50, 60, 0])", 8},
+      {"56-byte header, 32-bit without compression", "v3_rgb.bmp",
+       "px = bytes([10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0, 1, 2, 3, 0])\n"
+       "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
+       "0, len(px), 2835, 2835, 0, 0, 0, 0, 0, 0) + px", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = c.script;
+    std::string path;
+    if (script.rfind("magick:", 0) == 0) {
+      const std::string args = script.substr(7);
+      const size_t space = args.rfind(' ');
+      path = Path(c.file);
+      ASSERT_EQ(imgtest::RunCommand("convert " + args.substr(0, space) + " " + args.substr(space + 1) + "'" + path + "'"), 0);
+    } else {
+      path = MakePython(c.file, c.script);
+    }
+    VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
+    ASSERT_TRUE(file.Open(1));
+    VBMPImageReader reader(&file);
+    reader.SetEveryWindowsKind(true);
+    std::unique_ptr<PixelMap> map(ReadImageWithReader(reader, kReadPixels | kReadColorTable, -1, -1));
+    ASSERT_NE(map, nullptr);
+    const std::string name = c.file;
+    const int32_t bits = name == "v3_16.bmp" ? 5 : name == "v3_444.bmp" ? 4 : c.bits;
+    EXPECT_TRUE(SameImage(Pixels(*map), Oracle(path, "[0]", "-alpha off"), bits, name == "h.bmp" ? 6 : bits));
+    file.Close();
+  }
+  // Bit fields it cannot take apart are refused.
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"overlapping.bmp",
+       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 1, 1, 1, 32, 3, 0, 0, 0, 0, "
+       "0) + struct.pack('<III', 0xFF, 0xFFFF, 0xFF0000) + bytes(4)"},
+      {"two-pieces.bmp",
+       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 1, 1, 1, 16, 3, 0, 0, 0, 0, "
+       "0) + struct.pack('<III', 0xF00F, 0xF0, 0xF00) + bytes(4)"},
+  };
+  for (const auto& [name, script] : bad) {
+    SCOPED_TRACE(name);
+    const std::string path = MakePython(name, script);
+    VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
+    ASSERT_TRUE(file.Open(1));
+    VBMPImageReader reader(&file);
+    reader.SetEveryWindowsKind(true);
+    EXPECT_EQ(reader.ReadHeader(), -1);
+    file.Close();
   }
 }
 
@@ -644,8 +703,16 @@ data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 40000, 2, 8, 3) + struct.pack('>
       {"resources past the end", "data = b'8BPS' + struct.pack('>H6xHIIHHII', 1, 3, 4, 4, 8, 3, 0, 999)", 3},
       {"layer section past the end", "data = b'8BPS' + struct.pack('>H6xHIIHHIII', 1, 3, 4, 4, 8, 3, 0, 0, 999)",
        4},
-      {"layer records cut short, no merged image",
-       "data = b'8BPS' + struct.pack('>H6xHIIHHIIIIh', 1, 3, 4, 4, 8, 3, 0, 0, 10, 6, 1) + bytes(4)", 10},
+      {"layer records cut short",
+       "data = b'8BPS' + struct.pack('>H6xHIIHHIIIIh', 1, 3, 4, 4, 8, 3, 0, 0, 10, 6, 1) + bytes(4)", 6},
+      {"layer larger than its channel data",
+       "rec = struct.pack('>iiiiH', 0, 0, 100, 100, 1) + struct.pack('>hI', 0, 5) + b'8BIMnorm' + "
+       "bytes([255, 0, 0, 0]) + struct.pack('>I', 0)\n"
+       "info = struct.pack('>h', 1) + rec + bytes(5)\n"
+       "section = struct.pack('>I', len(info)) + info\n"
+       "data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 1, 8, 3) + struct.pack('>II', 0, 0) + "
+       "struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + bytes([10, 20, 30])",
+       6},
       {"merged image cut short",
        "data = b'8BPS' + struct.pack('>H6xHIIHHIIIH', 1, 3, 4, 4, 8, 3, 0, 0, 0, 0) + bytes(47)", 10},
       {"merged PackBits rows too short for the width",
@@ -689,20 +756,12 @@ TEST_F(ImageReaders, BadFilesFailToLoad) {
       {"BMP RLE8 without end", "rle2.bmp",
        "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 62) + struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 8, 1, 0, 0, 0, 2, "
        "0) + bytes(8) + bytes([1, 1])"},
-      {"BMP 32-bit with overlapping bit fields", "bf.bmp",
-       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 1, 1, 1, 32, 3, 0, 0, 0, 0, "
-       "0) + struct.pack('<III', 0xFF, 0xFFFF, 0xFF0000) + bytes(4)"},
-      {"BMP 16-bit with a bit field in two pieces", "bf2.bmp",
-       "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 1, 1, 1, 16, 3, 0, 0, 0, 0, "
-       "0) + struct.pack('<III', 0xF00F, 0xF0, 0xF00) + bytes(4)"},
       {"BMP truncated header", "short.bmp", "data = b'BM' + bytes(20)"},
       {"Targa height 0", "h0.tga", "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 4, 0, 24, 0)"},
-      {"Targa right-to-left", "rtl.tga",
-       "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 24, 0x10) + bytes(3)"},
       {"Targa pixels cut short", "cut.tga",
        "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 4, 4, 24, 0) + bytes(20)"},
       {"Targa colour map past the end", "map.tga",
-       "data = struct.pack('<BBBHHBHHHHBB', 0, 1, 1, 0, 256, 24, 0, 0, 1, 1, 8, 0) + bytes(10)"},
+       "data = struct.pack('<BBBHHBHHHHBB', 0, 1, 2, 0, 256, 24, 0, 0, 1, 1, 24, 0) + bytes(10)"},
       {"GIF without an image", "none.gif", "data = b'GIF89a' + struct.pack('<HHBBB', 4, 4, 0, 0, 0) + b';'"},
       {"GIF zero screen", "zero.gif",
        "data = b'GIF89a' + struct.pack('<HHBBB', 0, 4, 0, 0, 0) + b',' + struct.pack('<HHHHB', 0, 0, 1, 1, 0) + "

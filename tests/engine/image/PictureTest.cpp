@@ -93,8 +93,12 @@ TEST_F(Pictures, LoadDepthZeroTakesTheDisplaysDepth) {
 TEST_F(Pictures, AlphaDataFromPicturesAndChannels) {
   // An 8-bit grey picture written as alpha data: levels are pixel >> 2.
   ScopedLoadPixelFormat own(-1);
-  const std::string grey = Make("g.tga", "-size 1x1 xc:'gray(0)' xc:'gray(64)' xc:'gray(128)' xc:'gray(252)' "
-                                         "xc:'gray(255)' +append -type Grayscale");
+  // 5x1, 8 bits, a grey ramp as its colour table.
+  const std::string grey = MakePython("g.bmp", R"(
+pal = b''.join(bytes([i, i, i, 0]) for i in range(256))
+pix = bytes([0, 64, 128, 252, 255, 0, 0, 0])
+hdr = struct.pack('<IiiHHIIiiII', 40, 5, 1, 1, 8, 0, len(pix), 0, 0, 256, 0)
+data = b'BM' + struct.pack('<IHHI', 54 + 1024 + len(pix), 0, 0, 54 + 1024) + hdr + pal + pix)");
   VPicture* picture = imgtest::LoadPicture(grey, kReadPixels | kReadColorTable);
   ASSERT_NE(picture, nullptr);
   ASSERT_EQ(picture->GetPixelMap()->GetDepth(), 8);
@@ -112,7 +116,7 @@ TEST_F(Pictures, AlphaDataFromPicturesAndChannels) {
   auto* direct = new VAlphaChannel(VFileSpec(grey.c_str()), kUnknownFileType);
   ASSERT_NE(direct->GetPixelMap(), nullptr);
   EXPECT_TRUE(channel->IsEqual(*direct));
-  // A grey Targa file's pixels are its grey levels: the levels are grey >> 2.
+  // A grey picture's pixels are its grey levels: the levels are grey >> 2.
   const int expected[5] = {0, 16, 32, 63, 63};
   for (int x = 0; x < 5; ++x) EXPECT_EQ(direct->GetValueAt(x, 0), expected[x]) << x;
   channel->Release();

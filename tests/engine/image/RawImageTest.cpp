@@ -416,7 +416,12 @@ TEST_F(RawImage, MediaLoadByIdFromAnArchive) {
   const std::string rix = ReadBytes(MakePython("m.rix", R"(
 D = lambda n, x: struct.pack('<hhhhhhhiiiiiiiiBBB3Bhh2x', n, 2, 1, x, 0, 1, 24, 8, 116 + 8 * (2 - n), 0, 10, 0, 30, 0, 0, 0, 63, 0, 0, 0, 0, 1, 6)
 data = D(2, 0) + D(1, 5) + bytes([1, 2, 3, 4, 5, 6, 0, 0]) + bytes([7, 8, 9, 10, 11, 12, 0, 0]))"));
-  const std::string mask = ReadBytes(Make("mask.bmp", "-size 1x1 xc:black xc:white +append -type Palette"));
+  // 2x1, 8 bits: black, white.
+  const std::string mask = ReadBytes(MakePython("mask.bmp", R"(
+pal = bytes([0, 0, 0, 0, 255, 255, 255, 0])
+pix = bytes([0, 1, 0, 0])
+hdr = struct.pack('<IiiHHIIiiII', 40, 2, 1, 1, 8, 0, len(pix), 0, 0, 2, 0)
+data = b'BM' + struct.pack('<IHHI', 62 + len(pix), 0, 0, 62) + hdr + pal + pix)"));
   const std::string bmp = ReadBytes(Make("pic.bmp", "rose: -crop 9x5+0+0 +repage"));
   const std::string archive = BuildArchive(
       "media.msf", "{\"id\": 10, \"type\": \"RAX \", \"name\": \"a\", \"data\": \"hex:" + Hex(rax) +

@@ -98,7 +98,7 @@ TEST_F(MovieControlTest, PlaysEachKindOfFileToItsEnd) {
   const struct {
     const char* name;
     int32_t kind;  // of the top scheduler: 0 video, 2 system stream
-  } files[] = {{"v.m1v", 0}, {"s.mpg", 2}, {"atoms.mov", 2}, {"zeros.mpg", 2}};
+  } files[] = {{"v.m1v", 0}, {"s.mpg", 2}, {"atoms.mov", 2}};
   for (const auto& [name, kind] : files) {
     SCOPED_TRACE(name);
     bench_.log.clear();
@@ -224,8 +224,9 @@ TEST_F(MovieControlTest, FrameLargerThanTheControlIsCutToIt) {
   for (int x = 0; x < 200; ++x) EXPECT_EQ(bench_.PixelAt(x, 70), 0u) << x;
 }
 
+// A system stream behind other bytes (zeros.mpg) is not read either.
 TEST_F(MovieControlTest, FilesWithoutAMovieLeaveTheControlEmpty) {
-  for (const char* name : {"noheader.m1v", "missing.mpg", "t.ts"}) {
+  for (const char* name : {"noheader.m1v", "missing.mpg", "t.ts", "zeros.mpg"}) {
     SCOPED_TRACE(name);
     bench_.log.clear();
     auto control = Make(name, 40, 30);
