@@ -116,46 +116,113 @@ const int32_t* ConstantsFor() {
   return kConstants.c2;
 }
 
+// The product of a value and a constant, shifted right by 12. From 16-bit
+// inputs every value of the transform stays within 25 bits, but a product
+// can pass 32: it is taken in 64.
+inline int32_t MulShift(int32_t a, int32_t c) { return static_cast<int32_t>((int64_t{a} * c) >> 12); }
+
+#if defined(__SSE2__)
+// Four transforms side by side, one in each 32-bit lane, with the same
+// arithmetic. The product of a lane a (|a| < 2^25) and a constant c
+// (0 < c < 2^16): with a = 65536 ah + al (al the low 16 bits, unsigned),
+// (a c) >> 12 = 16 ah c + ((al c) >> 12) exactly, both parts within 32 bits.
+struct Lanes {
+  __m128i v;
+};
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi32(a.v, b.v)}; }
+inline Lanes MulShift(Lanes a, int32_t c) {
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  const __m128i constant = _mm_set1_epi32(c);  // c in the low half of each lane
+  // al c, unsigned, from its low and high halves.
+  const __m128i lo = _mm_and_si128(_mm_mullo_epi16(a.v, constant), low16);
+  const __m128i hi = _mm_slli_epi32(_mm_mulhi_epu16(_mm_and_si128(a.v, low16), constant), 16);
+  const __m128i low = _mm_srli_epi32(_mm_or_si128(lo, hi), 12);
+  // ah c with ah signed, read against c as a signed 16-bit value (c - 65536
+  // when c >= 32768, corrected by 65536 ah).
+  const __m128i ah = _mm_srai_epi32(a.v, 16);
+  const __m128i plo = _mm_and_si128(_mm_mullo_epi16(ah, constant), low16);
+  const __m128i phi = _mm_slli_epi32(_mm_mulhi_epi16(ah, constant), 16);
+  __m128i high = _mm_or_si128(plo, phi);
+  if (c >= 32768) high = _mm_add_epi32(high, _mm_slli_epi32(ah, 16));
+  return {_mm_add_epi32(_mm_slli_epi32(high, 4), low)};
+}
+#endif
+
 // One stage of the fast DCT-II (decimation of the inputs): the sums
 // x[n] + x[N-1-n] go to the even outputs through a half-size transform,
 // the differences, each multiplied by its constant and shifted right by 12,
 // to the odd ones, where neighbours are added: X[2k+1] = H[k] + H[k+1].
-// 64-bit values: crafted subband samples may carry the sums past 32 bits.
-template <int N>
-void FastDCT(int64_t* x) {
+template <class T, int N>
+inline void FastDCT(T* x) {
   if constexpr (N == 1) {
     return;
   } else {
     constexpr int half = N / 2;
     const int32_t* c = ConstantsFor<N>();
-    int64_t g[half], h[half];
+    T g[half], h[half];
     for (int n = 0; n < half; ++n) {
-      const int64_t a = x[n], b = x[N - 1 - n];
+      const T a = x[n], b = x[N - 1 - n];
       g[n] = a + b;
-      h[n] = ((a - b) * c[n]) >> 12;
+      h[n] = MulShift(a - b, c[n]);
     }
-    FastDCT<half>(g);
-    FastDCT<half>(h);
-    for (int k = 0; k < half; ++k) {
+    FastDCT<T, half>(g);
+    FastDCT<T, half>(h);
+    for (int k = 0; k < half - 1; ++k) {
       x[2 * k] = g[k];
-      x[2 * k + 1] = k + 1 < half ? h[k] + h[k + 1] : h[k];
+      x[2 * k + 1] = h[k] + h[k + 1];
     }
+    x[N - 2] = g[half - 1];
+    x[N - 1] = h[half - 1];
   }
 }
 
 // C[m] = sum x[n] cos((2n+1) m pi / 64) by the fast transform.
-void DCT(const int16_t* input, int64_t* c) {
+void DCT(const int16_t* input, int32_t* c) {
   for (int n = 0; n < 32; ++n) c[n] = input[n];
-  FastDCT<32>(c);
+  FastDCT<int32_t, 32>(c);
 }
 
-int16_t Saturate16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+// The same for the 36 slots of 32 subband samples of a frame's channel
+// (`input`, one slot after the other) into `output`, [slot][32]; four at a
+// time where SSE2 is.
+void DCTSlots(const int16_t* input, int32_t* output) {
+  static_assert(kMPASlots % 4 == 0);
+#if defined(__SSE2__)
+  for (int slot = 0; slot < kMPASlots; slot += 4) {
+    const int16_t* in = input + slot * 32;
+    Lanes x[32];
+    for (int n = 0; n < 32; ++n) x[n] = {_mm_setr_epi32(in[n], in[32 + n], in[64 + n], in[96 + n])};
+    FastDCT<Lanes, 32>(x);
+    int32_t* out = output + slot * 32;
+    for (int m = 0; m < 32; m += 4) {
+      // Four outputs of four slots, turned to four slots of four outputs.
+      const __m128i t0 = _mm_unpacklo_epi32(x[m].v, x[m + 1].v);
+      const __m128i t1 = _mm_unpacklo_epi32(x[m + 2].v, x[m + 3].v);
+      const __m128i t2 = _mm_unpackhi_epi32(x[m].v, x[m + 1].v);
+      const __m128i t3 = _mm_unpackhi_epi32(x[m + 2].v, x[m + 3].v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), _mm_unpacklo_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 + m), _mm_unpackhi_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 64 + m), _mm_unpacklo_epi64(t2, t3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 96 + m), _mm_unpackhi_epi64(t2, t3));
+    }
+  }
+#else
+  for (int slot = 0; slot < kMPASlots; ++slot) DCT(input + slot * 32, output + slot * 32);
+#endif
+}
+
+[[maybe_unused]] int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 }  // namespace
 
 const int16_t* VIDCTFilterBank::Window() { return &GetTables().window[0][0]; }
 
-void VIDCTFilterBank::DCT32(const int16_t* input, int64_t* output) { DCT(input, output); }
+void VIDCTFilterBank::DCT32(const int16_t* input, int64_t* output) {
+  int32_t c[32];
+  DCT(input, c);
+  for (int m = 0; m < 32; ++m) output[m] = c[m];
+}
 
 // The tables are made at the first synthesis, not here: the program
 // registers a decoder at start whether or not it plays any sound.
@@ -167,19 +234,28 @@ void VIDCTFilterBank::Reset() {
   position_[0] = position_[1] = 15;
 }
 
-void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t* out) {
-  int64_t c[32];
-  DCT(subbands, c);
+void VIDCTFilterBank::SlotToBlock(int channel, const int32_t* c, int16_t* out) {
   // The vector V[0..63] from the DCT: V[i] = C[16+i] (i < 16), V[16] = 0,
   // V[i] = -C[48-i] (16 < i < 32), V[32+i] = -C[|16-i|]. Held in 16 bits,
   // saturated: content loud enough to leave that range clips instead of
   // wrapping round. plus[m] = C[m] and minus[m] = -C[m], with minus[32] = 0
   // standing for V[16].
   alignas(16) int16_t plus[48], minus[48];
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (int r = 0; r < 4; ++r) {
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(c + 8 * r));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(c + 8 * r + 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plus + 8 * r), _mm_packs_epi32(a, b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(minus + 8 * r),
+                    _mm_packs_epi32(_mm_sub_epi32(zero, a), _mm_sub_epi32(zero, b)));
+  }
+#else
   for (int m = 0; m < 32; ++m) {
     plus[m] = Saturate16(c[m]);
     minus[m] = Saturate16(-c[m]);
   }
+#endif
   minus[32] = 0;
   const int at = position_[channel];
   int16_t* row = pairs_[channel][at];
@@ -226,7 +302,9 @@ void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t*
 
 void VIDCTFilterBank::SynthesizeSlot(int channel, const int16_t* subbands, int16_t* output, int stride) {
   alignas(16) int16_t block[32];
-  SlotToBlock(channel, subbands, block);
+  alignas(16) int32_t c[32];
+  DCT(subbands, c);
+  SlotToBlock(channel, c, block);
   for (int j = 0; j < 32; ++j) output[j * stride] = block[j];
 }
 
@@ -235,15 +313,18 @@ void VIDCTFilterBank::Synthesize(const VMPAFrame& frame, int channels, int16_t* 
   const int16_t* left = frame.GetSamples(0);
   const int16_t* right = channels == 2 ? frame.GetSamples(1) : nullptr;
   if (!left) return;
+  // The transforms of the whole frame first (they need no history).
+  DCTSlots(left, transformed_[0]);
+  if (right) DCTSlots(right, transformed_[1]);
   alignas(16) int16_t a[32], b[32];
   for (int slot = 0; slot < kMPASlots; ++slot) {
     int16_t* out = output + slot * kMPASubbands * channels;
     if (!right) {
-      SlotToBlock(0, left + slot * kMPASubbands, out);
+      SlotToBlock(0, transformed_[0] + slot * kMPASubbands, out);
       continue;
     }
-    SlotToBlock(0, left + slot * kMPASubbands, a);
-    SlotToBlock(1, right + slot * kMPASubbands, b);
+    SlotToBlock(0, transformed_[0] + slot * kMPASubbands, a);
+    SlotToBlock(1, transformed_[1] + slot * kMPASubbands, b);
 #if defined(__SSE2__)
     for (int j = 0; j < 32; j += 8) {
       const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(a + j));

@@ -43,8 +43,12 @@ class VIDCTFilterBank : public VFilterBank {
   static void DCT32(const int16_t* input, int64_t* output);
 
  private:
-  // One time slot of one channel into 32 contiguous output samples.
-  void SlotToBlock(int channel, const int16_t* subbands, int16_t* out);
+  // One time slot of one channel, its transform `c` given, into 32
+  // contiguous output samples.
+  void SlotToBlock(int channel, const int32_t* c, int16_t* out);
+
+  // The transforms of a frame's slots, per channel (36 x 32).
+  alignas(16) int32_t transformed_[2][36 * 32];
 
   // Per channel: a ring of the rows of the 16 most recent slots, the newest
   // at the current position; a slot's row interleaves the first half of its

@@ -232,6 +232,48 @@ TEST(LayerIISynthesis, MatchesTheModelSampleForSample) {
   }
 }
 
+// A frame whose subband samples are given: the frame's synthesis (its
+// transforms taken four slots at a time) against the model, over the whole
+// 16-bit range.
+class GivenFrame : public VMPAFrame {
+ public:
+  GivenFrame() : VMPAFrame(VMPAHeader()) {}
+  int32_t Decode(VBitstream&) override { return 0; }
+  const int16_t* GetSamples(int channel) const override { return samples[channel]; }
+  int16_t samples[2][kMPASlots * kMPASubbands] = {};
+};
+
+TEST(LayerIISynthesis, FrameSynthesisMatchesTheModel) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> any(-32768, 32767);
+  std::normal_distribution<double> ordinary(0.0, 0.08);
+  VIDCTFilterBank bank(2);
+  ModelSynthesis model[2];
+  GivenFrame frame;
+  std::vector<int16_t> out(kMPASlots * kMPASubbands * 2);
+  for (int f = 0; f < 12; ++f) {
+    for (int channel = 0; channel < 2; ++channel) {
+      for (int16_t& v : frame.samples[channel]) {
+        v = f % 3 == 0 ? static_cast<int16_t>(any(random))
+                       : static_cast<int16_t>(std::lround(std::clamp(ordinary(random) * 8192.0, -32768.0, 32767.0)));
+      }
+    }
+    bank.Synthesize(frame, 2, out.data());
+    for (int slot = 0; slot < kMPASlots; ++slot) {
+      int16_t expected[2][32];
+      for (int channel = 0; channel < 2; ++channel) {
+        model[channel].Slot(frame.samples[channel] + slot * kMPASubbands, expected[channel]);
+      }
+      for (int j = 0; j < 32; ++j) {
+        for (int channel = 0; channel < 2; ++channel) {
+          ASSERT_EQ(out[static_cast<size_t>((slot * 32 + j) * 2 + channel)], expected[channel][j])
+              << "frame " << f << " slot " << slot << " j " << j << " channel " << channel;
+        }
+      }
+    }
+  }
+}
+
 TEST(LayerIISynthesis, StreamDecodesAsTheModelSays) {
   // A real stream (stereo from ffmpeg's encoder at 44.1 kHz): each
   // frame's subband samples through the model give the decoder's samples.
