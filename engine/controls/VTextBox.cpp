@@ -199,21 +199,6 @@ int32_t VTextBox::Layout(int32_t start, int32_t limit) {
           continue;
         }
       }
-    } else if (consumed == 0 && !lineBreak) {
-      // Nothing was read: a tab moves the pen to the next tab stop; any
-      // other stop character is stepped over.
-      next = pos + 1;
-      if (text[pos] == '\t' && (state & kMarkupHidden) == 0) {
-        const int32_t advance = c.GetTabAdvance(penX - gap);
-        if (advance > available && penX != gap) {
-          FinishLine(false);
-        } else {
-          penX = ClampToI32(int64_t{penX} + advance);
-          widestLine = std::max(widestLine, penX);
-        }
-      }
-      pos = next;
-      continue;
     }
 
     const bool hidden = (state & kMarkupHidden) != 0;

@@ -290,8 +290,10 @@ int32_t VTextControl::MeasureRun(DrawPort* port, int32_t& position, int32_t maxW
   consumed = n;
   width = w;
   if (n == 0 && !lineBreak) {
-    // Nothing was read (a tab or a stop character): step over it.
-    position = start;
+    // Nothing was read (a tab or a zero character): the position moves past
+    // it, so a tab is skipped without width and without a piece. A word
+    // sent whole to the next line (a line break) keeps its first letter.
+    position = start + 1;
     return 0;
   }
   position = start + n;

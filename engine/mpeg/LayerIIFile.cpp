@@ -92,7 +92,11 @@ bool DecodeLayerIIStream(VBitstream& bits, const LayerIISampleSink& sink, VAudio
     // The reason the stream's own headers give, not that of a chance sync
     // word met while searching.
     const int32_t refusal = decoder.GetStreamRefusal();
-    if (refusal == kMPAPeekFreeFormat) {
+    if (lastError == kMPAFrameBadBitRateForMode) {
+      // The stream's own frames were found and refused: that says more than
+      // the chance sync words met inside them.
+      error = "Layer II bit rate not allowed with its channel mode";
+    } else if (refusal == kMPAPeekFreeFormat) {
       error = "free-format MPEG audio is not supported";
     } else if (refusal == kMPAPeekLowSampleRate) {
       const VMPAHeader& header = decoder.GetStreamRefusalHeader();

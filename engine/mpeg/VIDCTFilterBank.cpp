@@ -1,7 +1,8 @@
-// Synthesis: the 32-point DCT split into its even and odd halves (two 16 x 16
-// products with 12-bit cosines), vector rings and the windowed sums of
-// ISO/IEC 11172-3 with its window D; SSE2 where the processor has it (every
-// x86-64 does), with plain loops giving the same numbers elsewhere.
+// Synthesis: the fast 32-point DCT (butterflies with 12-bit constants, each
+// product shifted right by 12), vector rings and the windowed sums of
+// ISO/IEC 11172-3 with its window D in 13 fraction bits; the sums in SSE2
+// where the processor has it (every x86-64 does), with plain loops giving
+// the same numbers elsewhere.
 #include "engine/mpeg/VIDCTFilterBank.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@
 #endif
 
 namespace {
-
-// Fraction bits of the DCT's cosines. With inputs held to +-16383 the sums
-// of 16 products of a sum or difference of two inputs (at most 32766) stay
-// within 32 bits: 16 * 32766 * 4096 + 2048 < 2^31.
-constexpr int kCosineBits = 12;
-constexpr int16_t kInputLimit = 16383;
 
 // The synthesis window D[0..256] of ISO/IEC 11172-3 (Table B.3) in units
 // of 2^-16 (every coefficient of the table is a whole multiple of that).
@@ -48,26 +43,33 @@ constexpr int32_t kHalfWindow[257] = {
     75038
 };
 
+// The window as the standard prints it, to nine decimals, in 13 fraction
+// bits: floor(D * 8192 + 0.5). The printed value is rounded from the exact
+// one (units of 2^-16), so the halves that the rounding of the print moved
+// off the tie go the way the print says.
+int16_t WindowValue(int32_t units) {
+  // The printed value in units of 1e-9 (no value of the table lies on a
+  // tie of that rounding), then floor(printed * 8192 / 1e9 + 0.5).
+  const int64_t scaled = int64_t{units} * 1000000000;
+  const int64_t printed = scaled >= 0 ? (scaled + 32768) / 65536 : -((-scaled + 32768) / 65536);
+  const int64_t numerator = printed * 8192 + 500000000;
+  const int64_t value = numerator >= 0 ? numerator / 1000000000 : -((-numerator + 999999999) / 1000000000);
+  return static_cast<int16_t>(value);
+}
+
 struct Tables {
   alignas(16) int16_t window[32][16];
   // The window by pair of taps, laid out as the rows of vectors are:
   // paired[i][2j] = D[64i+j], paired[i][2j+1] = D[64i+32+j].
   alignas(16) int16_t paired[8][64];
-  // Cosines cos((2n+1) m pi / 64) for the even outputs m = 2k and the odd
-  // outputs m = 2k+1 (k, n < 16), laid out for pairwise products: for the
-  // pair of inputs (2p, 2p+1) and the four outputs of group g, the eight
-  // values [k0 n0, k0 n1, k1 n0, k1 n1, ...].
-  alignas(16) int16_t even[8][4][8];
-  alignas(16) int16_t odd[8][4][8];
   Tables() {
     int32_t d[512];
     for (int i = 0; i <= 256; ++i) d[i] = kHalfWindow[i];
     for (int i = 257; i < 512; ++i) d[i] = (512 - i) % 64 == 0 ? kHalfWindow[512 - i] : -kHalfWindow[512 - i];
-    // floor(D * 8192 + 0.5): from units of 2^-16 to 2^-13, rounded.
     for (int j = 0; j < 32; ++j) {
       for (int i = 0; i < 8; ++i) {
-        window[j][2 * i] = static_cast<int16_t>((d[64 * i + j] + 4) >> 3);
-        window[j][2 * i + 1] = static_cast<int16_t>((d[64 * i + 32 + j] + 4) >> 3);
+        window[j][2 * i] = WindowValue(d[64 * i + j]);
+        window[j][2 * i + 1] = WindowValue(d[64 * i + 32 + j]);
       }
     }
     for (int i = 0; i < 8; ++i) {
@@ -76,21 +78,6 @@ struct Tables {
         paired[i][2 * j + 1] = window[j][2 * i + 1];
       }
     }
-    for (int p = 0; p < 8; ++p) {
-      for (int g = 0; g < 4; ++g) {
-        for (int q = 0; q < 4; ++q) {
-          const int k = 4 * g + q;
-          for (int h = 0; h < 2; ++h) {
-            const int n = 2 * p + h;
-            even[p][g][2 * q + h] = Cosine((2 * n + 1) * (2 * k));
-            odd[p][g][2 * q + h] = Cosine((2 * n + 1) * (2 * k + 1));
-          }
-        }
-      }
-    }
-  }
-  static int16_t Cosine(int multiple) {
-    return static_cast<int16_t>(std::lround(std::cos(multiple * std::numbers::pi / 64.0) * (1 << kCosineBits)));
   }
 };
 
@@ -99,77 +86,143 @@ const Tables& GetTables() {
   return tables;
 }
 
-// C[m] = sum x[n] cos((2n+1) m pi / 64), rounded to the inputs' units; x is
-// held to +-kInputLimit.
-void DCT(const int16_t* input, int32_t* c) {
-  const Tables& t = GetTables();
-  constexpr int32_t kRound = 1 << (kCosineBits - 1);
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(kInputLimit);
-  const __m128i low = _mm_set1_epi16(-kInputLimit);
-  auto load = [&](int at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
-    return _mm_min_epi16(_mm_max_epi16(v, low), high);
-  };
-  auto reverse = [](__m128i v) {
-    v = _mm_shuffle_epi32(v, 0x1B);
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-  };
-  const __m128i x0 = load(0), x1 = load(8), x2 = reverse(load(16)), x3 = reverse(load(24));
-  // x[n] + x[31-n] and x[n] - x[31-n], n < 16 (held inputs: no overflow).
-  const __m128i s0 = _mm_add_epi16(x0, x3);
-  const __m128i s1 = _mm_add_epi16(x1, x2);
-  const __m128i d0 = _mm_sub_epi16(x0, x3);
-  const __m128i d1 = _mm_sub_epi16(x1, x2);
-  __m128i ev[4], od[4];
-  for (int g = 0; g < 4; ++g) ev[g] = od[g] = _mm_set1_epi32(kRound);
-  auto accumulate = [&](int p, __m128i s, __m128i d) {
-    for (int g = 0; g < 4; ++g) {
-      ev[g] = _mm_add_epi32(ev[g], _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(t.even[p][g]))));
-      od[g] = _mm_add_epi32(od[g], _mm_madd_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(t.odd[p][g]))));
+// The 31 constants of the fast transform, 1 / (2 cos(k pi / 64)) with 12
+// fraction bits, truncated: k = 1, 3, ..., 31 (the 32-point stage), then
+// 2, 6, ..., 30 (16), 4, 12, 20, 28 (8), 8, 24 (4) and 16 (2).
+struct Constants {
+  int32_t c32[16], c16[8], c8[4], c4[2], c2[1];
+  Constants() {
+    Fill(c32, 16, 1);
+    Fill(c16, 8, 2);
+    Fill(c8, 4, 4);
+    Fill(c4, 2, 8);
+    Fill(c2, 1, 16);
+  }
+  static void Fill(int32_t* c, int count, int unit) {
+    for (int n = 0; n < count; ++n) {
+      const double cosine = std::cos((2 * n + 1) * unit * std::numbers::pi / 64.0);
+      c[n] = static_cast<int32_t>(4096.0 / (2.0 * cosine));
     }
-  };
-  accumulate(0, _mm_shuffle_epi32(s0, 0x00), _mm_shuffle_epi32(d0, 0x00));
-  accumulate(1, _mm_shuffle_epi32(s0, 0x55), _mm_shuffle_epi32(d0, 0x55));
-  accumulate(2, _mm_shuffle_epi32(s0, 0xAA), _mm_shuffle_epi32(d0, 0xAA));
-  accumulate(3, _mm_shuffle_epi32(s0, 0xFF), _mm_shuffle_epi32(d0, 0xFF));
-  accumulate(4, _mm_shuffle_epi32(s1, 0x00), _mm_shuffle_epi32(d1, 0x00));
-  accumulate(5, _mm_shuffle_epi32(s1, 0x55), _mm_shuffle_epi32(d1, 0x55));
-  accumulate(6, _mm_shuffle_epi32(s1, 0xAA), _mm_shuffle_epi32(d1, 0xAA));
-  accumulate(7, _mm_shuffle_epi32(s1, 0xFF), _mm_shuffle_epi32(d1, 0xFF));
-  // Even and odd outputs interleaved: C[8g..8g+7] from group g.
-  for (int g = 0; g < 4; ++g) {
-    const __m128i e = _mm_srai_epi32(ev[g], kCosineBits);
-    const __m128i o = _mm_srai_epi32(od[g], kCosineBits);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 8 * g), _mm_unpacklo_epi32(e, o));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 8 * g + 4), _mm_unpackhi_epi32(e, o));
+  }
+};
+const Constants kConstants;
+
+template <int N>
+const int32_t* ConstantsFor() {
+  if constexpr (N == 32) return kConstants.c32;
+  if constexpr (N == 16) return kConstants.c16;
+  if constexpr (N == 8) return kConstants.c8;
+  if constexpr (N == 4) return kConstants.c4;
+  return kConstants.c2;
+}
+
+// The product of a value and a constant, shifted right by 12. From 16-bit
+// inputs every value of the transform stays within 25 bits, but a product
+// can pass 32: it is taken in 64.
+inline int32_t MulShift(int32_t a, int32_t c) { return static_cast<int32_t>((int64_t{a} * c) >> 12); }
+
+#if defined(__SSE2__)
+// Four transforms side by side, one in each 32-bit lane, with the same
+// arithmetic. The product of a lane a (|a| < 2^25) and a constant c
+// (0 < c < 2^16): with a = 65536 ah + al (al the low 16 bits, unsigned),
+// (a c) >> 12 = 16 ah c + ((al c) >> 12) exactly, both parts within 32 bits.
+struct Lanes {
+  __m128i v;
+};
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi32(a.v, b.v)}; }
+inline Lanes MulShift(Lanes a, int32_t c) {
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  const __m128i constant = _mm_set1_epi32(c);  // c in the low half of each lane
+  // al c, unsigned, from its low and high halves.
+  const __m128i lo = _mm_and_si128(_mm_mullo_epi16(a.v, constant), low16);
+  const __m128i hi = _mm_slli_epi32(_mm_mulhi_epu16(_mm_and_si128(a.v, low16), constant), 16);
+  const __m128i low = _mm_srli_epi32(_mm_or_si128(lo, hi), 12);
+  // ah c with ah signed, read against c as a signed 16-bit value (c - 65536
+  // when c >= 32768, corrected by 65536 ah).
+  const __m128i ah = _mm_srai_epi32(a.v, 16);
+  const __m128i plo = _mm_and_si128(_mm_mullo_epi16(ah, constant), low16);
+  const __m128i phi = _mm_slli_epi32(_mm_mulhi_epi16(ah, constant), 16);
+  __m128i high = _mm_or_si128(plo, phi);
+  if (c >= 32768) high = _mm_add_epi32(high, _mm_slli_epi32(ah, 16));
+  return {_mm_add_epi32(_mm_slli_epi32(high, 4), low)};
+}
+#endif
+
+// One stage of the fast DCT-II (decimation of the inputs): the sums
+// x[n] + x[N-1-n] go to the even outputs through a half-size transform,
+// the differences, each multiplied by its constant and shifted right by 12,
+// to the odd ones, where neighbours are added: X[2k+1] = H[k] + H[k+1].
+template <class T, int N>
+inline void FastDCT(T* x) {
+  if constexpr (N == 1) {
+    return;
+  } else {
+    constexpr int half = N / 2;
+    const int32_t* c = ConstantsFor<N>();
+    T g[half], h[half];
+    for (int n = 0; n < half; ++n) {
+      const T a = x[n], b = x[N - 1 - n];
+      g[n] = a + b;
+      h[n] = MulShift(a - b, c[n]);
+    }
+    FastDCT<T, half>(g);
+    FastDCT<T, half>(h);
+    for (int k = 0; k < half - 1; ++k) {
+      x[2 * k] = g[k];
+      x[2 * k + 1] = h[k] + h[k + 1];
+    }
+    x[N - 2] = g[half - 1];
+    x[N - 1] = h[half - 1];
+  }
+}
+
+// C[m] = sum x[n] cos((2n+1) m pi / 64) by the fast transform.
+void DCT(const int16_t* input, int32_t* c) {
+  for (int n = 0; n < 32; ++n) c[n] = input[n];
+  FastDCT<int32_t, 32>(c);
+}
+
+// The same for the 36 slots of 32 subband samples of a frame's channel
+// (`input`, one slot after the other) into `output`, [slot][32]; four at a
+// time where SSE2 is.
+void DCTSlots(const int16_t* input, int32_t* output) {
+  static_assert(kMPASlots % 4 == 0);
+#if defined(__SSE2__)
+  for (int slot = 0; slot < kMPASlots; slot += 4) {
+    const int16_t* in = input + slot * 32;
+    Lanes x[32];
+    for (int n = 0; n < 32; ++n) x[n] = {_mm_setr_epi32(in[n], in[32 + n], in[64 + n], in[96 + n])};
+    FastDCT<Lanes, 32>(x);
+    int32_t* out = output + slot * 32;
+    for (int m = 0; m < 32; m += 4) {
+      // Four outputs of four slots, turned to four slots of four outputs.
+      const __m128i t0 = _mm_unpacklo_epi32(x[m].v, x[m + 1].v);
+      const __m128i t1 = _mm_unpacklo_epi32(x[m + 2].v, x[m + 3].v);
+      const __m128i t2 = _mm_unpackhi_epi32(x[m].v, x[m + 1].v);
+      const __m128i t3 = _mm_unpackhi_epi32(x[m + 2].v, x[m + 3].v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), _mm_unpacklo_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 + m), _mm_unpackhi_epi64(t0, t1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 64 + m), _mm_unpacklo_epi64(t2, t3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 96 + m), _mm_unpackhi_epi64(t2, t3));
+    }
   }
 #else
-  int16_t sum[16], difference[16];
-  for (int n = 0; n < 16; ++n) {
-    const int32_t a = std::clamp<int32_t>(input[n], -kInputLimit, kInputLimit);
-    const int32_t b = std::clamp<int32_t>(input[31 - n], -kInputLimit, kInputLimit);
-    sum[n] = static_cast<int16_t>(a + b);
-    difference[n] = static_cast<int16_t>(a - b);
-  }
-  for (int k = 0; k < 16; ++k) {
-    int32_t e = kRound, o = kRound;
-    for (int n = 0; n < 16; ++n) {
-      const int p = n / 2, g = k / 4, lane = 2 * (k % 4) + n % 2;
-      e += int32_t{sum[n]} * t.even[p][g][lane];
-      o += int32_t{difference[n]} * t.odd[p][g][lane];
-    }
-    c[2 * k] = e >> kCosineBits;
-    c[2 * k + 1] = o >> kCosineBits;
-  }
+  for (int slot = 0; slot < kMPASlots; ++slot) DCT(input + slot * 32, output + slot * 32);
 #endif
 }
+
+[[maybe_unused]] int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 }  // namespace
 
 const int16_t* VIDCTFilterBank::Window() { return &GetTables().window[0][0]; }
 
-void VIDCTFilterBank::DCT32(const int16_t* input, int32_t* output) { DCT(input, output); }
+void VIDCTFilterBank::DCT32(const int16_t* input, int64_t* output) {
+  int32_t c[32];
+  DCT(input, c);
+  for (int m = 0; m < 32; ++m) output[m] = c[m];
+}
 
 // The tables are made at the first synthesis, not here: the program
 // registers a decoder at start whether or not it plays any sound.
@@ -181,19 +234,13 @@ void VIDCTFilterBank::Reset() {
   position_[0] = position_[1] = 15;
 }
 
-void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t* out) {
-  alignas(16) int32_t c[32];
-  DCT(subbands, c);
+void VIDCTFilterBank::SlotToBlock(int channel, const int32_t* c, int16_t* out) {
   // The vector V[0..63] from the DCT: V[i] = C[16+i] (i < 16), V[16] = 0,
-  // V[i] = -C[48-i] (16 < i < 32), V[32+i] = -C[|16-i|]. Stored saturated
-  // to 16 bits: content loud enough to leave that range clips instead of
-  // wrapping round. plus[m] = C[m] and minus[m] = -C[m], saturated, with
-  // minus[32] = 0 standing for V[16].
+  // V[i] = -C[48-i] (16 < i < 32), V[32+i] = -C[|16-i|]. Held in 16 bits,
+  // saturated: content loud enough to leave that range clips instead of
+  // wrapping round. plus[m] = C[m] and minus[m] = -C[m], with minus[32] = 0
+  // standing for V[16].
   alignas(16) int16_t plus[48], minus[48];
-  const int at = position_[channel];
-  int16_t* row = pairs_[channel][at];
-  int16_t* previous = previousHigh_[channel];
-  const Tables& t = GetTables();
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (int r = 0; r < 4; ++r) {
@@ -203,26 +250,29 @@ void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t*
     _mm_store_si128(reinterpret_cast<__m128i*>(minus + 8 * r),
                     _mm_packs_epi32(_mm_sub_epi32(zero, a), _mm_sub_epi32(zero, b)));
   }
-  _mm_store_si128(reinterpret_cast<__m128i*>(minus + 32), zero);
-  auto reverse = [](__m128i v) {
-    v = _mm_shuffle_epi32(v, 0x1B);
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-  };
-  auto loadu = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  // The first half of the new vector, V[0..31], and its second half V[32..63].
-  const __m128i low[4] = {loadu(plus + 16), loadu(plus + 24), reverse(loadu(minus + 25)), reverse(loadu(minus + 17))};
-  const __m128i high[4] = {reverse(loadu(minus + 9)), reverse(loadu(minus + 1)), loadu(minus), loadu(minus + 8)};
-  // The row pairs each V[j] of this vector with V[32+j] of the one before.
-  for (int r = 0; r < 4; ++r) {
-    const __m128i before = _mm_load_si128(reinterpret_cast<const __m128i*>(previous + 8 * r));
-    _mm_store_si128(reinterpret_cast<__m128i*>(row + 16 * r), _mm_unpacklo_epi16(low[r], before));
-    _mm_store_si128(reinterpret_cast<__m128i*>(row + 16 * r + 8), _mm_unpackhi_epi16(low[r], before));
-    _mm_store_si128(reinterpret_cast<__m128i*>(previous + 8 * r), high[r]);
+#else
+  for (int m = 0; m < 32; ++m) {
+    plus[m] = Saturate16(c[m]);
+    minus[m] = Saturate16(-c[m]);
   }
+#endif
+  minus[32] = 0;
+  const int at = position_[channel];
+  int16_t* row = pairs_[channel][at];
+  int16_t* previous = previousHigh_[channel];
+  // The row pairs each V[j] of this vector with V[32+j] of the one before.
+  for (int j = 0; j < 32; ++j) {
+    row[2 * j] = j < 16 ? plus[16 + j] : minus[48 - j];
+    row[2 * j + 1] = previous[j];
+  }
+  for (int j = 0; j < 32; ++j) previous[j] = minus[j <= 16 ? 16 - j : j - 16];
   // Output j: the sum over the rows of this slot and of every second slot
-  // before it of D[64i+j] V[j] + D[64i+32+j] V'[32+j].
+  // before it of D[64i+j] V[j] + D[64i+32+j] V'[32+j], shifted right by 11
+  // and clipped to 16 bits. The window keeps every sum within 32 bits.
+  const Tables& t = GetTables();
+#if defined(__SSE2__)
   __m128i sums[8];
-  for (int q = 0; q < 8; ++q) sums[q] = _mm_set1_epi32(1024);
+  for (int q = 0; q < 8; ++q) sums[q] = _mm_setzero_si128();
   for (int i = 0; i < 8; ++i) {
     const int16_t* v = pairs_[channel][(at + 2 * i) & 15];
     const int16_t* w = t.paired[i];
@@ -237,27 +287,14 @@ void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t*
                      _mm_packs_epi32(_mm_srai_epi32(sums[q], 11), _mm_srai_epi32(sums[q + 1], 11)));
   }
 #else
-  const auto saturate16 = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
-  for (int m = 0; m < 32; ++m) {
-    plus[m] = saturate16(c[m]);
-    minus[m] = saturate16(-c[m]);
-  }
-  minus[32] = 0;
   for (int j = 0; j < 32; ++j) {
-    const int16_t v = j < 16 ? plus[16 + j] : minus[48 - j];
-    row[2 * j] = v;
-    row[2 * j + 1] = previous[j];
-  }
-  for (int j = 0; j < 32; ++j) previous[j] = minus[j <= 16 ? 16 - j : j - 16];
-  for (int j = 0; j < 32; ++j) {
-    uint32_t sum = 1024;
+    int32_t sum = 0;
     for (int i = 0; i < 8; ++i) {
       const int16_t* v = pairs_[channel][(at + 2 * i) & 15];
       const int16_t* w = t.paired[i];
-      // Wrapping as the vector sums do (the window keeps real sums in range).
-      sum += static_cast<uint32_t>(int32_t{v[2 * j]} * w[2 * j] + int32_t{v[2 * j + 1]} * w[2 * j + 1]);
+      sum += int32_t{v[2 * j]} * w[2 * j] + int32_t{v[2 * j + 1]} * w[2 * j + 1];
     }
-    out[j] = saturate16(static_cast<int32_t>(sum) >> 11);
+    out[j] = Saturate16(sum >> 11);
   }
 #endif
   position_[channel] = (at - 1) & 15;
@@ -265,7 +302,9 @@ void VIDCTFilterBank::SlotToBlock(int channel, const int16_t* subbands, int16_t*
 
 void VIDCTFilterBank::SynthesizeSlot(int channel, const int16_t* subbands, int16_t* output, int stride) {
   alignas(16) int16_t block[32];
-  SlotToBlock(channel, subbands, block);
+  alignas(16) int32_t c[32];
+  DCT(subbands, c);
+  SlotToBlock(channel, c, block);
   for (int j = 0; j < 32; ++j) output[j * stride] = block[j];
 }
 
@@ -274,15 +313,18 @@ void VIDCTFilterBank::Synthesize(const VMPAFrame& frame, int channels, int16_t* 
   const int16_t* left = frame.GetSamples(0);
   const int16_t* right = channels == 2 ? frame.GetSamples(1) : nullptr;
   if (!left) return;
+  // The transforms of the whole frame first (they need no history).
+  DCTSlots(left, transformed_[0]);
+  if (right) DCTSlots(right, transformed_[1]);
   alignas(16) int16_t a[32], b[32];
   for (int slot = 0; slot < kMPASlots; ++slot) {
     int16_t* out = output + slot * kMPASubbands * channels;
     if (!right) {
-      SlotToBlock(0, left + slot * kMPASubbands, out);
+      SlotToBlock(0, transformed_[0] + slot * kMPASubbands, out);
       continue;
     }
-    SlotToBlock(0, left + slot * kMPASubbands, a);
-    SlotToBlock(1, right + slot * kMPASubbands, b);
+    SlotToBlock(0, transformed_[0] + slot * kMPASubbands, a);
+    SlotToBlock(1, transformed_[1] + slot * kMPASubbands, b);
 #if defined(__SSE2__)
     for (int j = 0; j < 32; j += 8) {
       const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(a + j));

@@ -36,15 +36,19 @@ class VIDCTFilterBank : public VFilterBank {
   void SynthesizeSlot(int channel, const int16_t* subbands, int16_t* output, int stride);
 
   // The synthesis window in 13 fraction bits by output position and tap
-  // (newest vector first).
+  // (newest vector first): [32][16].
   static const int16_t* Window();
-  // The 32-point DCT-II of the synthesis, unnormalised: output[m] = sum of
-  // input[n] cos((2n+1) m pi / 64), inputs held to +-16383.
-  static void DCT32(const int16_t* input, int32_t* output);
+  // The fast 32-point DCT-II of the synthesis, unnormalised: output[m] is
+  // sum of input[n] cos((2n+1) m pi / 64) as its integer butterflies give it.
+  static void DCT32(const int16_t* input, int64_t* output);
 
  private:
-  // One time slot of one channel into 32 contiguous output samples.
-  void SlotToBlock(int channel, const int16_t* subbands, int16_t* out);
+  // One time slot of one channel, its transform `c` given, into 32
+  // contiguous output samples.
+  void SlotToBlock(int channel, const int32_t* c, int16_t* out);
+
+  // The transforms of a frame's slots, per channel (36 x 32).
+  alignas(16) int32_t transformed_[2][36 * 32];
 
   // Per channel: a ring of the rows of the 16 most recent slots, the newest
   // at the current position; a slot's row interleaves the first half of its

@@ -2,6 +2,7 @@
 // quantisation classes B.4, scale factors B.1) and the frame's syntax.
 #include "engine/mpeg/VLayerIIFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,7 +49,9 @@ struct Factors {
       const double d = k.grouped ? 0.5 : std::ldexp(1.0, 1 - k.sampleBits);
       for (int i = 0; i < 64; ++i) {
         const double f = i == 63 ? 1e-20 : std::pow(2.0, 1.0 - i / 3.0);
-        const auto m = static_cast<int32_t>(std::lround(scale * 8192.0 * f));
+        // Truncated, as is the offset (the printed constants of the
+        // standard give the same integers).
+        const auto m = static_cast<int32_t>(scale * 8192.0 * f);
         multiplier[c][i] = m;
         offset[c][i] = static_cast<int32_t>(m * std::ldexp(1.0, k.sampleBits - 1) * d);
       }
@@ -92,7 +95,7 @@ const Splits& GetSplits() {
 inline int16_t Requantise(int32_t code, int bits, int32_t m, int32_t o) {
   // The code with its top bit inverted, read as a signed b-bit number.
   const int32_t s = static_cast<int32_t>((static_cast<uint32_t>(code) ^ (1u << (bits - 1))) << (32 - bits)) >> (32 - bits);
-  return static_cast<int16_t>((s * m + o + (1 << (bits - 2))) >> (bits - 1));
+  return static_cast<int16_t>((s * m + o) >> (bits - 1));
 }
 
 }  // namespace
@@ -113,14 +116,15 @@ int32_t VLayerIIFrame::Configure() {
   if (header_.layer != 2) return kMPAFrameNotLayerII;
   const int channels = header_.Channels();
   const int index = header_.bitRateIndex;
+  // Free format (index 0) has no tables of its own here; 15 is no bit rate.
   if (index <= 0 || index >= 15) return kMPAHeaderBadBitRate;
-  // The tables follow the bit rate per channel, as the index of the largest
-  // mono bit rate not above it (at least 1). Streams that pair a bit rate
-  // with a channel mode the format does not list (32 to 80 kbit/s stereo,
-  // 224 kbit/s and more mono) are decoded all the same: encoders write them.
-  const int perChannel = header_.BitRateKbps() / channels;
-  int table = 1;
-  while (table < 14 && VMPAHeader::LayerIIBitRateKbps(table + 1) <= perChannel) ++table;
+  // Bit rates the format does not allow with the mode: 32, 48, 56 and 80
+  // kbit/s in the two-channel modes, 224 kbit/s and above in one channel.
+  if (channels == 2 && (index <= 3 || index == 5)) return kMPAFrameBadBitRateForMode;
+  if (channels == 1 && index >= 11) return kMPAFrameBadBitRateForMode;
+  // The tables follow the bit rate per channel: the index itself for one
+  // channel, four less for two (64 kbit/s, index 4, taking the first).
+  const int table = channels == 1 ? index : std::max(index - 4, 1);
   const bool lowRate = table == 1 || table == 2;
   int sblimit;
   if (lowRate) {

@@ -183,8 +183,6 @@ int32_t VMPADecoder::DecodeFrame() {
     sampleRateIndex_ = header_.sampleRateIndex;
     frameDuration_ = static_cast<double>(header_.SamplesPerFrame()) / header_.SampleRate();
     frameBytes_ = header_.frameBytes;
-    // The history of the synthesis belongs to the old rate.
-    if (rateChanged) filterBank_.Reset();
     frame_.reset(layer_ == 2 ? new VLayerIIFrame(header_) : nullptr);
   }
   if (!frame_) {
@@ -215,6 +213,9 @@ int32_t VMPADecoder::DecodeFrame() {
     sampleRate_ = header_.SampleRate();
     SizeRing(channels_);
     writeIndex_ = 0;
+    // A channel that was silent (mono) or never sounded starts from silence,
+    // not from the history of a section long gone; a change of rate alone
+    // keeps the history, the stream going on.
     if (channelsChanged) filterBank_.Reset();
     postedChannels_ = channels_;
     postedSampleRate_ = sampleRate_;

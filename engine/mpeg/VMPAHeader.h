@@ -12,6 +12,7 @@ enum MPAHeaderError : int32_t {
   kMPAHeaderBadBitRate = -1003,      // bit-rate index 15
   kMPAHeaderBadSampleRate = -1004,   // sampling-frequency index 3
   kMPAFrameNotLayerII = -1005,       // a Layer I or III frame handed to the Layer II decoder
+  kMPAFrameBadBitRateForMode = -1006,  // a Layer II bit rate the channel mode does not allow
   kMPAHeaderFreeFormat = -1007,      // bit-rate index 0: frame length not given by the header
   kMPAHeaderLowSampleRate = -1008,   // ID bit 0: the half sampling rates of MPEG-2 audio
   kMPAFrameOverrun = -1009,          // a frame whose contents need more bits than its length

@@ -68,7 +68,7 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
   // seconds of Layer II sound at its highest rate.
   ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i "
                                   "\"testsrc2=size=160x120:rate=25,noise=alls=40:allf=t\" -f lavfi -i "
-                                  "sine=sample_rate=44100 -t 1 -c:v mpeg1video -g 1 -q:v 1 -c:a mp2 -b:a 384k -f mpeg " +
+                                  "sine=sample_rate=44100 -t 1 -c:v mpeg1video -g 1 -q:v 1 -ac 2 -c:a mp2 -b:a 384k -f mpeg " +
                          Path("short.mpg") + " && " + ffmpeg +
                          " -nostdin -loglevel error -y -f lavfi -i sine=sample_rate=44100 -ac 2 -t 20 -c:a mp2 "
                          "-b:a 384k " + Path("short.mp2"))

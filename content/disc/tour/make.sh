@@ -221,10 +221,13 @@ snd() { # file, sox arguments after the output
     fail "sox failed on $(basename "$file"): $(cat "$file.err")"
   rm -f "$file.err"
 }
-mix() { # out in... : mixes WAVE files into one
+mix() { # out in... : mixes WAVE files into one, faded in and out over 30 ms
+  # so that the loop meets itself at silence and a sound that runs out ends
+  # without a click
   local file="$out/snd/$1"
   shift
-  sox -m "$@" -r 22050 -b 16 -c 1 "$file" norm -12 2>"$file.err" || fail "sox failed mixing $(basename "$file"): $(cat "$file.err")"
+  sox -m "$@" -r 22050 -b 16 -c 1 "$file" norm -12 fade q 0.03 -0 0.03 2>"$file.err" ||
+    fail "sox failed mixing $(basename "$file"): $(cat "$file.err")"
   rm -f "$file.err"
 }
 # Parts of the ambiences.

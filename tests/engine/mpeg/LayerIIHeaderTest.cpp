@@ -132,26 +132,29 @@ struct ConfigCase {
 
 TEST(LayerIIFrameConfiguration, TablesLimitsAndBound) {
   const ConfigCase cases[] = {
-      // Bit rates the format does not pair with the channel count are
-      // decoded by their rate per channel: 16 to 40 kbit/s per channel take
-      // the low-rate tables, 224 to 384 kbit/s mono the high-rate ones.
-      {0, 0, 1, 1, 0, 1, 8, 8},
-      {0, 0, 2, 1, 0, 1, 8, 8},
-      {0, 0, 3, 0, 0, 1, 8, 8},
-      {0, 0, 5, 2, 0, 1, 12, 12},
-      {1, 1, 5, 1, 0, 1, 8, 8},
-      {3, 0, 11, 1, 0, 11, 27, 27},
-      {3, 0, 14, 1, 0, 14, 27, 27},
-      {3, 0, 14, 0, 0, 14, 30, 30},
-      {3, 0, 13, 2, 0, 13, 30, 30},
-      // 192 kbit/s stereo: 96 per channel.
+      // Bit rates the format does not pair with the mode: 32, 48, 56 and 80
+      // kbit/s in the two-channel modes, 224 kbit/s and more in one channel.
+      {0, 0, 1, 1, -1006, 0, 0, 0},
+      {0, 0, 2, 0, -1006, 0, 0, 0},
+      {2, 0, 3, 0, -1006, 0, 0, 0},
+      {1, 1, 5, 1, -1006, 0, 0, 0},
+      {3, 0, 11, 1, -1006, 0, 0, 0},
+      {3, 0, 14, 0, -1006, 0, 0, 0},
+      // 192 kbit/s stereo: table 6, 27 subbands at 48 kHz, else 30.
       {0, 0, 10, 1, 0, 6, 27, 27},
       {0, 0, 10, 0, 0, 6, 30, 30},
       {0, 0, 10, 2, 0, 6, 30, 30},
-      // 64 kbit/s stereo: the low-rate tables.
+      // 64 and 96 kbit/s stereo: the low-rate tables (8, or 12 at 32 kHz).
       {0, 0, 4, 1, 0, 1, 8, 8},
       {2, 0, 4, 2, 0, 1, 12, 12},
+      {0, 0, 6, 0, 0, 2, 8, 8},
+      {0, 0, 6, 2, 0, 2, 12, 12},
+      // 112 and 384 kbit/s stereo.
+      {0, 0, 7, 0, 0, 3, 27, 27},
+      {0, 0, 14, 0, 0, 10, 30, 30},
+      {0, 0, 14, 1, 0, 10, 27, 27},
       // Mono.
+      {3, 0, 1, 0, 0, 1, 8, 8},
       {3, 0, 3, 0, 0, 3, 27, 27},
       {3, 0, 2, 2, 0, 2, 12, 12},
       {3, 0, 10, 0, 0, 10, 30, 30},

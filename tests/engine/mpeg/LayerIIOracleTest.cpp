@@ -13,12 +13,14 @@
 namespace {
 
 // The decoder works in 16-bit fixed point (subband samples, synthesis
-// vector and window with 13 fraction bits, DCT cosines with 12): against a
-// floating-point decoder the difference stays this far below the signal
-// (62.2 to 66.6 dB measured over these streams) ...
-constexpr double kMinSnrDb = 60.0;
-// ... and no sample is further off than this (16-bit steps; 13 to 31 measured).
-constexpr int kMaxSampleError = 40;
+// vector and window with 13 fraction bits, the fast DCT's constants with 12,
+// every product and sum truncated), sample for sample as its model in
+// LayerIISynthesisTest says; against a floating-point decoder that is a loose
+// bound only: the difference stays this far below the signal (47.3 to 48.9 dB
+// measured over these streams) ...
+constexpr double kMinSnrDb = 44.0;
+// ... and no sample is further off than this (16-bit steps; 93 to 131 measured).
+constexpr int kMaxSampleError = 192;
 
 struct RateCase {
   int rate;
@@ -37,10 +39,10 @@ TEST_P(LayerIIEveryBitRate, MatchesReferenceDecoder) {
   const std::string ffmpeg = mpegtest::Ffmpeg();
   if (ffmpeg.empty()) return;
   testsupport::TempDir dir("mp2rates");
-  // All of them in both modes: encoders also write the pairs the format does
-  // not list (32 to 80 kbit/s stereo; 224 kbit/s and more mono, ffmpeg's
-  // default for mono being 384).
-  const std::vector<int> rates = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+  // Every bit rate the format allows with the mode (the others are refused).
+  const std::vector<int> rates = c.channels == 1
+                                     ? std::vector<int>{32, 48, 56, 64, 80, 96, 112, 128, 160, 192}
+                                     : std::vector<int>{64, 96, 112, 128, 160, 192, 224, 256, 320, 384};
   std::string encode = mp2test::SignalSource(c.rate, c.channels, 0.3) + " ";
   std::vector<std::string> streams, references;
   for (int kbps : rates) {

@@ -59,8 +59,13 @@ TEST(LayerIIThreading, LayoutChangesWhileTheMixerReads) {
     ASSERT_TRUE(alone.ok) << alone.error;
     bytes += part;
     Extend(expected, p.rate, p.channels, alone.samples.size());
-    expectedSamples.insert(expectedSamples.end(), alone.samples.begin(), alone.samples.end());
   }
+  // The samples of the whole decoded on one thread: a change of rate keeps
+  // the synthesis' history (the stream goes on), so the parts are not each
+  // as they are alone.
+  const mp2test::Decoded whole = mp2test::DecodeBytes(bytes);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  expectedSamples = whole.samples;
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

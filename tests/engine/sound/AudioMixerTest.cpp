@@ -36,17 +36,10 @@ VAudioStream* Stream16(const std::vector<int16_t>& samples, const VAudioEncoding
   return new VMemoryAudioStream(format, samples.data(), static_cast<int32_t>(samples.size() * 2));
 }
 
-// Frames of the fade-out of a channel that stops adding to the mix: 5 ms.
-constexpr int32_t kFadeFrames = 22050 / 200;
-
-// A fade from a last frame of `from`: a straight ramp to zero over
-// kFadeFrames frames, then silence.
-void ExpectFadeFrom(const std::vector<int16_t>& out, int from) {
-  ASSERT_GT(out.size(), static_cast<size_t>(kFadeFrames));
-  for (int f = 0; f < kFadeFrames; ++f) {
-    ASSERT_EQ(out[static_cast<size_t>(f)], from * (kFadeFrames - f) / kFadeFrames) << "frame " << f;
-  }
-  for (size_t f = kFadeFrames; f < out.size(); ++f) ASSERT_EQ(out[f], 0) << "frame " << f;
+// Silence from the first frame on: a channel that stops adding to the mix
+// adds nothing from then on.
+void ExpectSilent(const std::vector<int16_t>& out) {
+  for (size_t f = 0; f < out.size(); ++f) ASSERT_EQ(out[f], 0) << "frame " << f;
 }
 
 class Mixing : public testsupport::TempDirTest {
@@ -157,7 +150,7 @@ TEST_F(Mixing, VolumeAndPitch) {
   out = Pull(50);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], ramp[static_cast<size_t>(i / 2)]);
   channel->SetChannelVolume(0);
-  ExpectFadeFrom(Pull(kFadeFrames + 10), ramp[24]);  // volume 0 renders nothing, after the fade-out
+  ExpectSilent(Pull(10));  // volume 0 renders nothing
   channel->Stop();
   channel->Release();
   stream->Release();
@@ -311,9 +304,9 @@ TEST(MixerSinglePass, OneSoundReadOnDemandOnSeveralChannels) {
 }
 
 // A channel that stops adding to the mix while it sounds (stopped, held,
-// silenced, or stopped and dropped by the mixer) fades its last frame out
-// over a few milliseconds instead of dropping to zero in one sample.
-TEST_F(Mixing, ASoundThatStopsAddingFadesOutInsteadOfClicking) {
+// silenced, or stopped and dropped by the mixer) stops there: the next block
+// is silence from its first frame (the sounds end softly in their files).
+TEST_F(Mixing, ASoundThatStopsAddingStopsAtOnce) {
   std::vector<int16_t> ramp(4000);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(12000 - static_cast<int>(i));
   struct Case {
@@ -339,7 +332,7 @@ TEST_F(Mixing, ASoundThatStopsAddingFadesOutInsteadOfClicking) {
     EXPECT_EQ(Pull(100)[99], ramp[99]);
     const int32_t channels = mixer_->CountChannels();
     c.stop(channel);
-    ExpectFadeFrom(Pull(kFadeFrames + 20), ramp[99]);
+    ExpectSilent(Pull(20));
     if (!c.persistent) {
       EXPECT_EQ(mixer_->CountChannels(), channels - 1);
     }
@@ -363,7 +356,7 @@ TEST_F(Mixing, PrioritiesAndPause) {
   EXPECT_EQ(first->GetPlayCount(), 0);
   channel->Pause();
   EXPECT_TRUE(channel->IsPlaying());
-  ExpectFadeFrom(Pull(kFadeFrames + 4), 2000);
+  ExpectSilent(Pull(4));
   channel->Resume();
   EXPECT_EQ(Pull(4), std::vector<int16_t>(4, 2000));
   EXPECT_EQ(channel->GetFramePosition(), 8);  // held time did not advance the sound
@@ -390,13 +383,13 @@ TEST_F(Mixing, LoopsAndDropping) {
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], tick[i % 3]) << i;
   channel->Stop();
   EXPECT_FALSE(channel->IsPlaying());
-  Pull(kFadeFrames);
+  Pull(1);
   EXPECT_EQ(mixer_->CountChannels(), 1);  // persistent: kept for its owner
   ASSERT_TRUE(stream->PlayOnChannel(channel, 0, 32767, 440));
   EXPECT_EQ(Pull(3), tick);
   channel->Stop();
   channel->Release();
-  Pull(kFadeFrames);
+  Pull(1);
   // An empty sound set to loop for ever ends instead of spinning.
   VAudioStream* empty = Stream16({});
   empty->SetLoopCount(-1);

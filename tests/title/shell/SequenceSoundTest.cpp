@@ -35,8 +35,6 @@ constexpr uint32_t kStepMs = 10;
 
 // Frames of the output from the start up to ms.
 int64_t FramesAt(uint32_t ms) { return int64_t{ms} * kRate / 1000; }
-// A sound that stops while it sounds fades out over 5 ms in the mixer.
-constexpr size_t kFadeFrames = kRate / 200;
 
 std::vector<int16_t> Samples(const std::string& bytes) {
   std::vector<int16_t> v(bytes.size() / 2);
@@ -192,8 +190,8 @@ TEST_F(SequenceSoundTest, LoudnessFollowsTheEnvelopeAsSoxFadesIt) {
       loudest = std::max(loudest, want);
     }
     EXPECT_GT(loudest, 0.9 * 16700);  // the sound is there to compare
-    // Silent after the end and the fade of its last sample.
-    EXPECT_EQ(Rms(got, expected.size() + kFadeFrames, got.size() - expected.size() - kFadeFrames), 0.0);
+    // Silent from the end on: a sound stops at once.
+    EXPECT_EQ(Rms(got, expected.size(), got.size() - expected.size()), 0.0);
   }
 }
 
@@ -251,11 +249,11 @@ TEST_F(SequenceSoundTest, PauseSeekAndStopKeepTheSoundWithThePosition) {
     const auto from = static_cast<size_t>(FramesAt(c.goesOnFrom));
     ASSERT_GE(got.size(), before + gap + (straight.size() - from));
     EXPECT_TRUE(std::equal(straight.begin(), straight.begin() + static_cast<std::ptrdiff_t>(before), got.begin()));
-    EXPECT_EQ(Rms(got, before + kFadeFrames, gap - kFadeFrames), 0.0);
+    EXPECT_EQ(Rms(got, before, gap), 0.0);
     const auto after = got.begin() + static_cast<std::ptrdiff_t>(before + gap);
     EXPECT_TRUE(std::equal(straight.begin() + static_cast<std::ptrdiff_t>(from), straight.end(), after));
     const size_t end = before + gap + straight.size() - from;
-    EXPECT_EQ(Rms(got, end + kFadeFrames, got.size() - end - kFadeFrames), 0.0);
+    EXPECT_EQ(Rms(got, end, got.size() - end), 0.0);
   }
 }
 
@@ -333,7 +331,6 @@ TEST_F(SequenceSoundTest, SoundPlaysWhileAnotherThreadRenders) {
   renderer.join();
   const std::vector<int16_t> heard = Captured();
   EXPECT_GT(Rms(heard, 0, heard.size()), 100.0);
-  device_.PullFrames(kFadeFrames);
   device_.ClearCaptured();
   device_.PullFrames(kRate / 10);
   const std::vector<int16_t> after = Captured();
