@@ -9,6 +9,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaRenderer.h"
 
 VPictureBubble::VPictureBubble(uint32_t id, VPicture* picture, const VFRect& bounds, int32_t order, VBubble* parent)
     : VBubble(kKind, id, bounds, 0.0f, order, parent) {
@@ -145,6 +146,11 @@ void VPictureBubble::DrawContent(PanoramaMap* map, const VFRect& update) {
   const int32_t h = map->GetComposedRows();
   const int32_t dxp[4] = {0, -w, -w, 0};
   const int32_t dyp[4] = {0, 0, -h, -h};
+  // The picture draws itself at the placement's top-left corner in its own
+  // size, cut to the placement. Only a bubble finer than the widest map the
+  // projection addresses is scaled down into its placement.
+  const bool scaled = ratio < 1.0f && w >= PanoramaRenderer::kMaximumMapWidth;
+  const VRect own(p.left, p.top, p.left + picture_->GetWidth(), p.top + frameHeight);
   bool drew = false;
   for (int pass = 0; pass < 4; ++pass) {
     VFRect moved = a;
@@ -153,8 +159,13 @@ void VPictureBubble::DrawContent(PanoramaMap* map, const VFRect& update) {
     if (!frect::Intersection(u, moved, clipAngles)) continue;
     VRect clip;
     host->BubbleRectToPixels(clipAngles, clip);
-    VRect placed = p;
+    VRect placed = scaled ? p : own;
     placed.Offset(dxp[pass], dyp[pass]);
+    if (!scaled) {
+      VRect cut = p;
+      cut.Offset(dxp[pass], dyp[pass]);
+      if (!clip.Intersect(cut, clip)) continue;
+    }
     drew |= map->DrawPicture(*pixels, frameTop, frameHeight, placed, clip);
   }
   map->ForgetConvertedPicture();

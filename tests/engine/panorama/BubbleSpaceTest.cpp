@@ -239,6 +239,32 @@ TEST(PictureBubbles, ABubbleFarCoarserThanTheRootIsNotDrawnAFinerOneIs) {
   EXPECT_EQ(MapPixel(*map, static_cast<int>(3.25f * mr), row), 0x0000FFu);
 }
 
+TEST(PictureBubbles, APictureDrawsItselfAtItsPlacementsCornerInItsOwnSize) {
+  auto viewer = MakeViewer();
+  const float r = 2048 / kBubbleTwoPi;
+  Solid(*viewer, VRGBColor(0, 0, 0), 0.0f, kBubbleTwoPi, -kBubbleHalfPi, kBubbleHalfPi, r);
+  // Half the root's resolution: the picture has half as many pixels as its
+  // placement in the map; it is not scaled to fill it.
+  auto* half = Solid(*viewer, VRGBColor(0, 255, 0), 1.0f, 2.0f, -0.2f, 0.2f, r / 2, 1);
+  ASSERT_TRUE(viewer->PreparePanoramaMap(32, 8));
+  PanoramaMap* map = viewer->GetPanoramaMap();
+  ASSERT_EQ(map->GetWidth(), 2048);
+  VRect placement;
+  ASSERT_TRUE(viewer->BubbleRectToPixels(half->GetAbsoluteBounds(), placement));
+  VPicture* picture = half->GetPicture();
+  ASSERT_NE(picture, nullptr);
+  const int32_t pw = picture->GetWidth();
+  const int32_t ph = picture->GetHeight();
+  ASSERT_LT(pw + 10, placement.GetWidth());
+  ASSERT_LT(ph + 10, placement.GetHeight());
+  EXPECT_EQ(MapPixel(*map, placement.left, placement.top), 0x00FF00u);
+  EXPECT_EQ(MapPixel(*map, placement.left + pw - 1, placement.top + ph - 1), 0x00FF00u);
+  EXPECT_EQ(MapPixel(*map, placement.left + pw, placement.top), 0u) << "right of the picture";
+  EXPECT_EQ(MapPixel(*map, placement.left, placement.top + ph), 0u) << "below the picture";
+  EXPECT_EQ(MapPixel(*map, placement.right - 1, placement.bottom - 1), 0u);
+  EXPECT_EQ(MapPixel(*map, placement.left - 1, placement.top), 0u);
+}
+
 // A bubble that records the control events reaching it from its children.
 class Recorder : public VBubble {
  public:
