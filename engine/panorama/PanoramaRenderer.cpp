@@ -124,7 +124,7 @@ void PanoramaRenderer::BuildGrid(const Key& key) {
   }
   for (int32_t k = 0; k < gridRows_; ++k) {
     const float y = static_cast<float>(-cy - kGrid + kGrid * k);
-    const bool exact = (k >= exactFirst && k <= exactFirst + 1) || !haveTables_;
+    const bool exact = k >= exactFirst && k <= exactFirst + 1;
     // The first grid row below the pole row looks the other way.
     if (k == exactFirst) overPole = !overPole;
     for (size_t m = 0; m < columns; ++m) {
@@ -169,7 +169,8 @@ void PanoramaRenderer::BuildGrid(const Key& key) {
 
 bool PanoramaRenderer::Render(const PanoramaRaster& map, float verticalRange, const PanoramaRaster& target,
                               const PanoramaCamera& camera) {
-  if (!IsUsableMap(map)) return false;
+  // Without the shared tables (they could not be made) nothing is drawn.
+  if (!haveTables_ || !IsUsableMap(map)) return false;
   if (target.pixels == nullptr || target.width <= 0 || target.height <= 0 || target.depth != map.depth) return false;
   if (std::abs(int64_t{target.rowBytes}) < int64_t{target.width} * BytesPerPixelOf(target.depth)) return false;
   if (!std::isfinite(camera.yaw) || !std::isfinite(camera.pitch) || !(camera.focal > 0.0f) ||

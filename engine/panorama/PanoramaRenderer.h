@@ -51,7 +51,7 @@ class PanoramaRenderer {
   // Projects the map (2pi wide, `verticalRange` radians high around the
   // middle of its composed rows = rows - 1) into the target. False, drawing
   // nothing, when the map or the target cannot be used (other depths, depth
-  // mismatch, empty, non-finite camera).
+  // mismatch, empty, non-finite camera, no trigonometric tables).
   bool Render(const PanoramaRaster& map, float verticalRange, const PanoramaRaster& target,
               const PanoramaCamera& camera);
 

@@ -17,6 +17,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaRenderer.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Cursor.h"
 
@@ -263,6 +264,29 @@ TEST(PictureBubbles, APictureDrawsItselfAtItsPlacementsCornerInItsOwnSize) {
   EXPECT_EQ(MapPixel(*map, placement.left, placement.top + ph), 0u) << "below the picture";
   EXPECT_EQ(MapPixel(*map, placement.right - 1, placement.bottom - 1), 0u);
   EXPECT_EQ(MapPixel(*map, placement.left - 1, placement.top), 0u);
+}
+
+TEST(PictureBubbles, ABubbleTwoHundredTimesFinerThanTheOthersIsDrawnScaledIntoTheWidestMap) {
+  // A root one tenth of a radian high keeps the widest map small.
+  auto viewer = std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -0.05f, kBubbleTwoPi, 0.05f), 0, 0, 0, 320,
+                                                    240, nullptr);
+  const float r = 1024 / kBubbleTwoPi;
+  new VPictureBubble(VBubble::kAutomaticId, VRGBColor(0, 0, 255), VFRect(0.0f, 0.0f, kBubbleTwoPi, 0.1f), r, 0,
+                     viewer->GetRoot());
+  new VPictureBubble(VBubble::kAutomaticId, VRGBColor(255, 0, 0), VFRect(4.0f, 0.04f, 4.01f, 0.06f), 200 * r, 1,
+                     viewer->GetRoot());
+  ASSERT_TRUE(viewer->PreparePanoramaMap(32, 8));
+  PanoramaMap* map = viewer->GetPanoramaMap();
+  ASSERT_EQ(map->GetWidth(), PanoramaRenderer::kMaximumMapWidth);
+  const float mr = map->GetWidth() / kBubbleTwoPi;
+  const int row = static_cast<int>(0.05f * mr);
+  // The finer bubble, squeezed into its 26 map columns.
+  EXPECT_EQ(MapPixel(*map, static_cast<int>(4.005f * mr), row), 0xFF0000u);
+  EXPECT_EQ(MapPixel(*map, static_cast<int>(4.02f * mr), row), 0u);
+  // The coarser one draws its 1024 x 16 pixels as they are.
+  EXPECT_EQ(MapPixel(*map, 1000, 10), 0x0000FFu);
+  EXPECT_EQ(MapPixel(*map, 2000, 10), 0u);
+  EXPECT_EQ(MapPixel(*map, 1000, 20), 0u);
 }
 
 // A bubble that records the control events reaching it from its children.
