@@ -329,12 +329,12 @@ __attribute__((target("avx2"))) inline __m256i Blend16x8(__m256i p00, __m256i p0
                           _mm256_set1_epi32(0xFFFF));
 }
 
-// (p * (256 - w) >> 8) + (q * w >> 8) per byte held in a 16-bit lane, w
-// 0..255 in the lane (as Lerp32: each product fits 16 bits unsigned).
-__attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p, __m256i q, __m256i w) {
-  const __m256i v = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
-  return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(p, v), 8),
-                          _mm256_srli_epi16(_mm256_mullo_epi16(q, w), 8));
+// (p * (256 - w) >> 8) + (q * w >> 8) per byte as Lerp32 blends it, p and q
+// given as the byte << 8 in their 16-bit lanes, v = 256 - w and w in the
+// lanes: the high half of each 16 x 16-bit product is the product shifted
+// right by 8. The result is the byte in its lane.
+__attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p8, __m256i q8, __m256i v, __m256i w) {
+  return _mm256_add_epi16(_mm256_mulhi_epu16(p8, v), _mm256_mulhi_epu16(q8, w));
 }
 
 // Bilinear samples of eight 32-bit pixels as Lerp32 does them (within the
@@ -343,12 +343,17 @@ __attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p, __m256i q, _
 // blend's result is a byte in its lane, as when packed between the steps).
 __attribute__((target("avx2"))) inline __m256i Bilinear32x8(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
                                                             __m256i wa, __m256i wb) {
-  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i topLow = LerpLanes(_mm256_and_si256(p00, m), _mm256_and_si256(p01, m), wa);
-  const __m256i topHigh = LerpLanes(_mm256_srli_epi16(p00, 8), _mm256_srli_epi16(p01, 8), wa);
-  const __m256i bottomLow = LerpLanes(_mm256_and_si256(p10, m), _mm256_and_si256(p11, m), wa);
-  const __m256i bottomHigh = LerpLanes(_mm256_srli_epi16(p10, 8), _mm256_srli_epi16(p11, 8), wa);
-  return _mm256_or_si256(LerpLanes(topLow, bottomLow, wb), _mm256_slli_epi16(LerpLanes(topHigh, bottomHigh, wb), 8));
+  const __m256i high = _mm256_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i va = _mm256_sub_epi16(full, wa);
+  const __m256i vb = _mm256_sub_epi16(full, wb);
+  const __m256i topLow = LerpLanes(_mm256_slli_epi16(p00, 8), _mm256_slli_epi16(p01, 8), va, wa);
+  const __m256i topHigh = LerpLanes(_mm256_and_si256(p00, high), _mm256_and_si256(p01, high), va, wa);
+  const __m256i bottomLow = LerpLanes(_mm256_slli_epi16(p10, 8), _mm256_slli_epi16(p11, 8), va, wa);
+  const __m256i bottomHigh = LerpLanes(_mm256_and_si256(p10, high), _mm256_and_si256(p11, high), va, wa);
+  const __m256i low = LerpLanes(_mm256_slli_epi16(topLow, 8), _mm256_slli_epi16(bottomLow, 8), vb, wb);
+  const __m256i odd = LerpLanes(_mm256_slli_epi16(topHigh, 8), _mm256_slli_epi16(bottomHigh, 8), vb, wb);
+  return _mm256_or_si256(low, _mm256_slli_epi16(odd, 8));
 }
 
 // The 32-bit pixels at the indexes and their right neighbours, read as one
@@ -618,16 +623,18 @@ __attribute__((target("avx2"))) inline __m256i PairsOf(const uint8_t* row, const
 __attribute__((target("avx2"))) inline __m256i BlendPairs32(__m256i top, __m256i bottom, __m256i wx, __m256i wy,
                                                             __m256i spread) {
   // The left pixel's components (bytes 0-3 and 8-11 of each half) and the
-  // right one's (4-7, 12-15) over 16-bit lanes.
-  const __m256i left = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,  //
-                                        0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
-  const __m256i right = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1,  //
-                                         4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+  // right one's (4-7, 12-15) in the high bytes of 16-bit lanes.
+  const __m256i left = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11,  //
+                                        -1, 0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11);
+  const __m256i right = _mm256_setr_epi8(-1, 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15,  //
+                                         -1, 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15);
+  const __m256i full = _mm256_set1_epi16(256);
   const __m256i a = _mm256_shuffle_epi8(wx, spread);
   const __m256i b = _mm256_shuffle_epi8(wy, spread);
-  const __m256i upper = LerpLanes(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), a);
-  const __m256i lower = LerpLanes(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), a);
-  return LerpLanes(upper, lower, b);
+  const __m256i va = _mm256_sub_epi16(full, a);
+  const __m256i upper = LerpLanes(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), va, a);
+  const __m256i lower = LerpLanes(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), va, a);
+  return LerpLanes(_mm256_slli_epi16(upper, 8), _mm256_slli_epi16(lower, 8), _mm256_sub_epi16(full, b), b);
 }
 
 // Bilinear samples of eight 32-bit pixels, each blend as Lerp32 does it (no
