@@ -4,6 +4,7 @@
 // pitch given (clamped to the viewer's pitch limits) and one frame is rendered.
 #include "tools/PanoramaCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/image/JpegLibraryLoader.h"
 #include "engine/panorama/BubbleViewControl.h"
+#include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaRenderer.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "tools/ImageDecodeCommand.h"
 #include "tools/InputBound.h"
@@ -108,6 +111,40 @@ bool IsUsable(VPicture* picture) {
   return picture->GetPixelMap() != nullptr && picture->GetWidth() > 0 && picture->GetHeight() > 0;
 }
 
+// The picture as wide as the panorama map it makes: a bubble draws its
+// picture into the map pixel for pixel, and the map's width is a power of
+// two, so a picture of another width is resampled (nearest pixel, 24 bits)
+// to make its width the full turn. Pictures wider than the widest map are
+// scaled down by the bubble itself. Takes the reference; null when the
+// resampled map cannot be made.
+VPicture* FitToMapWidth(VPicture* picture) {
+  const int32_t pw = picture->GetWidth();
+  const int32_t ph = picture->GetHeight();
+  const int32_t width = PanoramaMap::MapWidthFor(pw);
+  if (width == pw || pw >= PanoramaRenderer::kMaximumMapWidth) return picture;
+  const auto height = static_cast<int32_t>(std::max<int64_t>(1, (int64_t{ph} * width + pw / 2) / pw));
+  PixelMap* source = picture->GetPixelMap();
+  const VRect from = source->GetBounds();
+  auto* map = new PixelMap(VRect(0, 0, width, height), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
+                           GetDefaultPixelFormat(24));
+  if (!map->HasStorage()) {
+    delete map;
+    picture->Release();
+    return nullptr;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const auto sy = static_cast<int32_t>(int64_t{y} * ph / height);
+    for (int32_t x = 0; x < width; ++x) {
+      VRGBColor c;
+      if (source->GetPixel(VPoint(from.left + static_cast<int32_t>(int64_t{x} * pw / width), from.top + sy), c)) {
+        map->SetPixel(VPoint(x, y), c);
+      }
+    }
+  }
+  picture->Release();
+  return new VPicture(map);
+}
+
 }  // namespace
 
 VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
@@ -117,7 +154,11 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
     reason = ReadPictureFile(path, bytes);
     if (!reason.empty()) return nullptr;
     VPicture* picture = DecodeJpegQuietly(bytes);
-    if (picture != nullptr && IsUsable(picture)) return picture;
+    if (picture != nullptr && IsUsable(picture)) {
+      picture = FitToMapWidth(picture);
+      if (picture == nullptr) reason = "no memory for the picture resampled to the map's width";
+      return picture;
+    }
     if (picture != nullptr) picture->Release();
     reason = GetJpegFailureReason();
     reason = reason.empty() ? "libjpeg cannot decode it" : "libjpeg cannot decode it: " + reason;
@@ -130,7 +171,11 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
     ScopedLoadPixelFormat depth(-1);
     picture = new VPicture(VFileSpec(path.c_str()), kUnknownFileType, kFlags, FirstPictureSelection(path), -1);
   }
-  if (IsUsable(picture)) return picture;
+  if (IsUsable(picture)) {
+    picture = FitToMapWidth(picture);
+    if (picture == nullptr) reason = "no memory for the picture resampled to the map's width";
+    return picture;
+  }
   picture->Release();
   reason = ExplainUnreadablePicture(path, kFlags);
   return nullptr;

@@ -18,6 +18,8 @@ int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& out, To
 // extension) through libjpeg, as bubble pictures are read, so progressive
 // photographs work; any other file through the reader registry at the
 // file's own depth. Null with `reason` saying why, in the words of "image
-// decode" (libjpeg's own message for a JPEG it refuses). The caller
+// decode" (libjpeg's own message for a JPEG it refuses). A picture whose
+// width is not a power of two is resampled to the next one, the width of the
+// panorama map it makes, so that its width is the full turn. The caller
 // releases the picture.
 VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason);

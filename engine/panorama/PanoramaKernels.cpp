@@ -40,11 +40,13 @@ inline uint16_t Blend16(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, 
   return static_cast<uint16_t>((result >> 5) | (result >> 21));
 }
 
-// Blend of two 32-bit pixels with an 8-bit weight, components two at a time.
-// Each product is rounded to the nearest step (one half added before the shift).
+// Blend of two 32-bit pixels with an 8-bit weight, components two at a time
+// (the masks 0x00FF00FF and 0xFF00FF00), each product shifted right by 8 on
+// its own: a component gives trunc(p * (256 - w) / 256) + trunc(q * w / 256).
 inline uint32_t Lerp32(uint32_t p, uint32_t q, uint32_t w) {
-  const uint32_t lo = (((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t hi = (((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+  const uint32_t v = 256 - w;
+  const uint32_t lo = (((p & 0x00FF00FFu) * v >> 8) & 0x00FF00FFu) + (((q & 0x00FF00FFu) * w >> 8) & 0x00FF00FFu);
+  const uint32_t hi = ((((p >> 8) & 0x00FF00FFu) * v) & 0xFF00FF00u) + ((((q >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u);
   return lo | hi;
 }
 
@@ -327,11 +329,12 @@ __attribute__((target("avx2"))) inline __m256i Blend16x8(__m256i p00, __m256i p0
                           _mm256_set1_epi32(0xFFFF));
 }
 
-// (p * (256 - w) + q * w + 128) >> 8 per byte held in a 16-bit lane, w7 =
-// w (0..255) << 7: written as p + ((q - p) * w + 128) >> 8, whose product
-// and rounding one rounding high multiply by w * 128 gives exactly.
-__attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p, __m256i q, __m256i w7) {
-  return _mm256_add_epi16(p, _mm256_mulhrs_epi16(_mm256_sub_epi16(q, p), w7));
+// (p * (256 - w) >> 8) + (q * w >> 8) per byte as Lerp32 blends it, p and q
+// given as the byte << 8 in their 16-bit lanes, v = 256 - w and w in the
+// lanes: the high half of each 16 x 16-bit product is the product shifted
+// right by 8. The result is the byte in its lane.
+__attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p8, __m256i q8, __m256i v, __m256i w) {
+  return _mm256_add_epi16(_mm256_mulhi_epu16(p8, v), _mm256_mulhi_epu16(q8, w));
 }
 
 // Bilinear samples of eight 32-bit pixels as Lerp32 does them (within the
@@ -340,14 +343,17 @@ __attribute__((target("avx2"))) inline __m256i LerpLanes(__m256i p, __m256i q, _
 // blend's result is a byte in its lane, as when packed between the steps).
 __attribute__((target("avx2"))) inline __m256i Bilinear32x8(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
                                                             __m256i wa, __m256i wb) {
-  const __m256i m = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i a7 = _mm256_slli_epi16(wa, 7);
-  const __m256i b7 = _mm256_slli_epi16(wb, 7);
-  const __m256i topLow = LerpLanes(_mm256_and_si256(p00, m), _mm256_and_si256(p01, m), a7);
-  const __m256i topHigh = LerpLanes(_mm256_srli_epi16(p00, 8), _mm256_srli_epi16(p01, 8), a7);
-  const __m256i bottomLow = LerpLanes(_mm256_and_si256(p10, m), _mm256_and_si256(p11, m), a7);
-  const __m256i bottomHigh = LerpLanes(_mm256_srli_epi16(p10, 8), _mm256_srli_epi16(p11, 8), a7);
-  return _mm256_or_si256(LerpLanes(topLow, bottomLow, b7), _mm256_slli_epi16(LerpLanes(topHigh, bottomHigh, b7), 8));
+  const __m256i high = _mm256_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i va = _mm256_sub_epi16(full, wa);
+  const __m256i vb = _mm256_sub_epi16(full, wb);
+  const __m256i topLow = LerpLanes(_mm256_slli_epi16(p00, 8), _mm256_slli_epi16(p01, 8), va, wa);
+  const __m256i topHigh = LerpLanes(_mm256_and_si256(p00, high), _mm256_and_si256(p01, high), va, wa);
+  const __m256i bottomLow = LerpLanes(_mm256_slli_epi16(p10, 8), _mm256_slli_epi16(p11, 8), va, wa);
+  const __m256i bottomHigh = LerpLanes(_mm256_and_si256(p10, high), _mm256_and_si256(p11, high), va, wa);
+  const __m256i low = LerpLanes(_mm256_slli_epi16(topLow, 8), _mm256_slli_epi16(bottomLow, 8), vb, wb);
+  const __m256i odd = LerpLanes(_mm256_slli_epi16(topHigh, 8), _mm256_slli_epi16(bottomHigh, 8), vb, wb);
+  return _mm256_or_si256(low, _mm256_slli_epi16(odd, 8));
 }
 
 // The 32-bit pixels at the indexes and their right neighbours, read as one
@@ -611,22 +617,24 @@ __attribute__((target("avx2"))) inline __m256i PairsOf(const uint8_t* row, const
 }
 
 // The bilinear blends of four samples whose pairs are in `top` and `bottom`
-// (see PairsOf), with the weights << 7 in the low word of the 32-bit lanes of
+// (see PairsOf), with the weights (0..255) in the low word of the 32-bit lanes of
 // wx and wy picked out by `spread`, as 16-bit lanes: the four components of
 // the samples in PairsOf's order.
 __attribute__((target("avx2"))) inline __m256i BlendPairs32(__m256i top, __m256i bottom, __m256i wx, __m256i wy,
                                                             __m256i spread) {
   // The left pixel's components (bytes 0-3 and 8-11 of each half) and the
-  // right one's (4-7, 12-15) over 16-bit lanes.
-  const __m256i left = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1,  //
-                                        0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
-  const __m256i right = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1,  //
-                                         4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+  // right one's (4-7, 12-15) in the high bytes of 16-bit lanes.
+  const __m256i left = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11,  //
+                                        -1, 0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11);
+  const __m256i right = _mm256_setr_epi8(-1, 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15,  //
+                                         -1, 4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15);
+  const __m256i full = _mm256_set1_epi16(256);
   const __m256i a = _mm256_shuffle_epi8(wx, spread);
   const __m256i b = _mm256_shuffle_epi8(wy, spread);
-  const __m256i upper = LerpLanes(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), a);
-  const __m256i lower = LerpLanes(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), a);
-  return LerpLanes(upper, lower, b);
+  const __m256i va = _mm256_sub_epi16(full, a);
+  const __m256i upper = LerpLanes(_mm256_shuffle_epi8(top, left), _mm256_shuffle_epi8(top, right), va, a);
+  const __m256i lower = LerpLanes(_mm256_shuffle_epi8(bottom, left), _mm256_shuffle_epi8(bottom, right), va, a);
+  return LerpLanes(_mm256_slli_epi16(upper, 8), _mm256_slli_epi16(lower, 8), _mm256_sub_epi16(full, b), b);
 }
 
 // Bilinear samples of eight 32-bit pixels, each blend as Lerp32 does it (no
@@ -639,9 +647,9 @@ __attribute__((target("avx2"))) inline void Quality32x8(const QualityConstants& 
   const __m256i index = PixelIndex(c, x, y);
   const Indexes at = ToScalars(_mm256_slli_epi32(index, 2));
   ReadAhead(c, at[0], at[7]);
-  const __m256i weightMask = _mm256_set1_epi32(0x7F80);
-  const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(x, 1), weightMask);
-  const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(y, 1), weightMask);
+  const __m256i weightMask = _mm256_set1_epi32(0xFF);
+  const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(x, 8), weightMask);
+  const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(y, 8), weightMask);
   const __m256i spreadA = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
                                            0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
   const __m256i spreadB = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //

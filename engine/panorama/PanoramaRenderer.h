@@ -2,7 +2,8 @@
 // camera: the exact mapping evaluated on a 16 x 16 pixel grid (rebuilt only
 // when pitch, size, focal length, map layout or quality change), linear
 // interpolation between grid points in 16.16 fixed point, the yaw as one
-// added offset, and an exactly mapped band of rows around a visible pole.
+// added offset, and a pole pass that draws the rows around a visible pole
+// along the straight lines through the pole's screen point.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ class PanoramaRenderer {
   // Projects the map (2pi wide, `verticalRange` radians high around the
   // middle of its composed rows = rows - 1) into the target. False, drawing
   // nothing, when the map or the target cannot be used (other depths, depth
-  // mismatch, empty, non-finite camera).
+  // mismatch, empty, non-finite camera, no trigonometric tables).
   bool Render(const PanoramaRaster& map, float verticalRange, const PanoramaRaster& target,
               const PanoramaCamera& camera);
 
@@ -60,8 +61,8 @@ class PanoramaRenderer {
   void Invalidate() { gridValid_ = false; }
 
   // The grid's map position (16.16 column without the yaw, 16.16 row
-  // relative to the middle row) of a screen point of
-  // the last frame, as the kernels interpolate it. For tests.
+  // relative to the middle row) of a screen point of the last frame, as the
+  // kernels interpolate it (before the pole pass). For tests.
   bool MapPositionAt(int32_t column, int32_t row, int64_t& x, int64_t& y) const;
 
  private:
@@ -82,13 +83,36 @@ class PanoramaRenderer {
     bool operator==(const Key&) const = default;
   };
 
+  // A line of the pole pass: `steps` pixels from (column, row) on (16.16
+  // screen coordinates), each step moving them and the map y by their steps;
+  // the map x stays.
+  struct PoleLine {
+    int32_t steps;
+    uint32_t x;
+    int64_t column;
+    int64_t row;
+    int64_t columnStep;
+    int64_t rowStep;
+    int64_t y;
+    int64_t yStep;
+  };
+
+  // The bits below the row length that a 16.16 map y drops: the map's y is
+  // held as rows times the row length in bytes with the fraction in the
+  // bits below it; in 16.16 rows that fraction keeps only its top
+  // log2(row length) bits. YMask clears the dropped bits.
+  static int32_t FractionDrop(const Key& key);
+  static int32_t YMask(const Key& key);
+
   void BuildGrid(const Key& key);
-  Node MapExact(double x, double y, const Key& key, double sinP, double cosP) const;
-  Node MapFromTables(float x, float y, float inverseLength, const Key& key, float s, float c) const;
+  Node MapExact(float x, float y, float inverseLength, const Key& key, float s, float c, bool overPole) const;
+  Node MapFromTables(float x, float y, float inverseLength, const Key& key, float s, float c, bool overPole) const;
   Node ToNode(double latitude, double longitude, const Key& key) const;
+  bool GridPositionAt(int32_t column, int32_t row, int32_t& x, int32_t& y) const;
+  void BuildPoleLines(float pole, bool north);
   void DrawRows(const PanoramaSampleSource& source, PanoramaKernelKind kind, const PanoramaRaster& target,
                 uint32_t x0, int32_t origin, int32_t firstRow, int32_t endRow);
-  void DrawBand(const PanoramaSampleSource& source, PanoramaKernelKind kind, const PanoramaRaster& target,
+  void DrawPole(const PanoramaSampleSource& source, PanoramaKernelKind kind, const PanoramaRaster& target,
                 uint32_t x0, int32_t origin);
 
   Key key_;
@@ -98,10 +122,11 @@ class PanoramaRenderer {
   int32_t gridRows_ = 0;
   std::vector<float> inverseLength_;
   std::vector<Node> grid_;  // gridRows_ x (halfColumns_ + 1)
-  // The exactly mapped band around a visible pole: rows [bandTop_, bandEnd_).
-  int32_t bandTop_ = 0;
-  int32_t bandEnd_ = 0;
-  std::vector<Node> band_;  // per pixel, full width
+  std::vector<PoleLine> poleLines_;  // empty when no pole is near
+  int32_t poleTop_ = 0;     // the band's first screen row
+  int32_t poleBottom_ = 0;  // and its last
+  int32_t poleLeft_ = 0;    // its first screen column
+  int32_t poleRight_ = 0;   // and its last
   std::vector<uint32_t> nodeX_;
   std::vector<int32_t> nodeY_;
   // The screen columns of each block between neighbouring nodes: the first

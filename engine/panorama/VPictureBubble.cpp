@@ -9,6 +9,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaRenderer.h"
 
 VPictureBubble::VPictureBubble(uint32_t id, VPicture* picture, const VFRect& bounds, int32_t order, VBubble* parent)
     : VBubble(kKind, id, bounds, 0.0f, order, parent) {
@@ -81,11 +82,17 @@ bool VPictureBubble::ContainsPoint(float x, float y) {
     int32_t mx = 0;
     int32_t my = 0;
     host->BubbleOffsetToPixel(px - a.left, p.y - a.top, mx, my);
-    int32_t wx = 0;
-    int32_t wy = 0;
-    host->BubbleOffsetToPixel(a.GetWidth(), a.GetHeight(), wx, wy);
-    const int32_t ix = wx > 0 ? static_cast<int32_t>(int64_t{mx} * picture_->GetWidth() / wx) : mx;
-    const int32_t iy = wy > 0 ? static_cast<int32_t>(int64_t{my} * picture_->GetHeight() / wy) : my;
+    // The picture lies in the map pixel for pixel (see DrawContent); only a
+    // picture scaled into its placement is scaled back.
+    int32_t ix = mx;
+    int32_t iy = my;
+    if (IsScaledIntoMap(*host)) {
+      int32_t wx = 0;
+      int32_t wy = 0;
+      host->BubbleOffsetToPixel(a.GetWidth(), a.GetHeight(), wx, wy);
+      if (wx > 0) ix = static_cast<int32_t>(int64_t{mx} * picture_->GetWidth() / wx);
+      if (wy > 0) iy = static_cast<int32_t>(int64_t{my} * picture_->GetHeight() / wy);
+    }
     if (picture_->HasPixelAttributes() && picture_->IsTransparentAt(ix, iy)) return false;
   }
   return true;
@@ -127,36 +134,57 @@ void VPictureBubble::DrawContent(PanoramaMap* map, const VFRect& update) {
   if (picture_ == nullptr || map == nullptr || host == nullptr || resolution_ == 0.0f || !map->IsValid()) return;
   VBubbleSpaceGraphicObject* root = host->GetBubbleRoot();
   if (root == nullptr) return;
-  VFRect a = GetAbsoluteBounds();
+  const VFRect a = GetAbsoluteBounds();
   const VFRect u = frect::IsValid(update) ? update : a;
   const float ratio = root->GetResolution() / resolution_;
   if (!(ratio >= -99.0f && ratio <= 101.0f)) return;
   picture_->SetFrame(std::clamp(frameIndex_, 0, std::max(0, picture_->GetFrameCount() - 1)));
-  if (picture_->Load() != 0) return;
-  PixelMap* pixels = picture_->GetPixelMap();
-  if (pixels == nullptr) return;
+  PixelMap* pixels = picture_->Load() == 0 ? picture_->GetPixelMap() : nullptr;
   VRect p;
-  if (!host->BubbleRectToPixels(a, p)) return;
+  if (pixels != nullptr && host->BubbleRectToPixels(a, p)) DrawPasses(*host, *map, *pixels, a, u, p);
+  host->MarkMapChanged();
+}
+
+void VPictureBubble::DrawPasses(BubbleSpaceHost& host, PanoramaMap& pictureMap, PixelMap& pixels, const VFRect& a,
+                                const VFRect& u, const VRect& p) {
+  PanoramaMap* map = &pictureMap;
   const int32_t frameTop = picture_->GetFrameOffset().y;
-  const int32_t frameHeight = std::min(picture_->GetHeight(), pixels->GetHeight() - frameTop);
+  const int32_t frameHeight = std::min(picture_->GetHeight(), pixels.GetHeight() - frameTop);
   const float dxs[4] = {0.0f, -kBubbleTwoPi, -kBubbleTwoPi, 0.0f};
   const float dys[4] = {0.0f, 0.0f, -kBubbleTwoPi, -kBubbleTwoPi};
   const int32_t w = map->GetWidth();
   const int32_t h = map->GetComposedRows();
   const int32_t dxp[4] = {0, -w, -w, 0};
   const int32_t dyp[4] = {0, 0, -h, -h};
-  bool drew = false;
+  // The picture draws itself at the placement's top-left corner in its own
+  // size, cut to the placement. Only a bubble finer than the widest map the
+  // projection addresses is scaled down into its placement.
+  const bool scaled = IsScaledIntoMap(host);
+  const VRect own(p.left, p.top, p.left + picture_->GetWidth(), p.top + frameHeight);
   for (int pass = 0; pass < 4; ++pass) {
     VFRect moved = a;
     frect::Offset(moved, dxs[pass], dys[pass]);
     VFRect clipAngles;
     if (!frect::Intersection(u, moved, clipAngles)) continue;
     VRect clip;
-    host->BubbleRectToPixels(clipAngles, clip);
-    VRect placed = p;
+    host.BubbleRectToPixels(clipAngles, clip);
+    VRect placed = scaled ? p : own;
     placed.Offset(dxp[pass], dyp[pass]);
-    drew |= map->DrawPicture(*pixels, frameTop, frameHeight, placed, clip);
+    if (!scaled) {
+      VRect cut = p;
+      cut.Offset(dxp[pass], dyp[pass]);
+      if (!clip.Intersect(cut, clip)) continue;
+    }
+    map->DrawPicture(pixels, frameTop, frameHeight, placed, clip);
   }
   map->ForgetConvertedPicture();
-  if (drew) host->MarkMapChanged();
+}
+
+bool VPictureBubble::IsScaledIntoMap(BubbleSpaceHost& host) const {
+  VBubbleSpaceGraphicObject* root = host.GetBubbleRoot();
+  PanoramaMap* map = host.GetPanoramaMap();
+  if (root == nullptr || map == nullptr || resolution_ == 0.0f) return false;
+  // The map was made as fine as its finest bubble unless that was wider than
+  // the projection addresses: then the finer bubbles are scaled down into it.
+  return root->GetResolution() / resolution_ < 1.0f && map->GetWidth() >= PanoramaRenderer::kMaximumMapWidth;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/VGeometry.h"
 #include "engine/panorama/VBubble.h"
 
+class PixelMap;
 class VPicture;
 
 class VPictureBubble : public VBubble {
@@ -39,6 +40,12 @@ class VPictureBubble : public VBubble {
 
  private:
   void StoreClickPoint(const BubbleMouseEvent& event);
+  // Whether the picture is scaled into its placement in the map (see DrawContent).
+  bool IsScaledIntoMap(BubbleSpaceHost& host) const;
+  // The four passes of DrawContent: picture pixels, absolute bounds, update
+  // rectangle and placement in map pixels.
+  void DrawPasses(BubbleSpaceHost& host, PanoramaMap& map, PixelMap& pixels, const VFRect& a, const VFRect& u,
+                  const VRect& p);
 
   VPicture* picture_ = nullptr;
   VFPoint clickPoint_;

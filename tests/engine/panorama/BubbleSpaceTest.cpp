@@ -17,6 +17,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaRenderer.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Cursor.h"
 
@@ -237,6 +238,55 @@ TEST(PictureBubbles, ABubbleFarCoarserThanTheRootIsNotDrawnAFinerOneIs) {
   const int row = map->GetComposedRows() / 2;
   EXPECT_EQ(MapPixel(*map, static_cast<int>(2.0f * mr), row), 0u) << "a ratio above 101 is not drawn";
   EXPECT_EQ(MapPixel(*map, static_cast<int>(3.25f * mr), row), 0x0000FFu);
+}
+
+TEST(PictureBubbles, APictureDrawsItselfAtItsPlacementsCornerInItsOwnSize) {
+  auto viewer = MakeViewer();
+  const float r = 2048 / kBubbleTwoPi;
+  Solid(*viewer, VRGBColor(0, 0, 0), 0.0f, kBubbleTwoPi, -kBubbleHalfPi, kBubbleHalfPi, r);
+  // Half the root's resolution: the picture has half as many pixels as its
+  // placement in the map; it is not scaled to fill it.
+  auto* half = Solid(*viewer, VRGBColor(0, 255, 0), 1.0f, 2.0f, -0.2f, 0.2f, r / 2, 1);
+  ASSERT_TRUE(viewer->PreparePanoramaMap(32, 8));
+  PanoramaMap* map = viewer->GetPanoramaMap();
+  ASSERT_EQ(map->GetWidth(), 2048);
+  VRect placement;
+  ASSERT_TRUE(viewer->BubbleRectToPixels(half->GetAbsoluteBounds(), placement));
+  VPicture* picture = half->GetPicture();
+  ASSERT_NE(picture, nullptr);
+  const int32_t pw = picture->GetWidth();
+  const int32_t ph = picture->GetHeight();
+  ASSERT_LT(pw + 10, placement.GetWidth());
+  ASSERT_LT(ph + 10, placement.GetHeight());
+  EXPECT_EQ(MapPixel(*map, placement.left, placement.top), 0x00FF00u);
+  EXPECT_EQ(MapPixel(*map, placement.left + pw - 1, placement.top + ph - 1), 0x00FF00u);
+  EXPECT_EQ(MapPixel(*map, placement.left + pw, placement.top), 0u) << "right of the picture";
+  EXPECT_EQ(MapPixel(*map, placement.left, placement.top + ph), 0u) << "below the picture";
+  EXPECT_EQ(MapPixel(*map, placement.right - 1, placement.bottom - 1), 0u);
+  EXPECT_EQ(MapPixel(*map, placement.left - 1, placement.top), 0u);
+}
+
+TEST(PictureBubbles, ABubbleTwoHundredTimesFinerThanTheOthersIsDrawnScaledIntoTheWidestMap) {
+  // A root one tenth of a radian high keeps the widest map small.
+  auto viewer = std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -0.05f, kBubbleTwoPi, 0.05f), 0, 0, 0, 320,
+                                                    240, nullptr);
+  const float r = 1024 / kBubbleTwoPi;
+  new VPictureBubble(VBubble::kAutomaticId, VRGBColor(0, 0, 255), VFRect(0.0f, 0.0f, kBubbleTwoPi, 0.1f), r, 0,
+                     viewer->GetRoot());
+  new VPictureBubble(VBubble::kAutomaticId, VRGBColor(255, 0, 0), VFRect(4.0f, 0.04f, 4.01f, 0.06f), 200 * r, 1,
+                     viewer->GetRoot());
+  ASSERT_TRUE(viewer->PreparePanoramaMap(32, 8));
+  PanoramaMap* map = viewer->GetPanoramaMap();
+  ASSERT_EQ(map->GetWidth(), PanoramaRenderer::kMaximumMapWidth);
+  const float mr = map->GetWidth() / kBubbleTwoPi;
+  const int row = static_cast<int>(0.05f * mr);
+  // The finer bubble, squeezed into its 26 map columns.
+  EXPECT_EQ(MapPixel(*map, static_cast<int>(4.005f * mr), row), 0xFF0000u);
+  EXPECT_EQ(MapPixel(*map, static_cast<int>(4.02f * mr), row), 0u);
+  // The coarser one draws its 1024 x 16 pixels as they are.
+  EXPECT_EQ(MapPixel(*map, 1000, 10), 0x0000FFu);
+  EXPECT_EQ(MapPixel(*map, 2000, 10), 0u);
+  EXPECT_EQ(MapPixel(*map, 1000, 20), 0u);
 }
 
 // A bubble that records the control events reaching it from its children.

@@ -121,8 +121,8 @@ TEST_P(AgainstV360, QualityFrameMatchesTheFiltersLinearProjection) {
 INSTANTIATE_TEST_SUITE_P(Pitches, AgainstV360,
                          ::testing::Values(OracleCase{"level", 1.0f, 0.0f, 33.0}, OracleCase{"down", 2.5f, 0.4f, 32.0},
                                            OracleCase{"up", 4.0f, -0.4f, 32.0},
-                                           OracleCase{"north_pole", 1.0f, -kPitchLimit, 27.0},
-                                           OracleCase{"south_pole", 5.5f, kPitchLimit, 27.0}),
+                                           OracleCase{"north_pole", 1.0f, -kPitchLimit, 26.0},
+                                           OracleCase{"south_pole", 5.5f, kPitchLimit, 26.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Against a double-precision model ----------------------------------------
@@ -185,7 +185,9 @@ TEST_P(AgainstModel, EveryScreenPixelReadsTheMapPixelTheRayHits) {
       const uint32_t v = frame.Pixel(col, r) & 0xFFFFFF;
       const int gotColumn = static_cast<int>(v & 0xFFF);
       const int gotRow = static_cast<int>(v >> 12);
-      double dc = std::fmod(gotColumn - mapColumn, mapWidth);
+      // Nearest sampling reads the column the map x falls in (its centre is
+      // half a column on) and the row nearest the map y (half a row is added).
+      double dc = std::fmod(gotColumn + 0.5 - mapColumn, mapWidth);
       if (dc > mapWidth / 2) dc -= mapWidth;
       if (dc < -mapWidth / 2) dc += mapWidth;
       const double dr = gotRow - mapRow;
@@ -201,10 +203,12 @@ TEST_P(AgainstModel, EveryScreenPixelReadsTheMapPixelTheRayHits) {
   std::printf("[ MODEL    ] pitch %.3f: worst column %.2f, worst row %.2f, mean %.3f map pixels\n", c.pitch,
               worstColumn, worstRow, mean);
   // Nearest sampling alone is half a pixel off; the grid interpolation and
-  // the arcsine table add the rest, most near a pole.
+  // the arcsine table add the rest, most near a pole: the grid rows next to
+  // it that take the tables, and the cells beside the pole pass, whose
+  // latitudes the grid interpolates linearly.
   const bool steep = std::fabs(c.pitch) > 0.7f;
-  EXPECT_LE(worstColumn, steep ? 2.5 : 1.0);
-  EXPECT_LE(worstRow, steep ? 2.5 : 1.0);
+  EXPECT_LE(worstColumn, steep ? 7.0 : 1.0);
+  EXPECT_LE(worstRow, steep ? 3.5 : 1.0);
   EXPECT_LE(mean, 0.7);
 }
 
@@ -303,13 +307,15 @@ TEST_F(SyntheticPanorama, ThirtyTwoBitFramesReducedToSixteenBitsAgreeWithSixteen
       std::printf("[ DEPTHS   ] pitch %.3f %s: worst %d steps, %d of %d components beyond one step\n", pitch,
                   quality ? "quality" : "fast", worst, beyondOneStep, kWidth * kHeight * 3);
       if (!quality) {
-        // Fast frames read the very same map pixel.
-        EXPECT_EQ(worst, 0) << "pitch " << pitch;
+        // Fast frames read the same map pixel but where the map y's fraction,
+        // one bit shorter in the 16-bit map's shorter rows, rounds to the
+        // other row.
+        EXPECT_LE(beyondOneStep, kWidth * kHeight * 3 / 5000) << "pitch " << pitch;
       } else {
-        // Quality frames blend with 8-bit weights against 5-bit ones and
-        // round in another place: one step apart, two at the rare sharp edge
-        // where both differences meet.
-        EXPECT_LE(worst, 2) << "pitch " << pitch;
+        // Quality frames blend with 8-bit weights against 5-bit ones, the
+        // 32-bit blends truncating each product: one step apart, up to three
+        // at the rare sharp edge where the differences meet.
+        EXPECT_LE(worst, 3) << "pitch " << pitch;
         EXPECT_LE(beyondOneStep, kWidth * kHeight * 3 / 1000) << "pitch " << pitch;
       }
     }
@@ -417,7 +423,21 @@ TEST(BadInput, PitchesAtAndBeyondThePolesRenderEveryPixelFromTheMap) {
       PanoramaCamera camera{0.3f, pitch, 50.0f, quality};
       ASSERT_TRUE(renderer.Render(map.raster, static_cast<float>(kPi), frame.raster, camera)) << pitch;
       for (int y = 0; y < 70; ++y) {
-        for (int x = 0; x < 100; ++x) ASSERT_EQ(frame.Pixel(x, y), 0x00123456u) << pitch << " at " << x << "," << y;
+        for (int x = 0; x < 100; ++x) {
+          const uint32_t v = frame.Pixel(x, y);
+          if (!quality) {
+            ASSERT_EQ(v, 0x00123456u) << pitch << " at " << x << "," << y;
+            continue;
+          }
+          // The bilinear blends truncate each product: a component may lose
+          // a step in each of the two blends.
+          for (const int shift : {0, 8, 16}) {
+            const int want = (0x123456 >> shift) & 0xFF;
+            const int got = static_cast<int>((v >> shift) & 0xFF);
+            ASSERT_TRUE(got <= want && got >= want - 2) << pitch << " at " << x << "," << y << ": " << std::hex << v;
+          }
+          ASSERT_EQ(v >> 24, 0u);
+        }
       }
     }
   }
@@ -477,7 +497,7 @@ TEST(KernelLevels, EveryLevelDrawsTheSameFrame) {
 TEST(KernelLevels, NearestRunsReadTheSamePixelsAtEveryLevel) {
   // Runs straight into the kernels: short and long, rows clamped above and
   // below the map, columns wrapping both ways, steep steps. The frames the
-  // renderer draws rarely clamp (the band around a pole is drawn apart).
+  // renderer draws rarely clamp.
   constexpr int32_t kWidth = 64, kRows = 32;
   std::vector<uint8_t> map(static_cast<size_t>(kWidth) * kRows * 4);
   FillWithVariedBytes(map);
@@ -703,6 +723,203 @@ TEST(KernelLevels, BilinearRunsReadTheSamePixelsAtEveryLevel) {
     }
   }
   SetPanoramaKernelLevel(best);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The blends and the grid's fixed point ------------------------------------
+
+// The bilinear samples against the family's arithmetic written out per
+// component: 15/16-bit pixels with 5-bit weights, the components spread with
+// guard bits and rounded; 32-bit pixels with 8-bit weights, each product
+// shifted right by 8 on its own (no rounding).
+uint32_t ModelBlend32(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const auto c = [shift](uint32_t p) { return (p >> shift) & 0xFF; };
+    const uint32_t top = (c(p00) * (256 - a) >> 8) + (c(p01) * a >> 8);
+    const uint32_t bottom = (c(p10) * (256 - a) >> 8) + (c(p11) * a >> 8);
+    out |= ((top * (256 - b) >> 8) + (bottom * b >> 8)) << shift;
+  }
+  return out;
+}
+
+uint16_t ModelBlend565(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t a, uint32_t b) {
+  const auto spread = [](uint32_t p) { return ((p << 16) | p) & 0x07E0F81Fu; };
+  const uint32_t top = ((spread(p01) * a + spread(p00) * (32 - a) + 0x02008010u) >> 5) & 0x07E0F81Fu;
+  const uint32_t bottom = ((spread(p11) * a + spread(p10) * (32 - a) + 0x02008010u) >> 5) & 0x07E0F81Fu;
+  const uint32_t result = (bottom * b + top * (32 - b) + 0x02008010u) & ~0x03E0FC1Fu;
+  return static_cast<uint16_t>((result >> 5) | (result >> 21));
+}
+
+TEST(Blends, BilinearSamplesFollowTheFixedPointBlends) {
+  constexpr int32_t kWidth = 16, kRows = 8;
+  for (const int bytes : {2, 4}) {
+    std::vector<uint8_t> map(static_cast<size_t>(kWidth) * kRows * bytes);
+    FillWithVariedBytes(map);
+    const PanoramaSampleSource source{map.data(), kWidth * bytes, kWidth - 1, (kRows - 2) * 65536 + 0xFFFF};
+    const auto pixel = [&](uint32_t column, uint32_t row) {
+      uint32_t v = 0;
+      std::memcpy(&v, &map[(static_cast<size_t>(row) * kWidth + (column & (kWidth - 1))) * bytes],
+                  static_cast<size_t>(bytes));
+      return v;
+    };
+    uint32_t h = 12345;
+    for (int i = 0; i < 4000; ++i) {
+      h = h * 1103515245u + 12345u;
+      const uint32_t x = h;  // any column, wrapping at the right edge
+      h = h * 1103515245u + 12345u;
+      const int32_t y = static_cast<int32_t>(h % static_cast<uint32_t>(source.maxY + 1));
+      const uint32_t column = (x >> 16) & (kWidth - 1);
+      const uint32_t row = static_cast<uint32_t>(y) >> 16;
+      if (bytes == 4) {
+        ASSERT_EQ(SampleBilinear32(source, x, y),
+                  ModelBlend32(pixel(column, row), pixel(column + 1, row), pixel(column, row + 1),
+                               pixel(column + 1, row + 1), (x & 0xFFFF) >> 8, (static_cast<uint32_t>(y) & 0xFFFF) >> 8))
+            << "at " << x << ", " << y;
+      } else {
+        ASSERT_EQ(SampleBilinear565(source, x, y),
+                  ModelBlend565(pixel(column, row), pixel(column + 1, row), pixel(column, row + 1),
+                                pixel(column + 1, row + 1), (x & 0xFFFF) >> 11,
+                                (static_cast<uint32_t>(y) & 0xFFFF) >> 11))
+            << "at " << x << ", " << y;
+      }
+    }
+  }
+  // Truncated products: white and black half way give 127, not 128, and a
+  // level of 1 blended half way with itself gives 0.
+  const uint32_t two[4] = {0x00FF0001u, 0x00000001u, 0x00FF0001u, 0x00000001u};
+  const PanoramaSampleSource pair{reinterpret_cast<const uint8_t*>(two), 8, 1, 0xFFFF};
+  EXPECT_EQ(SampleBilinear32(pair, 0x8000, 0), 0x007F0000u);
+}
+
+// A map whose every pixel holds its own column and row in 32 bits.
+panotest::Map CoordinateMap32(int width, int rows) {
+  panotest::Map m;
+  m.bytes.resize(static_cast<size_t>(width) * 4 * (rows + 1));
+  for (int y = 0; y <= rows; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t v = static_cast<uint32_t>(x) | (static_cast<uint32_t>(std::min(y, rows - 1)) << 16);
+      std::memcpy(&m.bytes[(static_cast<size_t>(y) * width + x) * 4], &v, 4);
+    }
+  }
+  m.raster = PanoramaRaster{m.bytes.data(), width * 4, width, rows + 1, 32};
+  return m;
+}
+
+TEST(MappingGrid, FastFramesAddHalfARowToTheMapYAndReadTheColumnTheMapXFallsIn) {
+  constexpr int kMapWidth = 2048, kRows = 1024, kW = 320, kH = 240;
+  const panotest::Map map = CoordinateMap32(kMapWidth, kRows);
+  for (const float pitch : {0.0f, 0.3f, -0.5f}) {
+    for (const float yaw : {0.0f, 0.0123f, 3.7f}) {
+      PanoramaRenderer fast;
+      PanoramaRenderer quality;
+      Frame frame(kW, kH, 32);
+      Frame blended(kW, kH, 32);
+      ASSERT_TRUE(fast.Render(map.raster, static_cast<float>(kPi), frame.raster, {yaw, pitch, 200.0f, false}));
+      ASSERT_TRUE(quality.Render(map.raster, static_cast<float>(kPi), blended.raster, {yaw, pitch, 200.0f, true}));
+      // The yaw offset as the renderer forms it; the origin is the middle row.
+      const double turns = std::fmod(static_cast<double>(yaw) / kTwoPiF, 1.0);
+      const auto x0 = static_cast<uint32_t>(static_cast<int64_t>(std::trunc(turns * kMapWidth * 65536.0 + 0.5)));
+      const int64_t origin = int64_t{kRows / 2} << 16;
+      for (int r = 0; r < kH; r += 7) {
+        for (int c = 0; c < kW; c += 5) {
+          int64_t fx, fy, qx, qy;
+          ASSERT_TRUE(fast.MapPositionAt(c, r, fx, fy));
+          ASSERT_TRUE(quality.MapPositionAt(c, r, qx, qy));
+          EXPECT_EQ(fx, qx) << "x at " << c << "," << r;
+          // Half a row, whatever the row length leaves of the fraction.
+          EXPECT_EQ(fy - qy, 32768) << "y at " << c << "," << r;
+          const uint32_t column = ((x0 + static_cast<uint32_t>(fx)) >> 16) & (kMapWidth - 1);
+          const auto row = static_cast<uint32_t>((origin + fy) >> 16);
+          ASSERT_EQ(frame.Pixel(c, r), column | (row << 16)) << "pitch " << pitch << " yaw " << yaw << " at " << c
+                                                            << "," << r;
+        }
+      }
+    }
+  }
+}
+
+TEST(MappingGrid, TheMapYKeepsOnlyTheFractionBitsBelowTheRowLength) {
+  // Rows of 256 x 2 bytes leave 9 fraction bits: the low 7 bits of a 16.16 y are 0.
+  Rgb small;
+  small.width = 256;
+  small.height = 128;
+  small.pixels.assign(static_cast<size_t>(256) * 128 * 3, 7);
+  const panotest::Map map = MakeMap(small, 16);
+  PanoramaRenderer renderer;
+  Frame frame(160, 100, 16);
+  ASSERT_TRUE(renderer.Render(map.raster, static_cast<float>(kPi), frame.raster, {0.5f, 0.37f, 90.0f, true}));
+  int32_t seen = 0;
+  for (int r = 0; r < 100; ++r) {
+    for (int c = 0; c < 160; ++c) {
+      int64_t x, y;
+      ASSERT_TRUE(renderer.MapPositionAt(c, r, x, y));
+      seen |= static_cast<int32_t>(y);
+      ASSERT_EQ(y & 0x7F, 0) << "at " << c << "," << r;
+    }
+  }
+  EXPECT_NE(seen & 0xFF80, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The pole pass ---------------------------------------------------------------
+
+TEST(PolePass, AroundAVisiblePoleEveryPixelReadsNearTheRayWithoutRadialSmearing) {
+  constexpr int kMapWidth = 2048, kRows = 1024;
+  const panotest::Map map = CoordinateMap32(kMapWidth, kRows);
+  // The angle of one map pixel; the grid's interpolation near a pole misses by
+  // many of them (the longitude turns a half turn across one grid cell).
+  const double pixelAngle = kPi / (kRows - 3);
+  for (const float pitch : {-1.2f, 1.3f, -kPitchLimit, -1.5707964f})
+  for (const bool quality : {false, true}) {
+    PanoramaRenderer renderer;
+    Frame frame(kWidth, kHeight, 32);
+    const float yaw = 2.5f;
+    ASSERT_TRUE(renderer.Render(map.raster, static_cast<float>(kPi), frame.raster, {yaw, pitch, kFocal, quality}));
+    const double sp = std::sin(static_cast<double>(pitch));
+    const double cp = std::cos(static_cast<double>(pitch));
+    // The pole's screen row.
+    const double poleY = (sp < 0 ? -1 : 1) * kFocal * cp / std::fabs(sp);
+    const int poleRow = kHeight / 2 + static_cast<int>(std::lround(poleY));
+    double worst = 0.0;
+    int inside = 0;
+    // Rows the pole pass draws (nearest samples in both kinds of frames).
+    for (int r = poleRow - 6; r <= poleRow + 6; ++r) {
+      if (r < 0 || r >= kHeight) continue;
+      for (int c = kWidth / 2 - 12; c <= kWidth / 2 + 12; ++c) {
+        ++inside;
+        // The ray through the pixel and the direction of the map pixel read.
+        const double x = c - kWidth / 2;
+        const double y = r - kHeight / 2;
+        const double length = std::sqrt(x * x + y * y + double{kFocal} * kFocal);
+        const double rx = x / length;
+        const double ry = (y * cp + kFocal * sp) / length;  // down
+        const double rz = (kFocal * cp - y * sp) / length;  // forward
+        const uint32_t v = frame.Pixel(c, r);
+        const double column = (v & 0xFFFF) + 0.5;
+        const double row = (v >> 16) + 0.5;
+        const double longitude = column * kTwoPiF / kMapWidth - yaw;
+        const double latitude = (row - kRows / 2) * pixelAngle;
+        const double mx = std::cos(latitude) * std::sin(longitude);
+        const double my = std::sin(latitude);
+        const double mz = std::cos(latitude) * std::cos(longitude);
+        const double angle = std::acos(std::clamp(rx * mx + ry * my + rz * mz, -1.0, 1.0));
+        worst = std::max(worst, angle / pixelAngle);
+      }
+    }
+    std::printf("[ POLE     ] pitch %.3f %s: worst %.2f map pixels over %d screen pixels\n", pitch,
+                quality ? "quality" : "fast", worst, inside);
+    EXPECT_GT(inside, 0);
+    // Nearest samples are up to a pixel off either way, the lines' linear
+    // map y a little more; the grid alone misses by ten pixels and more here.
+    EXPECT_LE(worst, 4.0) << "pitch " << pitch << (quality ? " quality" : " fast");
+  }
 }
 
 }  // namespace
