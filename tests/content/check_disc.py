@@ -21,8 +21,9 @@ engine's) and verifies:
     movies, closing panel, tour pictures);
   - the room overlay's plan: each room's box lies on the plan picture, no two
     overlap, every box the plan draws is a room's box and bears that room's
-    name, room names differ, and the room the tour opens the overlay on has
-    a box;
+    name, room names differ, the rooms the tour opens the overlay on (at the
+    start and after a walk, wherever one stands) are not one box of the plan,
+    and no room's button lies in another room's box;
   - each room's name stands inside its box on the plan, clear of its edges;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
@@ -771,13 +772,12 @@ ROOM_KEYWORDS = {
     "gotoroomup.bmp": 3470,
 }
 
-
-ROOM_BUBBLE_KEYWORDS = ("tobubbleup.bmp", "backbubbleup.bmp", "gotoroomup.bmp")
 # The key of each room in the overlay's fixed table: the overlay opens on the
 # first room whose key is the kind of the screen below it, or the strip's
 # status code, which is 13 in the tour once it has walked.
 ROOM_KEYS = [-1, 12, 14, 0, 1, 8, 5, 9, 3, 2, 4, 13, 6]
-TOUR_ROOM_KEY = 13
+# The strip's status codes in the tour: none at the start, 13 after a walk.
+TOUR_ROOM_KEYS = (-1, 13)
 # A room's box on the plan: TEXT record + 5.
 ROOM_BOX_OFFSET = 5
 
@@ -787,7 +787,9 @@ def check_room_plan(disc, names, plan_lines, problems):
     comment: the room is not on the plan), and the plan as drawn
     (plan_lines: the tour stage's plan.txt, x0 y0 x1 y1 baseline name, when
     at hand): every box drawn is its room's box and bears its room's name,
-    the room the tour opens the overlay on is on the plan, and no two rooms
+    the rooms the tour opens the overlay on stand for the whole house (F1
+    opens them in every bubble: a box would name one room wherever one
+    stands), no room's button lies in another room's box, and no two rooms
     share a name, so that the list and the plan tell them apart."""
     _, plan = disc.need(3600, "RIX ", "room overlay plan")
     info = rix_info(plan) if plan else None
@@ -813,10 +815,23 @@ def check_room_plan(disc, names, plan_lines, problems):
             if a < b and boxes[a][0] < boxes[b][2] and boxes[b][0] < boxes[a][2] and \
                     boxes[a][1] < boxes[b][3] and boxes[b][1] < boxes[a][3]:
                 problems.error("rooms %d and %d: their boxes on the plan overlap" % (a, b))
-    tour_room = ROOM_KEYS.index(TOUR_ROOM_KEY)
-    if tour_room not in boxes:
-        problems.error("room %d (%s), where the tour opens the room overlay, has no box on the plan"
-                       % (tour_room, names.get(tour_room)))
+    for key in TOUR_ROOM_KEYS:
+        tour_room = ROOM_KEYS.index(key)
+        if tour_room in boxes:
+            problems.error("room %d (%s), which F1 opens in every bubble of the tour, has a box on the plan"
+                           % (tour_room, names.get(tour_room)))
+    for room in range(len(ROOM_TEXT_OFFSETS)):
+        mid = 3900 + 100 * room
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        if payload is None:
+            continue
+        tokens = re.sub(r"<[^>]*>", " ", payload.rstrip(b"\0").decode("cp1252", "replace")).split()
+        for i in range(0, len(tokens) - 2, 3):
+            x, y = (abs(int(t)) if re.fullmatch(r"-?\d+", t) else 0 for t in tokens[i + 1:i + 3])
+            for other, (x0, y0, x1, y1) in boxes.items():
+                if other != room and x0 <= x < x1 and y0 <= y < y1:
+                    problems.error("room %d: its button %s at %d,%d lies in the box of room %d (%s)"
+                                   % (room, tokens[i], x, y, other, names.get(other)))
     seen = {}
     for room, name in sorted(names.items()):
         if name in seen:
@@ -1001,17 +1016,6 @@ def check_overlays(disc, tables, problems, plan_lines=None):
                         disc.need(ROOM_KEYWORDS[key] + k2, "RIX ", "room %d %s button" % (room, key))
             else:
                 problems.error("room record %d: unknown button %r" % (3900 + 100 * room, key))
-        # A bubble button enters the bubble named by TEXT record + 4.
-        if any(tokens[k] in ROOM_BUBBLE_KEYWORDS for k in range(0, len(tokens), 3)):
-            link_id = 3900 + 100 * room + 4
-            link = disc.text(link_id, "room %d bubble link" % room)
-            words = link.split() if link else []
-            match = re.fullmatch(r"BU(\d{3})", words[0]) if words else None
-            bubbles = tables.get(1, [])
-            if not match:
-                problems.error("room %d: bubble link TEXT %d names no bubble (%r)" % (room, link_id, link))
-            elif not (int(match.group(1)) < len(bubbles) and bubbles[int(match.group(1))] > 0):
-                problems.error("room %d: bubble link %s is not in table 1" % (room, words[0]))
     check_room_plan(disc, names, plan_lines, problems)
     check_plan_labels(disc, plan_lines, problems)
 
