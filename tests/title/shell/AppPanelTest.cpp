@@ -850,6 +850,26 @@ TEST_F(AppPanelTest, ALayoutTheStripIsInStillEndsTheViewsWait) {
   EXPECT_TRUE(IdleUntilState(TourView::kNavigating, 50)) << "state " << View()->GetState();
 }
 
+// Space and the right button leave the tour only while it navigates or
+// holds a detail photo open: in the middle of a walk both are let pass, no
+// script runs, and the walk arrives in its bubble.
+TEST_F(AppPanelTest, SpaceAndTheRightButtonWaitForTheWalkToEnd) {
+  StartInTheTour("BT001");
+  if (HasFatalFailure()) return;
+  bench->Move(321, 240);
+  bench->Down(320, 240);
+  bench->Up(320, 240);
+  ASSERT_NE(View()->GetState(), TourView::kNavigating) << "walking";
+  EXPECT_TRUE(Key(0x20, 0, ' '));
+  Send(135, 0);
+  EXPECT_EQ(RunningScript(), nullptr);
+  ASSERT_TRUE(IdleUntilState(TourView::kNavigating)) << "state " << View()->GetState();
+  EXPECT_EQ(Code(View()->GetCurrentBubble()->GetItem()), "BU002");
+  EXPECT_FALSE(View()->IsCovered());
+  EXPECT_TRUE(Key(0x20, 0, ' '));
+  EXPECT_EQ(RunningScript(), &panel->GetScript(0)) << "navigating again";
+}
+
 // The tour inside the panel: a click on the hotspot ends navigating again,
 // in the bubble the hotspot leads to (a door walks into BU002; a detail
 // photo, for which no pop-up is made, leaves the view in BU001).
