@@ -530,6 +530,51 @@ def check_sound(disc, mid, what, problems, longest=None):
             problems.error("%s: %d lasts %.1f s, longer than %.1f s" % (what, mid, info["seconds"], longest))
 
 
+def pcm_samples(data):
+    """The samples of a 16-bit mono PCM WAVE as floats in -1..1, or None."""
+    info = wave_info(data)
+    if not info or info["format"] != 1 or info["bits"] != 16 or info["channels"] != 1:
+        return None
+    i = 12
+    while i + 8 <= len(data):
+        cid, size = data[i:i + 4], struct.unpack_from("<I", data, i + 4)[0]
+        if cid == b"data":
+            body = data[i + 8:i + 8 + min(size, len(data) - i - 8)]
+            return [v / 32768.0 for v in struct.unpack_from("<%dh" % (len(body) // 2), body)]
+        i += 8 + size + (size & 1)
+    return None
+
+
+# A footstep sits with the rooms' ambiences (about 0.05 RMS): its peak stays
+# below this, and no more than this share of its energy lies below 300 Hz
+# (a low thud covers the room's sound).
+FOOTSTEP_PEAK = 0.25
+FOOTSTEP_LOW_SHARE = 0.6
+
+
+def check_footstep(disc, mid, what, problems):
+    t, data = disc.need(mid, ["WAVE", "RSX "], what)
+    samples = pcm_samples(data) if t == "WAVE" else None
+    if not samples:
+        return
+    peak = max(abs(v) for v in samples)
+    if peak > FOOTSTEP_PEAK:
+        problems.error("%s: %d peaks at %.2f of full scale, above %.2f: it drowns the room's ambience"
+                       % (what, mid, peak, FOOTSTEP_PEAK))
+    # Two one-pole low passes at 300 Hz (22050 Hz) keep what lies below.
+    a = math.exp(-2 * math.pi * 300 / 22050)
+    y1 = y2 = 0.0
+    low = total = 0.0
+    for v in samples:
+        y1 = (1 - a) * v + a * y1
+        y2 = (1 - a) * y1 + a * y2
+        low += y2 * y2
+        total += v * v
+    if total > 0 and low / total > FOOTSTEP_LOW_SHARE:
+        problems.error("%s: %d has %.0f %% of its energy below 300 Hz (a thud), more than %.0f %%"
+                       % (what, mid, 100 * low / total, 100 * FOOTSTEP_LOW_SHARE))
+
+
 # The texts of the tour's hotspots, by bubble and hotspot (check_tour).
 HOTSPOT_TEXTS = {}
 
@@ -643,6 +688,8 @@ def check_tour(disc, tables, parser, problems):
             problems.error("a script names BU%03d, which category table 1 does not list" % b)
     for mid, what in sorted(sound_uses):
         check_sound(disc, mid, what, problems)
+        if "footsteps" in what:
+            check_footstep(disc, mid, what, problems)
     for n, base in enumerate(tables.get(6, [])):
         if base > 0:
             check_item(disc, tables, "SH%03d" % n, "category table 6", problems, seen)
@@ -711,6 +758,7 @@ def check_screen_media(disc, problems):
         disc.need(520 + i, ["FONT", "RDX "], "picture font %d metrics" % i)
     for mid in list(range(600, 603)) + list(range(604, 625)):
         check_sound(disc, mid, "interface sound", problems)
+    check_footstep(disc, 621, "the walks' footstep", problems)
     strip = [200, 201, 203, 204, 250, 252, 253, 207, 209, 210, 240, 299]
     strip += [b + k for b in (218, 223, 228, 233) for k in range(4)]
     for mid in strip:
