@@ -418,7 +418,8 @@ class TourCheck {
 
   // The view turns when the pointer moves; F1 brings the room overlay, its
   // close button and the strip lead back, and a click in the middle of the
-  // view walks through the door lying there, if any; the view turns again.
+  // view walks through the door lying there, if any (an item it opens is
+  // closed again); the view turns again.
   // With interruptTheWalk a person's interruption breaks in after that click
   // and the random input goes on (the next check finds out whether the tour
   // survived it).
@@ -454,6 +455,10 @@ class TourCheck {
       return "";
     }
     Sleep(4000);
+    // The middle may have held an item rather than a door: what it opened
+    // goes first, as a person would close it.
+    dead = BackToTheTour();
+    if (!dead.empty() || Ended(title_.Child()) || !OnTheMainPanel()) return dead;
     const LogState after = ReadLogState(log_);
     dead = Turns(std::string("the tour in ") + after.bubble + " after the room overlay", "turn-after-overlay");
     if (dead.empty()) Say(std::string("alive: turned, the room overlay came and went, turned in ") + after.bubble);
