@@ -21,8 +21,9 @@ engine's) and verifies:
     movies, closing panel, tour pictures);
   - the room overlay's plan: each room's box lies on the plan picture, no two
     overlap, every box the plan draws is a room's box and bears that room's
-    name, room names differ, and the room the tour opens the overlay on has
-    a box;
+    name, room names differ, the rooms the tour opens the overlay on (at the
+    start and after a walk, wherever one stands) are not one box of the plan,
+    and no room's button lies in another room's box;
   - each room's name stands inside its box on the plan, clear of its edges;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
@@ -529,6 +530,51 @@ def check_sound(disc, mid, what, problems, longest=None):
             problems.error("%s: %d lasts %.1f s, longer than %.1f s" % (what, mid, info["seconds"], longest))
 
 
+def pcm_samples(data):
+    """The samples of a 16-bit mono PCM WAVE as floats in -1..1, or None."""
+    info = wave_info(data)
+    if not info or info["format"] != 1 or info["bits"] != 16 or info["channels"] != 1:
+        return None
+    i = 12
+    while i + 8 <= len(data):
+        cid, size = data[i:i + 4], struct.unpack_from("<I", data, i + 4)[0]
+        if cid == b"data":
+            body = data[i + 8:i + 8 + min(size, len(data) - i - 8)]
+            return [v / 32768.0 for v in struct.unpack_from("<%dh" % (len(body) // 2), body)]
+        i += 8 + size + (size & 1)
+    return None
+
+
+# A footstep sits with the rooms' ambiences (about 0.05 RMS): its peak stays
+# below this, and no more than this share of its energy lies below 300 Hz
+# (a low thud covers the room's sound).
+FOOTSTEP_PEAK = 0.25
+FOOTSTEP_LOW_SHARE = 0.6
+
+
+def check_footstep(disc, mid, what, problems):
+    t, data = disc.need(mid, ["WAVE", "RSX "], what)
+    samples = pcm_samples(data) if t == "WAVE" else None
+    if not samples:
+        return
+    peak = max(abs(v) for v in samples)
+    if peak > FOOTSTEP_PEAK:
+        problems.error("%s: %d peaks at %.2f of full scale, above %.2f: it drowns the room's ambience"
+                       % (what, mid, peak, FOOTSTEP_PEAK))
+    # Two one-pole low passes at 300 Hz (22050 Hz) keep what lies below.
+    a = math.exp(-2 * math.pi * 300 / 22050)
+    y1 = y2 = 0.0
+    low = total = 0.0
+    for v in samples:
+        y1 = (1 - a) * v + a * y1
+        y2 = (1 - a) * y1 + a * y2
+        low += y2 * y2
+        total += v * v
+    if total > 0 and low / total > FOOTSTEP_LOW_SHARE:
+        problems.error("%s: %d has %.0f %% of its energy below 300 Hz (a thud), more than %.0f %%"
+                       % (what, mid, 100 * low / total, 100 * FOOTSTEP_LOW_SHARE))
+
+
 # The texts of the tour's hotspots, by bubble and hotspot (check_tour).
 HOTSPOT_TEXTS = {}
 
@@ -642,6 +688,8 @@ def check_tour(disc, tables, parser, problems):
             problems.error("a script names BU%03d, which category table 1 does not list" % b)
     for mid, what in sorted(sound_uses):
         check_sound(disc, mid, what, problems)
+        if "footsteps" in what:
+            check_footstep(disc, mid, what, problems)
     for n, base in enumerate(tables.get(6, [])):
         if base > 0:
             check_item(disc, tables, "SH%03d" % n, "category table 6", problems, seen)
@@ -710,6 +758,7 @@ def check_screen_media(disc, problems):
         disc.need(520 + i, ["FONT", "RDX "], "picture font %d metrics" % i)
     for mid in list(range(600, 603)) + list(range(604, 625)):
         check_sound(disc, mid, "interface sound", problems)
+    check_footstep(disc, 621, "the walks' footstep", problems)
     strip = [200, 201, 203, 204, 250, 252, 253, 207, 209, 210, 240, 299]
     strip += [b + k for b in (218, 223, 228, 233) for k in range(4)]
     for mid in strip:
@@ -771,13 +820,12 @@ ROOM_KEYWORDS = {
     "gotoroomup.bmp": 3470,
 }
 
-
-ROOM_BUBBLE_KEYWORDS = ("tobubbleup.bmp", "backbubbleup.bmp", "gotoroomup.bmp")
 # The key of each room in the overlay's fixed table: the overlay opens on the
 # first room whose key is the kind of the screen below it, or the strip's
 # status code, which is 13 in the tour once it has walked.
 ROOM_KEYS = [-1, 12, 14, 0, 1, 8, 5, 9, 3, 2, 4, 13, 6]
-TOUR_ROOM_KEY = 13
+# The strip's status codes in the tour: none at the start, 13 after a walk.
+TOUR_ROOM_KEYS = (-1, 13)
 # A room's box on the plan: TEXT record + 5.
 ROOM_BOX_OFFSET = 5
 
@@ -787,7 +835,9 @@ def check_room_plan(disc, names, plan_lines, problems):
     comment: the room is not on the plan), and the plan as drawn
     (plan_lines: the tour stage's plan.txt, x0 y0 x1 y1 baseline name, when
     at hand): every box drawn is its room's box and bears its room's name,
-    the room the tour opens the overlay on is on the plan, and no two rooms
+    the rooms the tour opens the overlay on stand for the whole house (F1
+    opens them in every bubble: a box would name one room wherever one
+    stands), no room's button lies in another room's box, and no two rooms
     share a name, so that the list and the plan tell them apart."""
     _, plan = disc.need(3600, "RIX ", "room overlay plan")
     info = rix_info(plan) if plan else None
@@ -813,10 +863,23 @@ def check_room_plan(disc, names, plan_lines, problems):
             if a < b and boxes[a][0] < boxes[b][2] and boxes[b][0] < boxes[a][2] and \
                     boxes[a][1] < boxes[b][3] and boxes[b][1] < boxes[a][3]:
                 problems.error("rooms %d and %d: their boxes on the plan overlap" % (a, b))
-    tour_room = ROOM_KEYS.index(TOUR_ROOM_KEY)
-    if tour_room not in boxes:
-        problems.error("room %d (%s), where the tour opens the room overlay, has no box on the plan"
-                       % (tour_room, names.get(tour_room)))
+    for key in TOUR_ROOM_KEYS:
+        tour_room = ROOM_KEYS.index(key)
+        if tour_room in boxes:
+            problems.error("room %d (%s), which F1 opens in every bubble of the tour, has a box on the plan"
+                           % (tour_room, names.get(tour_room)))
+    for room in range(len(ROOM_TEXT_OFFSETS)):
+        mid = 3900 + 100 * room
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        if payload is None:
+            continue
+        tokens = re.sub(r"<[^>]*>", " ", payload.rstrip(b"\0").decode("cp1252", "replace")).split()
+        for i in range(0, len(tokens) - 2, 3):
+            x, y = (abs(int(t)) if re.fullmatch(r"-?\d+", t) else 0 for t in tokens[i + 1:i + 3])
+            for other, (x0, y0, x1, y1) in boxes.items():
+                if other != room and x0 <= x < x1 and y0 <= y < y1:
+                    problems.error("room %d: its button %s at %d,%d lies in the box of room %d (%s)"
+                                   % (room, tokens[i], x, y, other, names.get(other)))
     seen = {}
     for room, name in sorted(names.items()):
         if name in seen:
@@ -1002,17 +1065,6 @@ def check_overlays(disc, tables, problems, plan_lines=None):
                         disc.need(ROOM_KEYWORDS[key] + k2, "RIX ", "room %d %s button" % (room, key))
             else:
                 problems.error("room record %d: unknown button %r" % (3900 + 100 * room, key))
-        # A bubble button enters the bubble named by TEXT record + 4.
-        if any(tokens[k] in ROOM_BUBBLE_KEYWORDS for k in range(0, len(tokens), 3)):
-            link_id = 3900 + 100 * room + 4
-            link = disc.text(link_id, "room %d bubble link" % room)
-            words = link.split() if link else []
-            match = re.fullmatch(r"BU(\d{3})", words[0]) if words else None
-            bubbles = tables.get(1, [])
-            if not match:
-                problems.error("room %d: bubble link TEXT %d names no bubble (%r)" % (room, link_id, link))
-            elif not (int(match.group(1)) < len(bubbles) and bubbles[int(match.group(1))] > 0):
-                problems.error("room %d: bubble link %s is not in table 1" % (room, words[0]))
     check_room_plan(disc, names, plan_lines, problems)
     check_plan_labels(disc, plan_lines, problems)
 

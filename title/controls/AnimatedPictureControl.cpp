@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/graphics/CopyPicturePixels.h"
+#include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 
@@ -15,10 +16,10 @@ AnimatedPictureControl::AnimatedPictureControl(int32_t id, int32_t frameCount, u
                                                VGraphicObject* parent)
     : VPictureControl(id, static_cast<VPicture*>(nullptr), left, top, layer, width, height, parent),
       VTask(kTaskId, true, false, false, GetTaskManager()) {
-  // The frames are read at the program's load format, as every other picture
-  // of the screens is: forcing 8 bits would dither true-colour frames against
-  // one colour table. A frame that cannot be read keeps its place in the row
-  // (the turn takes as long and ends with its message) and shows nothing.
+  // The frames are read at 8 bits, the program's load format put back
+  // afterwards. A frame that cannot be read keeps its place in the row (the
+  // turn takes as long and ends with its message) and shows nothing.
+  ScopedLoadPixelFormat format(8);
   for (int32_t i = 0; i < frameCount; ++i) {
     auto* frame = new VPicture(static_cast<uint16_t>(frameBaseId + i));
     if (frame->Load() != 0 || frame->GetPixelMap() == nullptr) {

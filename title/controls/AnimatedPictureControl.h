@@ -19,8 +19,10 @@ class AnimatedPictureControl : public VPictureControl, public VTask {
   static constexpr uint32_t kMessageArrived = 156;
   static constexpr int32_t kTaskId = 10;
 
-  // Frames by media id base + i, read at the program's load format; a frame
-  // that cannot be read keeps its place and shows nothing.
+  // Frames by media id base + i, read with the load format forced to 8 bits
+  // (a frame stored at 8 bits keeps its own colour table; a deeper one is
+  // brought to 8 bits on the current table); a frame that cannot be read
+  // keeps its place and shows nothing.
   AnimatedPictureControl(int32_t id, int32_t frameCount, uint16_t frameBaseId, int32_t left, int32_t top,
                          int32_t layer, int32_t width, int32_t height, VGraphicObject* parent);
   // Existing frame pictures (one reference added to each; a null one shows
@@ -47,6 +49,10 @@ class AnimatedPictureControl : public VPictureControl, public VTask {
 
   int32_t GetCurrentFrame() const { return current_; }
   int32_t GetFrameTotal() const { return static_cast<int32_t>(frames_.size()); }
+  // Frame i as read (null when it could not be read or i is outside the row).
+  const VPicture* GetFrame(int32_t i) const {
+    return i >= 0 && i < GetFrameTotal() ? frames_[static_cast<size_t>(i)] : nullptr;
+  }
   bool IsTurning() const { return turning_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "title/controls/PhotoHotspotFrame.h"
 
 #include "engine/controls/ControlEvents.h"
+#include "engine/controls/PointerState.h"
 #include "engine/core/VString.h"
 #include "engine/sound/SoundManager.h"
 #include "title/controls/HotspotMaskControl.h"
@@ -28,6 +29,16 @@ void PhotoHotspotFrame::PhotoText(VString& out) const {
   if (photo_ != nullptr) photo_->GetText(out);
 }
 
+void PhotoHotspotFrame::RefreshCaption() {
+  auto* mask = dynamic_cast<HotspotMaskControl*>(FindById(kMaskControlId, false));
+  if (mask == nullptr) return;
+  mask->SelectValue(-1);
+  VString caption;
+  PhotoText(caption);
+  if (MainScreenServices* services = GetMainScreenServices()) services->SetCaption(caption, false, false);
+  RefreshPointerState(*mask);
+}
+
 bool PhotoHotspotFrame::HandleEvent(uint32_t code, uint32_t value1, uint32_t) {
   if ((code != kEventPointerEntered && code != kEventPointerLeft) || static_cast<int32_t>(value1) != kMaskControlId) {
     return false;
@@ -42,10 +53,8 @@ bool PhotoHotspotFrame::HandleEvent(uint32_t code, uint32_t value1, uint32_t) {
     const HotspotTable* table = photo_->GetHotspots();
     if (table != nullptr && table->FindEntry(region) != nullptr) {
       GetSoundManager().TriggerSound(kSoundHotspot);
-      // The photo's text and the hotspot's caption, set apart by a spaced
-      // slash as the other screens join the parts of a caption; a photo
-      // without a text of its own shows the hotspot's caption alone.
-      if (caption.GetLength() > 0) caption.Append(" / ");
+      // The photo's text, "/", then the hotspot's caption.
+      caption.Append("/");
       if (const ItemRef* item = mask->GetCurrentItemRef()) shown = IsItemVisited(*item);
       VString hotspot;
       photo_->GetRegionCaption(region, hotspot);

@@ -1,8 +1,7 @@
 // A frame that shows a photograph with hotspots: it owns the photo item,
 // listens to its hotspot mask control (id 14377) and writes the caption of
 // the hotspot under the pointer into the main screen's caption line ("photo
-// text/hotspot caption", the hotspot caption alone when the photo has no
-// text; shown as seen when the item counts as visited),
+// text/hotspot caption"; shown as seen when the item counts as visited),
 // ticking sound 61 on entering a hotspot. Subclasses set the photo and say
 // which items count as visited.
 //
@@ -37,6 +36,11 @@ class PhotoHotspotFrame : public PictureFrameControl {
 
   // Events 15 and 16 of the mask control 14377; never taken.
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
+  // The caption of the photo, then of the hotspot under the pointer: the
+  // region the mask control last knew is forgotten (the pointer may have
+  // left it while another screen lay over the photo) and a move at the
+  // pointer's place finds the one it stands in now.
+  void RefreshCaption() override;
 
  private:
   void PhotoText(VString& out) const;

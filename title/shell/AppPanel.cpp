@@ -758,8 +758,9 @@ bool AppPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
       return true;
     case kOwnerBackToTour:
     case kOwnerLeaveTour:
-      // Also in the middle of a walk or a slide: suspending the tour ends them.
-      if (tourView_ != nullptr && tourView_->IsOnShow()) {
+      // Only while the tour is navigating or holds a detail photo open.
+      if (tourView_ != nullptr &&
+          (tourView_->GetState() == TourView::kNavigating || tourView_->GetState() == TourView::kPopupOpen)) {
         ShowSavedCaption();
         ClearStatusAndCaption(true, true);
         SetCapturedObject(nullptr);

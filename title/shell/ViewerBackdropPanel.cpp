@@ -1,6 +1,7 @@
 #include "title/shell/ViewerBackdropPanel.h"
 
 #include "engine/controls/ControlEvents.h"
+#include "engine/controls/PointerState.h"
 #include "engine/controls/VPictureButton.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/script/ItemRef.h"
@@ -96,11 +97,19 @@ void ViewerBackdropPanel::HideAndReport() {
 void ViewerBackdropPanel::ShowPlayButton() {
   if (VGraphicObject* pause = FindObject(kPauseButtonId)) pause->SetVisible(false, false);
   if (VGraphicObject* play = FindObject(kPlayButtonId)) play->SetVisible(true, true);
+  RefreshPointer();
 }
 
 void ViewerBackdropPanel::ShowPauseButton() {
   if (VGraphicObject* play = FindObject(kPlayButtonId)) play->SetVisible(false, false);
   if (VGraphicObject* pause = FindObject(kPauseButtonId)) pause->SetVisible(true, true);
+  RefreshPointer();
+}
+
+void ViewerBackdropPanel::RefreshPointer() {
+  // The button now under a still pointer hears it enter, so that the
+  // caption line names it and not the one it replaced.
+  RefreshPointerState(*this);
 }
 
 bool ViewerBackdropPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {

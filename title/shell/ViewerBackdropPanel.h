@@ -43,6 +43,9 @@ class ViewerBackdropPanel : public VControl {
   void ShowAndRedraw();
   // Hidden, then owner message 113.
   void HideAndReport();
+  // Each also has the pointer looked at again: the button now under a still
+  // pointer is entered, so that the caption line names it and not the one
+  // it replaced.
   void ShowPlayButton();
   void ShowPauseButton();
   int32_t GetLinkedNumber() const { return linkedNumber_; }
@@ -50,5 +53,7 @@ class ViewerBackdropPanel : public VControl {
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
 
  private:
+  void RefreshPointer();
+
   int32_t linkedNumber_ = 0;
 };

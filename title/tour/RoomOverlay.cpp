@@ -45,8 +45,6 @@ constexpr int32_t kSounds[] = {kSoundClose,     kSoundOverClose, kSoundFloorDown
                                kSoundLink,      kSound56,        kSoundOverButton};
 
 constexpr int32_t kButtonLayer = 5;
-// The rooms' boxes lie over the plan and under the buttons placed on it.
-constexpr int32_t kPlanBoxLayer = 4;
 constexpr int32_t kTextLayer = 3;
 constexpr int32_t kMaxLevel = 63;
 
@@ -94,13 +92,6 @@ VString LoadText(int32_t id) {
 }
 
 const char* Chars(const VString& text) { return text.GetChars() != nullptr ? text.GetChars() : ""; }
-
-// The room's bubble: the item code that begins the text.
-ItemRef ReadBubbleLink(int32_t mediaId) {
-  ItemRef link;
-  ReadLeadingItemRef(LoadText(mediaId), link);
-  return link;
-}
 
 bool InRange(uint32_t value, int32_t first, int32_t count) {
   return value >= static_cast<uint32_t>(first) && value < static_cast<uint32_t>(first + count);
@@ -166,7 +157,6 @@ void RoomOverlay::MakeFixedChildren() {
     text->SetEnabled(false);
   }
   TextControl(kLabelId)->SetTextChars(Chars(LoadText(kLabelText)), false);
-  MakePlanBoxes();
   // Everything hidden until the overlay has opened; the background starts
   // faded out.
   for (VGraphicObject* child = GetFirstChildObject(); child != nullptr; child = child->GetNextObject()) {
@@ -176,16 +166,6 @@ void RoomOverlay::MakeFixedChildren() {
   if (background_->GetPixelAttributes(attributes)) {
     attributes.SetLevel(0);
     background_->SetPixelAttributes(attributes, false);
-  }
-}
-
-void RoomOverlay::MakePlanBoxes() {
-  for (int32_t room = 0; room < RoomTable::kRoomCount; ++room) {
-    RoomRecord::Box box;
-    const int32_t mediaId = kRecordBase + kRecordStride * room + kPlanBoxOffset;
-    if (!RoomRecord::LoadBox(static_cast<uint16_t>(mediaId), box)) continue;
-    new VHotspot(kFirstPlanBoxId + room, kPlanLeft + box.left, kPlanTop + box.top, kPlanBoxLayer,
-                 box.right - box.left, box.bottom - box.top, this);
   }
 }
 
@@ -271,7 +251,6 @@ void RoomOverlay::ShowControls(bool visible, bool redraw) {
     ShowControl(kFirstButtonId + i, visible, redraw);
     ShowControl(kFirstItemId + i, visible, redraw);
   }
-  for (int32_t room = 0; room < RoomTable::kRoomCount; ++room) ShowControl(kFirstPlanBoxId + room, visible, redraw);
 }
 
 void RoomOverlay::UpdateFloorControls(bool redraw) {
@@ -353,11 +332,6 @@ void RoomOverlay::LoadRoom(int32_t room, bool redraw) {
     ++buttonCount_;
     if (!redraw) button->SetVisible(false, false);
   }
-  // Only a room with a button that walks into its bubble has the link.
-  bubble_ = ItemRef();
-  const bool walks = std::any_of(buttonKinds_.begin(), buttonKinds_.begin() + buttonCount_,
-                                 [](int32_t kind) { return kind == kBubbleKind || kind == kGoToRoomKind; });
-  if (walks) bubble_ = ReadBubbleLink(recordId + kBubbleLinkOffset);
   if (roomListener_) roomListener_(room_, Chars(roomName_));
 }
 
@@ -455,11 +429,13 @@ void RoomOverlay::OpenRoomsList() {
   RemoveChildControl(kListDetectorId);
   auto* list = new VHTMLTextControl(kListId, kListLeft, kListTop, kListLayer, kListWidth, kListHeight, nullptr,
                                     Font(kListFont), nullptr, kAlignLeft, false, 0, this);
-  // Every room, the upper floors' too: each one the plan shows can be
-  // chosen here. A link's target is the room's number.
+  // The ground-floor room of each of the ten areas, in area order; a link's
+  // target is the area's number. The upper floors are reached by the floor
+  // buttons.
   std::string markup;
-  for (const int32_t room : RoomTable::ListOrder()) {
-    markup += "<A HREF=\"" + std::to_string(room) + "\">" + Chars(LoadText(RoomTable::GetTextBase(room))) +
+  for (int32_t area = 0; area < RoomTable::kAreaCount; ++area) {
+    const int32_t room = RoomTable::FindRoom(area, 1);
+    markup += "<A HREF=\"" + std::to_string(area) + "\">" + Chars(LoadText(RoomTable::GetTextBase(room))) +
               "</A><BR>";
   }
   list->SetTextColor(kInkColor);
@@ -507,23 +483,6 @@ void RoomOverlay::ChangeRoom(int32_t room) {
 
 void RoomOverlay::SendOwnerMessage(uint32_t code, uint32_t value) { SendControlEvent(*this, code, value); }
 
-void RoomOverlay::ButtonClicked(int32_t index) {
-  switch (GetButtonKind(index)) {
-    case kBubbleKind:
-    case kGoToRoomKind:
-      if (bubble_.GetCategory() == kBubbleCategory && bubble_.IsItemRefValid() && bubble_.GetNumber() > 0) {
-        SendOwnerMessage(kOwnerBubble, static_cast<uint32_t>(bubble_.GetNumber()));
-      }
-      break;
-    case kExitKind:
-      Sounds().TriggerSound(kSoundClose);
-      SendOwnerMessage(kOwnerCloseRequest, static_cast<uint32_t>(GetId()));
-      break;
-    default:
-      break;
-  }
-}
-
 bool RoomOverlay::MouseMove(const VMouseEvent& event) {
   VGraphicObject::MouseMove(event);
   // The tour below keeps its mouse look outside the overlay.
@@ -568,10 +527,7 @@ bool RoomOverlay::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
         OpenRoomsList();
         return true;
       }
-      if (InRange(value1, kFirstButtonId, RoomRecord::kMaxButtons)) {
-        ButtonClicked(static_cast<int32_t>(value1) - kFirstButtonId);
-        return true;
-      }
+      // The navigation and item buttons answer only pointing.
       break;
     case kEventButtonEntered:
       if (InRange(value1, kFirstButtonId, RoomRecord::kMaxButtons)) {
@@ -606,22 +562,16 @@ bool RoomOverlay::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
         SendControlEvent(*this, kEventButtonClicked, static_cast<uint32_t>(kRoomsButtonId));
         return true;
       }
-      // A room's box on the plan: that room, as its link in the list.
-      if (InRange(value1, kFirstPlanBoxId, RoomTable::kRoomCount)) {
-        Sounds().TriggerSound(kSoundLink);
-        for (const int32_t id : {kListBackdropId, kListBottomId, kListId, kListDetectorId}) RemoveChildControl(id);
-        ChangeRoom(static_cast<int32_t>(value1) - kFirstPlanBoxId);
-        return true;
-      }
       break;
     case kEventLinkActivated: {
       const VString* target = MessagePointerAs<VString>(value1);
       if (target == nullptr) break;
       Sounds().TriggerSound(kSoundLink);
-      const int32_t room = target->GetInteger();
+      const int32_t area = target->GetInteger();
       for (const int32_t id : {kListBackdropId, kListBottomId, kListId, kListDetectorId}) RemoveChildControl(id);
-      // A target that names no room leaves the room as it is.
-      ChangeRoom(room);
+      // The area's ground floor; a target that names no area leaves the
+      // room as it is.
+      ChangeRoom(RoomTable::FindRoom(area, 1));
       return true;
     }
     case kMessageSound56:

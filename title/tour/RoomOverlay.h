@@ -4,19 +4,15 @@
 // on the left that shows the room's title and text or, while the pointer
 // rests on a button, that button's title and text (the room's return 250 ms
 // after the pointer has left it), two buttons that switch between the floors
-// of an area that has two, and a list of every room, area by area with the
-// ground floor first (the rooms button or the header opens it; a link loads
-// that room). A room with a box on the plan (TEXT 3905 + 100 x room) is
-// chosen by a click in its box, as by its link in the list.
+// of an area that has two, and a list of the ten areas, each by its
+// ground-floor room (the rooms button or the header opens it; a link loads
+// that room). The item and navigation buttons answer only pointing: a click
+// on them does nothing.
 //
 // Opening fades the background in over 500 ms and then shows the controls;
 // closing hides them and fades the background out. The owner hears 94 with
-// the overlay's id once it is open, 93 when the close button (or an exit
-// button of the room) is clicked, and 95 on every tick once it has closed,
-// until it removes the overlay. A bubble button of the room (kinds 5 and 13)
-// asks the owner to enter the room's bubble: owner message 140 with the
-// bubble's number, read from the item code in TEXT 3904 + 100 x room (no
-// message when it names no bubble).
+// the overlay's id once it is open, 93 when the close button is clicked, and
+// 95 on every tick once it has closed, until it removes the overlay.
 //
 // Media: pictures and room records from the interface archive, texts
 // (18049-18077 and the rooms' texts) from the language archive, each by the
@@ -30,7 +26,6 @@
 #include <functional>
 
 #include "engine/core/VString.h"
-#include "engine/script/ItemRef.h"
 #include "title/controls/PictureFrameControl.h"
 #include "title/tour/RoomRecord.h"
 
@@ -80,7 +75,6 @@ class RoomOverlay : public PictureFrameControl {
   static constexpr int32_t kListBottomId = 14949;
   static constexpr int32_t kListId = 14950;
   static constexpr int32_t kFadeTimerId = 14951;
-  static constexpr int32_t kFirstPlanBoxId = 14970;  // the box of room r: + r
 
   // Media.
   static constexpr uint16_t kBackgroundPicture = 3301;
@@ -96,8 +90,6 @@ class RoomOverlay : public PictureFrameControl {
   static constexpr uint16_t kKindTitleBase = 18064;
   static constexpr int32_t kRecordBase = 3900;
   static constexpr int32_t kRecordStride = 100;
-  static constexpr int32_t kBubbleLinkOffset = 4;
-  static constexpr int32_t kPlanBoxOffset = 5;
 
   // Picture fonts.
   static constexpr int32_t kHeaderFont = 11;
@@ -106,16 +98,10 @@ class RoomOverlay : public PictureFrameControl {
 
   // Owner messages and timing.
   static constexpr uint32_t kOwnerCloseRequest = 93;
-  static constexpr uint32_t kOwnerBubble = 140;
   static constexpr uint32_t kMessageSound56 = 100;
   static constexpr uint32_t kResetDelay = 250;
   static constexpr uint32_t kFadeDuration = 500;
   static constexpr uint32_t kFadeInterval = 40;
-
-  // Navigation button kinds that do something when clicked.
-  static constexpr int32_t kBubbleKind = 5;
-  static constexpr int32_t kExitKind = 10;
-  static constexpr int32_t kGoToRoomKind = 13;
 
   enum State : int32_t { kNew = 0, kOpening = 1, kOpen = 2, kClosing = 3, kClosed = 4 };
 
@@ -159,7 +145,6 @@ class RoomOverlay : public PictureFrameControl {
   int32_t GetShownKind() const { return shownKind_; }
   bool IsShowingItem() const { return shownItem_; }
   uint32_t GetResetTick() const { return resetTick_; }
-  const ItemRef& GetBubble() const { return bubble_; }
   SignalTimer* GetFadeTimer() const { return fadeTimer_; }
   VPictureControl* GetBackground() const { return background_; }
 
@@ -172,11 +157,9 @@ class RoomOverlay : public PictureFrameControl {
   void RemoveScrollBar();
   void RemoveChildControl(int32_t id);
   void MakeFloorButtons();
-  void MakePlanBoxes();
   void CloseRoomsList();
   void ChangeRoom(int32_t room);
   void SendOwnerMessage(uint32_t code, uint32_t value);
-  void ButtonClicked(int32_t index);
 
   FontLookup fonts_;
   RoomListener roomListener_;
@@ -197,5 +180,4 @@ class RoomOverlay : public PictureFrameControl {
   VPictureControl* background_ = nullptr;  // a child
   SignalTimer* fadeTimer_ = nullptr;       // a child
   int32_t state_ = kNew;
-  ItemRef bubble_;
 };

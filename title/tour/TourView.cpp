@@ -213,6 +213,9 @@ void TourView::Pause() {
 void TourView::Resume() {
   if (popup_ != nullptr) {
     popup_->SetEnabled(true);
+    // The caption line may still name what the screen that lay over the
+    // pop-up showed: the pop-up names what now lies under the pointer.
+    popup_->RefreshCaption();
   } else if (navigator_ != nullptr) {
     navigator_->Activate();
   }

@@ -123,9 +123,6 @@ class TourView : public VControl, public VTask {
   // What the main panel reads: the state word, and the mode flag (set while
   // a detail-photo pop-up is open).
   int32_t GetState() const { return state_; }
-  // The tour is on show (not covered, being uncovered or dimmed): leaving it
-  // for the main interface now suspends it.
-  bool IsOnShow() const { return state_ != kCovered && state_ != kUncovering && state_ != kDimming; }
   bool HasPopup() const { return popup_ != nullptr; }
   TourNavigator* GetNavigator() const { return navigator_; }
   TourCover* GetCover() const { return cover_; }

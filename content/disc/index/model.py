@@ -18,6 +18,10 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
+# The title's colour table 100 (the strip stage's), for the intro's frames.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "strip"))
+import palette as table100  # noqa: E402
+
 FRAMES = 41
 W, H = 320, 240
 HIGHLIGHT = (255, 214, 120)
@@ -145,8 +149,8 @@ def finish(model, out):
         frame = Image.blend(plan, first, t * t * (3 - 2 * t))
         if k == 15:
             frame = first
-        frame.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE).save(
-            os.path.join(pic, "i%02d.gif" % k))
+        # Read at 8 bits by the title: on its colour table 100.
+        table100.remap(frame).save(os.path.join(pic, "i%02d.gif" % k))
         add(10710 + k, "i%02d.gif" % k, "42 0 8")
 
     # The backdrop: dark slate, the model's area framed, the list's panel.

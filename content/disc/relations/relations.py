@@ -13,6 +13,10 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
+# The title's colour table 100 (the strip stage's), for the intro's frames.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "strip"))
+import palette as table100  # noqa: E402
+
 W, H = 178, 134
 HOUSE_FRAMES = 50
 MODEL_FRAMES = 41
@@ -149,7 +153,8 @@ def main():
     for k in range(INTRO_FRAMES):
         t = k / (INTRO_FRAMES - 1)
         frame = rest if k == INTRO_FRAMES - 1 else Image.blend(plan, rest, t * t * (3 - 2 * t))
-        save8(frame, "i%02d.gif" % k)
+        # Read at 8 bits by the title: on its colour table 100.
+        table100.remap(frame).save(os.path.join(pic, "i%02d.gif" % k))
         add(gui, 12132 + k, "i%02d.gif" % k, "42 0 8")
 
     # The screen's panel (title picture 12100 at 41, 15): parchment under

@@ -7,7 +7,13 @@ The file: a little-endian 16-bit colour count, the red, green and blue bytes
 of each colour, and a flags word (4: the entries only; the builder adds the
 nearest-index and shade tables).
 
+It also brings a picture onto that table, for the frames the title reads at
+8 bits (the turning pictures of the screens): an 8-bit picture whose colour
+table is table 100 entry for entry, error-diffused; with a key colour the
+pixels of exactly that colour, and only those, get its entry.
+
 Usage: palette.py OUT.rcx
+       palette.py remap IN OUT.bmp|OUT.gif [R G B]
 """
 import struct
 import sys
@@ -46,7 +52,37 @@ def palette():
     return colours
 
 
+def remap(image, key=None):
+    """The RGB picture on table 100 (a "P" picture with the table's 256
+    entries in order); `key`: an (r, g, b) of the table whose pixels stay
+    exactly that entry, and which no other pixel gets."""
+    from PIL import Image
+    colours = palette()
+    image = image.convert("RGB")
+    dither = list(colours)
+    if key is not None:
+        key_index = colours.index(tuple(key))
+        # The key's entry stands in for another colour while diffusing.
+        dither[key_index] = colours[(key_index + 1) % len(colours)]
+    target = Image.new("P", (1, 1))
+    target.putpalette([c for rgb in dither for c in rgb])
+    out = image.quantize(palette=target, dither=Image.Dither.FLOYDSTEINBERG)
+    if key is not None:
+        pixels, source = out.load(), image.load()
+        for y in range(image.height):
+            for x in range(image.width):
+                if source[x, y] == tuple(key):
+                    pixels[x, y] = key_index
+    out.putpalette([c for rgb in colours for c in rgb])
+    return out
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "remap":
+        from PIL import Image
+        key = tuple(int(v) for v in sys.argv[4:7]) if len(sys.argv) >= 7 else None
+        remap(Image.open(sys.argv[2]), key).save(sys.argv[3])
+        return
     colours = palette()
     with open(sys.argv[1], "wb") as f:
         f.write(struct.pack("<h", len(colours)))

@@ -249,11 +249,13 @@ mix amb656.wav "$out/snd/tone-room.wav" "$out/snd/tone-leaves.wav"
 mix amb657.wav "$out/snd/tone-wind.wav" "$out/snd/tone-leaves.wav"
 mix amb658.wav "$out/snd/tone-leaves.wav" "$out/snd/tone-birds.wav" "$out/snd/tone-wind.wav"
 # Footsteps: four steps each on wood (701-704), stone (705-708), gravel (709-712).
+# They sit with the rooms' ambiences (about -26 dB RMS): peaks of -16 to -20
+# dB, their energy in the knock of a sole (mostly above 250 Hz), not a low
+# thud that drowns the room.
 for k in 0 1 2 3; do
-  pitch=$((90 + 12 * k))
-  snd "step$((701 + k)).wav" synth 0.09 brownnoise lowpass $((500 + 40 * k)) synth 0.09 sine mix $pitch fade 0.002 0.09 0.07 pad 0.02 0.1 norm -6
-  snd "step$((705 + k)).wav" synth 0.05 whitenoise lowpass $((2500 + 200 * k)) highpass 300 fade 0.001 0.05 0.04 pad 0.02 0.1 norm -8
-  snd "step$((709 + k)).wav" synth 0.18 whitenoise highpass 1200 tremolo $((40 + 5 * k)) 90 fade 0.005 0.18 0.1 pad 0.02 0.1 norm -10
+  snd "step$((701 + k)).wav" synth 0.09 pinknoise highpass $((200 + 20 * k)) lowpass $((1800 + 150 * k)) fade 0.001 0.09 0.085 pad 0.02 0.1 norm -16
+  snd "step$((705 + k)).wav" synth 0.05 whitenoise lowpass $((2500 + 200 * k)) highpass 300 fade 0.001 0.05 0.04 pad 0.02 0.1 norm -18
+  snd "step$((709 + k)).wav" synth 0.18 whitenoise highpass 1200 tremolo $((40 + 5 * k)) 90 fade 0.005 0.18 0.1 pad 0.02 0.1 norm -20
 done
 # Random sounds: bird calls (751, 752), a creaking board (753), a far church bell (754).
 snd rnd751.wav synth 0.15 sine 2800-4600 synth 0.15 sine 4600-3000 fade 0 0.15 0.05 repeat 2 pad 0 0.3 norm -6

@@ -23,8 +23,7 @@ BOX = "box"
 # positions are pixels on the plan picture 3600: in the plan's free margins,
 # or, written (keyword or number, BOX, dx, dy), from the top-left corner of
 # the room's own box of plan_rectangles() where the plan draws the room
-# (PLAN), below the room's name (above it in the Vorratskammer, whose name
-# lies at the bottom of its box).
+# (PLAN), below the room's name.
 ROOMS = [
     (78, "Das Haus", "Das Ostrevan Haus",
      "Ein Kaufmannshaus von 1652 am Markt der kleinen Stadt Wenslar: zwei Geschosse, ein hoher Dachboden "
@@ -71,28 +70,22 @@ ROOMS = [
     (181, "Vorratskammer", "Die Vorratskammer",
      "Unter der Schlafkammer lagerten Vorräte und Tuchballen.",
      [("Die Ballen", "Englisches Tuch, Leinen aus Westfalen und ein wenig Seide.")],
-     [(1, BOX, 5, 5), ("exitup.bmp", 280, 230)]),
+     [(1, BOX, 5, 20), ("exitup.bmp", 280, 230)]),
     (198, "Galerie", "Die Galerie",
      "Von der Galerie gehen die Türen zur Schreibstube und zur Schlafkammer ab.",
      [("Die Leiter", "Die Leiter zum Dachboden wurde nachts hochgezogen.")],
      [(1, BOX, 5, 20), ("tobubbleup.bmp", BOX, 25, 20), ("exitup.bmp", 280, 230)]),
-    (211, "Kontor", "Das Kontor",
-     "Ein kleines Zimmer hinter der Küche, neben dem Treppenhaus, in dem das Geld verwahrt wurde.",
-     [("Die Geldtruhe", "Eine eiserne Truhe mit drei Schlössern.")],
-     [(1, BOX, 5, 20), ("voorkantoor_up.bmp", BOX, 25, 20), ("exitup.bmp", 280, 230)]),
+    (211, "Rundgang", "Der Rundgang",
+     "Sie gehen durch das Haus: ein Klick auf eine Tür führt in den nächsten Raum. Der Plan zeigt alle Räume; "
+     "die Liste und die Knöpfe der Geschosse führen zu jedem.",
+     [("Die Türen", "Jede Tür des Hauses führt in beide Richtungen.")],
+     [(1, 262, 60), ("voorkantoor_up.bmp", 262, 90), ("exitup.bmp", 280, 230)]),
     (218, "Dachboden", "Der Dachboden",
      "Unter dem Dach lagerten Tuchballen, Weinfässer und Getreide, bis sie verkauft wurden.",
      [("Die Säcke", "Roggen aus der Börde, gekauft im Herbst, verkauft im Frühjahr.")],
-     [(1, 200, 215), ("gevondenvoorwerpenup.bmp", 222, 212), ("exitup.bmp", 280, 230)]),
+     [(1, BOX, 5, 20), ("gevondenvoorwerpenup.bmp", BOX, 25, 20), ("exitup.bmp", 280, 230)]),
 ]
 
-# The bubble each room's bubble buttons enter (TEXT 3900 + 100 room + 4 in
-# the interface archive: the bubble's item code); rooms not listed have none.
-ROOM_BUBBLES = {
-    1: "kitchen", 2: "garden", 3: "salon", 4: "staircase", 5: "hall", 6: "bedroom", 8: "study",
-    10: "staircase", 12: "attic",
-}
-BUBBLE_LINK_OFFSET = 4
 
 # Picture bases of the navigation keywords (the overlay's own table).
 KEYWORD_BASES = {
@@ -127,17 +120,18 @@ ASPECT_STRIDE = 10
 
 
 # The rooms the plan draws, in drawing order: (room of ROOMS, floor 0 ground
-# or 1 upper, the room of house.ROOMS whose ground plan it has, where its
-# label lies: "top" or "bottom" of the box). The rooms without a bubble lie
-# under or over one that has: the Kontor under the study, the Vorratskammer
-# under the bedroom, the Obere Kammer over the hall; the Galerie is the
-# staircase's upper floor. Each box is labelled with its room's name, and
-# its room's box text (record + 5) gives the same rectangle, where a click
-# chooses the room.
+# or 1 upper, the room of house.ROOMS whose ground plan it has, or a
+# rectangle in plan pixels for the attic under the whole roof). The rooms
+# without a bubble lie under or over one that has: the Vorratskammer under
+# the bedroom, the Obere Kammer over the hall; the Galerie is the
+# staircase's upper floor. Each box is labelled at its top with its room's
+# name. The house (room 0) and the tour's own page (room 11, the room the
+# overlay opens on from the tour, wherever one stands) are the whole plan,
+# not a box of it; the garden lies outside the house. Each drawn room's box
+# text (record + 5) gives its rectangle, for the disc check.
 PLAN = [
-    (1, 0, "kitchen", "top"), (5, 0, "hall", "top"), (3, 0, "salon", "top"), (9, 0, "bedroom", "bottom"),
-    (11, 0, "study", "top"), (4, 0, "staircase", "top"),
-    (8, 1, "study", "top"), (10, 1, "staircase", "top"), (6, 1, "bedroom", "top"), (7, 1, "hall", "top"),
+    (1, 0, "kitchen"), (5, 0, "hall"), (3, 0, "salon"), (9, 0, "bedroom"), (4, 0, "staircase"),
+    (8, 1, "study"), (10, 1, "staircase"), (6, 1, "bedroom"), (7, 1, "hall"), (12, 1, (164, 204, 250, 259)),
 ]
 PLAN_BOX_OFFSET = 5
 # The plan's scale (pixels a metre) and place: the house's west wall (x -5.0)
@@ -150,10 +144,9 @@ PLAN_SCALE_X = 14.5
 PLAN_SCALE_Y = 9.4
 FLOOR_TOPS = (16, 147)
 FLOOR_NAMES = ("Erdgeschoss", "Obergeschoss")
-# A label's left edge and baseline from its box's edges.
+# A label's left edge and baseline from its box's top-left corner.
 LABEL_LEFT = 4
 LABEL_TOP_BASELINE = 13
-LABEL_BOTTOM_BASELINE = 5
 
 
 def plan_rectangles():
@@ -161,13 +154,16 @@ def plan_rectangles():
     upper one, each room with its name. (x0, y0, x1, y1, label baseline,
     label, room)."""
     rects = []
-    for room, floor, footprint, label_at in PLAN:
-        (x0, _, z0), (x1, _, z1) = house.ROOMS[footprint]["box"]
-        px0 = PLAN_LEFT + (x0 + 5.0) * PLAN_SCALE_X
-        px1 = PLAN_LEFT + (x1 + 5.0) * PLAN_SCALE_X
-        py0 = FLOOR_TOPS[floor] + (12.0 - z1) * PLAN_SCALE_Y
-        py1 = FLOOR_TOPS[floor] + (12.0 - z0) * PLAN_SCALE_Y
-        baseline = int(py0) + LABEL_TOP_BASELINE if label_at == "top" else int(py1) - LABEL_BOTTOM_BASELINE
+    for room, floor, footprint in PLAN:
+        if isinstance(footprint, tuple):
+            px0, py0, px1, py1 = footprint
+        else:
+            (x0, _, z0), (x1, _, z1) = house.ROOMS[footprint]["box"]
+            px0 = PLAN_LEFT + (x0 + 5.0) * PLAN_SCALE_X
+            px1 = PLAN_LEFT + (x1 + 5.0) * PLAN_SCALE_X
+            py0 = FLOOR_TOPS[floor] + (12.0 - z1) * PLAN_SCALE_Y
+            py1 = FLOOR_TOPS[floor] + (12.0 - z0) * PLAN_SCALE_Y
+        baseline = int(py0) + LABEL_TOP_BASELINE
         rects.append((int(px0), int(py0), int(px1), int(py1), baseline, ROOMS[room][1], room))
     return rects
 
@@ -202,13 +198,6 @@ def main():
                 sys.exit("room %d: unknown button %s" % (room, b))
         house.write_text(os.path.join(text_dir, "room%02d.txt" % room), "\n".join(entries) + "\n")
         gui.append('%d 40 "tour/text/room%02d.txt"' % (3900 + 100 * room, room))
-        has_bubble_button = any(b in ("tobubbleup.bmp", "backbubbleup.bmp", "gotoroomup.bmp") for b, _, _ in buttons)
-        if room in ROOM_BUBBLES:
-            link = "room%02d-bubble.txt" % room
-            house.write_text(os.path.join(text_dir, link), house.bubble_code(ROOM_BUBBLES[room]))
-            gui.append('%d 40 "tour/text/%s"' % (3900 + 100 * room + BUBBLE_LINK_OFFSET, link))
-        elif has_bubble_button:
-            sys.exit("room %d: a bubble button but no bubble in ROOM_BUBBLES" % room)
         texts = {base: name, base + 1: title, base + 2: text}
         for n, (it, ix) in enumerate(items, 1):
             texts[base + 1 + 2 * n] = it

@@ -10,6 +10,11 @@
 set -euo pipefail
 out="$1"
 if command -v magick >/dev/null 2>&1; then im=(magick); else im=(convert); fi
+here="$(cd "$(dirname "$0")" && pwd)"
+# Debian's python3-pil lives in the system Python, which another python3 on
+# the PATH (a virtual environment) may hide.
+py=python3
+if ! "$py" -c 'import PIL' 2>/dev/null; then py=/usr/bin/python3; fi
 dir="$out/overlay"
 mkdir -p "$dir"
 build="$out/overlay-gui.build"
@@ -142,12 +147,18 @@ done <"$out/room-items.txt"
 echo "// Info panel pictures" >>"$build"
 pic 16000 info-page none -- -size 267x353 xc:"$PAPER" -fill none -stroke "$INK" -strokewidth 2 \
   -draw 'rectangle 4,4 262,348'
-# Twelve frames: the page unfolds from a narrow strip to its full width.
+# Twelve frames: the page unfolds from a narrow strip to its full width. The
+# title reads them at 8 bits: they are stored as 8-bit pictures on the
+# title's colour table 100 (the strip stage's palette.py), black kept exact
+# for the key.
 for k in $(seq 0 11); do
   w=$((12 + k * 255 / 11))
   x=$(((267 - w) / 2))
-  keyed $((16010 + k)) "info-fold$(printf '%02d' "$k")" "$INK" black -- -size 267x353 xc:none -fill "$PAPER" -stroke "$INK" \
+  name="info-fold$(printf '%02d' "$k")"
+  keyed $((16010 + k)) "$name" "$INK" black -- -size 267x353 xc:none -fill "$PAPER" -stroke "$INK" \
     -draw "rectangle $x,4 $((x + w - 1)),348"
+  "$py" "$here/../strip/palette.py" remap "$dir/$name.bmp" "$dir/$name.bmp" 0 0 0 ||
+    { echo "overlays: putting $name on colour table 100 failed" >&2; exit 1; }
 done
 pic 16030 info-ornament-top none -- -size 192x9 xc:"$PAPER" -fill "$INK" -draw 'line 0,4 191,4' -draw 'circle 96,4 96,1'
 pic 16040 info-ornament-bottom none -- -size 192x6 xc:"$PAPER" -fill "$INK" -draw 'line 0,2 191,2' -draw 'line 40,5 151,5'

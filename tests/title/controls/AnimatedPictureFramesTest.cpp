@@ -1,7 +1,8 @@
 // The frame turner's frames read by media id out of an archive (written by
 // the independent Python writer, the frames made by ImageMagick) and drawn
-// into the 16-bit window: the pixels are the frames' own at every step, a
-// frame that cannot be read shows nothing, and with a key colour a narrower
+// into the 16-bit window: the frames are read at 8 bits, the pixels of
+// frames stored at 8 bits are their own at every step, a frame that cannot
+// be read shows nothing, and with a key colour a narrower
 // frame after a wider one shows what lies behind, not the wider frame.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include "engine/archive/MediaArchive.h"
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/controls/VPictureControl.h"
+#include "engine/graphics/PictureFileReader.h"
+#include "engine/graphics/PixelMap.h"
+#include "engine/graphics/VPicture.h"
 #include "engine/image/ImageTestSupport.h"
 #include "support/BuildPaths.h"
 #include "title/controls/AnimatedPictureControl.h"
@@ -37,7 +41,7 @@ class AnimatedPictureFrames : public imgtest::ImageFixture {
     }
     return out;
   }
-  // An archive of BMP frames by id (24-bit true colour).
+  // An archive of BMP frames by id.
   std::string Archive(const std::vector<std::pair<int, std::string>>& frames) {
     std::string entries;
     for (const auto& [id, file] : frames) {
@@ -88,22 +92,33 @@ class AnimatedPictureFrames : public imgtest::ImageFixture {
   }
 };
 
-TEST_F(AnimatedPictureFrames, TrueColourFramesShowInTheirOwnColoursAndANarrowerFrameLeavesNoTrail) {
+TEST_F(AnimatedPictureFrames, EightBitFramesShowInTheirOwnColoursAndANarrowerFrameLeavesNoTrail) {
   // Frame 0: a photograph as wide as the control; frame 1: another part of
-  // it, half as wide; frame 2 is missing from the archive (it keeps its
-  // place: the turn to it ends with its message).
-  const std::string wide = Make("wide.bmp", "rose: -crop 24x16+10+12 +repage -type TrueColor");
-  const std::string narrow = Make("narrow.bmp", "rose: -crop 12x16+40+20 +repage -type TrueColor");
-  MediaArchive media(VFileSpec(Archive({{3050, wide}, {3051, narrow}}).c_str()));
+  // it, half as wide, both 8-bit with their colour tables; frame 2 is
+  // missing from the archive (it keeps its place: the turn to it ends with
+  // its message); frame 3 is stored in true colour.
+  const char* eightBit = " -colors 200 -type Palette -define bmp:format=bmp3";
+  const std::string wide = Make("wide.bmp", std::string("rose: -crop 24x16+10+12 +repage") + eightBit);
+  const std::string narrow = Make("narrow.bmp", std::string("rose: -crop 12x16+40+20 +repage") + eightBit);
+  const std::string deep = Make("deep.bmp", "rose: -crop 24x16+30+12 +repage -type TrueColor");
+  MediaArchive media(VFileSpec(Archive({{3050, wide}, {3051, narrow}, {3053, deep}}).c_str()));
   ASSERT_TRUE(media.IsOpen());
   ScopedMediaArchive serve(&media);
+  SetLoadPixelFormat(16);
 
   Bench bench(64, 32);
   VPicture* behind = controltest::SolidPicture(64, 32, kBehind);
   new VPictureControl(1, behind, 0, 0, 0, 64, 32, bench.recorder);
   behind->Release();
-  auto* c = new AnimatedPictureControl(40, 3, 3050, kLeft, kTop, 1, kWidth, kHeight, bench.recorder);
-  EXPECT_EQ(c->GetFrameTotal(), 3);
+  auto* c = new AnimatedPictureControl(40, 4, 3050, kLeft, kTop, 1, kWidth, kHeight, bench.recorder);
+  EXPECT_EQ(c->GetFrameTotal(), 4);
+  for (const int32_t i : {0, 1, 3}) {
+    ASSERT_NE(c->GetFrame(i), nullptr) << i;
+    ASSERT_NE(c->GetFrame(i)->GetPixelMap(), nullptr) << i;
+    EXPECT_EQ(c->GetFrame(i)->GetPixelMap()->GetDepth(), 8) << "frame " << i << " read at 8 bits";
+  }
+  EXPECT_EQ(c->GetFrame(2), nullptr);
+  EXPECT_EQ(GetLoadPixelFormat(), 16) << "the load format is put back";
   bench.Redraw();
   EXPECT_TRUE(LooksLike(Shown(bench), imgtest::Oracle(wide))) << "frame 0 in its own colours";
 
@@ -131,7 +146,7 @@ TEST_F(AnimatedPictureFrames, TrueColourFramesShowInTheirOwnColoursAndANarrowerF
     }
   }
   c->PlayBackward();
-  TurnFor(bench, 400);
+  TurnFor(bench, 600);
   ASSERT_EQ(c->GetCurrentFrame(), 0);
   EXPECT_TRUE(LooksLike(Shown(bench), imgtest::Oracle(wide)));
 }

@@ -49,7 +49,7 @@ double Brightness(const Shot& shot, const Area& area) {
 // view over the desk, and the desk's caption shows at once, without a move.
 TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(WalkThroughTheRoomList(kRoomListStudy, kStudyBubbleButton, "BU005"));
+  ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
   ASSERT_TRUE(title_->MoveTo(320, 235));
   const Shot study = TakeAfter(1500, "70-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));

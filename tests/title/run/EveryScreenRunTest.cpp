@@ -236,8 +236,9 @@ class EveryScreenRunTest : public TitleRunTest {
 };
 
 // The opening movie, the hall, the door into the staircase (a transition),
-// the stairs' film in the viewer (14), the room overlay (10) walking into
-// the garden, its old photograph (12), the closing panel.
+// the stairs' film in the viewer (14), the room overlay (10), the tour's
+// doors back through the hall and the kitchen into the garden, its old
+// photograph (12), the closing panel.
 TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhotograph) {
   PlayTour({"house.mse",
             {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 2500, kOpeningMovie},
@@ -249,7 +250,7 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
              {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
              {"house-08-closing-panel", "panel 8193", 1, 3000, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
-             "screen-shown 10", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
+             "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
 }
 
 // From the whole strip: the aspects (0) walked down to a film in their
@@ -303,14 +304,15 @@ TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
              "panel 8193"}});
 }
 
-// The room overlay walking into the study (BU005), whose desk opens its
-// detail photo (13) over the tour; the photo closed again; the closing panel.
+// Through the staircase's door up into the study (BU005), whose desk opens
+// its detail photo (13) over the tour; the photo closed again; the closing
+// panel.
 TEST_F(EveryScreenRunTest, TheStudyTourOpensTheDesksDetailPhoto) {
   PlayTour({"study.mse",
             {{"study-01-study", "bubble-entered BU005", 1, 3000, kNothingMoves},
              {"study-02-detail-photo", "popup-shown DF001", 1, 3000, kNothingMoves},
              {"study-03-photo-closed", "popup-hidden DF001", 1, 2500, kNothingMoves}},
-            {"screen-shown 10", "bubble-entered BU005", "popup-shown DF001", "popup-hidden DF001", "panel 8193"}});
+            {"bubble-entered BU004", "bubble-entered BU005", "popup-shown DF001", "popup-hidden DF001", "panel 8193"}});
 }
 
 }  // namespace

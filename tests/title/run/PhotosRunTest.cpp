@@ -39,11 +39,9 @@ int MillisecondsOf(const std::string& log, const std::string& name) {
 
 class PhotosRunTest : public ScreenRunTest {
  protected:
-  // The room overlay's list walks into the study (bubble BU005), whose first
-  // view looks at the desk: the desk's hotspot lies in the middle.
-  void WalkIntoTheStudy() {
-    ASSERT_NO_FATAL_FAILURE(WalkThroughTheRoomList(kRoomListStudy, kStudyBubbleButton, "BU005"));
-  }
+  // Through the staircase's door into the study (bubble BU005), the view
+  // turned to the desk: the desk's hotspot lies in the middle.
+  void WalkIntoTheStudy() { ASSERT_NO_FATAL_FAILURE(WalkToTheDesk()); }
   // Screenshots one after another until the run log holds the line (at most
   // 12, named PREFIX-N): a transition seen on its way.
   std::vector<Shot> ShotsUntil(const std::string& line, const std::string& prefix) {

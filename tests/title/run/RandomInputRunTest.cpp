@@ -14,13 +14,13 @@
 //   taken as a person would, chosen by what the run log says is on show: a
 //   detail photo's close button, an overlay's close button, the room's name
 //   on the strip; then the tour must be alive: the view turns when the
-//   pointer moves, and after the room list has brought the tour to a room
-//   with a known door (the hall, or the garden when the tour is in the hall),
-//   a click on that door walks into the next room, where the view turns too;
-//   the first check and every second one after it break into that walk
-//   instead, at a random moment, with F1, the space bar, Escape, a right
-//   click or a button of the strip, and leave it to the random input: the
-//   next check finds out whether the tour survived.
+//   pointer moves, F1 brings the room overlay and its close button and the
+//   strip lead back into the tour, where a click in the middle of the view
+//   walks through the door that lies there, if any, and the view turns
+//   again; the first check and every second one after it break into that
+//   click instead, at a random moment, with F1, the space bar, Escape, a
+//   right click or a button of the strip, and leave it to the random input:
+//   the next check finds out whether the tour survived.
 //
 // The seed of the random input is printed; the same seed sends the same
 // input again (timing aside), with the checks after the same actions:
@@ -336,18 +336,6 @@ class RandomInput {
 constexpr Point kRoomNameOnTheStrip = {486, 456};
 // The detail photo's close button (the house beside the study's name).
 constexpr Point kDetailPhotoClose = {505, 452};
-// A room the room list walks to, and in its first view a door with the room
-// it leads to.
-struct KnownDoor {
-  const char* bubble;
-  Point inTheList;
-  Point bubbleButton;
-  Point door;
-  const char* next;
-};
-// The hall, its staircase door; the garden, its kitchen door.
-constexpr KnownDoor kHallDoor = {"BU001", kRoomListHall, kHallBubbleButton, kStaircaseDoor, "BU004"};
-constexpr KnownDoor kGardenDoor = {"BU008", kRoomListGarden, kGardenBubbleButton, {316, 285}, "BU002"};
 // A turn of the view changes the tour's picture by at least this much on
 // the average (the sum of three channels' differences a pixel).
 constexpr long kTurnedDifference = 8;
@@ -428,61 +416,52 @@ class TourCheck {
            Describe(last) + (last.started[1] == started1 ? "" : "; script 1 ran but left no tour") + ")";
   }
 
-  // The view turns when the pointer moves; then the room list brings the
-  // tour to a room with a known door, and a click on that door walks into
-  // the next room, where the view turns too. With interruptTheWalk a
-  // person's interruption breaks into the walk and the random input goes on
-  // (the next check finds out whether the tour survived it).
+  // The view turns when the pointer moves; F1 brings the room overlay, its
+  // close button and the strip lead back, and a click in the middle of the
+  // view walks through the door lying there, if any (an item it opens is
+  // closed again); the view turns again.
+  // With interruptTheWalk a person's interruption breaks in after that click
+  // and the random input goes on (the next check finds out whether the tour
+  // survived it).
   std::string CheckAlive(bool interruptTheWalk) {
     const LogState before = ReadLogState(log_);
     input_.Note("check " + name_ + ": is the tour alive in " + before.bubble);
     std::string dead = Turns("the tour in " + before.bubble + " after the way back", "turn");
     if (!dead.empty()) return dead;
 
-    const KnownDoor& known = before.bubble == kHallDoor.bubble ? kGardenDoor : kHallDoor;
-    input_.Note("check " + name_ + ": through the room list to " + known.bubble);
+    // The room overlay answers F1 in the tour; its close button closes it
+    // and the room's name on the strip leads back into the tour.
+    input_.Note("check " + name_ + ": the room overlay over " + before.bubble);
     input_.Key("F1");
     if (!WaitFor([&](const LogState& s) { return s.done[8] > before.done[8]; }, 20)) {
       return "F1 in the tour did not bring the room overlay (script 8; " + Describe(ReadLogState(log_)) + ")";
     }
     Sleep(700);
-    input_.ClickAt(kRoomOverlayRooms);
+    input_.ClickAt(kRoomOverlayClose);
     Sleep(1500);
-    input_.ClickAt(known.inTheList);
-    Sleep(1500);
-    input_.ClickAt(known.bubbleButton);
-    input_.MoveTo({320, 240});
-    if (!WaitFor([&](const LogState& s) { return s.done[2] > before.done[2] && s.bubble == known.bubble; }, 20)) {
-      return std::string("the room list did not walk into ") + known.bubble + " (script 2; " +
+    const LogState closed = ReadLogState(log_);
+    input_.ClickAt(kRoomNameOnTheStrip);
+    if (!WaitFor([&](const LogState& s) { return s.done[1] > closed.done[1]; }, 20)) {
+      return "the room's name on the strip did not lead back into the tour after the room overlay (" +
              Describe(ReadLogState(log_)) + ")";
     }
-    // The cover fades out and the view settles.
-    Sleep(3000);
-
-    input_.Note(std::string("check ") + name_ + ": through the door of " + known.bubble + " to " + known.next);
-    const LogState atTheDoor = ReadLogState(log_);
-    input_.ClickAt(known.door, "2.5");
+    Sleep(1500);
+    // A click in the middle of the view: through a door when one lies
+    // there. With interruptTheWalk a person's interruption follows at once.
+    input_.ClickAt({320, 240}, "2.5");
     if (interruptTheWalk) {
-      // A person breaks into the walk; the random input goes on from there.
-      Say(std::string("turned; the door of ") + known.bubble + " clicked, the walk interrupted");
+      Say("turned; the middle of the view clicked, the walk (if any) interrupted");
       input_.Interrupt();
       return "";
     }
-    if (!WaitFor([&](const LogState& s) { return s.bubblesEntered > atTheDoor.bubblesEntered; }, 20)) {
-      Shot shot;
-      title_.Take("check-" + name_ + "-door.ppm", shot);
-      return std::string("the tour is dead: a click on the door of ") + known.bubble + " at " +
-             std::to_string(known.door.x) + ", " + std::to_string(known.door.y) + " in its first view walked nowhere (" +
-             Describe(ReadLogState(log_)) + ")";
-    }
-    const LogState walked = ReadLogState(log_);
-    if (walked.bubble != known.next) {
-      return std::string("the door of ") + known.bubble + " led into " + walked.bubble + ", not " + known.next;
-    }
-    // The walk ends about a second after the next bubble is entered.
-    Sleep(3000);
-    dead = Turns(std::string("the tour in ") + known.next + " after the walk from " + known.bubble, "turn-after-walk");
-    if (dead.empty()) Say(std::string("alive: turned, walked from ") + known.bubble + " into " + known.next + ", turned");
+    Sleep(4000);
+    // The middle may have held an item rather than a door: what it opened
+    // goes first, as a person would close it.
+    dead = BackToTheTour();
+    if (!dead.empty() || Ended(title_.Child()) || !OnTheMainPanel()) return dead;
+    const LogState after = ReadLogState(log_);
+    dead = Turns(std::string("the tour in ") + after.bubble + " after the room overlay", "turn-after-overlay");
+    if (dead.empty()) Say(std::string("alive: turned, the room overlay came and went, turned in ") + after.bubble);
     return dead;
   }
 

@@ -101,24 +101,44 @@ constexpr Point kStorylinePrevious = {478, 131};
 constexpr Point kStorylineViewerBack = {487, 187};
 // The room overlay's close button (at 512, 2 in the overlay at 56, 25).
 constexpr Point kRoomOverlayClose = {575, 33};
-// On the room overlay: the "Räume" button that lists the rooms, the garden
-// in that list (the twelfth of thirteen rooms), and the garden's bubble
-// button on the plan.
+// On the room overlay: the "Räume" button that lists the ten areas, the
+// garden in that list (the ninth) and the garden's bubble button on the plan
+// (a button that answers only pointing).
 constexpr Point kRoomOverlayRooms = {118, 36};
-constexpr Point kRoomListGarden = {105, 263};
+constexpr Point kRoomListGarden = {105, 207};
 constexpr Point kGardenBubbleButton = {317, 325};
-// The study in that list (the seventh) and its bubble button on the plan.
-constexpr Point kRoomListStudy = {124, 168};
-constexpr Point kStudyBubbleButton = {305, 287};
-// The hall in that list (the tenth) and its bubble button on the plan.
-constexpr Point kRoomListHall = {97, 226};
-constexpr Point kHallBubbleButton = {399, 201};
-// The bedroom's box on the plan (upper floor, right), below its buttons.
-constexpr Point kPlanBedroomBox = {497, 292};
-// In the garden's first view the hotspot of the old photograph on the wall
-// above the door; on the photograph its front door; the arrow button beside
-// the room's name on the photo screen's strip.
-constexpr Point kGardenPhotoHotspot = {325, 114};
+// A way through the tour's own doors: pointer moves that turn the view (each
+// turns it by 0.7 of the pointer's angle from the middle, the pointer put
+// back in the middle after each), then a click in the middle, on the door,
+// and the bubble the walk enters. The moves are worked out from the disc's
+// bubble and walk records: the view a walk arrives at (its ENDANGLE) and the
+// door's hit rectangle.
+struct DoorWalk {
+  std::vector<Point> turns;
+  Point door;
+  const char* bubble;
+};
+// From the staircase as the hall's door leaves it (3.927, 0) up to the
+// study's door (2.506, -0.62).
+inline const DoorWalk kStaircaseToStudy = {{{2, 2}, {2, 2}, {130, 170}}, {320, 240}, "BU005"};
+// In the study as the staircase's door leaves it (0.700, 0): round to the
+// desk (2.95, 0.45), its detail photo in the middle.
+inline const std::vector<Point> kStudyToTheDesk = {{638, 414}, {638, 414}, {638, 314}, {638, 294}, {426, 246}};
+// In the staircase as the hall's door leaves it (3.927, 0) back to its hall
+// door (0.47, 0.235); in the hall as that door leaves it (5.615, 0) to its
+// kitchen door (1.503, 0.168); in the kitchen as that door leaves it (1.571,
+// 0) to its garden door (2.030, 0.177).
+inline const DoorWalk kStaircaseToHall = {
+    {{638, 414}, {638, 270}, {638, 266}, {638, 268}, {638, 266}, {580, 258}}, {320, 240}, "BU001"};
+inline const DoorWalk kHallToKitchen = {
+    {{638, 366}, {638, 258}, {638, 260}, {638, 258}, {478, 246}}, {320, 240}, "BU002"};
+inline const DoorWalk kKitchenToGarden = {{{628, 370}}, {320, 240}, "BU008"};
+// In the garden as the kitchen's door leaves it (1.311, 0): round to the old
+// photograph's hotspot on the house's back wall (4.50, -0.36).
+inline const std::vector<Point> kGardenToThePhotograph = {{2, 2}, {2, 166}, {2, 198}, {2, 198},
+                                                          {2, 198}, {2, 198}, {270, 238}};
+// On the old photograph its front door; the arrow button beside the room's
+// name on the photo screen's strip.
 constexpr Point kPhotoFrontDoor = {365, 262};
 constexpr Point kPhotoTourButton = {411, 452};
 // The arrow button left of the link text (the room's name) on the whole
@@ -225,23 +245,48 @@ class ScreenRunTest : public TitleRunTest {
   std::string Step(const std::string& what) const {
     return "at \"" + what + "\":\n" + testsupport::ReadBytes(title_->Log());
   }
-  // F1 opens the room overlay; its "Räume" button lists the rooms, the room
-  // chosen there shows on the plan with its bubble button, and that button
-  // walks the tour into the room's bubble (script 2); the pointer rests in
-  // the middle, where the view does not turn, until the view has settled.
-  void WalkThroughTheRoomList(Point room, Point bubbleButton, const std::string& bubble) {
-    ASSERT_TRUE(title_->Key("F1"));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(title_->ClickAt(kRoomOverlayRooms.x, kRoomOverlayRooms.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(title_->ClickAt(room.x, room.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(title_->ClickAt(bubbleButton.x, bubbleButton.y));
+  // Turns the view by pointer moves, each given time to settle, and rests
+  // the pointer in the middle, where the view does not turn.
+  void TurnTheView(const std::vector<Point>& turns) {
+    for (const Point& p : turns) {
+      ASSERT_TRUE(title_->MoveTo(p.x, p.y));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
     ASSERT_TRUE(title_->MoveTo(320, 240));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 2 ", 1, 20)) << Step("into " + bubble);
-    ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered " + bubble, 30)) << Step("into " + bubble);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // Walks through a door of the tour: the view turns to it, a click on it,
+  // and the walk enters the next bubble; the view settles.
+  void WalkThroughTheDoor(const DoorWalk& walk) {
+    ASSERT_NO_FATAL_FAILURE(TurnTheView(walk.turns));
+    const std::string entered = std::string("bubble-entered ") + walk.bubble;
+    const int before = CountOf(title_->Log(), entered);
+    ASSERT_TRUE(title_->ClickAt(walk.door.x, walk.door.y));
+    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(WaitForCount(title_->Log(), entered, before + 1, 30)) << Step(std::string("into ") + walk.bubble);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  }
+  // From the hall's first view through its staircase door and back, so that
+  // the hall's view is the one its door leaves, then through the kitchen into
+  // the garden.
+  void WalkToTheGarden() {
+    ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
+    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToHall));
+    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kHallToKitchen));
+    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kKitchenToGarden));
+  }
+  // From the hall through the staircase into the study, the view turned
+  // round to the desk, whose detail photo lies in the middle.
+  void WalkToTheDesk() {
+    ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
+    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToStudy));
+    ASSERT_NO_FATAL_FAILURE(TurnTheView(kStudyToTheDesk));
   }
   // Space opens the strip; a click on the module selector's region `module`
   // opens that module's screen (script 3).

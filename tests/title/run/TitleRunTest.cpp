@@ -309,46 +309,36 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
 
 // Runs of the title's screens over the tour, each in a title of its own:
 // started fresh, the opening movie skipped into the tour.
-// F1 opens the room overlay; a click in the bedroom's box on the plan shows
-// the bedroom (an upper floor's room) with its buttons. The "Räume" button
-// at its top left lists the rooms, the upper floors' too; the garden chosen
-// there shows on the plan with its bubble button, and that button walks the
-// tour into the garden (script 2, bubble BU008): the strip's link text names
-// the garden, the view is the garden's.
-TEST_F(ScreenRunTest, TheRoomOverlayWalksIntoTheChosenRoom) {
+// F1 opens the room overlay over the tour: the tour's own page, the whole
+// plan. The "Räume" button at its top left lists the ten areas by their
+// ground-floor rooms; the garden chosen there shows on the plan with its
+// buttons. Its bubble button answers only pointing: a click walks nowhere
+// and the overlay stays until its close button closes it, the tour where it
+// was.
+TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  const Shot hall = TakeAfter(0, "20-hall");
   ASSERT_TRUE(title_->Key("F1"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1");
   const Shot overlay = TakeAfter(500, "21-overlay");
-  ASSERT_TRUE(title_->ClickAt(kPlanBedroomBox.x, kPlanBedroomBox.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "room-shown 6", 5)) << Step("the bedroom's box");
-  const Shot bedroom = TakeAfter(500, "21-bedroom-chosen");
-  EXPECT_GT(bedroom.AreaDifference(overlay, 200, 26, 440, 44), 20L * 10 * 3) << "the header names the bedroom";
-  EXPECT_GT(bedroom.AreaDifference(overlay, 434, 262, 480, 288), 20L * 10 * 3) << "the bedroom's buttons";
-  EXPECT_EQ(MagentaPixels(bedroom, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
+  EXPECT_EQ(MagentaPixels(overlay, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
   ASSERT_TRUE(title_->ClickAt(kRoomOverlayRooms.x, kRoomOverlayRooms.y));
   const Shot list = TakeAfter(1500, "22-rooms-list");
-  EXPECT_GT(list.AreaDifference(bedroom, 76, 44, 264, 218), 100L * 100 * 3) << "the list of rooms opens";
-  EXPECT_GT(list.AreaDifference(bedroom, 76, 255, 264, 295), 100L * 40 * 3) << "thirteen rooms, not ten";
+  EXPECT_GT(list.AreaDifference(overlay, 76, 44, 264, 218), 100L * 100 * 3) << "the list of areas opens";
+  EXPECT_LT(list.AreaDifference(overlay, 76, 255, 264, 295), 100L * 40 * 3) << "ten areas, not thirteen rooms";
   ASSERT_TRUE(title_->ClickAt(kRoomListGarden.x, kRoomListGarden.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "room-shown 2", 5)) << Step("the garden's link");
   const Shot garden = TakeAfter(1500, "23-garden-chosen");
   EXPECT_GT(garden.AreaDifference(overlay, 200, 26, 440, 44), 20L * 10 * 3) << "the overlay's header names the garden";
-  EXPECT_GT(garden.AreaDifference(overlay, 270, 310, 340, 340), 20L * 10 * 3) << "the garden's buttons on the plan";
   ASSERT_TRUE(title_->ClickAt(kGardenBubbleButton.x, kGardenBubbleButton.y));
-  // The pointer rests in the middle, where the view does not turn under it.
-  ASSERT_TRUE(title_->MoveTo(320, 240));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 2 ", 1, 20)) << Step("the bubble button");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU008", 30)) << Step("into the garden");
-  const Shot walked = TakeAfter(3000, "24-garden");
-  EXPECT_GT(walked.AreaDifference(hall, 0, 0, 640, 380), 640L * 380 * 20) << "the tour shows another room";
-  EXPECT_GT(walked.AreaDifference(hall, 430, 444, 640, 464), 50L * 10 * 3) << "the strip names another room";
-  // The garden's view: sky at the top right, grass at the bottom left.
-  const std::vector<int> sky = walked.At(630, 100);
-  EXPECT_GT(sky[2], sky[0] + 20) << "sky";
-  const std::vector<int> grass = walked.At(40, 370);
-  EXPECT_GT(grass[1], grass[2] + 20) << "grass";
+  const Shot clicked = TakeAfter(2000, "24-bubble-button-clicked");
+  EXPECT_EQ(CountOf(title_->Log(), "script-done 2 "), 0) << Step("the bubble button walks nowhere");
+  // The overlay stays on the garden; only its text column names the button.
+  EXPECT_EQ(clicked.AreaDifference(garden, 200, 26, 440, 44), 0L) << "the header still names the garden";
+  EXPECT_EQ(clicked.AreaDifference(garden, 340, 95, 520, 365), 0L) << "the plan's boxes are as they were";
+  ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
+  const Shot closed = TakeAfter(2000, "25-closed");
+  EXPECT_GT(closed.AreaDifference(garden, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
+  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << "the tour stays in the hall";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
@@ -360,9 +350,9 @@ TEST_F(ScreenRunTest, TheRoomOverlayWalksIntoTheChosenRoom) {
 // staircase's arrival view) under the middle, where a click walks through
 // it. In the bedroom seven moves to the left edge turn the view by 3.3 rad
 // to its door back down; the space bar 1 s into that walk (while the
-// interface hides for its pictures) leaves the tour for the strip, the walk
-// arriving at once; the arrow leads back into the staircase, where the view
-// turns again.
+// interface hides for its pictures) is let pass: the walk goes on into the
+// staircase, and only there the space bar leaves the tour for the strip;
+// the arrow leads back into the staircase, where the view turns again.
 TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour) {
   constexpr Point kUpwards = {320, 40};
   constexpr Point kLeftEdge = {1, 240};
@@ -401,8 +391,11 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
   ASSERT_TRUE(title_->ClickAt(320, 240));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space during the walk");
-  EXPECT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 5)) << Step("the walk back down arrives");
+  ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 10)) << Step("the walk back down arrives");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_EQ(CountOf(title_->Log(), "script-done 0 "), 0) << Step("space during the walk is let pass");
+  ASSERT_TRUE(title_->Key("space"));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space in the staircase");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(3, "62-arrived", "63-turned-again"));
   ASSERT_NO_FATAL_FAILURE(EndTitle());
@@ -585,18 +578,17 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
 
 // The garden's hotspot on the house's back wall, above the door, opens the
 // old photograph of the house (the historical photo screen, kind 12). The
-// room overlay's bubble button walks into the garden; the pointer then moves
-// up to the hotspot and the view turns after it, the hotspot coming to the
-// middle; once the view rests there (the small move names the hotspot in
-// the caption line) a click opens the photograph. The pointer over a region
+// tour walks through the kitchen's doors into the garden; pointer moves turn
+// the view round to the hotspot, which comes to the middle; once the view
+// rests there (the small move names the hotspot in the caption line) a
+// click opens the photograph. The pointer over a region
 // of the photograph (its front door) lights it; a click there leaves the
 // photograph on show; the arrow button beside the room's name closes it,
 // and its caption with it.
 TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(WalkThroughTheRoomList(kRoomListGarden, kGardenBubbleButton, "BU008"));
-  ASSERT_TRUE(title_->MoveTo(kGardenPhotoHotspot.x, kGardenPhotoHotspot.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_NO_FATAL_FAILURE(WalkToTheGarden());
+  ASSERT_NO_FATAL_FAILURE(TurnTheView(kGardenToThePhotograph));
   ASSERT_TRUE(title_->MoveTo(320, 235));
   const Shot wall = TakeAfter(2000, "50-back-wall");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));

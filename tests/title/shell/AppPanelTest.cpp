@@ -728,10 +728,10 @@ TEST_F(AppPanelTest, F1OpensTheRoomOverlayButNotDuringAScript) {
 }
 
 // The room overlay as the title registers it: opened from the strip's rooms
-// button over the tour, it fades in, and the bubble button of its room asks
-// the panel for the room's bubble, which script 2 enters after closing the
-// overlay.
-TEST_F(AppPanelTest, TheRoomOverlaysBubbleButtonEntersTheRoomsBubble) {
+// button over the tour on the strip's status code as its room key, it fades
+// in; a click on the bubble button of its room only points (no script, no
+// bubble asked for), and the tour stays where it stood.
+TEST_F(AppPanelTest, TheRoomOverlaysBubbleButtonAnswersOnlyPointing) {
   ASSERT_EQ(imgtest::RunCommand("convert -size 20x20 xc:red -type truecolor 'BMP3:" + Path("button.bmp") + "'"), 0);
   const std::string button = testsupport::ReadBytes(Path("button.bmp"));
   std::vector<std::string> media;
@@ -739,7 +739,7 @@ TEST_F(AppPanelTest, TheRoomOverlaysBubbleButtonEntersTheRoomsBubble) {
   for (int32_t room = 0; room < RoomTable::kRoomCount; ++room) {
     const int32_t record = RoomOverlay::kRecordBase + RoomOverlay::kRecordStride * room;
     media.push_back(TextLine(record, "tobubbleup.bmp 10 10"));
-    media.push_back(TextLine(record + RoomOverlay::kBubbleLinkOffset, "BU002"));
+    media.push_back(TextLine(record + 4, "BU002"));
   }
   struct Registration {
     Registration() { RegisterRoomOverlay(); }
@@ -764,13 +764,11 @@ TEST_F(AppPanelTest, TheRoomOverlaysBubbleButtonEntersTheRoomsBubble) {
   bench->Move(bounds.left + 5, bounds.top + 5);
   bench->Click(bounds.left + 5, bounds.top + 5);
   bench->clock().SetStepPerRead(0);
-  EXPECT_EQ(RunningScript(), &panel->GetScript(2));
-  ASSERT_NE(panel->GetPendingBubble(), nullptr);
-  EXPECT_EQ(Code(panel->GetPendingBubble()->GetItem()), "BU002");
-  ASSERT_TRUE(IdleUntilDone());
-  EXPECT_EQ(panel->GetOverlay(), nullptr) << "closed by script 2";
-  EXPECT_EQ(Code(View()->GetCurrentBubble()->GetItem()), "BU002");
-  EXPECT_EQ(View()->GetState(), TourView::kNavigating);
+  IdleFor(300);
+  EXPECT_EQ(RunningScript(), nullptr);
+  EXPECT_EQ(panel->GetPendingBubble(), nullptr);
+  EXPECT_EQ(panel->GetOverlay(), overlay) << "still open";
+  EXPECT_EQ(Code(View()->GetCurrentBubble()->GetItem()), "BU001");
 }
 
 // Space leaves the tour for the main interface (script 0); Alt+F4 ends the
@@ -850,6 +848,26 @@ TEST_F(AppPanelTest, ALayoutTheStripIsInStillEndsTheViewsWait) {
   bench->Up(320, 240);
   ASSERT_NE(View()->GetState(), TourView::kNavigating);
   EXPECT_TRUE(IdleUntilState(TourView::kNavigating, 50)) << "state " << View()->GetState();
+}
+
+// Space and the right button leave the tour only while it navigates or
+// holds a detail photo open: in the middle of a walk both are let pass, no
+// script runs, and the walk arrives in its bubble.
+TEST_F(AppPanelTest, SpaceAndTheRightButtonWaitForTheWalkToEnd) {
+  StartInTheTour("BT001");
+  if (HasFatalFailure()) return;
+  bench->Move(321, 240);
+  bench->Down(320, 240);
+  bench->Up(320, 240);
+  ASSERT_NE(View()->GetState(), TourView::kNavigating) << "walking";
+  EXPECT_TRUE(Key(0x20, 0, ' '));
+  Send(135, 0);
+  EXPECT_EQ(RunningScript(), nullptr);
+  ASSERT_TRUE(IdleUntilState(TourView::kNavigating)) << "state " << View()->GetState();
+  EXPECT_EQ(Code(View()->GetCurrentBubble()->GetItem()), "BU002");
+  EXPECT_FALSE(View()->IsCovered());
+  EXPECT_TRUE(Key(0x20, 0, ' '));
+  EXPECT_EQ(RunningScript(), &panel->GetScript(0)) << "navigating again";
 }
 
 // The tour inside the panel: a click on the hotspot ends navigating again,

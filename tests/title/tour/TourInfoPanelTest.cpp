@@ -8,6 +8,8 @@
 // beside the page left to the tour, and bad aspect tables and texts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,35 @@ std::string Bmp(int32_t width, int32_t height, Colour colour) {
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t rgb = colour(x, height - 1 - y);
       put(54 + static_cast<size_t>(y * stride + x * 3), rgb, 3);  // stored blue, green, red
+    }
+  }
+  return b;
+}
+
+// An 8-bit BMP whose colour table holds black (index 0) and the given
+// colour (index 1); `inside` says which pixels have the colour.
+std::string Bmp8(int32_t width, int32_t height, uint32_t rgb, const std::function<bool(int32_t, int32_t)>& inside) {
+  const int32_t stride = (width + 3) / 4 * 4;
+  const int32_t offset = 54 + 256 * 4;
+  const int32_t size = offset + stride * height;
+  std::string b(static_cast<size_t>(size), '\0');
+  auto put = [&b](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(size), 4);
+  put(10, static_cast<uint32_t>(offset), 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(46, 256, 4);
+  put(54 + 4, rgb, 3);  // entry 1, stored blue, green, red
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      b[static_cast<size_t>(offset + y * stride + x)] = inside(x, height - 1 - y) ? '\1' : '\0';
     }
   }
   return b;
@@ -137,8 +168,9 @@ class TourInfoPanelTest : public tourtest::TourFixture {
     for (int32_t k = 0; k < (withFoldFrames ? 12 : 0); ++k) {
       const int32_t left = (267 - FoldWidth(k)) / 2;
       const int32_t right = left + FoldWidth(k);
-      lines.push_back(CopyLine(16010 + k, Bmp(267, 353, [left, right](int32_t x, int32_t) {
-                                 return x >= left && x < right ? kPaper : 0u;
+      // Stored at 8 bits, as the title reads them.
+      lines.push_back(CopyLine(16010 + k, Bmp8(267, 353, kPaper, [left, right](int32_t x, int32_t) {
+                                 return x >= left && x < right;
                                }),
                                "bmp"));
     }
@@ -357,9 +389,9 @@ TEST_F(TourInfoPanelTest, ThePageOpensAndFoldsAwayWithItsMessages) {
   EXPECT_EQ(OwnerMessages().front(), "94 14420");
 }
 
-// The unfolding page on screen: each frame shows its paper in the page's
-// colour (the frames are not dithered down to 8 bits) with the tour behind
-// its keyed black, and a narrower frame leaves nothing of a wider one.
+// The unfolding page on screen: each frame, read at 8 bits, shows its paper
+// in the colour of its colour table with the tour behind its keyed black,
+// and a narrower frame leaves nothing of a wider one.
 TEST_F(TourInfoPanelTest, TheFoldFramesShowThePaperAndWhatLiesBehind) {
   withFoldFrames = true;
   Start({{1, "A", "a"}});

@@ -82,6 +82,7 @@ class FakePopup : public PictureFrameControl {
     SetVisible(true, false);
   }
   void Hide() override { log_->push_back("popup hide"); }
+  void RefreshCaption() override { log_->push_back("popup caption"); }
   // The end of the hide: 95 up the tree, then the pop-up touches itself.
   void FinishHide() {
     SendControlEvent(*this, kOwnerHidden);
@@ -614,8 +615,12 @@ TEST_F(TourViewTest, ASuspendedSlideOrPopupSwitchEndsAtRest) {
   EXPECT_EQ(Count("97 " + kView), 1);
   EXPECT_TRUE(view->HasPopup());
   EXPECT_FALSE(view->GetPopup()->IsEnabled());
+  // Back over the pop-up, its caption follows the pointer again (not what
+  // the screen that lay over it named), once.
+  EXPECT_EQ(Count("popup caption"), 0);
   ASSERT_TRUE(view->HideCover());
   ASSERT_TRUE(IdleUntil(TourView::kPopupOpen));
+  EXPECT_EQ(Count("popup caption"), 1);
   EXPECT_TRUE(view->HandleEvent(TourView::kMessageCloseControl, 14384, 0));
   host.popup->FinishHide();
   EXPECT_EQ(view->GetState(), TourView::kNavigating);
