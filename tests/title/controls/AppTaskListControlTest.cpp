@@ -214,20 +214,29 @@ TEST_F(AppTaskListTest, FitHeightToRowsUsesTheVisibleRows) {
   EXPECT_EQ(list->GetHeight(), 126);
 }
 
-TEST_F(AppTaskListTest, TheBarIsDrawnInTheHighlightColourAndGoesWithTheGlide) {
+// The bar shows what lies behind it (here the window's black) shaded
+// toward the highlight colour, framed in it once it rests, and goes with
+// the glide.
+TEST_F(AppTaskListTest, TheBarShadesWhatLiesBehindItTowardTheHighlightColourAndGoesWithTheGlide) {
   AppTaskListControl* list = Make(5);
   list->SetTransparent(false);  // nothing behind it in this window repaints
   list->SetHighlightColor(255, 0, 0);
   MoveToRow(1, 0);
   PassAt(200);
   bench_.Redraw();
-  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
-  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5), 0xFF0000u);
-  EXPECT_NE(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5), 0xFF0000u);  // rows are 10 px short
+  const auto shaded = [](uint32_t pixel) {
+    const uint32_t red = pixel >> 16 & 0xFF;
+    return red > 0x20 && red < 0xFF && (pixel & 0xFFFF) == 0;
+  };
+  const uint32_t inside = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
+  EXPECT_TRUE(shaded(inside)) << std::hex << inside;
+  EXPECT_EQ(bench_.PixelAt(kLeft, kTop + kRow + 5), 0xFF0000u) << "the resting bar's frame";
+  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5)));
+  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5)));  // rows are 10 px short
   bench_.Move(kLeft + kWidth + 40, kTop + 80);
   PassAt(400);
   bench_.Redraw();
-  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
+  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + 50, kTop + kRow + 5)));
 }
 
 TEST_F(AppTaskListTest, CompanionListFollowsItemsColourAndOffset) {
