@@ -19,17 +19,10 @@ constexpr uint16_t kCursorArrow = 220;
 constexpr double kMaxVelocity = 0.1;       // frames per millisecond
 constexpr double kFriction = 0.0001;       // per millisecond
 constexpr double kStillVelocity = 0.000001;
-// A release this long after the pointer last moved lets the object rest
-// where the drag left it: it was held still, not flung.
-constexpr uint32_t kFlingWindowMs = 100;
 }  // namespace
 
 VPicture* AnimatedMaskMedia::LoadFrame(int32_t frame) {
   ScopedLoadPixelFormat format(8);
-  return new VPicture(static_cast<uint16_t>(frameBase_ + frame));
-}
-
-VPicture* AnimatedMaskMedia::LoadShownPicture(int32_t frame) {
   return new VPicture(static_cast<uint16_t>(frameBase_ + frame));
 }
 
@@ -70,21 +63,6 @@ void AnimatedMaskControl::Setup(int32_t frameCount) {
   frameCount_ = std::max(frameCount, 0);
   if (media_ != nullptr) {
     for (int32_t i = 0; i < frameCount_; ++i) frames_.push_back(media_->LoadFrame(i));
-    // Without its first picture (a picture missing from the archive) the
-    // object still shows the frames it has: the first of them that loads
-    // becomes the shown picture the frames are copied into.
-    VPicture* shown = PeekPicture();
-    if (shown == nullptr || shown->GetPixelMap() == nullptr) {
-      for (int32_t i = 0; i < frameCount_; ++i) {
-        if (frames_[static_cast<size_t>(i)] == nullptr || frames_[static_cast<size_t>(i)]->GetPixelMap() == nullptr) {
-          continue;
-        }
-        VPicture* replacement = media_->LoadShownPicture(i);
-        if (replacement != nullptr && replacement->GetPixelMap() != nullptr) SetPicture(replacement, false);
-        if (replacement != nullptr) replacement->Release();
-        break;
-      }
-    }
   }
   current_ = frameCount_ / 2;
   SetFrame(current_);
@@ -142,6 +120,7 @@ void AnimatedMaskControl::StopAnimation() {
 void AnimatedMaskControl::AnimateTo(int32_t target, int32_t region) {
   // A target outside the row could never be reached.
   target = std::clamp(target, 0, std::max(frameCount_ - 1, 0));
+  chosen_ = region;
   if (target == current_) {
     regionToSelect_ = region;
     ShowCurrentFrame();
@@ -158,6 +137,11 @@ void AnimatedMaskControl::AnimateTo(int32_t target, int32_t region) {
   SetMaskPicture(nullptr);
   SetStepOnEveryPass();
   if (!IsActive()) SetActive(true);
+}
+
+int32_t AnimatedMaskControl::SelectValue(int32_t value) {
+  chosen_ = value;
+  return VMaskControl::SelectValue(value);
 }
 
 bool AnimatedMaskControl::Step(uint32_t) {
@@ -229,6 +213,7 @@ bool AnimatedMaskControl::HandleEvent(uint32_t code, uint32_t, uint32_t value2) 
   if (code != kEventPointerEntered && code != kEventPointerLeft) return false;
   if (MessagePointerAs<VEventHandler>(value2) != static_cast<VEventHandler*>(this)) return false;
   const int32_t region = code == kEventPointerEntered ? GetCurrentRegion() : -1;
+  if (code == kEventPointerEntered) chosen_ = region;
   overSpin_ = region == kSpinArea;
   overItem_ = region > 0 && region != kSpinArea;
   return false;
@@ -241,67 +226,29 @@ bool AnimatedMaskControl::MouseDown(const VMouseEvent& event) {
     SetMaskPicture(nullptr);
     RedrawNow();
     SetCursorById(kCursorDragging);
-    // The hand takes hold of the object: a spin still running stops.
-    if (!turning_) {
-      velocity_ = 0;
-      SetActive(false);
-    }
-    StartDragAt(event.x);
+    dragX_ = event.x;
+    lastTick_ = platform::TickCount();
+    position_ = current_;
     SetDraggable(true);
     MouseMove(event);
   }
   return VMaskControl::MouseDown(event);
 }
 
-void AnimatedMaskControl::StartDragAt(int32_t x) {
-  dragStartX_ = x;
-  dragX_ = x;
-  position_ = current_;
-  dragStartPosition_ = position_;
-  lastTick_ = platform::TickCount();
-}
-
-double AnimatedMaskControl::GetFramesPerPixel() const {
-  // A drag across the whole control turns through the whole row of frames.
-  return GetWidth() > 0 ? static_cast<double>(frameCount_) / GetWidth() : 0.0;
-}
-
-bool AnimatedMaskControl::DragTo(int32_t x) {
-  if (turning_) {
-    // The object turns to a frame on its own: the drag goes on from
-    // wherever that leaves it.
-    StartDragAt(x);
-    return true;
-  }
-  if (x == dragX_) return true;
-  const uint32_t now = platform::TickCount();
-  int32_t dt = static_cast<int32_t>(now - lastTick_);
-  if (dt <= 0) dt = 1;
-  // The object follows the pointer: moving it to the left turns toward the
-  // higher frames.
-  const double last = std::max(frameCount_ - 1, 0);
-  const double target = std::clamp(dragStartPosition_ + (dragStartX_ - x) * GetFramesPerPixel(), 0.0, last);
-  // The speed of the hand, for the fling when it lets go: the mean of this
-  // move's speed and the last one's while the pointer keeps moving.
-  const double speed = (target - position_) / dt;
-  const double mean = static_cast<uint32_t>(dt) > kFlingWindowMs ? speed : (velocity_ + speed) / 2;
-  velocity_ = std::clamp(mean, -kMaxVelocity, kMaxVelocity);
-  position_ = target;
-  dragX_ = x;
-  lastTick_ = now;
-  const int32_t frame = static_cast<int32_t>(position_);
-  if (frame == current_) return true;
-  const ControlLife::Watch watch = life_.MakeWatch();
-  SetFrame(frame);
-  if (!watch.Alive()) return false;
-  RedrawNow();
-  return true;
-}
-
 bool AnimatedMaskControl::MouseMove(const VMouseEvent& event) {
   if (inputLocked_) return false;
   if (dragging_) {
-    DragTo(event.x);
+    if (event.x != dragX_) {
+      const uint32_t now = platform::TickCount();
+      int32_t dt = static_cast<int32_t>(now - lastTick_);
+      if (dt <= 0) dt = 1;
+      velocity_ = std::clamp(velocity_ + (dragX_ - event.x) * 0.02 / dt, -kMaxVelocity, kMaxVelocity);
+      dragX_ = event.x;
+      lastTick_ = now;
+      moving_ = true;
+      SetStepOnEveryPass();  // spinning moves on every pass
+      SetActive(true);
+    }
     return true;
   }
   if (!ContainsPoint(event.GetPoint())) {
@@ -323,18 +270,9 @@ bool AnimatedMaskControl::MouseUp(const VMouseEvent& event) {
   if (inputLocked_) return false;
   const ControlLife::Watch watch = life_.MakeWatch();
   if (dragging_) {
-    if (!DragTo(event.x)) return true;
     dragging_ = false;
-    // Let go while moving, the object spins on at half the hand's speed;
-    // let go after holding it still, it stays.
-    const bool flung = platform::TickCount() - lastTick_ <= kFlingWindowMs;
-    velocity_ = flung ? velocity_ / 2 : 0;
+    velocity_ /= 2;
     SetCursorById(kCursorDraggable);
-    if (!turning_ && std::fabs(velocity_) >= kStillVelocity) {
-      moving_ = true;
-      SetStepOnEveryPass();  // spinning moves on every pass
-      SetActive(true);
-    }
     if (!IsActive()) ShowCurrentFrame();
     SetDraggable(false);
     if (GetCapturedObject() == this) SetCapturedObject(nullptr);

@@ -1,8 +1,6 @@
 // An object the user can spin: a row of frame pictures (views from successive
 // angles), each with its own mask of clickable regions. Dragging in the spin
-// area (mask value 254) turns the object with the pointer (a drag across the
-// control runs through the whole row); let go while moving, it spins on with
-// momentum and friction; clicking
+// area (mask value 254) turns the object with momentum and friction; clicking
 // an item region (1..253) reports it to the owner (message 122) and locks the
 // input; the screen can turn the object to a frame, slowing down over the
 // last frames, and select a region on arrival (message 156). Every frame
@@ -32,8 +30,6 @@ class AnimatedMaskMedia {
   virtual ~AnimatedMaskMedia() = default;
   // Loaded as 8-bit pictures.
   virtual VPicture* LoadFrame(int32_t frame);
-  // The frame at the program's load depth, to be the shown picture.
-  virtual VPicture* LoadShownPicture(int32_t frame);
   virtual VPicture* LoadMaskPicture(int32_t frame);
   virtual VMask* LoadRegionMask(int32_t frame);
 
@@ -80,6 +76,12 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   void StopAnimation();
   // Turns to the frame (held inside the row) and selects the region there.
   void AnimateTo(int32_t target, int32_t region);
+  // Selects the region's value on the current mask; it counts as chosen.
+  int32_t SelectValue(int32_t value);
+  // The value last entered by the pointer or last selected (also one to be
+  // selected when a turn arrives), -1 for none: what the object's owner acts
+  // on while the object is hidden or still turning.
+  int32_t GetChosenRegion() const { return chosen_; }
   // Copies the frame's picture into the shown picture; message 126.
   void SetFrame(int32_t frame);
   // The current frame with its mask picture and region mask, redrawn.
@@ -94,12 +96,6 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   void Setup(int32_t frameCount);
   void LoadRegionMask();
   void ShowCurrentUnlessDragging();
-  // A drag taking hold at x, from the current frame.
-  void StartDragAt(int32_t x);
-  // The pointer of a drag at x: the object follows it. False when the
-  // control was deleted on the way.
-  bool DragTo(int32_t x);
-  double GetFramesPerPixel() const;
 
   std::unique_ptr<AnimatedMaskMedia> media_;
   int32_t frameCount_ = 0;
@@ -108,6 +104,7 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   int32_t direction_ = 1;
   int32_t regionToSelect_ = -1;
   int32_t selected_ = -1;
+  int32_t chosen_ = -1;
   bool dragging_ = false;
   bool turning_ = false;
   bool moving_ = false;
@@ -118,9 +115,6 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   double position_ = 0;
   double velocity_ = 0;
   int32_t dragX_ = 0;
-  // Where the drag took hold: the pointer's x and the object's position.
-  int32_t dragStartX_ = 0;
-  double dragStartPosition_ = 0;
   uint32_t lastTick_ = 0;
   uint32_t nextTick_ = 0;
   uint32_t interval_ = 20;
