@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "engine/app/MessagePointer.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
-#include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VFont.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
@@ -20,14 +18,12 @@ constexpr uint16_t kCursorHand = 107;
 constexpr uint16_t kCursorArrow = 220;
 constexpr int32_t kFreshId = 12288;
 constexpr int32_t kRowInset = 10;
-// How strongly the bar shades what lies behind it toward the highlight
-// colour (of 63): enough to mark the row, little enough that the items keep
-// their contrast on it in the list's own colour. A text colour close to
-// the highlight colour in lightness (a dark text and a dark highlight)
-// gets the faint shading, so that the text still stands out on the bar.
-constexpr int32_t kShadeLevel = 20;
-constexpr int32_t kFaintShadeLevel = 6;
+// The bar's shading: the highlight colour, or, when the list's text colour
+// is close to it in lightness (a dark text and a dark highlight colour), the
+// highlight colour lightened most of the way to white, so that the items
+// keep their colour and still stand out on the bar.
 constexpr double kAlikeContrast = 2.0;
+constexpr double kLightening = 0.8;
 
 // The relative luminance of a colour (sRGB).
 double Luminance(const VRGBColor& c) {
@@ -38,11 +34,13 @@ double Luminance(const VRGBColor& c) {
   return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
 }
 
-int32_t ShadeLevel(const VRGBColor& text, const VRGBColor& highlight) {
+VRGBColor BarShade(const VRGBColor& text, const VRGBColor& highlight) {
   const double a = Luminance(text);
   const double b = Luminance(highlight);
   const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-  return contrast >= kAlikeContrast ? kShadeLevel : kFaintShadeLevel;
+  if (contrast >= kAlikeContrast) return highlight;
+  const auto lighten = [](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (255 - v) * kLightening)); };
+  return VRGBColor(lighten(highlight.red), lighten(highlight.green), lighten(highlight.blue));
 }
 
 int32_t Lerp(int32_t from, int32_t to, double f) {
@@ -353,51 +351,32 @@ void AppTaskListControl::DrawItem(DrawPort* port, int32_t index, const VRect& re
 void AppTaskListControl::DrawContent(DrawPort* port, const VRect& rect) {
   if (drawing_) return;
   drawing_ = true;
-  const bool barShown = port != nullptr && (animating_ || hovered_ >= 0) && !current_.IsEmpty();
+  VListControl2_0_11::DrawContent(port, rect);
+  if (port == nullptr || (!animating_ && hovered_ < 0) || current_.IsEmpty()) {
+    drawing_ = false;
+    return;
+  }
   VRect bounds;
   GetGlobalBounds(bounds);
   VRect bar = current_;
   bar.Offset(bounds.left, bounds.top);
   VRect shown;
-  const bool barInUpdate = barShown && bar.Intersect(rect, shown) && shown.Intersect(bounds, shown);
-  // What lies behind the bar, taken before the rows are drawn over it.
-  std::unique_ptr<PixelMap> behind;
-  PixelMap* target = port != nullptr ? port->GetPixelMap() : nullptr;
-  if (barInUpdate && target != nullptr && target->HasStorage()) {
-    VRect part = shown;
-    part.Offset(-target->GetBounds().left, -target->GetBounds().top);
-    if (part.Intersect(VRect(0, 0, target->GetWidth(), target->GetHeight()), part) && part == shown) {
-      behind = std::make_unique<PixelMap>(*target, &part);
-      if (!behind->HasStorage()) behind.reset();
-    }
-  }
-  VListControl2_0_11::DrawContent(port, rect);
-  if (!barInUpdate) {
-    drawing_ = false;
-    return;
-  }
-  // The bar: what lies behind it, shaded toward the highlight colour, with
-  // the companion's items drawn over it, shifted with the bar's place.
-  if (behind != nullptr) {
-    const VRect whole(0, 0, behind->GetWidth(), behind->GetHeight());
-    behind->CopyTo(*target, whole, shown);
-    PixelMap shade(VRect(0, 0, shown.GetWidth(), shown.GetHeight()), highlightColor_);
-    shade.SetLevel(ShadeLevel(textColor_, highlightColor_));
-    shade.CopyTo(*target, VRect(0, 0, shown.GetWidth(), shown.GetHeight()), shown);
-  } else {
-    // No pixels to take what lies behind from (a port without a map).
-    port->FillRect(shown, &highlightColor_, nullptr, 1, 0, 0);
-  }
-  if (companion_ != nullptr) companion_->DrawRowsAt(port, 0, GetCompanionOffset(), shown);
-  if (resting_) {
-    // A one-pixel frame in the highlight colour: left, top, right, bottom edges.
-    const VRect edges[4] = {VRect(bar.left, bar.top, bar.left + 1, bar.bottom),
-                            VRect(bar.left, bar.top, bar.right, bar.top + 1),
-                            VRect(bar.right - 1, bar.top, bar.right, bar.bottom),
-                            VRect(bar.left, bar.bottom - 1, bar.right, bar.bottom)};
-    for (const VRect& edge : edges) {
-      VRect part;
-      if (edge.Intersect(shown, part)) port->FillRect(part, &highlightColor_, nullptr, 1, 0, 0);
+  if (bar.Intersect(rect, shown) && shown.Intersect(bounds, shown)) {
+    // The bar, shaded in the highlight colour, with the companion's items
+    // drawn over it, shifted with the bar's place.
+    const VRGBColor shade = BarShade(textColor_, highlightColor_);
+    port->FillRect(shown, &shade, nullptr, 1, 0, 0);
+    if (companion_ != nullptr) companion_->DrawRowsAt(port, 0, GetCompanionOffset(), shown);
+    if (resting_) {
+      // A one-pixel frame in the highlight colour: left, top, right, bottom edges.
+      const VRect edges[4] = {VRect(bar.left, bar.top, bar.left + 1, bar.bottom),
+                              VRect(bar.left, bar.top, bar.right, bar.top + 1),
+                              VRect(bar.right - 1, bar.top, bar.right, bar.bottom),
+                              VRect(bar.left, bar.bottom - 1, bar.right, bar.bottom)};
+      for (const VRect& edge : edges) {
+        VRect part;
+        if (edge.Intersect(shown, part)) port->FillRect(part, &highlightColor_, nullptr, 1, 0, 0);
+      }
     }
   }
   drawing_ = false;

@@ -214,29 +214,31 @@ TEST_F(AppTaskListTest, FitHeightToRowsUsesTheVisibleRows) {
   EXPECT_EQ(list->GetHeight(), 126);
 }
 
-// The bar shows what lies behind it (here the window's black) shaded
-// toward the highlight colour, framed in it once it rests, and goes with
-// the glide.
-TEST_F(AppTaskListTest, TheBarShadesWhatLiesBehindItTowardTheHighlightColourAndGoesWithTheGlide) {
+// The bar is shaded in the highlight colour, framed in it once it rests,
+// and goes with the glide; a dark text on a dark highlight colour gets the
+// highlight colour lightened, so that it stands out on the bar.
+TEST_F(AppTaskListTest, TheBarIsShadedInTheHighlightColourAndGoesWithTheGlide) {
   AppTaskListControl* list = Make(5);
   list->SetTransparent(false);  // nothing behind it in this window repaints
   list->SetHighlightColor(255, 0, 0);
   MoveToRow(1, 0);
   PassAt(200);
   bench_.Redraw();
-  const auto shaded = [](uint32_t pixel) {
-    const uint32_t red = pixel >> 16 & 0xFF;
-    return red > 0x20 && red < 0xFF && (pixel & 0xFFFF) == 0;
-  };
-  const uint32_t inside = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
-  EXPECT_TRUE(shaded(inside)) << std::hex << inside;
-  EXPECT_EQ(bench_.PixelAt(kLeft, kTop + kRow + 5), 0xFF0000u) << "the resting bar's frame";
-  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5)));
-  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5)));  // rows are 10 px short
+  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
+  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5), 0xFF0000u);
+  EXPECT_NE(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5), 0xFF0000u);  // rows are 10 px short
   bench_.Move(kLeft + kWidth + 40, kTop + 80);
   PassAt(400);
   bench_.Redraw();
-  EXPECT_FALSE(shaded(bench_.PixelAt(kLeft + 50, kTop + kRow + 5)));
+  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
+  // Dark red items on a dark blue highlight: the bar is a light blue-grey.
+  list->SetColor(VRGBColor(127, 66, 54));
+  list->SetHighlightColor(48, 82, 109);
+  MoveToRow(1, 600);
+  PassAt(800);
+  bench_.Redraw();
+  const uint32_t light = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
+  EXPECT_TRUE((light >> 16 & 0xFF) >= 200 && (light >> 8 & 0xFF) >= 200 && (light & 0xFF) >= 200) << std::hex << light;
 }
 
 TEST_F(AppTaskListTest, CompanionListFollowsItemsColourAndOffset) {
