@@ -1024,6 +1024,27 @@ def check_plan_labels(disc, plan_lines, problems):
             problems.error("plan: the box %d,%d-%d,%d shows no label %r" % (x0, y0, x1, y1, fields[5]))
 
 
+def check_aspects(disc, tables, problems):
+    """The aspect tree (table 10): every leaf opens an item that the aspect
+    screen's item viewer shows, a slide show (SH) or a film (VI) listed in
+    its category table; anything else opens an empty panel."""
+    seen = set()
+    for n, base in enumerate(tables.get(10, [])):
+        if base <= 0:
+            continue
+        script = disc.text(base, "aspect AS%03d script" % n)
+        if script is None:
+            continue
+        info = re.search(r"\bINFO\s+([A-Z]{2}\d{3})", script)
+        if info is None:
+            continue
+        code = info.group(1)
+        if code[:2] not in ("SH", "VI") or code == "VI000":
+            problems.error("aspect AS%03d opens %s, which the aspect screen's item viewer cannot show" % (n, code))
+            continue
+        check_item(disc, tables, code, "aspect AS%03d INFO" % n, problems, seen)
+
+
 def check_overlays(disc, tables, problems, plan_lines=None):
     """The info panel's aspects (table 9), the room overlay's records and
     its plan."""
@@ -1401,6 +1422,7 @@ def main():
         with open(plan_path, encoding="utf-8") as f:
             plan_lines = f.read().splitlines()
     check_overlays(disc, tables, problems, plan_lines)
+    check_aspects(disc, tables, problems)
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
     if args.tool:

@@ -48,6 +48,8 @@ CASES = [
      "QV_DE holds 18601 more than once (RIX, TEXT)"),
     ("one id twice with the same type", [("+", '18408 40 "tour/text/BT001.txt"')],
      "QV_DE holds 18408 more than once (TEXT, TEXT)"),
+    ("aspect leaf opening a detail photo", [("+", "AS023 INFO VI003=>INFO DF001")],
+     "aspect AS023 opens DF001, which the aspect screen's item viewer cannot show"),
     # The relations screen's sixth item with a name whose last word, on the
     # item button's name plate, is wider than the plate (QV_GUI).
     ("relations item name wider than its button", [("+", "RELATIONS12102")],
@@ -56,7 +58,8 @@ CASES = [
 
 # Where each archive a case rebuilds lies on the disc.
 ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
-EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt")
+EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt",
+          "fault-aspect.txt")
 
 
 def build_case(work, edits, out, archive="QV_DE"):
@@ -83,6 +86,12 @@ def build_case(work, edits, out, archive="QV_DE"):
                 extra_sources["fault-bt.txt"] = f.read().replace(old, new)
             lines = [line for line in lines if not line.startswith("18600 ")]
             lines.append('18600 40 "fault-bt.txt"')
+        elif replacement.startswith("AS023 "):
+            # "AS023 OLD=>NEW": the aspect's script with OLD replaced.
+            old, new = replacement[len("AS023 "):].split("=>")
+            with open(os.path.join(work, "aspects/text/AS023.txt"), encoding="cp1252") as f:
+                extra_sources["fault-aspect.txt"] = f.read().replace(old, new)
+            lines = [re.sub(r'"aspects/text/AS023\.txt"', '"fault-aspect.txt"', line) for line in lines]
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
                 extra_sources["fault-12102.txt"] = f.read().replace('"Der Stadtbibliothekar"',

@@ -29,10 +29,6 @@ VPicture* AnimatedMaskMedia::LoadFrame(int32_t frame) {
   return new VPicture(static_cast<uint16_t>(frameBase_ + frame));
 }
 
-VPicture* AnimatedMaskMedia::LoadShownPicture(int32_t frame) {
-  return new VPicture(static_cast<uint16_t>(frameBase_ + frame));
-}
-
 VPicture* AnimatedMaskMedia::LoadMaskPicture(int32_t frame) {
   return new VPicture(static_cast<uint16_t>(maskPictureBase_ + frame));
 }
@@ -70,21 +66,6 @@ void AnimatedMaskControl::Setup(int32_t frameCount) {
   frameCount_ = std::max(frameCount, 0);
   if (media_ != nullptr) {
     for (int32_t i = 0; i < frameCount_; ++i) frames_.push_back(media_->LoadFrame(i));
-    // Without its first picture (a picture missing from the archive) the
-    // object still shows the frames it has: the first of them that loads
-    // becomes the shown picture the frames are copied into.
-    VPicture* shown = PeekPicture();
-    if (shown == nullptr || shown->GetPixelMap() == nullptr) {
-      for (int32_t i = 0; i < frameCount_; ++i) {
-        if (frames_[static_cast<size_t>(i)] == nullptr || frames_[static_cast<size_t>(i)]->GetPixelMap() == nullptr) {
-          continue;
-        }
-        VPicture* replacement = media_->LoadShownPicture(i);
-        if (replacement != nullptr && replacement->GetPixelMap() != nullptr) SetPicture(replacement, false);
-        if (replacement != nullptr) replacement->Release();
-        break;
-      }
-    }
   }
   current_ = frameCount_ / 2;
   SetFrame(current_);
@@ -142,6 +123,7 @@ void AnimatedMaskControl::StopAnimation() {
 void AnimatedMaskControl::AnimateTo(int32_t target, int32_t region) {
   // A target outside the row could never be reached.
   target = std::clamp(target, 0, std::max(frameCount_ - 1, 0));
+  chosen_ = region;
   if (target == current_) {
     regionToSelect_ = region;
     ShowCurrentFrame();
@@ -158,6 +140,11 @@ void AnimatedMaskControl::AnimateTo(int32_t target, int32_t region) {
   SetMaskPicture(nullptr);
   SetStepOnEveryPass();
   if (!IsActive()) SetActive(true);
+}
+
+int32_t AnimatedMaskControl::SelectValue(int32_t value) {
+  chosen_ = value;
+  return VMaskControl::SelectValue(value);
 }
 
 bool AnimatedMaskControl::Step(uint32_t) {
@@ -229,6 +216,7 @@ bool AnimatedMaskControl::HandleEvent(uint32_t code, uint32_t, uint32_t value2) 
   if (code != kEventPointerEntered && code != kEventPointerLeft) return false;
   if (MessagePointerAs<VEventHandler>(value2) != static_cast<VEventHandler*>(this)) return false;
   const int32_t region = code == kEventPointerEntered ? GetCurrentRegion() : -1;
+  if (code == kEventPointerEntered) chosen_ = region;
   overSpin_ = region == kSpinArea;
   overItem_ = region > 0 && region != kSpinArea;
   return false;

@@ -32,8 +32,6 @@ class AnimatedMaskMedia {
   virtual ~AnimatedMaskMedia() = default;
   // Loaded as 8-bit pictures.
   virtual VPicture* LoadFrame(int32_t frame);
-  // The frame at the program's load depth, to be the shown picture.
-  virtual VPicture* LoadShownPicture(int32_t frame);
   virtual VPicture* LoadMaskPicture(int32_t frame);
   virtual VMask* LoadRegionMask(int32_t frame);
 
@@ -80,6 +78,12 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   void StopAnimation();
   // Turns to the frame (held inside the row) and selects the region there.
   void AnimateTo(int32_t target, int32_t region);
+  // Selects the region's value on the current mask; it counts as chosen.
+  int32_t SelectValue(int32_t value);
+  // The value last entered by the pointer or last selected (also one to be
+  // selected when a turn arrives), -1 for none: what the object's owner acts
+  // on while the object is hidden or still turning.
+  int32_t GetChosenRegion() const { return chosen_; }
   // Copies the frame's picture into the shown picture; message 126.
   void SetFrame(int32_t frame);
   // The current frame with its mask picture and region mask, redrawn.
@@ -108,6 +112,7 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
   int32_t direction_ = 1;
   int32_t regionToSelect_ = -1;
   int32_t selected_ = -1;
+  int32_t chosen_ = -1;
   bool dragging_ = false;
   bool turning_ = false;
   bool moving_ = false;

@@ -18,6 +18,30 @@ constexpr uint16_t kCursorHand = 107;
 constexpr uint16_t kCursorArrow = 220;
 constexpr int32_t kFreshId = 12288;
 constexpr int32_t kRowInset = 10;
+// The bar's shading: the highlight colour, or, when the list's text colour
+// is close to it in lightness (a dark text and a dark highlight colour), the
+// highlight colour lightened most of the way to white, so that the items
+// keep their colour and still stand out on the bar.
+constexpr double kAlikeContrast = 2.0;
+constexpr double kLightening = 0.8;
+
+// The relative luminance of a colour (sRGB).
+double Luminance(const VRGBColor& c) {
+  const auto channel = [](uint8_t v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+}
+
+VRGBColor BarShade(const VRGBColor& text, const VRGBColor& highlight) {
+  const double a = Luminance(text);
+  const double b = Luminance(highlight);
+  const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  if (contrast >= kAlikeContrast) return highlight;
+  const auto lighten = [](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (255 - v) * kLightening)); };
+  return VRGBColor(lighten(highlight.red), lighten(highlight.green), lighten(highlight.blue));
+}
 
 int32_t Lerp(int32_t from, int32_t to, double f) {
   const double v = from + (static_cast<double>(to) - from) * f;
@@ -338,17 +362,20 @@ void AppTaskListControl::DrawContent(DrawPort* port, const VRect& rect) {
   bar.Offset(bounds.left, bounds.top);
   VRect shown;
   if (bar.Intersect(rect, shown) && shown.Intersect(bounds, shown)) {
-    port->FillRect(shown, &highlightColor_, nullptr, 1, 0, 0);
+    // The bar, shaded in the highlight colour, with the companion's items
+    // drawn over it, shifted with the bar's place.
+    const VRGBColor shade = BarShade(textColor_, highlightColor_);
+    port->FillRect(shown, &shade, nullptr, 1, 0, 0);
     if (companion_ != nullptr) companion_->DrawRowsAt(port, 0, GetCompanionOffset(), shown);
     if (resting_) {
-      // A one-pixel frame in the text colour: left, top, right, bottom edges.
+      // A one-pixel frame in the highlight colour: left, top, right, bottom edges.
       const VRect edges[4] = {VRect(bar.left, bar.top, bar.left + 1, bar.bottom),
                               VRect(bar.left, bar.top, bar.right, bar.top + 1),
                               VRect(bar.right - 1, bar.top, bar.right, bar.bottom),
                               VRect(bar.left, bar.bottom - 1, bar.right, bar.bottom)};
       for (const VRect& edge : edges) {
         VRect part;
-        if (edge.Intersect(shown, part)) port->FillRect(part, &textColor_, nullptr, 1, 0, 0);
+        if (edge.Intersect(shown, part)) port->FillRect(part, &highlightColor_, nullptr, 1, 0, 0);
       }
     }
   }

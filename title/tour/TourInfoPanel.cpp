@@ -66,15 +66,10 @@ constexpr VRGBColor kTitleColor(142, 46, 33);
 constexpr VRGBColor kTextColor(23, 22, 60);
 constexpr VRGBColor kListColor(127, 66, 54);
 constexpr VRGBColor kHighlightColor(48, 82, 109);
-// The title under the pointer, drawn again inside the dark highlight bar: a
-// light colour, as the list's own dark red would hardly show on the bar.
-constexpr VRGBColor kHoveredListColor(250, 244, 224);
 constexpr int32_t kListItemHeight = 17;
-// The list's companion draws the rows inside the highlight bar at the rows'
-// own places, so that the bar shows the title under the pointer (shifted by
-// 1.3 per pixel from the list's middle, the bar showed a neighbour's title on
-// every row but the middle one).
-constexpr double kListOffsetFactor = 0.0;
+// The list's companion inside the highlight bar is shifted by this much per
+// pixel that the bar lies away from the list's middle.
+constexpr double kListOffsetFactor = 1.3;
 
 // The controls ShowControls shows or hides, the list last.
 constexpr int32_t kPageControls[] = {
@@ -180,10 +175,7 @@ void TourInfoPanel::BuildChildren(const FontLookup& fonts) {
   list_->SetHeadingFont(FontOf(fonts, kListFont));
   list_->SetColor(kListColor);
   list_->SetHighlightColor(kHighlightColor.red, kHighlightColor.green, kHighlightColor.blue);
-  if (AppListControl* companion = list_->GetCompanion()) {
-    companion->SetFont(FontOf(fonts, kCompanionFont));
-    companion->SetColor(kHoveredListColor);
-  }
+  if (AppListControl* companion = list_->GetCompanion()) companion->SetFont(FontOf(fonts, kCompanionFont));
   list_->SetVisible(false, false);
 }
 

@@ -3,7 +3,8 @@
 # in the language archive, category table 10's entries in table10.txt) and
 # the aspect screen's pictures drawn with ImageMagick: the gable of the house
 # at dusk (13100, 340 x 480), the dark oak panel behind the list (13200,
-# 241 x 480), the brass column at the right edge (13300, 59 x 480) and the
+# 253 x 480), the brass column at the right edge (13300, 59 x 480, its left
+# 12 pixels keyed so that the panel shows there) and the
 # title bar's back button (13400 normal, 13401 pressed, 13402 under the
 # pointer). The three pictures reach the window's bottom: the strip lies over
 # their foot, and nothing of the tour shows between the screen and the strip
@@ -60,21 +61,25 @@ gable() {
 # The oak panel behind the list: dark grain, a brass line at its left edge.
 panel() {
   # The grain is drawn taller and cut to size: the blur leaves its ends pale.
-  draw 13200 -size 241x560 xc:'#2a1d14' -seed 7 +noise Gaussian -motion-blur 0x40+90 \
-    -crop 241x480+0+40 +repage -modulate 100,35 -fill '#2a1d14' -colorize 55% \
+  draw 13200 -size 253x560 xc:'#2a1d14' -seed 7 +noise Gaussian -motion-blur 0x40+90 \
+    -crop 253x480+0+40 +repage -modulate 100,35 -fill '#2a1d14' -colorize 55% \
     -fill '#a08040' -draw "rectangle 0,0 2,480" \
     -fill '#3a2a1c' -draw "rectangle 3,0 4,480" \
     -type TrueColor "BMP3:$pic/13200.bmp"
 }
 
-# The brass column at the right edge, over which the list slides in.
+# The brass column at the right edge, over which the list slides in. It
+# stands in front of the item viewer, whose side bar reaches 12 pixels into
+# it (x 541 to 593 on the screen): its left 12 pixels are keyed (magenta),
+# the oak panel, 12 pixels wider, shows there.
 column() {
   local rings=() y
-  for y in 40 120 200 280 360 440; do rings+=(-draw "circle 29,$y 29,$((y + 9))"); done
+  for y in 40 120 200 280 360 440; do rings+=(-draw "circle 35,$y 35,$((y + 9))"); done
   draw 13300 -size 59x480 gradient:'#6a5020'-'#c8a050' -rotate 90 -resize 59x480\! \
-    -fill none -stroke '#3a2a10' -strokewidth 2 -draw "rectangle 6,4 52,475" \
+    -fill none -stroke '#3a2a10' -strokewidth 2 -draw "rectangle 16,4 54,475" \
     -fill '#8a6a2a' -stroke '#3a2a10' "${rings[@]}" \
-    -stroke none -fill '#2a1d14' -draw "rectangle 0,0 1,480" \
+    -stroke none -fill '#2a1d14' -draw "rectangle 12,0 13,480" \
+    +antialias -fill '#ff00ff' -draw "rectangle 0,0 11,480" \
     -type TrueColor "BMP3:$pic/13300.bmp"
 }
 
@@ -96,6 +101,7 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 
 {
   echo "// The aspect screen's pictures (content/disc/$stage); flag 2: whole pictures"
-  for id in 13100 13200 13300 13400 13401 13402; do echo "$id 10 \"$stage/pic/$id.bmp\" 2"; done
+  for id in 13100 13200 13400 13401 13402; do echo "$id 10 \"$stage/pic/$id.bmp\" 2"; done
+  echo "13300 10 \"$stage/pic/13300.bmp\" 2 0 0 2 255 0 255"
 } > "$out/QV_GUI.build"
 echo "$stage: $(grep -c '^[0-9]' "$out/QV_DE.build") texts, 6 pictures in $out"

@@ -1,6 +1,6 @@
 """The aspect tree of the sample disc: themes of the house in German, two and
 three levels deep, whose leaves open the disc's slide shows (SH001-SH003),
-films (VI001-VI003) and the detail photo of the desk (DF001).
+films (VI001-VI003): the only items the aspect screen's item viewer shows.
 
 Writes, into OUTDIR, each aspect's script and title (code page 1252) and the
 lines of QV_DE.build, and prints category table 10's entries (aspect number,
@@ -28,12 +28,12 @@ TREE = (0, "", [
     (2, "Alltag", [
         (21, "Ein Gang durch das Haus", "VI002"),
         (22, "Wohnen im Obergeschoss", "VI003"),
-        (23, "Am Schreibtisch", "DF001"),
+        (23, "Am Schreibtisch", "VI003"),
     ]),
     (3, "Handel", [
         (31, "Das Kontor", [
-            (311, "Das Rechnungsbuch", "DF001"),
-            (312, "Tinte und Feder", "DF001"),
+            (311, "Das Rechnungsbuch", "SH001"),
+            (312, "Tinte und Feder", "VI001"),
         ]),
         (32, "Der Markt vor dem Haus", "SH001"),
     ]),

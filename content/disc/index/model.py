@@ -34,12 +34,16 @@ PLACES = [
     (2, "kitchen", (0, 255, 0), 20, "VI000", "K\u00fcche"),
     (3, "salon", (0, 0, 255), 30, "VI001", "Salon"),
     (4, "staircase", (255, 255, 0), 40, "VI000", "Treppenhaus"),
-    (5, "study", (255, 0, 255), 50, "VI000", "Schreibstube"),
+    (5, "study", (255, 0, 255), 50, "VI003", "Schreibstube"),
     (6, "bedroom", (0, 255, 255), 60, "VI000", "Schlafkammer"),
     (7, "attic", (255, 255, 255), 70, "VI000", "Dachboden"),
     (8, "garden", (0, 0, 0), 80, "VI000", "Garten"),
 ]
 SPIN = 254
+KEY = (255, 0, 255)
+# The bars that frame the model: size, and where they rest on the screen.
+BARS = {10702: (376, 3), 10706: (381, 3), 10708: (3, 388), 10704: (3, 245)}
+BAR_PLACES = {10702: (0, 69), 10706: (0, 312), 10708: (50, 0), 10704: (375, 69)}
 
 
 def post(raw, dest):
@@ -165,12 +169,18 @@ def finish(model, out):
     d.text((56, 40), "Register des Hauses", fill=(214, 190, 130), font=f)
     d.text((56, 322), "Ziehen dreht das Modell \u2013 ein Raum zeigt seine Geschichte",
            fill=(150, 150, 150), font=font(10))
+    # The bars that frame the model's area stand behind the backdrop (the
+    # screen builds them after it on the same layer): the backdrop is keyed
+    # where they come to rest.
+    for media_id, (x, y) in BAR_PLACES.items():
+        w, h = BARS[media_id]
+        d.rectangle((x, y, x + w - 1, y + h - 1), fill=KEY)
     bmp(backdrop, os.path.join(pic, "10001.bmp"))
-    add(10001, "10001.bmp", "2")
+    add(10001, "10001.bmp", "2 0 0 2 255 0 255")
 
     # The four bars that frame the model's area and slide in from the edges.
     gold, dark = (200, 160, 64), (96, 70, 30)
-    bars = {10702: (376, 3), 10706: (381, 3), 10708: (3, 388), 10704: (3, 245)}
+    bars = BARS
     for media_id, (w, h) in bars.items():
         bar = Image.new("RGB", (w, h), gold)
         d = ImageDraw.Draw(bar)
@@ -181,31 +191,41 @@ def finish(model, out):
         bmp(bar, os.path.join(pic, "%d.bmp" % media_id))
         add(media_id, "%d.bmp" % media_id, "2")
 
-    # The go-there buttons (above a row: 10010, lit 10012; below: 10014, 10016).
+    # The go-there buttons, 56 x 18: above a row (10010, lit 10012) the
+    # button's foot rests on the row's highlight, below a row (10014, 10016)
+    # its head reaches 2 pixels into it; a notch on the side of the row
+    # points at it, the rest of that side keyed. They stand right of the
+    # rows' titles, over the neighbouring row's empty end.
     face, lit_face, edge = (52, 80, 56), (84, 128, 80), (150, 200, 140)
+    ink = (240, 240, 230)
 
-    def arrow(d, colour):
-        d.polygon([(46, 5), (52, 9), (46, 13)], fill=colour)
-    for media_id, colour in ((10010, face), (10012, lit_face), (10014, face), (10016, lit_face)):
-        image = button(56, 18, colour, edge, (240, 240, 230), "", arrow)
-        ImageDraw.Draw(image).text((5, 2), "Hin", fill=(240, 240, 230), font=font(11))
-        bmp(image, os.path.join(pic, "%d.bmp" % media_id))
-        add(media_id, "%d.bmp" % media_id, "2")
+    def go_button(colour, above):
+        image = Image.new("RGB", (56, 18), KEY)
+        d = ImageDraw.Draw(image)
+        top = 0 if above else 4
+        d.rectangle((0, top, 55, top + 13), fill=colour, outline=edge)
+        if above:
+            d.polygon([(6, 13), (18, 13), (12, 17)], fill=colour, outline=edge)
+            d.line((7, 13, 17, 13), fill=colour)
+        else:
+            d.polygon([(6, 4), (18, 4), (12, 0)], fill=colour, outline=edge)
+            d.line((7, 4, 17, 4), fill=colour)
+        d.polygon([(44, top + 3), (50, top + 7), (44, top + 11)], fill=ink)
+        d.text((20, top), "Hin", fill=ink, font=font(11))
+        return image
+    for media_id, colour, above in ((10010, face, True), (10012, lit_face, True), (10014, face, False),
+                                    (10016, lit_face, False)):
+        bmp(go_button(colour, above), os.path.join(pic, "%d.bmp" % media_id))
+        add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
 
-    # The strips: 140 wide, so that a strip and a go-there button (56) fit
-    # side by side within the list's rows (200); above a row 20 high, below
-    # it 28 (its top 8 pixels a tab that reaches up to the row).
-    strip_face = (38, 46, 58)
-    above = Image.new("RGB", (140, 20), strip_face)
-    ImageDraw.Draw(above).rectangle((0, 0, 139, 19), outline=(96, 84, 60))
-    bmp(above, os.path.join(pic, "10018.bmp"))
-    add(10018, "10018.bmp", "2")
-    below = Image.new("RGB", (140, 28), strip_face)
-    d = ImageDraw.Draw(below)
-    d.rectangle((0, 8, 139, 27), outline=(96, 84, 60))
-    d.rectangle((0, 0, 139, 7), fill=(107, 173, 205))
-    bmp(below, os.path.join(pic, "10020.bmp"))
-    add(10020, "10020.bmp", "2")
+    # The strips' grounds: a keyed pixel row each, as wide as the strip's two
+    # buttons, so that only the buttons show. Above a row the strip's foot
+    # lies on the row's highlight and its buttons stand on the highlight's
+    # left end, where the shifted titles on it leave room; below a row its
+    # buttons stand 9 pixels down, as the strip places them.
+    for media_id in (10018, 10020):
+        bmp(Image.new("RGB", (54, 1), KEY), os.path.join(pic, "%d.bmp" % media_id))
+        add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
 
     # The strip's buttons: play 10021-10023, pause 10024-10026, back 10027-10029
     # (normal, pressed, under the pointer), 24 x 18.

@@ -36,6 +36,12 @@ FONTS = "/usr/share/fonts/truetype/dejavu/"
 INK = (58, 36, 18)
 PAPER = (238, 226, 196)
 BRASS = (200, 160, 64)
+KEY = (255, 0, 255)
+# The panel's place on the screen, and where the flying pictures (70 x 54)
+# come to rest.
+PANEL_X, PANEL_Y = 41, 15
+FLYING_W, FLYING_H = 70, 54
+FLYING_PLACES = [(109, 19), (235, 229), (59, 239)]
 
 
 # The texts drawn on the screen's panel 12100: (x, y) in the panel, text,
@@ -174,8 +180,13 @@ def main():
         d.text((x, y), line, fill=colour, font=font(size, bold=bold))
         texts.append("panel %d %d %d %d %s" % (x, y, size, 1 if bold else 0, line))
     d.rectangle((84, 126, 266, 264), outline=(120, 90, 40), width=2)
+    # The flying pictures stand behind the panel (the screen builds them
+    # after it on the same layer): the panel is keyed where they come to
+    # rest, so that they show there once it has faded in.
+    for x, y in FLYING_PLACES:
+        d.rectangle((x - PANEL_X, y - PANEL_Y, x - PANEL_X + FLYING_W - 1, y - PANEL_Y + FLYING_H - 1), fill=KEY)
     panel.save(os.path.join(pic, "12100.bmp"))
-    add(gui, 12100, "12100.bmp", "2")
+    add(gui, 12100, "12100.bmp", "2 0 0 2 255 0 255")
 
     # The three flying pictures: a bale of cloth, a book and a key.
     def vignette(draw_icon, label):

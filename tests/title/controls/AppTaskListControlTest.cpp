@@ -214,7 +214,10 @@ TEST_F(AppTaskListTest, FitHeightToRowsUsesTheVisibleRows) {
   EXPECT_EQ(list->GetHeight(), 126);
 }
 
-TEST_F(AppTaskListTest, TheBarIsDrawnInTheHighlightColourAndGoesWithTheGlide) {
+// The bar is shaded in the highlight colour, framed in it once it rests,
+// and goes with the glide; a dark text on a dark highlight colour gets the
+// highlight colour lightened, so that it stands out on the bar.
+TEST_F(AppTaskListTest, TheBarIsShadedInTheHighlightColourAndGoesWithTheGlide) {
   AppTaskListControl* list = Make(5);
   list->SetTransparent(false);  // nothing behind it in this window repaints
   list->SetHighlightColor(255, 0, 0);
@@ -228,6 +231,14 @@ TEST_F(AppTaskListTest, TheBarIsDrawnInTheHighlightColourAndGoesWithTheGlide) {
   PassAt(400);
   bench_.Redraw();
   EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
+  // Dark red items on a dark blue highlight: the bar is a light blue-grey.
+  list->SetColor(VRGBColor(127, 66, 54));
+  list->SetHighlightColor(48, 82, 109);
+  MoveToRow(1, 600);
+  PassAt(800);
+  bench_.Redraw();
+  const uint32_t light = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
+  EXPECT_TRUE((light >> 16 & 0xFF) >= 200 && (light >> 8 & 0xFF) >= 200 && (light & 0xFF) >= 200) << std::hex << light;
 }
 
 TEST_F(AppTaskListTest, CompanionListFollowsItemsColourAndOffset) {

@@ -33,8 +33,9 @@ constexpr Area kRing = {0, 0, 400, 379};
 constexpr Point kBesideTheRing = {412, 200};
 // In the ring's left zone, near its outer edge: the ring turns fast.
 constexpr Point kRingLeftEdge = {8, 70};
-// The go button, level with the chosen third row at its right end.
-constexpr Point kCarouselGoButton = {590, 30 + 17 * 2 + 8};
+// The go button below the highlight of the list's third row (its top 2
+// pixels above the row's foot, its face 4 pixels lower).
+constexpr Point kCarouselGoButton = {600, 30 + 17 * 3 - 2 + 10};
 
 // Where the whole strip leaves the window to the screen above it: the band
 // above the bar, left and right of the selector. (Below it, left of the bar,

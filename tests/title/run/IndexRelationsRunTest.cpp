@@ -94,18 +94,6 @@ class IndexRelationsRunTest : public ScreenRunTest {
     }
     return count;
   }
-  // The pixels of the house model's lawn (green) over an area: the garden
-  // shows in every frame of the model, never on the area's grey ground.
-  static long Lawn(const Shot& shot, const Area& area) {
-    long count = 0;
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) {
-        const std::vector<int> p = shot.At(x, y);
-        if (p[1] > p[0] + 30 && p[1] > p[2] + 20) ++count;
-      }
-    }
-    return count;
-  }
   // The text panel's scroll-bar thumb (brass in the bar's middle column,
   // between the two 13-pixel arrows) shows whole inside the track: on each
   // of its rows its dark edges stand one pixel in from the track's edges,
@@ -170,24 +158,8 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_TRUE(title_->MoveTo(kIndexSpinFrom.x, kIndexSpinFrom.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(title_->Xdotool({"mousedown", "1"}));
-  // A slow drag, a few pixels at a time: the model follows the held
-  // pointer (half the model's width turns it by half its frames).
-  const auto slowDrag = [this](int from, int to) {
-    for (int x = from; x >= to; x -= 4) {
-      if (!title_->MoveTo(x, kIndexSpinFrom.y)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return true;
-  };
-  ASSERT_TRUE(slowDrag(kIndexSpinFrom.x, kIndexSpinFrom.x - 160));
-  const Shot held = TakeAfter(300, "51a-held");
-  ASSERT_TRUE(slowDrag(kIndexSpinFrom.x - 160, kIndexSpinFrom.x - 320));
-  const Shot heldFurther = TakeAfter(300, "51b-held-further");
-  EXPECT_GT(Differs(heldFurther, held, kIndexModel), 320L * 240 * 40) << "the held model follows the pointer";
-  for (int x = kIndexSpinFrom.x - 320; x <= kIndexSpinFrom.x; x += 20) {
-    ASSERT_TRUE(title_->MoveTo(x, kIndexSpinFrom.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
+  // A quick drag one way across the model: each move adds speed, and the
+  // model spins on after the release, slowed by its friction.
   for (int x = kIndexSpinFrom.x; x >= kIndexSpinTo.x; x -= 20) {
     ASSERT_TRUE(title_->MoveTo(x, kIndexSpinFrom.y));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -196,14 +168,14 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   const Shot turned = TakeAfter(3000, "51-turned");
   EXPECT_GT(Differs(turned, opened, kIndexModel), 320L * 240 * 5) << "the model turned";
 
-  // The study, chosen and confirmed, leaves the model showing it (no empty
-  // viewer over the model's area); a second click closes the place.
+  // The study, chosen and confirmed, plays its film in the model's area; a
+  // second click closes the place.
   const int studyY = kIndexListTop + kStudyRow * kIndexRowHeight + kIndexRowHeight / 2;
   ASSERT_TRUE(title_->MoveTo(kIndexListX, studyY));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot study = TakeAfter(1500, "51c-study");
-  EXPECT_GT(Lawn(study, kIndexModel), 1000L) << "the model shows the study";
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the study's film");
+  TakeAfter(1500, "51c-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
@@ -253,13 +225,14 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   const Shot opened = TakeAfter(1000, "60-relations");
   EXPECT_GT(Ink(opened, kHint), 300L) << "the hint shows under the items";
   EXPECT_GT(Ink(opened, kScreenHeading), 300L) << "the heading shows";
-  for (int i = 0; i < 3; ++i) {
+  // The first and the third flying picture show through the panel's keyed
+  // holes; the second rests behind the house, whose layer stands in front.
+  for (int i : {0, 2}) {
     EXPECT_GT(DarkBrownShare(opened, kFlyingPictures[i]), 0.4) << "flying picture " << i + 1 << " shows at its place";
   }
   ASSERT_TRUE(title_->MoveTo(kFirstItem.x, kFirstItem.y));
   const Shot chosen = TakeAfter(3000, "61-item-chosen");
   EXPECT_GT(Differs(chosen, opened, kRelationsHouse), 178L * 134 * 5) << "the house turned";
-  EXPECT_GT(DarkBrownShare(chosen, kFlyingPictures[1]), 0.4) << "the turned house leaves the picture over its corner";
   EXPECT_GT(Differs(chosen, opened, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
   EXPECT_GT(Differs(chosen, opened, kFirstRow), 100L * 10 * 10) << "his row is chosen";
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));

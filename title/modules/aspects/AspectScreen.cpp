@@ -36,9 +36,7 @@ constexpr int32_t kPictureLayer[3] = {1, 1, 6};
 constexpr int32_t kListLayer = 3;
 constexpr int32_t kBarLayer = 4;
 constexpr int32_t kLinkLayer = 5;
-// Above the column at the right edge (layer 6), under which the viewer's
-// side bar would otherwise reach: a new child goes below siblings of its layer.
-constexpr int32_t kViewerLayer = 7;
+constexpr int32_t kViewerLayer = 6;
 constexpr int32_t kViewerWidth = 640;
 constexpr int32_t kViewerHeight = 400;
 // The title bar at first: x 110 with a left margin of 25, 237 + 25 wide.
@@ -49,11 +47,6 @@ constexpr int32_t kBarWidth = 237 + kBarMargin;
 constexpr int32_t kBarHeight = 30;
 constexpr int32_t kLinkWidth = 237;
 constexpr int32_t kLinkHeight = 30;
-// The list's companion draws the titles inside the highlight bar at the
-// rows' own places, so that the bar shows the hovered row's title whole
-// (shifted by the highlight scale per pixel from the list's middle, the bar
-// showed part of a neighbour's title on every row but the middle one).
-constexpr double kCompanionOffsetFactor = 0.0;
 // A fitted title bar at a row's anchor ends here.
 constexpr int32_t kAnchorRight = 314;
 constexpr int32_t kAnchorRise = 4;
@@ -94,7 +87,7 @@ AspectScreen::AspectScreen(int32_t id, int32_t left, int32_t top, int32_t layer,
   }
   // Placement A: beyond the screen's right edge; B: in place.
   const int32_t outside = GetWidth();
-  list_ = new AppTaskListControl(kAllocateId, nullptr, 0, kCompanionOffsetFactor, outside, kListTop, kListLayer,
+  list_ = new AppTaskListControl(kAllocateId, nullptr, 0, kHighlightScale, outside, kListTop, kListLayer,
                                  kListWidth, kListHeight, kRowHeight, this);
   list_->SetVisible(false, false);
   list_->SetItemFont(listFont);

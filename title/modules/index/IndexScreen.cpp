@@ -45,18 +45,17 @@ constexpr int32_t kListPlacedLeft = 425;
 constexpr int32_t kListWidth = 210;
 constexpr int32_t kListHeight = 380;
 constexpr int32_t kRowHeight = 17;
-// The list's companion draws the rows inside the highlight bar at the rows'
-// own places, so that the chosen title stays readable on the bar.
-constexpr double kCompanionOffsetFactor = 0.0;
+// The list's companion inside the highlight bar is shifted by this much per
+// pixel that the bar lies away from the list's middle.
+constexpr double kCompanionOffsetFactor = 1.3;
 constexpr int32_t kListFonts[3] = {5, 5, 6};
 
 constexpr uint16_t kBackdropPicture = 10001;
 constexpr uint16_t kFramePictures[4] = {10702, 10706, 10708, 10704};
-// The backdrop is opaque once it has faded in: it stands on a layer of its
-// own behind all the others, so that the bars that frame the model (built
-// after it, and among equal layers a later control goes further back) show
-// in front of it, behind the intro, the model and the list as before.
-constexpr int32_t kBackdropLayer = 0;
+// The backdrop and the bars that frame the model share the list's layer;
+// among equal layers a later control goes further back, so the bars stand
+// behind the backdrop and show through its keyed parts.
+constexpr int32_t kBackdropLayer = 1;
 constexpr int32_t kFrameLayer = 1;
 
 struct GoPictures {
@@ -67,11 +66,15 @@ constexpr GoPictures kGoBelow{10014, 10014, 10016};
 constexpr int32_t kButtonLayer = 4;
 constexpr int32_t kVideoLayer = 6;
 constexpr int32_t kSlideShowLayer = 5;
-// The bar of the strip and the go-there button stands this far under the
-// list's last row; the list keeps room for it (and the tallest strip) in its
-// area.
-constexpr int32_t kBarGap = 6;
-constexpr int32_t kBarRoom = kBarGap + 28;
+// Rows before this one get the strip and the go-there button below them,
+// the others above.
+constexpr int32_t kFirstRowAbove = 4;
+// Where the go-there button stands from the chosen row's highlight left.
+constexpr int32_t kGoBelowX = 152;
+constexpr int32_t kGoAboveX = 151;
+// How far the go-there button and the strip below a row reach up into its
+// highlight.
+constexpr int32_t kBelowRise = 2;
 
 // Placement list indexes.
 enum : int32_t { kBeforeEntering, kEntered, kBackdropHidden, kBackdropShown, kBeforeLeaving, kLeft };
@@ -167,9 +170,8 @@ IndexScreen::IndexScreen(int32_t id, int32_t left, int32_t top, int32_t layer, i
     filled[static_cast<size_t>(position)] = true;
     if (const VString* title = entry.GetTitle()) titles_[static_cast<size_t>(position)] = *title;
   }
-  // Only the rows that fit into the list's area, above the room of the
-  // viewer bar, are shown.
-  const int32_t visible = std::min(count, (kListHeight - kBarRoom) / kRowHeight);
+  // Only the rows that fit into the list's area are shown.
+  const int32_t visible = std::min(count, kListHeight / kRowHeight);
   list_->SetItems(titles_.data(), count, visible, 0);
   list_->FitHeightToRows();
   list_->SetEnabled(false);
@@ -229,8 +231,6 @@ SlideShowPanel* IndexScreen::GetSlideShowPanel() const {
 VideoItemPanel* IndexScreen::GetVideoPanel() const {
   return dynamic_cast<VideoItemPanel*>(const_cast<IndexScreen*>(this)->FindObject(kVideoPanelId));
 }
-
-bool IndexScreen::HasViewer() const { return GetSlideShowPanel() != nullptr || GetVideoPanel() != nullptr; }
 
 void IndexScreen::RemoveViewers() {
   if (FindObject(kSlideShowPanelId) != nullptr) RemoveChild(kSlideShowPanelId, true);
@@ -380,12 +380,11 @@ void IndexScreen::ShowEntry(int32_t position, bool open) {
   if (position < 0) return;
   const IndexEntry* entry = entries_->FindByPosition(position);
   if (entry == nullptr) return;
+  PlaceButtons(position);
   const ItemRef item = entry->GetItem();
-  // A place whose item has nothing to play gets no viewer and no strip: the
-  // model stays in its area, and the go-there button still leads there.
-  const bool playing = OpenViewer(item);
-  PlaceButtons(playing);
-  if (!playing) return;
+  // A place whose item has nothing to play keeps the strip and the go-there
+  // button, with nothing in the model's area.
+  if (!OpenViewer(item)) return;
   PlayViewer();
   // Runs driven from outside learn which place's item plays.
   title_run_log::WriteItem("item-shown", item);
@@ -421,29 +420,30 @@ bool IndexScreen::OpenViewer(const ItemRef& item) {
   return false;
 }
 
-void IndexScreen::PlaceButtons(bool withStrip) {
-  // The strip and the go-there button stand in a bar under the list's last
-  // row, inside the list's frame: beside the chosen row they would cover its
-  // neighbours. The strip takes the bar's left end, the go-there button its
-  // right end, both within the rows' width. The plain strip is the one made
-  // for above a row (the other's tab reaches up to a row).
+void IndexScreen::PlaceButtons(int32_t position) {
+  // By the chosen row's highlight: below it for the first rows, above it
+  // for the others (window coordinates).
+  VRect highlight;
+  list_->GetHighlightRect(highlight);
   VRect listBounds;
   list_->GetGlobalBounds(listBounds);
-  VRect row;
-  list_->GetRowRect(0, row);
-  const int32_t left = listBounds.left + row.left;
-  const int32_t right = listBounds.left + row.right;
-  const int32_t top = listBounds.bottom + kBarGap;
-  ViewerControlPanel* strip = stripAbove_;
-  VPictureButton* go = goButtonAbove_;
-  const int32_t barHeight = withStrip ? std::max(strip->GetHeight(), go->GetHeight()) : go->GetHeight();
-  go->MoveTo(VPoint(right - go->GetWidth(), top + (barHeight - go->GetHeight()) / 2), true, false, false);
-  go->SetVisible(true, true);
-  if (!withStrip) return;
-  strip->MoveTo(VPoint(left, top + (barHeight - strip->GetHeight()) / 2), true, false, false);
-  strip->ShowSecondButton();
-  strip->SetVisible(true, true);
-  currentStrip_ = strip;
+  highlight.Offset(listBounds.left, listBounds.top);
+  if (position < kFirstRowAbove) {
+    goButtonBelow_->MoveTo(VPoint(highlight.left + kGoBelowX, highlight.bottom - kBelowRise), true, false, false);
+    goButtonBelow_->SetVisible(true, true);
+    stripBelow_->MoveTo(VPoint(highlight.left, highlight.bottom - kBelowRise), true, false, false);
+    stripBelow_->ShowSecondButton();
+    stripBelow_->SetVisible(true, true);
+    currentStrip_ = stripBelow_;
+  } else {
+    goButtonAbove_->MoveTo(VPoint(highlight.left + kGoAboveX, highlight.top - goButtonAbove_->GetHeight()), true,
+                           false, false);
+    goButtonAbove_->SetVisible(true, true);
+    stripAbove_->MoveTo(VPoint(highlight.left, highlight.top - stripAbove_->GetHeight()), true, false, false);
+    stripAbove_->ShowSecondButton();
+    stripAbove_->SetVisible(true, true);
+    currentStrip_ = stripAbove_;
+  }
 }
 
 // Play goes on from where a pause left the place (from the start after a
@@ -526,7 +526,9 @@ void IndexScreen::HandleRegionLeft() {
 }
 
 void IndexScreen::HandleGoButton() {
-  const int32_t region = model_->GetCurrentRegion();
+  // The value last entered by the pointer or last selected: a row chosen
+  // while the model is hidden or still turning counts.
+  const int32_t region = model_->GetChosenRegion();
   int32_t bubble = 0;
   if (IsPlace(region)) bubble = entries_->GetBubbleNumberForMask(region);
   GetSoundManager().TriggerSound(kSoundGo);
@@ -564,9 +566,8 @@ void IndexScreen::HandleDimToggled(int32_t value) {
   const bool dimmed = list_->IsDimmingUnselected();
   model_->SetInputLocked(dimmed);
   if (!model_->IsAnimating()) {
+    model_->SetVisible(!dimmed, true);
     ShowEntry(value, dimmed);
-    // The viewer takes the model's area; without one the model shows the place.
-    model_->SetVisible(!dimmed || !HasViewer(), true);
   } else {
     showPending_ = true;
   }
@@ -586,7 +587,7 @@ void IndexScreen::HandleArrival(uint32_t value2) {
   if (list_->IsDimmingUnselected() && showPending_) {
     ShowEntry(list_->GetHoveredItem(), true);
     showPending_ = false;
-    if (HasViewer()) model_->SetVisible(false, true);
+    model_->SetVisible(false, true);
   }
 }
 

@@ -4,7 +4,7 @@
 // interface's caption and marks its row; choosing a row turns the model to
 // the place. Opening a place (a click on its region, or a confirmed row)
 // plays its slide show or movie in the model's area, with a strip of viewer
-// buttons and a go-there button under the list; the go-there button asks the
+// buttons and a go-there button by its row; the go-there button asks the
 // main panel for the tour at the place's bubble (owner message 140).
 //
 // It enters with frames sliding in, the backdrop fading in and a short
@@ -100,9 +100,9 @@ class IndexScreen : public PictureFrameControl {
   void Suspend();
 
   // Opens the place of the list row (a slide show or a movie in the model's
-  // area, the strip and the go-there button under the list), or with open
-  // false closes any open place. A place with nothing to play gets the
-  // go-there button only.
+  // area, the strip and the go-there button by the row), or with open false
+  // closes any open place. A place with nothing to play gets the strip and
+  // the go-there button only.
   void ShowEntry(int32_t position, bool open);
   void PlayViewer();
   void PauseViewer();
@@ -120,8 +120,6 @@ class IndexScreen : public PictureFrameControl {
   VPictureButton* GetGoButtonBelow() const { return goButtonBelow_; }
   SlideShowPanel* GetSlideShowPanel() const;
   VideoItemPanel* GetVideoPanel() const;
-  // A slide show or a movie is open in the model's area.
-  bool HasViewer() const;
   bool IsShowingSlideShow() const { return showingSlideShow_; }
   int32_t GetCurrentRegion() const { return currentRegion_; }
 
@@ -141,8 +139,8 @@ class IndexScreen : public PictureFrameControl {
   // The item's slide show or movie in the model's area; false (and no
   // viewer) when it has none on the disc.
   bool OpenViewer(const ItemRef& item);
-  // The go-there button, and the strip when a viewer plays, under the list.
-  void PlaceButtons(bool withStrip);
+  // The go-there button and the strip by the chosen row's highlight.
+  void PlaceButtons(int32_t position);
   void HandleRegionEntered();
   void HandleRegionLeft();
   void HandleGoButton();

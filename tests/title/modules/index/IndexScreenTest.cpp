@@ -2,7 +2,7 @@
 // overshoot, the backdrop fading in, the intro, then 94), leaving (the model
 // turned back first, 95 on the tick after the last move), the model's
 // regions naming places and marking rows, a place's slide show or movie in
-// the model's area with the strip and the go-there button under the list, the
+// the model's area with the strip and the go-there button by its row, the
 // go-there button's 140, the list's confirmed row opening the place, and the
 // screen made for kind 3.
 #include <gtest/gtest.h>
@@ -42,6 +42,10 @@ using namespace indextest;
 
 class IndexScreenTest : public IndexFixture {
  protected:
+  // A slide show or a movie is open in the model's area.
+  static bool HasViewer(IndexScreen* screen) {
+    return screen->GetSlideShowPanel() != nullptr || screen->GetVideoPanel() != nullptr;
+  }
   IndexScreen* Make() { return MakeScreen<IndexScreen>(); }
   // Shown and entered (94 sent).
   IndexScreen* Entered() { return EnterScreen<IndexScreen>(); }
@@ -93,7 +97,11 @@ TEST_F(IndexScreenTest, EnteringSlidesTheListInWithItsOvershootFadesTheBackdropA
 // opaque backdrop, which would hide them once it has faded in, and behind
 // everything else: the intro, the model, the list, the go-there buttons and
 // the strips.
-TEST_F(IndexScreenTest, TheFrameBarsStandInFrontOfTheBackdropAndBehindEverythingElse) {
+// The backdrop, the list and the bars that frame the model share a layer, the
+// bars built last and so furthest back: they show through the backdrop's
+// keyed parts. The intro, the model, the buttons and the strips stand in
+// front of them all.
+TEST_F(IndexScreenTest, TheFrameBarsStandBehindTheBackdropOnItsLayer) {
   OpenIndexDisc();
   if (HasFatalFailure()) return;
   IndexScreen* screen = Make();
@@ -104,22 +112,16 @@ TEST_F(IndexScreenTest, TheFrameBarsStandInFrontOfTheBackdropAndBehindEverything
   const auto place = [&](int32_t id) {
     return static_cast<int>(std::find(order.begin(), order.end(), id) - order.begin());
   };
-  const auto lastPlace = [&](int32_t id) {
-    return static_cast<int>(order.rend() - std::find(order.rbegin(), order.rend(), id)) - 1;
-  };
   const int backdrop = place(IndexScreen::kBackdropId);
   ASSERT_LT(backdrop, static_cast<int>(order.size()));
   for (int32_t bar : IndexScreen::kFrameIds) {
     ASSERT_LT(place(bar), static_cast<int>(order.size())) << bar;
-    EXPECT_GT(place(bar), backdrop) << bar << " in front of the backdrop";
-    EXPECT_EQ(place(bar), lastPlace(bar)) << bar;
+    EXPECT_LT(place(bar), backdrop) << bar << " behind the backdrop";
   }
-  int frontmostBar = 0;
-  for (int32_t bar : IndexScreen::kFrameIds) frontmostBar = std::max(frontmostBar, place(bar));
-  // The intro, the model, the list, the go-there buttons, the strips.
-  for (int32_t id : {14994, 14966, 14959, 14960, 14961}) {
+  EXPECT_GT(place(14959), backdrop) << "the list in front of the backdrop";
+  for (int32_t id : {14994, 14966, 14960, 14961}) {
     ASSERT_LT(place(id), static_cast<int>(order.size())) << id;
-    EXPECT_GT(place(id), frontmostBar) << id << " in front of the bars";
+    EXPECT_GT(place(id), place(14959)) << id << " in front of the list";
   }
 }
 
@@ -209,7 +211,7 @@ TEST_F(IndexScreenTest, PointingAtARegionNamesThePlaceMarksItsRowAndTheSpinAreaA
   EXPECT_EQ(screen->GetCurrentRegion(), 254);
 }
 
-TEST_F(IndexScreenTest, AClickedPlacePlaysItsSlideShowInTheModelsAreaWithStripAndGoButtonUnderTheList) {
+TEST_F(IndexScreenTest, AClickedPlacePlaysItsSlideShowInTheModelsAreaWithStripAndGoButtonByItsRow) {
   OpenIndexDisc();
   if (HasFatalFailure()) return;
   IndexScreen* screen = Entered();
@@ -224,17 +226,18 @@ TEST_F(IndexScreenTest, AClickedPlacePlaysItsSlideShowInTheModelsAreaWithStripAn
   EXPECT_NE(show->GetSequence(), nullptr);
   EXPECT_TRUE(screen->IsShowingSlideShow());
   EXPECT_TRUE(screen->GetList()->IsDimmingUnselected());
-  // The bar under the list's five rows (30 + 5 x 17 = 115), 6 below them:
-  // the strip (60 x 20) at the rows' left, the go-there button (40 x 18)
-  // at their right end (425 + 210 - 10), centred on the strip's height.
+  // Row 0 (30 to 47): the strip below it (60 x 28) at the row's left, its
+  // top 2 pixels up into the row; the go-there button (40 x 18) at the
+  // row's left + 152.
   ViewerControlPanel* strip = screen->GetCurrentStrip();
   ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip, screen->GetStripBelow());
   EXPECT_TRUE(Shown(strip));
-  EXPECT_EQ(strip->GetBounds(), VRect(425, 121, 485, 141));
+  EXPECT_EQ(strip->GetBounds(), VRect(425, 45, 485, 73));
   EXPECT_TRUE(strip->GetPauseButton()->IsVisible()) << "playing";
-  VPictureButton* go = screen->GetGoButtonAbove();
+  VPictureButton* go = screen->GetGoButtonBelow();
   EXPECT_TRUE(Shown(go));
-  EXPECT_EQ(go->GetBounds(), VRect(585, 122, 625, 140));
+  EXPECT_EQ(go->GetBounds(), VRect(577, 45, 617, 63));
   // The go-there button: the tour at the place's bubble.
   bench->log.clear();
   SendControlEvent(*go, kEventButtonClicked);
@@ -246,50 +249,46 @@ TEST_F(IndexScreenTest, AClickedPlacePlaysItsSlideShowInTheModelsAreaWithStripAn
   EXPECT_FALSE(Shown(go));
 }
 
-// Whatever row is chosen, the strip and the go-there button cover no row of
-// the list and stand inside the list's area, within the rows' width.
-TEST_F(IndexScreenTest, TheStripAndTheGoThereButtonCoverNoRowAndStayInsideTheList) {
+// The go-there button and the strip by the chosen row's highlight: for the
+// first four rows below it (the button's top 2 pixels above the highlight's
+// bottom, at its left + 152), for the others above it (the button's bottom
+// on the highlight's top, at its left + 151), the strip at the highlight's
+// left.
+TEST_F(IndexScreenTest, TheGoThereButtonAndTheStripStandBelowTheFirstFourRowsAndAboveTheOthers) {
   if (!AddFilm()) return;
-  struct Case {
-    const char* name;
-    std::string index;
-  };
-  const Case cases[] = {{"five places", kIndexText}, {"a list that fills its area", ManyPlaces(40)}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OpenIndexDisc(c.index);
-    if (HasFatalFailure()) return;
-    IndexScreen* screen = Entered();
-    AppTaskListControl* list = screen->GetList();
-    const VRect rows = list->GetBounds();
-    const VRect area(425, 30, 425 + 210 - 10, 30 + 380);
-    for (int32_t row = 0; row < std::min(list->GetVisibleItems(), 6); ++row) {
-      SCOPED_TRACE(row);
-      list->HoverItem(row, false, true);
-      screen->ShowEntry(row, true);
-      std::vector<VGraphicObject*> shown;
-      for (VGraphicObject* control : {static_cast<VGraphicObject*>(screen->GetStripAbove()),
-                                      static_cast<VGraphicObject*>(screen->GetStripBelow()),
-                                      static_cast<VGraphicObject*>(screen->GetGoButtonAbove()),
-                                      static_cast<VGraphicObject*>(screen->GetGoButtonBelow())}) {
-        if (Shown(control)) shown.push_back(control);
-      }
-      EXPECT_FALSE(shown.empty()) << "the go-there button at least";
-      for (VGraphicObject* control : shown) {
-        const VRect bounds = control->GetBounds();
-        VRect overlap;
-        EXPECT_FALSE(bounds.Intersect(rows, overlap)) << "it covers rows of the list";
-        EXPECT_TRUE(bounds.left >= area.left && bounds.top >= area.top && bounds.right <= area.right &&
-                    bounds.bottom <= area.bottom)
-            << "it leaves the list's area";
-        for (VGraphicObject* other : shown) {
-          EXPECT_TRUE(other == control || !bounds.Intersect(other->GetBounds(), overlap)) << "they overlap";
-        }
-      }
-      screen->ShowEntry(row, false);
+  OpenIndexDisc(ManyPlaces(40));
+  if (HasFatalFailure()) return;
+  IndexScreen* screen = Entered();
+  AppTaskListControl* list = screen->GetList();
+  for (int32_t row : {0, 2, 3, 4, 7}) {
+    SCOPED_TRACE(row);
+    list->HoverItem(row, false, true);
+    screen->ShowEntry(row, true);
+    VRect highlight;
+    list->GetHighlightRect(highlight);
+    highlight.Offset(list->GetBounds().left, list->GetBounds().top);
+    const bool below = row < 4;
+    VPictureButton* go = below ? screen->GetGoButtonBelow() : screen->GetGoButtonAbove();
+    ViewerControlPanel* strip = below ? screen->GetStripBelow() : screen->GetStripAbove();
+    EXPECT_TRUE(Shown(go));
+    EXPECT_TRUE(Shown(strip));
+    EXPECT_EQ(screen->GetCurrentStrip(), strip);
+    EXPECT_FALSE(Shown(below ? screen->GetGoButtonAbove() : screen->GetGoButtonBelow()));
+    if (below) {
+      EXPECT_EQ(go->GetBounds().left, highlight.left + 152);
+      EXPECT_EQ(go->GetBounds().top, highlight.bottom - 2);
+      EXPECT_EQ(strip->GetBounds().top, highlight.bottom - 2);
+    } else {
+      EXPECT_EQ(go->GetBounds().left, highlight.left + 151);
+      EXPECT_EQ(go->GetBounds().bottom, highlight.top);
+      EXPECT_EQ(strip->GetBounds().bottom, highlight.top);
     }
-    LeaveAndClose(screen);
+    EXPECT_EQ(strip->GetBounds().left, highlight.left);
+    screen->ShowEntry(row, false);
+    EXPECT_FALSE(Shown(go));
+    EXPECT_FALSE(Shown(strip));
   }
+  LeaveAndClose(screen);
 }
 
 TEST_F(IndexScreenTest, AVideoPlaceShowsItsMovieAndTheMoviesEndBringsBackThePlayButton) {
@@ -319,10 +318,10 @@ TEST_F(IndexScreenTest, AVideoPlaceShowsItsMovieAndTheMoviesEndBringsBackThePlay
 
 // A place shows its slide show or film, or, when its item has nothing to
 // play (no item, an item of another kind, a table entry of 0, a film or
-// slide show missing from the disc), no viewer and no strip: the model
-// stays in its area showing the place, and the go-there button still
-// leads there. Undimmed, the place closes and the model is back.
-TEST_F(IndexScreenTest, APlaceWithNothingToPlayOffersNoViewerAndLeavesTheModelShown) {
+// slide show missing from the disc), the strip and the go-there button
+// without a viewer; the model gives up its area either way. Undimmed, the
+// place closes and the model is back.
+TEST_F(IndexScreenTest, APlaceWithNothingToPlayShowsTheStripAndTheGoThereButtonWithoutAViewer) {
   if (!AddFilm()) return;
   extraLanguageLines = {"18500 -20 \"BUBBLE { ID BU006 INFO VI002 }\"",
                         "18520 -20 \"BUBBLE { ID BU007 INFO SH002 }\"",
@@ -364,14 +363,13 @@ TEST_F(IndexScreenTest, APlaceWithNothingToPlayOffersNoViewerAndLeavesTheModelSh
     list->HoverItem(c.row, false, true);
     list->SetDimUnselected(true);
     screen->HandleEvent(AppTaskListControl::kMessageItemClicked, static_cast<uint32_t>(c.row), 0);
-    EXPECT_EQ(screen->HasViewer(), c.plays);
-    EXPECT_EQ(Shown(screen->GetCurrentStrip()), c.plays);
-    EXPECT_EQ(Shown(screen->GetStripAbove()) || Shown(screen->GetStripBelow()), c.plays);
+    EXPECT_EQ(HasViewer(screen), c.plays);
+    EXPECT_TRUE(Shown(screen->GetCurrentStrip()));
     EXPECT_TRUE(Shown(screen->GetGoButtonAbove()) || Shown(screen->GetGoButtonBelow()));
-    EXPECT_EQ(Shown(model), !c.plays) << "the model shows the place, or the viewer takes its area";
+    EXPECT_FALSE(Shown(model));
     list->SetDimUnselected(false);
     screen->HandleEvent(AppTaskListControl::kMessageItemClicked, static_cast<uint32_t>(c.row), 0);
-    EXPECT_FALSE(screen->HasViewer());
+    EXPECT_FALSE(HasViewer(screen));
     EXPECT_TRUE(Shown(model));
     EXPECT_FALSE(Shown(screen->GetGoButtonAbove()) || Shown(screen->GetGoButtonBelow()));
   }
@@ -475,6 +473,38 @@ TEST_F(IndexScreenTest, TheGoThereButtonSendsTheBubbleOfTheModelsRegionZeroOrMin
   }
 }
 
+// The go-there button takes the value last entered by the pointer or last
+// selected: a row chosen while the model still turns, or while it is hidden
+// behind an open place, counts at once (it took the model's region under
+// the pointer: none while turning, the open place's while hidden).
+TEST_F(IndexScreenTest, TheGoThereButtonTakesARowChosenWhileTheModelTurnsOrIsHidden) {
+  if (!AddFilm()) return;
+  OpenIndexDisc();
+  if (HasFatalFailure()) return;
+  IndexScreen* screen = Entered();
+  AnimatedMaskControl* model = screen->GetModel();
+  AppTaskListControl* list = screen->GetList();
+  const auto go = [&]() {
+    bench->log.clear();
+    SendControlEvent(*screen->GetGoButtonAbove(), kEventButtonClicked);
+    return Logged(IndexScreen::kOwnerGoToBubble);
+  };
+  screen->HandleEvent(AppTaskListControl::kMessageHovered, 1, 0);
+  ASSERT_TRUE(model->IsAnimating());
+  EXPECT_EQ(go(), (std::vector<std::string>{"140 2"})) << "the model still turning to row 1's place";
+  for (int32_t i = 0; i < 200 && model->IsAnimating(); ++i) Pass(10);
+  // Row 1's place open (the model hidden behind its film); the list's glide
+  // then reaches row 3 and the hidden model turns there.
+  list->HoverItem(1, false, true);
+  list->SetDimUnselected(true);
+  screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 1, 0);
+  ASSERT_FALSE(Shown(model));
+  screen->HandleEvent(AppTaskListControl::kMessageHovered, 3, 0);
+  EXPECT_EQ(go(), (std::vector<std::string>{"140 4"})) << "row 3 chosen while the model is hidden";
+  for (int32_t i = 0; i < 200 && model->IsAnimating(); ++i) Pass(10);
+  EXPECT_EQ(go(), (std::vector<std::string>{"140 4"})) << "and once it has arrived";
+}
+
 TEST_F(IndexScreenTest, AConfirmedRowOpensThePlaceAtOnceOrOnceTheModelHasStoppedTurning) {
   if (!AddFilm()) return;
   OpenIndexDisc();
@@ -544,8 +574,8 @@ TEST_F(IndexScreenTest, TenThousandPlacesShowOnlyTheRowsThatFitTheList) {
   if (HasFatalFailure()) return;
   IndexScreen* screen = Make();
   EXPECT_EQ(screen->GetEntries().GetCount(), 10000);
-  // The rows that fit above the room of the viewer bar (6 + 28).
-  EXPECT_EQ(screen->GetList()->GetVisibleItems(), (380 - 34) / 17);
+  // The rows that fit the list's 380 pixels.
+  EXPECT_EQ(screen->GetList()->GetVisibleItems(), 380 / 17);
   EXPECT_LE(screen->GetList()->GetBounds().bottom, 30 + 380);
 }
 
@@ -614,7 +644,7 @@ TEST_F(IndexScreenTest, AHundredThousandPlacesAreReadAndListedInSeconds) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 30.0) << "under the sanitizers; about 3 s";
   EXPECT_EQ(screen->GetEntries().GetCount(), 100000);
-  EXPECT_EQ(screen->GetList()->GetVisibleItems(), (380 - 34) / 17);
+  EXPECT_EQ(screen->GetList()->GetVisibleItems(), 380 / 17);
   const VString* last = screen->GetEntries().GetTitleAt(99999);
   ASSERT_NE(last, nullptr);
   EXPECT_STREQ(last->GetChars(), "P100000");

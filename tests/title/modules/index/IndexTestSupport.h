@@ -120,7 +120,9 @@ inline std::vector<ModelMediaCase> BadModelMediaCases() {
       {"frames of 400 x 300, larger than either model", [](ModelMedia& m) { m.frameWidth = 400, m.frameHeight = 300; }},
       {"frames smaller than their masks", [](ModelMedia& m) { m.frameWidth = 10, m.frameHeight = 5; }},
       {"every other frame missing", [](ModelMedia& m) { m.frameMissing = [](int32_t f) { return f % 2 == 1; }; }},
-      {"the first frame missing", [](ModelMedia& m) { m.frameMissing = [](int32_t f) { return f == 0; }; }},
+      // The first frame is also the model's own picture, into which the
+      // frames are copied: without it the model shows nothing.
+      {"the first frame missing", [](ModelMedia& m) { m.frameMissing = [](int32_t f) { return f == 0; }; }, false},
       {"the rest frame missing", [](ModelMedia& m) { m.frameMissing = [](int32_t f) { return f == 5; }; }},
       {"every frame missing", [all](ModelMedia& m) { m.frameMissing = all; }, false},
       {"masks missing from frame 10 on", [](ModelMedia& m) { m.maskMissing = [](int32_t f) { return f >= 10; }; }},
