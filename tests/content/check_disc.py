@@ -577,6 +577,8 @@ def check_footstep(disc, mid, what, problems):
 
 # The texts of the tour's hotspots, by bubble and hotspot (check_tour).
 HOTSPOT_TEXTS = {}
+# Each bubble's INFO item, by bubble number (check_tour fills it).
+BUBBLE_INFO = {}
 
 
 def check_tour(disc, tables, parser, problems):
@@ -613,6 +615,7 @@ def check_tour(disc, tables, parser, problems):
         info, ambient, footsteps = fields[2], int(fields[3]), int(fields[4])
         randoms = [int(v) for v in fields[5:10]]
         check_item(disc, tables, info, "%s INFO" % code, problems, seen)
+        BUBBLE_INFO[n] = info
         if ambient:
             sound_uses.add((650 + ambient, "%s ambience" % code))
         if footsteps:
@@ -697,6 +700,21 @@ def check_tour(disc, tables, parser, problems):
         if base > 0:
             check_item(disc, tables, "VI%03d" % n, "category table 7", problems, seen)
     check_panorama(disc, 6010, "alternate bubble", problems)
+
+
+def check_index_places(disc, problems):
+    """The index screen plays a place's bubble INFO item: the item each row
+    of the index's record (TEXT 10007) names must be that one, or the disc
+    promises a film the screen does not play."""
+    index = disc.archives["QV_GUI"].get(10007, "TEXT")
+    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r"\s*(-?\d+)\s+(\d+)\s+-?\d+\s+-?\d+\s+(\S+)\s+\"", line)
+        if not m:
+            continue
+        position, bubble, item = int(m.group(1)), int(m.group(2)), m.group(3)
+        info = BUBBLE_INFO.get(bubble)
+        if info is not None and info != item:
+            problems.error("index place %d names %s, but its bubble BU%03d plays %s" % (position, item, bubble, info))
 
 
 def check_screen_media(disc, problems):
@@ -1416,6 +1434,7 @@ def main():
     check_routing(disc, problems)
     tables = check_tables(disc, problems)
     check_tour(disc, tables, args.parser, problems)
+    check_index_places(disc, problems)
     plan_path = os.path.join(args.disc, "work", "tour", "plan.txt")
     plan_lines = None
     if os.path.isfile(plan_path):

@@ -48,6 +48,8 @@ CASES = [
      "QV_DE holds 18601 more than once (RIX, TEXT)"),
     ("one id twice with the same type", [("+", '18408 40 "tour/text/BT001.txt"')],
      "QV_DE holds 18408 more than once (TEXT, TEXT)"),
+    ("index place whose bubble plays another item", [("+", "BU005 INFO VI003=>INFO VI000")],
+     "index place 5 names VI003, but its bubble BU005 plays VI000"),
     ("aspect leaf opening a detail photo", [("+", "AS023 INFO VI003=>INFO DF001")],
      "aspect AS023 opens DF001, which the aspect screen's item viewer cannot show"),
     # The relations screen's sixth item with a name whose last word, on the
@@ -86,6 +88,13 @@ def build_case(work, edits, out, archive="QV_DE"):
                 extra_sources["fault-bt.txt"] = f.read().replace(old, new)
             lines = [line for line in lines if not line.startswith("18600 ")]
             lines.append('18600 40 "fault-bt.txt"')
+        elif replacement.startswith("BU005 "):
+            # "BU005 OLD=>NEW": the study bubble's script with OLD replaced.
+            old, new = replacement[len("BU005 "):].split("=>")
+            with open(os.path.join(work, "tour/text/BU005.txt"), encoding="cp1252") as f:
+                extra_sources["fault-bu.txt"] = f.read().replace(old, new)
+            lines = [line for line in lines if not line.startswith("18480 ")]
+            lines.append('18480 40 "fault-bu.txt"')
         elif replacement.startswith("AS023 "):
             # "AS023 OLD=>NEW": the aspect's script with OLD replaced.
             old, new = replacement[len("AS023 "):].split("=>")

@@ -31,13 +31,13 @@ FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 # mask value, the bubble's item, the title used when the bubble has none.
 PLACES = [
     (1, "hall", (255, 0, 0), 10, "SH001", "Halle"),
-    (2, "kitchen", (0, 255, 0), 20, "VI000", "K\u00fcche"),
+    (2, "kitchen", (0, 255, 0), 20, "SH002", "K\u00fcche"),
     (3, "salon", (0, 0, 255), 30, "VI001", "Salon"),
-    (4, "staircase", (255, 255, 0), 40, "VI000", "Treppenhaus"),
+    (4, "staircase", (255, 255, 0), 40, "VI003", "Treppenhaus"),
     (5, "study", (255, 0, 255), 50, "VI003", "Schreibstube"),
     (6, "bedroom", (0, 255, 255), 60, "VI000", "Schlafkammer"),
-    (7, "attic", (255, 255, 255), 70, "VI000", "Dachboden"),
-    (8, "garden", (0, 0, 0), 80, "VI000", "Garten"),
+    (7, "attic", (255, 255, 255), 70, "SH003", "Dachboden"),
+    (8, "garden", (0, 0, 0), 80, "VI002", "Garten"),
 ]
 SPIN = 254
 KEY = (255, 0, 255)
@@ -218,13 +218,15 @@ def finish(model, out):
         bmp(go_button(colour, above), os.path.join(pic, "%d.bmp" % media_id))
         add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
 
-    # The strips' grounds: a keyed pixel row each, as wide as the strip's two
-    # buttons, so that only the buttons show. Above a row the strip's foot
-    # lies on the row's highlight and its buttons stand on the highlight's
-    # left end, where the shifted titles on it leave room; below a row its
-    # buttons stand 9 pixels down, as the strip places them.
-    for media_id in (10018, 10020):
-        bmp(Image.new("RGB", (54, 1), KEY), os.path.join(pic, "%d.bmp" % media_id))
+    # The strips' grounds: keyed, as wide as the strip's two buttons, so that
+    # only the buttons show. Above a row the ground is 20 high: the strip's
+    # foot rests on the row's highlight and its buttons (1 pixel down) stand
+    # over the row before, leaving the chosen row free for the click that
+    # closes the place. Below a row the ground is a pixel row reaching into
+    # the highlight; its buttons stand 9 pixels down, as the strip places
+    # them.
+    for media_id, height in ((10018, 20), (10020, 1)):
+        bmp(Image.new("RGB", (54, height), KEY), os.path.join(pic, "%d.bmp" % media_id))
         add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
 
     # The strip's buttons: play 10021-10023, pause 10024-10026, back 10027-10029

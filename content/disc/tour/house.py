@@ -404,7 +404,11 @@ ITEM_OBJECTS = {
     "VI003": STAIRS,
     "HP001": HOUSE_BACK_WALL,
 }
-INFO = {"hall": "SH001", "salon": "VI001", "kitchen": "SH002", "attic": "SH003", "garden": "VI002", "staircase": "VI003"}
+# The item a bubble's place plays on the index screen (VI000: nothing). The
+# study, whose own item is the desk's detail photo, plays the film that
+# climbs to it.
+INFO = {"hall": "SH001", "salon": "VI001", "kitchen": "SH002", "attic": "SH003", "garden": "VI002", "staircase": "VI003",
+        "study": "VI003"}
 # Texts of the detail photo's regions (mask values 1 the ledger, 2 the inkpot,
 # 3 the window behind the desk, which opens the old photograph of the house).
 DF_REGION_TEXTS = ["Das Kontobuch des Jahres 1672", "Tintenfass und Gänsekiel",

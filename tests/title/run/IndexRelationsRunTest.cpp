@@ -32,13 +32,15 @@ constexpr int kIndexRowHeight = 17;
 constexpr Area kFrameBars[4] = {{0, 69, 376, 70}, {0, 312, 381, 313}, {50, 0, 51, 388}, {375, 69, 376, 314}};
 // The salon, third place of the index, plays the film VI001 and is bubble 3.
 constexpr int kSalonRow = 2;
-// The study, fifth place, has nothing to play (its bubble names no item).
+// The study, fifth place, plays the film VI003; its strip stands above its
+// row, so that a second click on the row closes the place.
 constexpr int kStudyRow = 4;
-// The bar under the list's eight rows (at 30 + 8 x 17 + 6): the strip's
-// play and pause buttons (24 x 18 at 28, 1 of the strip at the list's left)
-// and the go-there button (56 x 18) at the rows' right end (625).
-constexpr Point kPlayPause = {465, 182};
-constexpr Point kGoThere = {597, 182};
+// Below the salon's row (its highlight 64 to 81 at the list's left, 425):
+// the strip's play and pause button (24 x 18 at 28, 9 of the strip, which
+// stands 2 pixels up into the highlight) and the go-there button (56 x 18 at
+// 152 of the highlight, 2 pixels up into it, its face 4 pixels down).
+constexpr Point kPlayPause = {465, 97};
+constexpr Point kGoThere = {604, 90};
 // The relations screen: the house (178 x 134 at 127, 143), the first item's
 // button (Hinrich Ostrevan at 22, 120; he belongs to the hall and the study)
 // and the text panel's area (376 x 226 at 45, 35).
@@ -139,10 +141,10 @@ class IndexRelationsRunTest : public ScreenRunTest {
 };
 
 // The index screen: dragging in the spin area turns the model, which
-// follows a slow held drag; the study's row, with nothing to play, leaves
-// the model showing the study; the salon's row, chosen and confirmed with a
-// click, plays its film in the model's area with the strip and the go-there
-// button under the list; paused, the film keeps its picture and play goes
+// spins on after a quick drag; the study's row, chosen and confirmed,
+// plays its film and a second click on the row closes it; the salon's row,
+// chosen and confirmed with a click, plays its film in the model's area
+// with the strip and the go-there button under its row; paused, the film keeps its picture and play goes
 // on; the go-there button walks into the tour at the salon's bubble.
 TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
