@@ -245,7 +245,7 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   const std::string movie = Path("m.mpg");
   ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i "
-                                  "sine=sample_rate=44100 -t 0.4 -c:v mpeg1video -c:a mp2 -f mpeg " + movie)
+                                  "sine=sample_rate=44100 -t 0.4 -c:v mpeg1video -c:a mp2 -b:a 128k -f mpeg " + movie)
                             .c_str()),
             0);
   std::filesystem::create_directory(Path("frames"));
