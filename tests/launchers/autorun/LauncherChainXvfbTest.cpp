@@ -35,6 +35,21 @@ bool ProgramRuns(const std::string& path) {
   return false;
 }
 
+// Makes the sample launcher disc in `disc`; true when its script succeeded.
+bool MakeLauncherDisc(const std::string& disc) {
+  return testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + disc +
+                              "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?") == "0\n";
+}
+
+// The launchers' environment in `folder`, drawing on the X display.
+std::vector<std::string> DisplayEnvironment(const std::string& folder, const std::string& display) {
+  std::vector<std::string> env = launchertest::LauncherEnvironment(folder);
+  env.push_back("DISPLAY=" + display);
+  env.push_back("SDL_VIDEODRIVER=x11");
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return env;
+}
+
 TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
@@ -42,15 +57,10 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   REQUIRE_TOOL(python, "python3");
   testsupport::TempDir dir("launchchain");
   const std::string disc = dir.Path("disc");
-  ASSERT_EQ(testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + disc +
-                                 "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  ASSERT_TRUE(MakeLauncherDisc(disc));
   testsupport::XvfbSession server(xvfb, "800x600x24");
   ASSERT_TRUE(server.Started());
-  std::vector<std::string> env = launchertest::LauncherEnvironment(dir.Path());
-  env.push_back("DISPLAY=" + server.Display());
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
   const auto xdo = [&](std::vector<std::string> args) {
     return testsupport::RunXdotool(xdotool, server.Display(), std::move(args));
   };
@@ -140,15 +150,10 @@ TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
   REQUIRE_TOOL(python, "python3");
   testsupport::TempDir dir("launchterm");
   const std::string disc = dir.Path("disc");
-  ASSERT_EQ(testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + disc +
-                                 "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  ASSERT_TRUE(MakeLauncherDisc(disc));
   testsupport::XvfbSession server(xvfb, "800x600x24");
   ASSERT_TRUE(server.Started());
-  std::vector<std::string> env = launchertest::LauncherEnvironment(dir.Path());
-  env.push_back("DISPLAY=" + server.Display());
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
   for (const char* program : {"/Tesselby.exe", "/PellamSetup.exe"}) {
     SCOPED_TRACE(program);
     const pid_t pid = testsupport::Spawn({disc + program}, env);
