@@ -92,6 +92,21 @@ work="$out/work"
 cache="$out/work/.hash"
 mkdir -p "$work" "$cache"
 
+# The stages start python3 some fifty times. Where python3 is a version
+# manager's shim (pyenv's runs a dozen shell scripts, over a second of CPU, at
+# every start), the interpreter it chooses is looked up once here and started
+# directly: a one-line wrapper first on the stages' PATH execs it (a wrapper,
+# not a link, so that a virtual environment's interpreter still finds its
+# environment).
+if python3_path="$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null)" &&
+  [ -n "$python3_path" ] && [ -x "$python3_path" ] && [ "$(command -v python3)" != "$python3_path" ]; then
+  mkdir -p "$work/.bin"
+  printf '#!/bin/sh\nexec %q "$@"\n' "$python3_path" >"$work/.bin/python3.new"
+  chmod +x "$work/.bin/python3.new"
+  mv "$work/.bin/python3.new" "$work/.bin/python3"
+  export PATH="$work/.bin:$PATH"
+fi
+
 # The hash of a stage: every file of its folder and of content/disc/lib, by
 # path and content, and of the files and folders of other stages that its
 # depends.txt names (paths below content/disc, one a line), if it has one.

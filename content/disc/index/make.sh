@@ -11,7 +11,7 @@
 #
 # The renders are kept in prebuilt/ (frames and highlights as GIF, masks as
 # PNG, the frame of each place in frames.txt) with the hash of their sources
-# (scene/ and model.py) in prebuilt/SOURCES.sha256. While the
+# (scene/ and model.py's post: `model.py key`) in prebuilt/SOURCES.sha256. While the
 # hash matches the stage only needs Python's PIL; otherwise it renders with
 # POV-Ray on all cores. --update-prebuilt renders and refreshes prebuilt/.
 set -euo pipefail
@@ -39,8 +39,10 @@ if ! "$py" -c 'import PIL' 2>/dev/null; then py=/usr/bin/python3; fi
 "$py" -c 'import PIL' 2>/dev/null || die "Python's PIL not found: apt-get install python3-pil"
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || die "DejaVu Sans Bold not found: apt-get install fonts-dejavu-core"
 
+# The key of the renders: scene/ and model.py's post with its values (not the
+# rest of model.py, so that changing a title or a button keeps the renders).
 sources_hash() {
-  (cd "$here" && find scene model.py -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+  "$py" "$here/model.py" key "$here/scene" || die "model.py key failed"
 }
 
 render() {  # render DEST: the model's pictures into DEST

@@ -11,8 +11,13 @@ Usage: model.py post RAW DEST     the renders of RAW (f00.png .. f40.png,
                                   pictures in MODEL: masks as 8-bit BMP, the
                                   intro, the backdrop, frame bars, buttons,
                                   strips, TEXT 10007 and QV_GUI.build
+       model.py key SCENE         the hash of what the renders and post
+                                  depend on (the files of SCENE, post and
+                                  its values), the key of prebuilt/
 """
 
+import hashlib
+import inspect
 import os
 import sys
 
@@ -85,6 +90,23 @@ def post(raw, dest):
     with open(os.path.join(dest, "frames.txt"), "w") as frames:
         for value in values[:-1]:
             frames.write("%d %d\n" % (value, best[value][1]))
+
+
+def render_key(scene):
+    """The hash of everything the model's pictures in prebuilt/ are made
+    from: the scene's files and post() with the values it reads. Changes to
+    the rest of this file (finish, titles, items) keep the renders."""
+    digest = hashlib.sha256()
+    for root, dirs, files in os.walk(scene):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            digest.update(os.path.relpath(path, scene).encode() + b"\0")
+            with open(path, "rb") as f:
+                digest.update(f.read() + b"\0")
+    digest.update(inspect.getsource(post).encode())
+    digest.update(repr((FRAMES, W, H, HIGHLIGHT, SPIN, [(p[2], p[3]) for p in PLACES])).encode())
+    return digest.hexdigest()
 
 
 def font(size):
@@ -271,6 +293,8 @@ def main():
         post(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "finish":
         finish(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "key":
+        print(render_key(sys.argv[2]))
     else:
         sys.exit(__doc__)
 
