@@ -161,14 +161,16 @@ sys.stdout.buffer.write(header + info + palette + rows)
 rm -f "$out/detail/DF001-photo.rgb"
 
 # Carousel cards of each bubble (76 x 60): the default view, plain and lit.
+# These and the small pictures below are drawn in one ImageMagick run.
+source "$here/../lib/im-batch.sh"
 python3 "$here/house.py" media "$out" || fail "house.py could not write the scripts and texts"
 while read -r code room yaw pitch; do
   x=$(python3 -c "import math; print(int(($yaw / (2 * math.pi)) * 2048 - 228) % 2048)")
-  "${im[@]}" "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
-    -type truecolor "BMP3:$out/pano/$code-card.bmp"
-  "${im[@]}" "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
+  im_batch "BMP3:$out/pano/$code-card.bmp" "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
+    -type truecolor
+  im_batch "BMP3:$out/pano/$code-card-lit.bmp" "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
     -fill none -stroke '#e8c060' -strokewidth 2 -draw 'rectangle 1,1 74,58' \
-    -type truecolor "BMP3:$out/pano/$code-card-lit.bmp"
+    -type truecolor
 done <"$out/views.txt"
 
 # Direction indicator (198): 24 x 24, frames 0..8 arrows in the look
@@ -193,17 +195,18 @@ pts = [(9, 0), (-3, -7), (-3, 7)]
 print(' '.join('%.1f,%.1f' % (12 + x * math.cos(a) - y * math.sin(a), 12 + x * math.sin(a) + y * math.cos(a)) for x, y in pts))")
     draw=(-fill '#f0e0b0' -stroke '#402010' -draw "polygon $points")
   fi
-  "${im[@]}" -size 24x24 xc:magenta +antialias "${draw[@]}" -type truecolor "BMP3:$file"
+  im_batch "BMP3:$file" -size 24x24 xc:magenta +antialias "${draw[@]}" -type truecolor
 done
 
 # New-item animation (400): a label that flashes "Neu!" over ten frames.
 for frame in $(seq 0 9); do
   glow=$((40 + frame * 6))
-  "${im[@]}" -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
+  im_batch "BMP3:$out/gui/new$(printf '%03d' "$frame").bmp" -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
     -draw 'roundrectangle 2,2 96,37 8,8' -fill '#402010' -stroke none -font DejaVu-Sans-Bold -pointsize 20 \
-    -gravity center -annotate +0+0 'Neu!' -type truecolor "BMP3:$out/gui/new$(printf '%03d' "$frame").bmp" ||
-    fail "ImageMagick could not draw the new-item label (needs fonts-dejavu-core)"
+    -gravity center -annotate +0+0 'Neu!' -type truecolor
 done
+im_batch_run "the cards, the direction indicator and the new-item label" ||
+  fail "ImageMagick could not draw the cards, the direction indicator or the new-item label (the label needs fonts-dejavu-core)"
 
 # The overlays over the tour: room records and texts, the info panel's
 # aspects (table 9) and the pictures of both.

@@ -24,10 +24,13 @@ BOX='#f6efd8'
 INK='#402010'
 KEY='255 0 255'
 
+# The pictures are queued and drawn together in one ImageMagick run at the
+# end (../lib/im-batch.sh); their fragment lines are written in order now.
+source "$here/../lib/im-batch.sh"
 pic() { # id file [key: magenta|black|none] -- ImageMagick arguments
   local id="$1" file="$2" key="$3"
   shift 4
-  "${im[@]}" "$@" -type truecolor "BMP3:$dir/$file.bmp" || { echo "overlays: ImageMagick failed on $file" >&2; exit 1; }
+  im_batch "BMP3:$dir/$file.bmp" "$@" -type truecolor
   case "$key" in
     magenta) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 $KEY" ;;
     black) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 0 0 0" ;;
@@ -151,14 +154,14 @@ pic 16000 info-page none -- -size 267x353 xc:"$PAPER" -fill none -stroke "$INK" 
 # title reads them at 8 bits: they are stored as 8-bit pictures on the
 # title's colour table 100 (the strip stage's palette.py), black kept exact
 # for the key.
+folds=()
 for k in $(seq 0 11); do
   w=$((12 + k * 255 / 11))
   x=$(((267 - w) / 2))
   name="info-fold$(printf '%02d' "$k")"
   keyed $((16010 + k)) "$name" "$INK" black -- -size 267x353 xc:none -fill "$PAPER" -stroke "$INK" \
     -draw "rectangle $x,4 $((x + w - 1)),348"
-  "$py" "$here/../strip/palette.py" remap "$dir/$name.bmp" "$dir/$name.bmp" 0 0 0 ||
-    { echo "overlays: putting $name on colour table 100 failed" >&2; exit 1; }
+  folds+=("$dir/$name.bmp")
 done
 pic 16030 info-ornament-top none -- -size 192x9 xc:"$PAPER" -fill "$INK" -draw 'line 0,4 191,4' -draw 'circle 96,4 96,1'
 pic 16040 info-ornament-bottom none -- -size 192x6 xc:"$PAPER" -fill "$INK" -draw 'line 0,2 191,2' -draw 'line 40,5 151,5'
@@ -177,3 +180,15 @@ for k in 0 1 2; do
     -draw 'rectangle 0,0 13,13' -draw 'line 3,3 10,10' -draw 'line 10,3 3,10'
 done
 scroll_bar 16201 153 16210 info info-sup info-sdown
+
+im_batch_run "the overlay pictures" || exit 1
+# The unfolding frames onto colour table 100, black kept exact, in one Python
+# run (as palette.py remap FILE FILE 0 0 0 does for one).
+"$py" - "$here/../strip" "${folds[@]}" <<'PY' || { echo "overlays: putting the info panel's frames on colour table 100 failed" >&2; exit 1; }
+import sys
+sys.path.insert(0, sys.argv[1])
+from PIL import Image
+import palette
+for name in sys.argv[2:]:
+    palette.remap(Image.open(name), (0, 0, 0)).save(name)
+PY

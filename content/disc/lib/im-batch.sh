@@ -1,0 +1,37 @@
+# Draws many small pictures in one ImageMagick process instead of one each:
+# a process start costs more than drawing a button. Sourced by the stages'
+# scripts (content/disc/lib is part of every stage's hash).
+#
+#   im_batch OUT ARGS...   queues one picture: the ImageMagick arguments that
+#                          make it from nothing (as for `convert ARGS OUT`)
+#   im_batch_run WHAT      draws every queued picture in one process (WHAT
+#                          names them in the error message); fails if one fails
+#
+# Each picture is drawn in its own parentheses, and -respect-parentheses gives
+# each the settings it would have had in a process of its own (fill, stroke,
+# font, gravity, antialiasing start afresh), so the files come out byte for
+# byte as from separate runs. The program is "${im[@]}" when the caller has set
+# im (magick or convert), else convert.
+im_batch_args=()
+im_batch_count=0
+
+im_batch() { # OUT ARGS...
+  local out="$1"
+  shift
+  im_batch_args+=(\( "$@" -write "$out" +delete \))
+  im_batch_count=$((im_batch_count + 1))
+}
+
+im_batch_run() { # WHAT
+  local program=(convert)
+  [ -n "${im[*]:-}" ] && program=("${im[@]}")
+  [ "$im_batch_count" -gt 0 ] || return 0
+  # null: is a placeholder image: the pictures are written by -write, and the
+  # command's own output (null:) writes nothing.
+  if ! "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
+    echo "ImageMagick failed drawing ${1:-pictures} ($im_batch_count pictures in one run)" >&2
+    return 1
+  fi
+  im_batch_args=()
+  im_batch_count=0
+}
