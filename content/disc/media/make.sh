@@ -174,18 +174,27 @@ sequence 19620 sh002
 sequence 19640 sh003
 
 # --- Checks: the engine decodes every sound, movie and picture ---
-for f in 6005 6006 19604 19624 19644; do
-  "$tool" sound decode "$out/$f.wav" "$tmp/check.wav" >/dev/null || die "ostrevan-tool cannot decode sound $f"
-done
-for f in 18000 19701 19721 19741; do
-  rm -rf "$tmp/check"; mkdir -p "$tmp/check"
-  "$tool" movie frames "$out/$f.mpg" "$tmp/check" --audio "$tmp/check.wav" >/dev/null \
-    || die "ostrevan-tool cannot decode movie $f"
-  [ -n "$(ls "$tmp/check")" ] || die "ostrevan-tool decoded no frame of movie $f"
-done
-for f in $(seq 19605 19608) $(seq 19625 19632) $(seq 19645 19653); do
-  "$tool" image decode "$out/$f.jpg" "$tmp/check.ppm" >/dev/null || die "ostrevan-tool cannot decode picture $f"
-done
+# One decoder run each, side by side (the movies, the longest, first), each
+# into a folder of its own.
+{
+  for f in 18000 19701 19721 19741; do echo "movie $f"; done
+  for f in 6005 6006 19604 19624 19644; do echo "sound $f"; done
+  for f in $(seq 19605 19608) $(seq 19625 19632) $(seq 19645 19653); do echo "picture $f"; done
+} | xargs -P "$(nproc 2>/dev/null || echo 2)" -L 1 bash -c '
+  tool=$1 out=$2 check=$3/check-$6 stage=$4 kind=$5 f=$6
+  mkdir -p "$check"
+  case $kind in
+    sound) "$tool" sound decode "$out/$f.wav" "$check/check.wav" >/dev/null ||
+      { echo "$stage: ostrevan-tool cannot decode sound $f" >&2; exit 1; } ;;
+    movie)
+      "$tool" movie frames "$out/$f.mpg" "$check" --audio "$check.wav" >/dev/null ||
+        { echo "$stage: ostrevan-tool cannot decode movie $f" >&2; exit 1; }
+      [ -n "$(ls "$check")" ] || { echo "$stage: ostrevan-tool decoded no frame of movie $f" >&2; exit 1; } ;;
+    picture) "$tool" image decode "$out/$f.jpg" "$check/check.ppm" >/dev/null ||
+      { echo "$stage: ostrevan-tool cannot decode picture $f" >&2; exit 1; } ;;
+  esac
+  rm -rf "$check" "$check.wav"
+' bash-check-decode "$tool" "$out" "$tmp" "$stage" || exit 1
 
 # --- Builder fragments: paths relative to the driver's work folder ---
 cat > "$out/QV_extra.build" <<FRAG

@@ -89,11 +89,15 @@ for raw in "$tmp"/*.raw.wav; do
   else
     sox "$raw" -r 22050 -c 1 -b 16 -e signed-integer "$out/$id.wav" || fail "$id" "sox PCM"
   fi
-  # The engine must decode every sound as it will play it.
-  "$tool" sound decode "$out/$id.wav" "$tmp/$id.check.wav" >/dev/null \
-    || fail "$id" "ostrevan-tool sound decode"
   echo "$id 0 \"$stage/$id.wav\"" >> "$frag"
 done
+# The engine must decode every sound as it will play it: one decoder run a
+# sound, side by side.
+# shellcheck disable=SC2016  # the sh -c program expands its own arguments
+find "$out" -maxdepth 1 -name '*.wav' -printf '%f\n' | sed 's/\.wav$//' | LC_ALL=C sort |
+  xargs -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c '"$1" sound decode "$2/$4.wav" "$3/$4.check.wav" >/dev/null ||
+    { echo "$5: sound $4: ostrevan-tool sound decode failed" >&2; exit 1; }' sh "$tool" "$out" "$tmp" {} "$stage" ||
+  exit 1
 count=$(grep -c '^6' "$frag")
 [ "$count" -eq 24 ] || { echo "$stage: expected 24 sounds, made $count" >&2; exit 1; }
 rm -rf "$tmp"
