@@ -43,4 +43,6 @@ else
   draw+=(-fill '#f4f4f4' -draw "$(region 0 0 $fw $fh)" -fill '#c8102e' -draw "$(region 0 6 $fw 10)"
          -draw "$(region 10 0 14 $fh)")
 fi
-convert -size "${width}x${height}" xc:'#ff00ff' +antialias "${draw[@]}" BMP3:"$out"
+args=(-size "${width}x${height}" xc:'#ff00ff' +antialias "${draw[@]}")
+# Sourced where im_batch is defined (../lib/im-batch.sh), the frame is queued.
+if declare -F im_batch >/dev/null; then im_batch BMP3:"$out" "${args[@]}"; else convert "${args[@]}" BMP3:"$out"; fi

@@ -78,7 +78,7 @@ for f in $(seq 0 74); do
   levels=$(awk -v f="$f" 'BEGIN { for (i = 0; i < 8; i++) { c = 1 + i % 3; p = i * 0.9;
     v = 82 + 12 * sin(2 * 3.14159265 * c * f / 75 + p) + 5 * sin(2 * 3.14159265 * (c + 3) * f / 75 + 2 * p);
     printf "%d ", (i == 7 ? v * 0.6 : v) } }')
-  echo "bash $here/frame.sh ../loop/frame$(printf %03d $((f + 1))).jpg $levels" >> "$jobs"
+  echo "source $here/frame.sh ../loop/frame$(printf %03d $((f + 1))).jpg $levels" >> "$jobs"
 done
 # The end: the windows go dark one after another (frames 8-52), then black.
 order=(7 5 6 0 2 1 3 4)
@@ -93,7 +93,7 @@ for f in $(seq 0 74); do
   fade=0
   (( f > 54 )) && fade=$(((f - 54) * 100 / 20))
   (( fade > 100 )) && fade=100
-  echo "bash $here/frame.sh ../end/frame$(printf %03d $((f + 1))).jpg ${levels[*]} $fade" >> "$jobs"
+  echo "source $here/frame.sh ../end/frame$(printf %03d $((f + 1))).jpg ${levels[*]} $fade" >> "$jobs"
 done
 # The language panel's flags: 8 frames of each waving flag (32 x 90, the pole
 # 5 px from the left), 12 frames of each selection (128 x 96: the flag
@@ -102,26 +102,37 @@ done
 for f in $(seq 0 7); do
   phase=$(awk -v f="$f" 'BEGIN { printf "%.3f", f / 8 }')
   n=$(printf %02d $((f + 1)))
-  echo "bash $here/flag.sh ../pic/nl$n.bmp nl 32 90 5 8 $phase" >> "$jobs"
-  echo "bash $here/flag.sh ../pic/en$n.bmp en 32 90 5 8 $phase" >> "$jobs"
+  echo "source $here/flag.sh ../pic/nl$n.bmp nl 32 90 5 8 $phase" >> "$jobs"
+  echo "source $here/flag.sh ../pic/en$n.bmp en 32 90 5 8 $phase" >> "$jobs"
 done
 for f in $(seq 0 11); do
   phase=$(awk -v f="$f" 'BEGIN { printf "%.3f", f / 8 }')
   glow=$((f * 100 / 11))
   lift=$((f < 6 ? f : 6))
   n=$(printf %02d $((f + 1)))
-  echo "bash $here/flag.sh ../pic/nlsel$n.bmp nl 128 96 53 14 $phase $glow $lift" >> "$jobs"
-  echo "bash $here/flag.sh ../pic/ensel$n.bmp en 128 96 43 14 $phase $glow $lift" >> "$jobs"
+  echo "source $here/flag.sh ../pic/nlsel$n.bmp nl 128 96 53 14 $phase $glow $lift" >> "$jobs"
+  echo "source $here/flag.sh ../pic/ensel$n.bmp en 128 96 43 14 $phase $glow $lift" >> "$jobs"
 done
-if ! xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'eval "$1"' _ < "$jobs"; then
-  echo "$stage: drawing the frames failed" >&2
-  exit 1
-fi
+# The two flags at rest, for the backdrop below.
+echo "source $here/flag.sh still-nl.bmp nl 32 90 5 8 0" >> "$jobs"
+echo "source $here/flag.sh still-en.bmp en 32 90 5 8 0" >> "$jobs"
+# The jobs in one share per core (every n-th line), each share queued by
+# sourcing frame.sh and flag.sh and drawn in one ImageMagick run.
+shares=$(nproc 2>/dev/null || echo 2)
+pids=()
+for ((share = 0; share < shares; share++)); do
+  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" | bash -c '
+    source "$1/../lib/im-batch.sh"
+    while IFS= read -r job; do eval "$job"; done
+    im_batch_run "frames of the closing and language panels"' _ "$here" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || { echo "$stage: drawing the frames failed" >&2; exit 1; }
+done
 # The language panel's backdrop (314 x 262, at 163, 79 of the screen): a
 # panelled board in a brass frame with the question in both languages and
 # the two flags at rest in a lighter niche, where the waving ones appear.
-bash "$here/flag.sh" still-nl.bmp nl 32 90 5 8 0
-bash "$here/flag.sh" still-en.bmp en 32 90 5 8 0
 convert -size 314x262 xc:'#b08a3a' -fill '#3a2618' -draw "rectangle 6,6 307,255" \
   -fill '#4a3222' -draw "rectangle 12,12 301,249" -fill '#3a2618' -draw "rectangle 16,16 297,245" \
   -fill '#6a4a32' -draw "roundrectangle 82,40 178,150 10,10" -fill '#2a1a10' -draw "rectangle 84,140 176,146" \
