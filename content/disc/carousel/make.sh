@@ -6,7 +6,7 @@
 # details' unrolling paper (3100-3125), the detail panel (3150), its scroll
 # buttons (3040/3042, 3043/3045); the go buttons (10010-10016) are the index
 # stage's, which the index screen shares. Drawn with ImageMagick, all
-# jobs in parallel; magenta is the key colour of the shaped ones.
+# in one run; magenta is the key colour of the shaped ones.
 #
 # The places' own pictures (bubble base + 3 and + 5) come from the tour stage.
 # Usage: make.sh OUTDIR TOOL
@@ -24,7 +24,6 @@ command -v convert >/dev/null || fail "convert not found: apt-get install imagem
 fc-list : file 2>/dev/null | grep DejaVuSerif-Bold >/dev/null || fail "DejaVu Serif Bold not found: apt-get install fonts-dejavu-core"
 garden="$here/../tour/renders/BU008-garden.jpg"
 [ -f "$garden" ] || fail "the garden panorama is missing: $garden (content/disc/tour/renders)"
-jobs="$(nproc 2>/dev/null || echo 4)"
 KEY='#ff00ff'
 SERIF=DejaVu-Serif-Bold
 frag="$out/QV_GUI.build"
@@ -40,6 +39,11 @@ pic() { # ID FILE [keyed]
   fi
 }
 cd "$out/pic"
+# Every picture below is queued by convert (a function here) and all are
+# drawn in one ImageMagick run at the end (../lib/im-batch.sh), in the order
+# queued: the frames read 3000.bmp, written first.
+source "$here/../lib/im-batch.sh"
+convert() { im_batch_last "$@"; }
 
 # --- the ring's backdrop: dusk over a wooden platform under the ring ---------
 convert -size 400x379 gradient:'#2a3c55'-'#120c07' \
@@ -121,6 +125,7 @@ for f in $(seq 0 25); do # the details: paper unrolling from the middle (92, 173
   echo "convert 3000.bmp -crop 225x143+92+173 +repage -fill '#8c6623' -draw 'rectangle 0,$top 224,$((top + h))' -fill '#e8d9b5' -draw 'rectangle 3,$((top + 2)) 221,$((top + h - 2))' -fill '#6e5020' -draw 'rectangle 0,$((top - 3)) 224,$top' -draw 'rectangle 0,$((top + h)) 224,$((top + h + 3))' -type truecolor BMP3:$((3100 + f)).bmp" >>jobs.txt
   pic $((3100 + f)) $((3100 + f)).bmp
 done
-xargs -d '\n' -P "$jobs" -n 1 sh -c <jobs.txt || fail "animation frames (commands in $out/pic/jobs.txt)"
+while IFS= read -r job; do eval "$job"; done <jobs.txt
+im_batch_run "the carousel's pictures" || fail "the pictures (animation frames: commands in $out/pic/jobs.txt)"
 rm -f jobs.txt
 echo "$stage: $(grep -c '^[0-9]' "$frag") pictures"

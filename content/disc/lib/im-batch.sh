@@ -4,6 +4,8 @@
 #
 #   im_batch OUT ARGS...   queues one picture: the ImageMagick arguments that
 #                          make it from nothing (as for `convert ARGS OUT`)
+#   im_batch_last ARGS... OUT   the same, the output last as on a convert
+#                          command line (a stage may define convert() as this)
 #   im_batch_run WHAT      draws every queued picture in one process (WHAT
 #                          names them in the error message); fails if one fails
 #
@@ -22,13 +24,17 @@ im_batch() { # OUT ARGS...
   im_batch_count=$((im_batch_count + 1))
 }
 
+im_batch_last() { # ARGS... OUT
+  im_batch "${@: -1}" "${@:1:$#-1}"
+}
+
 im_batch_run() { # WHAT
   local program=(convert)
   [ -n "${im[*]:-}" ] && program=("${im[@]}")
   [ "$im_batch_count" -gt 0 ] || return 0
   # null: is a placeholder image: the pictures are written by -write, and the
   # command's own output (null:) writes nothing.
-  if ! "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
+  if ! command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
     echo "ImageMagick failed drawing ${1:-pictures} ($im_batch_count pictures in one run)" >&2
     return 1
   fi
