@@ -43,8 +43,9 @@ button() {
     pressed) dx=1 ;;
     disabled) ink='#6d675c'; shine='#cfc9bb' ;;
   esac
+  brass_fill_reply "$state"
   "${im[@]}" -size "${w}x${h}" xc:"$KEY" \
-    \( -size "${w}x${h}" "$(brass_fill "$state")" \
+    \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke '#ffffff80' -draw "roundrectangle 1,1 $((w - 2)),$((h - 2)) $r,$r" \
        -stroke '#2a1a08' -strokewidth 1 -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) $r,$r" \
        -stroke none -fill "$shine" -draw "translate $((dx + 1)),$((dx + 1)) $icon" \
@@ -82,14 +83,28 @@ BOSS_X=(0 18 54 18 54)
 BOSS_Y=(0 19 19 58 58)
 BOSS_LABEL=("" "Themen" "Leute" "Zeit" "Räume")
 
-# Colour between two "#rrggbb" colours at t in 0..1000.
+# Colour between two "#rrggbb" colours at t in 0..1000, into REPLY. (No
+# subshells in the helpers the jobs call often: each costs a fork, dearer
+# than the drawing it serves.)
 mix() {
-  local a=$1 b=$2 t=$3 out="#" i
+  local a=$1 b=$2 t=$3 out="#" i part
   for i in 1 3 5; do
     local x=$((16#${a:i:2})) y=$((16#${b:i:2}))
-    out+=$(printf '%02x' $((x + (y - x) * t / 1000)))
+    printf -v part '%02x' $((x + (y - x) * t / 1000))
+    out+=$part
   done
-  echo "$out"
+  REPLY=$out
+}
+
+# brass_fill and boss_icon into REPLY, each answer worked out once a shell.
+declare -A brass_fills=() boss_icons=()
+brass_fill_reply() {
+  [ -n "${brass_fills[$1]:-}" ] || brass_fills[$1]=$(brass_fill "$1")
+  REPLY=${brass_fills[$1]}
+}
+boss_icon_reply() {
+  [ -n "${boss_icons[$1]:-}" ] || boss_icons[$1]=$(boss_icon "$1")
+  REPLY=${boss_icons[$1]}
 }
 
 # selector_face OUT LIT1 LIT2 LIT3 LIT4 CHOSEN GREY: the module selector, a
@@ -101,11 +116,12 @@ selector_face() {
   for r in 1 2 3 4; do
     lit=${lits[r]}
     local cx=${BOSS_X[r]} cy=${BOSS_Y[r]}
-    local face; face=$(mix '#a07a2a' '#fbe7a0' "$lit")
+    local face; mix '#a07a2a' '#fbe7a0' "$lit"; face=$REPLY
     local glow=$((10 + 2 * lit / 1000))
     draw+=(-fill '#00000070' -draw "circle $((cx + 1)),$((cy + 2)) $((cx + 1)),$((cy + 16))")
     if [ "$lit" -gt 0 ]; then
-      draw+=(-fill "$(mix '#3a2412' '#ffe49a' "$lit")" -draw "circle $cx,$cy $cx,$((cy + glow + 4))")
+      mix '#3a2412' '#ffe49a' "$lit"
+      draw+=(-fill "$REPLY" -draw "circle $cx,$cy $cx,$((cy + glow + 4))")
     fi
     draw+=(-fill '#5e4516' -draw "circle $cx,$cy $cx,$((cy + 14))"
            -fill "$face" -draw "circle $cx,$cy $cx,$((cy + 12))"
@@ -113,8 +129,9 @@ selector_face() {
     if [ "$chosen" = "$r" ]; then
       draw+=(-fill none -stroke '#8e1a10' -strokewidth 2 -draw "circle $cx,$cy $cx,$((cy + 13))" -stroke none)
     fi
-    draw+=(-fill "$SHINE" -draw "translate $((cx + 1)),$((cy + 1)) $(boss_icon "$r")"
-           -fill "$INK" -draw "translate $cx,$cy $(boss_icon "$r")")
+    boss_icon_reply "$r"
+    draw+=(-fill "$SHINE" -draw "translate $((cx + 1)),$((cy + 1)) $REPLY"
+           -fill "$INK" -draw "translate $cx,$cy $REPLY")
   done
   wood 72 88 5 "$out.wood.bmp"
   "${im[@]}" -size 72x88 xc:"$KEY" \
@@ -239,8 +256,9 @@ pushbutton() {
     pressed) light='#5a3c10'; shade='#f4e2a8'; dx=1 ;;
     disabled) ink='#6d675c'; shine='#cfc9bb'; light='#e4ded0'; shade='#6d675c' ;;
   esac
+  brass_fill_reply "$state"
   "${im[@]}" -size "${w}x${h}" xc:"$KEY" \
-    \( -size "${w}x${h}" "$(brass_fill "$state")" \
+    \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke "$light" -draw "line 2,1 $((w - 3)),1" -draw "line 1,2 1,$((h - 3))" \
        -stroke "$shade" -draw "line 2,$((h - 2)) $((w - 3)),$((h - 2))" -draw "line $((w - 2)),2 $((w - 2)),$((h - 3))" \
        -stroke '#2a1a08' -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 3,3" \

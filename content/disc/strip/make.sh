@@ -147,15 +147,24 @@ mkdir -p wood
 printf '%s\n' "wood 72 88 5 wood/5-72x88.bmp" "wood 72 88 9 wood/9-72x88.bmp" "wood 688 53 11 wood/11-688x53.bmp" \
   "wood 52 50 21 wood/21-52x50.bmp" "wood 52 50 23 wood/23-52x50.bmp" |
   xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'source "$0"; eval "$1"' "$here/draw.sh"
-if ! xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'source "$0"; eval "$1"' "$here/draw.sh" < "$jobs"; then
-  echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2
-  exit 1
-fi
+# The jobs in one share per core (every n-th line), each share run by one
+# shell with the helpers, one job after another.
+shares=$(nproc 2>/dev/null || echo 2)
+pids=()
+for ((share = 0; share < shares; share++)); do
+  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" |
+    bash -c 'source "$0"; while IFS= read -r job; do eval "$job"; done' "$here/draw.sh" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || { echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2; exit 1; }
+done
 rm -rf "$jobs" wood
 
 # Check what the screens rely on: every picture of the fragment at its size,
 # multi-frame pictures with equal frames, the region masks 8-bit with only the
 # values 0-4 and index 0 black, 255 white.
+checks=()  # id, file, wanted size
 declare -A size=([200]=688x53 [201]=24x26 [250]=24x26 [207]=22x22 [218]=23x30 [223]=23x30 [228]=23x30
   [233]=23x30 [240]=10x20 [299]=72x88 [300]=72x88 [304]=72x88 [308]=72x88 [320]=72x88 [1100]=40x16
   [1130]=40x16 [1140]=40x16 [1150]=56x22 [1160]=56x22 [1170]=56x22 [1180]=52x50 [1185]=52x50 [1190]=52x30 [1200]=52x30 [1210]=52x26
@@ -170,10 +179,17 @@ while read -r id file; do
   [ -n "$want" ] || { echo "$stage: no size known for picture $id" >&2; exit 1; }
   if [[ "$file" == *_01.bmp ]]; then files=("${file%01.bmp}"*.bmp); else files=("$file"); fi
   for f in "${files[@]}"; do
-    got=$(identify -format '%wx%h' "$f")
-    [ "$got" = "$want" ] || { echo "$stage: picture $id: $f is $got, not $want" >&2; exit 1; }
+    checks+=("$id" "$f" "$want")
   done
 done < <(sed -n 's|^\([0-9]*\) 10 "'"$stage"'/\([^"]*\)".*|\1 \2|p' "$frag")
+# The sizes of all those pictures, read by one identify run.
+mapfile -t got < <(for ((i = 1; i < ${#checks[@]}; i += 3)); do echo "${checks[i]}"; done |
+  xargs -d '\n' identify -format '%wx%h\n')
+[ "${#got[@]}" -eq $((${#checks[@]} / 3)) ] || { echo "$stage: identify could not read every picture" >&2; exit 1; }
+for ((i = 0; i < ${#checks[@]}; i += 3)); do
+  f=${checks[i + 1]} want=${checks[i + 2]} have=${got[i / 3]}
+  [ "$have" = "$want" ] || { echo "$stage: picture ${checks[i]}: $f is $have, not $want" >&2; exit 1; }
+done
 "$py" - pic/308.bmp pic/309.bmp pic/310.bmp pic/311.bmp <<'PY'
 import sys
 from PIL import Image
