@@ -109,10 +109,18 @@ done < <("$py" "$here/story.py" pictures)
 
 cd "$out"
 export MAGICK_THREAD_LIMIT=1
-if ! xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'source "$0"; eval "$1"' "$here/draw.sh" < "$jobs"; then
-  echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2
-  exit 1
-fi
+# The jobs in one share per core (every n-th line), each share run by one
+# shell with the helpers, one job after another.
+shares=$(nproc 2>/dev/null || echo 2)
+pids=()
+for ((share = 0; share < shares; share++)); do
+  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" |
+    bash -c 'source "$0"; while IFS= read -r job; do eval "$job"; done' "$here/draw.sh" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || { echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2; exit 1; }
+done
 rm -f "$jobs"
 
 # Every picture of the fragments at the size the screen places it at.
@@ -126,13 +134,21 @@ while read -r n base colour symbol; do
   for i in 0 1 2 3; do size[$((base + 3 + 2 * i))]=7x15; size[$((base + 11 + 2 * i))]=15x7; done
 done < <("$py" "$here/story.py" pictures)
 count=0
+checks=()  # id, file, wanted size
 while read -r id file; do
   want=${size[$id]:-}
   [ -n "$want" ] || { echo "$stage: no size known for picture $id" >&2; exit 1; }
-  got=$(identify -format '%wx%h' "$file")
-  [ "$got" = "$want" ] || { echo "$stage: picture $id: $file is $got, not $want" >&2; exit 1; }
+  checks+=("$id" "$file" "$want")
   count=$((count + 1))
 done < <(sed -n 's|^\([0-9]*\) 10 "'"$stage"'/\([^"]*\)".*|\1 \2|p' "$gui" "$de")
+# The sizes of all those pictures, read by one identify run.
+mapfile -t got < <(for ((i = 1; i < ${#checks[@]}; i += 3)); do echo "${checks[i]}"; done |
+  xargs -d '\n' identify -format '%wx%h\n')
+[ "${#got[@]}" -eq "$count" ] || { echo "$stage: identify could not read every picture" >&2; exit 1; }
+for ((i = 0; i < ${#checks[@]}; i += 3)); do
+  file=${checks[i + 1]} want=${checks[i + 2]} have=${got[i / 3]}
+  [ "$have" = "$want" ] || { echo "$stage: picture ${checks[i]}: $file is $have, not $want" >&2; exit 1; }
+done
 # Keyed pictures: no pixel may be a blend of magenta and the picture (a
 # fringe the key would not take away).
 sed -n 's|^[0-9]* 10 "'"$stage"'/\([^"]*\)" 2 0 0 2 255 0 255$|\1|p' "$gui" "$de" | "$py" -c '
