@@ -11,14 +11,16 @@ stage="$(basename "$here")"
 mkdir -p "$out/txt"
 command -v iconv >/dev/null || { echo "texts: iconv not found: apt-get install libc-bin" >&2; exit 1; }
 
-# The archive a text goes to: ids from 18000 up are the language archive's.
-fragment() { if (( $1 >= 18000 || $1 < 50 )); then echo "$out/QV_DE.build"; else echo "$out/QV_GUI.build"; fi; }
+# The archive a text goes to (into REPLY): ids from 18000 up are the language
+# archive's. (No subshells a text: each costs a fork.)
+fragment() { if (( $1 >= 18000 || $1 < 50 )); then REPLY="$out/QV_DE.build"; else REPLY="$out/QV_GUI.build"; fi; }
 : > "$out/QV_DE.build"
 : > "$out/QV_GUI.build"
 
 add() { # id file-in-out
   local id=$1 file=$2
-  echo "$id 40 \"$stage/txt/$(basename "$file")\" 0" >> "$(fragment "$id")"
+  fragment "$id"
+  echo "$id 40 \"$stage/txt/${file##*/}\" 0" >> "$REPLY"
 }
 
 n=0
@@ -35,7 +37,8 @@ while IFS= read -r line; do
 done < "$here/lines.txt"
 
 for src in "$here"/long/*.txt; do
-  id="$(basename "$src" .txt)"
+  id="${src##*/}"
+  id="${id%.txt}"
   # Lines end in CR LF as the title's text readers expect of Windows texts.
   if ! sed 's/$/\r/' "$src" | iconv -f UTF-8 -t CP1252 > "$out/txt/$id.txt"; then
     echo "texts: $src has characters outside code page 1252" >&2; exit 1
