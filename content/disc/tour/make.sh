@@ -44,15 +44,36 @@ cp "$here/scenes"/*.inc "$out/scenes/"
 pov_options() { # width
   if [ "$1" -ge 2048 ]; then echo "-D +FN +Q9 +A0.3 +AM2 +R2 -GA"; else echo "-D +FN +Q9 -A -GA"; fi
 }
-render_hash() { # name width height
-  {
-    echo "$(pov_options "$2") $2 $3"
-    cat "$out/scenes/lib.inc" "$out/scenes/furniture.inc" "$out/scenes/house.inc"
-    # further includes of the scene, beyond the three every scene has
-    grep -o '^#include "[^"]*"' "$out/scenes/$1.pov" | cut -d'"' -f2 |
-      grep -vx -e lib.inc -e furniture.inc -e house.inc | while read -r inc; do cat "$out/scenes/$inc"; done
-    cat "$out/scenes/$1.pov"
-  } | sha256sum | cut -d' ' -f1
+# The hash of each render of renders.txt ("HASH NAME" a line, in its order),
+# all in one Python run: the sha256 of "OPTIONS WIDTH HEIGHT" and a newline,
+# then lib.inc, furniture.inc and house.inc, the scene's further includes in
+# their order, and the scene's text.
+render_hashes() {
+  python3 - "$out/scenes" "$(pov_options 2048)" "$(pov_options 0)" <<'PY'
+import hashlib, os, re, sys
+scenes, wide, narrow = sys.argv[1:4]
+common = ("lib.inc", "furniture.inc", "house.inc")
+def read(name):
+    with open(os.path.join(scenes, name), "rb") as f:
+        return f.read()
+with open(os.path.join(scenes, "renders.txt")) as f:
+    for line in f:
+        if not line.strip():
+            continue
+        name, width, height = line.split(None, 2)
+        height = height.strip()
+        digest = hashlib.sha256()
+        # pov_options: panoramas (2048 wide and more) are antialiased
+        digest.update(("%s %s %s\n" % (wide if int(width) >= 2048 else narrow, width, height)).encode())
+        for inc in common:
+            digest.update(read(inc))
+        scene = read(name + ".pov")
+        for inc in re.findall(rb'^#include "([^"]*)"', scene, re.M):
+            if inc.decode() not in common:
+                digest.update(read(inc.decode()))
+        digest.update(scene)
+        print(digest.hexdigest(), name, width, height)
+PY
 }
 
 # Renders are JPEGs, except the flat-coloured masks, which must stay exact.
@@ -60,18 +81,24 @@ ext_of() { case "$1" in *-mask) echo png ;; *) echo jpg ;; esac; }
 
 mkdir -p "$out/renders"
 todo=()
-kept=0
-while read -r name width height; do
-  hash="$(render_hash "$name" "$width" "$height")"
+kept=()
+declare -A known=()
+if [ -f "$here/renders/hashes.txt" ]; then
+  while IFS= read -r line; do known[$line]=1; done <"$here/renders/hashes.txt"
+fi
+hashes="$(render_hashes)" || fail "the renders' hashes could not be worked out (scenes from house.py)"
+while read -r hash name width height; do
+  [ -n "$name" ] || continue
   echo "$hash $name" >>"$out/renders/hashes.txt"
-  if [ -f "$here/renders/$name.$(ext_of "$name")" ] && grep -qx "$hash $name" "$here/renders/hashes.txt" 2>/dev/null; then
-    cp "$here/renders/$name.$(ext_of "$name")" "$out/renders/"
-    kept=$((kept + 1))
+  case "$name" in *-mask) ext=png ;; *) ext=jpg ;; esac
+  if [ -f "$here/renders/$name.$ext" ] && [ -n "${known["$hash $name"]:-}" ]; then
+    kept+=("$here/renders/$name.$ext")
   else
     todo+=("$name $width $height")
   fi
-done <"$out/scenes/renders.txt"
-step "$kept renders kept from content/disc/tour/renders, ${#todo[@]} to render"
+done <<<"$hashes"
+[ ${#kept[@]} -eq 0 ] || cp "${kept[@]}" "$out/renders/"
+step "${#kept[@]} renders kept from content/disc/tour/renders, ${#todo[@]} to render"
 
 if [ ${#todo[@]} -gt 0 ]; then
   need povray povray
