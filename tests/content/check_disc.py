@@ -413,18 +413,42 @@ def check_item(disc, tables, code, what, problems, seen_bubbles):
 # The helper that reads a sequence as the title does, writes it and reads it
 # back (--sequences), or None.
 SEQUENCE_TOOL = None
+# The sequences waiting for it: (code, base, text).
+PENDING_SEQUENCES = []
 
 
 def check_sequence_round_trip(code, base, text, problems):
+    """Queues the sequence for the helper, which reads every queued one in
+    a single run (run_sequence_round_trips): one start of the helper, not
+    one a sequence."""
+    if (code, base, text) not in PENDING_SEQUENCES:
+        PENDING_SEQUENCES.append((code, base, text))
+
+
+def run_sequence_round_trips(problems):
+    """The helper over every queued sequence; a problem for each that does
+    not read, write and read back the same."""
+    pending = PENDING_SEQUENCES[:]
+    del PENDING_SEQUENCES[:]
+    if not pending or not SEQUENCE_TOOL:
+        return
     with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "%d.txt" % base)
-        with open(path, "wb") as f:
-            f.write(text.encode("cp1252"))
-        run = subprocess.run([SEQUENCE_TOOL, path], capture_output=True, text=True)
-        words = run.stdout.split()
-        if len(words) < 2 or words[1] != "ok":
-            problems.error("%s sequence TEXT %d does not read, write and read back the same: %s"
-                           % (code, base, " ".join(words[2:]) or run.stderr.strip()))
+        paths = []
+        for k, (_, base, text) in enumerate(pending):
+            paths.append(os.path.join(tmp, "%d-%d.txt" % (k, base)))
+            with open(paths[-1], "wb") as f:
+                f.write(text.encode("cp1252"))
+        run = subprocess.run([SEQUENCE_TOOL] + paths, capture_output=True, text=True)
+        answers = {}
+        for line in run.stdout.splitlines():
+            words = line.split()
+            if words and words[0] in paths:
+                answers[words[0]] = words[1:]
+        for path, (code, base, _) in zip(paths, pending):
+            words = answers.get(path, [])
+            if not words or words[0] != "ok":
+                problems.error("%s sequence TEXT %d does not read, write and read back the same: %s"
+                               % (code, base, " ".join(words[1:]) or run.stderr.strip()))
 
 
 def check_sequence(disc, code, base, text, problems):
@@ -1447,6 +1471,7 @@ def main():
     if args.tool:
         check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems),
                        os.path.join(args.disc, "work"), problems)
+    run_sequence_round_trips(problems)
     counts = ", ".join("%s %d ids" % (n, len(a.entries)) for n, a in disc.archives.items())
     print("check_disc: %s" % counts)
     if problems.missing:
