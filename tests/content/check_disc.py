@@ -45,6 +45,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 """
 
 import argparse
+import hashlib
 import math
 import os
 import re
@@ -1001,11 +1002,17 @@ def check_key_fringes(disc, problems):
             for mtype, data in found:
                 if mtype != "RIX ":
                     continue
-                for key, rows in rix_frames_rgb(data, keyed_only=True):
-                    bad = fringe_pixel(key, rows)
+                if data not in FRINGES:
+                    FRINGES[data] = [(key, fringe_pixel(key, rows)) for key, rows in rix_frames_rgb(data, keyed_only=True)]
+                for key, bad in FRINGES[data]:
                     if bad:
                         problems.error("%s %d: pixel %d,%d %s blends with the key colour %s"
                                        % (name, mid, bad[0], bad[1], bad[2], key))
+
+
+# The findings of check_key_fringes by picture (its bytes): a process that
+# checks several discs (check_disc_faults.py) looks at each picture once.
+FRINGES = {}
 
 
 def fringe_pixel(key, rows):
@@ -1133,23 +1140,47 @@ def check_overlays(disc, tables, problems, plan_lines=None):
 
 
 # ---------------------------------------------------------------- text fits
+# TextMeasure's measures: {(font and wrap, text): (width, height)}.
+MEASURED = {}
+
+
 class TextMeasure:
     """The title's own measure of texts: ostrevan-tool text measure, in a
     system face (FACE,SIZE[,bold]) as the disc's stages draw texts into
     pictures, or in one of the disc's picture fonts (index 0..11: glyphs
     500 + i, metrics 520 + i in QV_GUI) as the screens draw texts."""
 
-    def __init__(self, tool, disc_dir, problems):
+    def __init__(self, tool, disc_dir, problems, disc=None):
         self.tool = tool
         self.gui = os.path.join(disc_dir, ARCHIVES["QV_GUI"])
         self.problems = problems
-        self.cache = {}
+        # Measures by font, wrap and text, kept for the process (a process
+        # may check several discs): a picture font is known by its glyphs'
+        # and metrics' bytes, so a disc with other fonts is measured afresh.
+        self.cache = MEASURED
+        self.disc = disc
+        self.fonts = {}
+
+    def font_key(self, face, picture):
+        if face:
+            return face
+        if picture not in self.fonts:
+            digest = hashlib.sha256()
+            gui = self.disc.archives["QV_GUI"] if self.disc else None
+            if gui is None:
+                digest.update(self.gui.encode())  # no disc at hand: the archive's path
+            else:
+                for mid in (500 + picture, 520 + picture):
+                    for mtype, data in gui.entries.get(mid, []):
+                        digest.update(mtype.encode() + struct.pack("<I", len(data)) + data)
+            self.fonts[picture] = "picture font %d %s" % (picture, digest.hexdigest())
+        return self.fonts[picture]
 
     def widths(self, texts, face=None, picture=None, wrap=None):
         """{text: (width, height)} in the face or the picture font, on one
         line or broken into lines of the wrap width; {} when the tool does
         not answer (a problem)."""
-        key = (face or "picture font %d" % picture) + (" wrapped at %d" % wrap if wrap else "")
+        key = self.font_key(face, picture) + (" wrapped at %d" % wrap if wrap else "")
         todo = sorted({t for t in texts if (key, t) not in self.cache})
         if todo:
             option = ["--font", face] if face else ["--picture-font", "%s,%d,%d" % (self.gui, 500 + picture, 520 + picture)]
@@ -1437,7 +1468,13 @@ def check_text_fit(disc, tables, measure, work, problems):
                                 [fields[5].strip()], x1 - x0 - inset, face=face)
 
 
-def main():
+def main(argv=None):
+    """Checks the disc; ARGV (default the command line's) as for the
+    command. Callable more than once in one process (check_disc_faults.py):
+    each call starts from empty findings."""
+    HOTSPOT_TEXTS.clear()
+    BUBBLE_INFO.clear()
+    del PENDING_SEQUENCES[:]
     parser = argparse.ArgumentParser()
     parser.add_argument("--disc", required=True)
     parser.add_argument("--build", action="store_true")
@@ -1445,7 +1482,7 @@ def main():
     parser.add_argument("--parser", required=True)
     parser.add_argument("--partial", action="store_true")
     parser.add_argument("--sequences", help="disc-sequence-roundtrip: each slide show's sequence read, written, read back")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     global SEQUENCE_TOOL
     SEQUENCE_TOOL = args.sequences
     if args.build:
@@ -1469,7 +1506,7 @@ def main():
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
     if args.tool:
-        check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems),
+        check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc),
                        os.path.join(args.disc, "work"), problems)
     run_sequence_round_trips(problems)
     counts = ", ".join("%s %d ids" % (n, len(a.entries)) for n, a in disc.archives.items())

@@ -5,20 +5,28 @@ Takes the disc that content.SampleDisc built, makes one faulty archive per
 case (the language archive or the interface archive: a line of its build
 script changed, removed or added, or a source replaced) with ostrevan-tool, and runs check_disc.py on a copy of the
 disc holding it: each case must fail with its message, and the untouched disc
-must pass.
+must pass. The checks run in this process (check_disc.main), one after
+another, so that what does not change from disc to disc (the pictures' key
+fringes, the texts' measures) is worked out once.
 
 Usage: check_disc_faults.py --disc DIR --tool TOOL --parser PARSER [--partial]
 """
 
 import argparse
+import contextlib
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import traceback
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_disc  # noqa: E402
 
 # (name, edit of the QV_DE build script, expected message). An edit is a list
 # of (pattern, replacement) applied to the script's lines; "+" appends a line.
@@ -120,11 +128,19 @@ def build_case(work, edits, out, archive="QV_DE"):
 
 
 def run_check(disc, args):
-    command = [sys.executable, os.path.join(HERE, "check_disc.py"), "--disc", disc, "--parser", args.parser,
-               "--tool", TOOL]
+    """check_disc.py on DISC, in this process: its status and what it
+    printed (a check that raises fails, with its traceback as the output)."""
+    argv = ["--disc", disc, "--parser", args.parser, "--tool", TOOL]
     if args.partial:
-        command.append("--partial")
-    return subprocess.run(command, capture_output=True, text=True)
+        argv.append("--partial")
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        try:
+            status = check_disc.main(argv)
+        except Exception:  # noqa: BLE001 - a crash on a faulty disc is a failed check
+            traceback.print_exc(file=out)
+            status = 1
+    return types.SimpleNamespace(returncode=status, stdout=out.getvalue())
 
 
 def main():
