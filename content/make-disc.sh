@@ -165,20 +165,26 @@ for name in "${stages[@]}"; do
 done
 
 failed=()
+count() { find "$work/$1" -type f | wc -l; }
 for name in "${stages[@]}"; do
-  count() { find "$work/$1" -type f | wc -l; }
-  if [ -n "${pids[$name]:-}" ]; then
-    if wait "${pids[$name]}"; then
-      echo "[stage $name] made $(count "$name") files in $(cat "$cache/$name.seconds") s"
-    else
-      failed+=("$name")
-      {
-        echo "[stage $name] FAILED; the end of its log $work/$name.log:"
-        tail -n 15 "$work/$name.log" | sed 's/^/    /'
-      } >&2
-    fi
+  [ -n "${pids[$name]:-}" ] || echo "[stage $name] unchanged: $(count "$name") files"
+done
+# Each stage's line as it ends.
+declare -A stage_of=()
+for name in "${!pids[@]}"; do stage_of[${pids[$name]}]=$name; done
+while [ ${#stage_of[@]} -gt 0 ]; do
+  status=0
+  wait -n -p ended "${!stage_of[@]}" || status=$?
+  name=${stage_of[$ended]}
+  unset "stage_of[$ended]"
+  if [ "$status" -eq 0 ]; then
+    echo "[stage $name] made $(count "$name") files in $(cat "$cache/$name.seconds") s"
   else
-    echo "[stage $name] unchanged: $(count "$name") files"
+    failed+=("$name")
+    {
+      echo "[stage $name] FAILED; the end of its log $work/$name.log:"
+      tail -n 15 "$work/$name.log" | sed 's/^/    /'
+    } >&2
   fi
 done
 [ ${#failed[@]} -eq 0 ] || die "stage(s) ${failed[*]} failed; no archive was changed"

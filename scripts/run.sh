@@ -29,10 +29,11 @@ source scripts/ccache-env.sh
 step() { echo "run.sh: $* ($(date +%H:%M:%S))"; }
 if [ -f "$BUILD_DIR/build.ninja" ]; then
   step "configuring $BUILD_DIR (already configured: quick)"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 else
-  step "configuring a new optimised build in $BUILD_DIR (CMake looks for the compilers and libraries: about a minute)"
+  step "configuring a new optimised build in $BUILD_DIR (CMake looks for the compilers and libraries: about a minute; its findings follow)"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 
 if [ "$MODE" = demo ]; then
   step "compiling ostrevan-tool and ostrevan-app-demo (a first build takes minutes; Ninja counts the steps)"
