@@ -106,12 +106,29 @@ class Problems:
 
 
 # ---------------------------------------------------------------- archives
+# Archives read so far, by name and content: (entries, the problems found).
+# A process that checks several discs (check_disc_faults.py, where most
+# archives are the same from disc to disc) takes each apart once.
+ARCHIVES_READ = {}
+
+
 class Archive:
     def __init__(self, name, path, problems):
         self.name = name
-        self.entries = {}  # id -> list of (type, bytes)
         with open(path, "rb") as f:
             data = f.read()
+        key = (name, hashlib.sha256(data).digest())
+        if key not in ARCHIVES_READ:
+            found = Problems(False)
+            self.read(data, found)
+            ARCHIVES_READ[key] = (self.entries, found.errors)
+        self.entries, errors = ARCHIVES_READ[key]
+        for text in errors:
+            problems.error(text)
+
+    def read(self, data, problems):
+        name = self.name
+        self.entries = {}  # id -> list of (type, bytes)
         if len(data) < 8:
             problems.error("%s: shorter than its header" % name)
             return
