@@ -68,7 +68,6 @@ class AnimatedMaskControl : public VMaskControl, public VTask {
 
   int32_t GetCurrentFrame() const { return current_; }
   void SetSelectedMask(int32_t index) { selected_ = index; }
-  int32_t GetSelectedMask() const { return selected_; }
   void SetInputLocked(bool locked) { inputLocked_ = locked; }
   bool IsInputLocked() const { return inputLocked_; }
   void SetSelectable(bool enabled) { enabled_ = enabled; }
