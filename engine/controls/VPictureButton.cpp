@@ -191,6 +191,14 @@ bool VGenericPictureButton::SetEnabled(bool enabled) {
   return old;
 }
 
+void VGenericPictureButton::VisibilityChanged() {
+  if (IsShown() || !pointerInside_) return;
+  // Hidden under the pointer: the pointer has left it, so that shown again
+  // under a pointer it hears the pointer enter.
+  pointerInside_ = false;
+  FeedInput(kInputLeft);
+}
+
 bool VGenericPictureButton::HandleEvent(uint32_t code, uint32_t, uint32_t) {
   if (code == kEventEnabled) FeedInput(kInputEnabled);
   if (code == kEventDisabled) FeedInput(kInputDisabled);

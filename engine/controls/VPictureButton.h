@@ -48,6 +48,7 @@ class VGenericPictureButton : public VPictureControl {
   bool MouseMove(const VMouseEvent& event) override;
   bool UpdateCursor(const VMouseEvent& event) override;
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
+  void VisibilityChanged() override;
 
   virtual void SetState(int32_t oldState, int32_t newState, int32_t event);
   virtual int32_t GetEntryForState(int32_t state) const = 0;

@@ -1,6 +1,7 @@
 #include "title/modules/index/ViewerControlPanel.h"
 
 #include "engine/controls/ControlEvents.h"
+#include "engine/controls/PointerState.h"
 #include "engine/controls/VPictureButton.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/sound/SoundManager.h"
@@ -57,11 +58,19 @@ ViewerControlPanel::~ViewerControlPanel() {
 void ViewerControlPanel::ShowFirstButton() {
   pause_->SetVisible(false, false);
   play_->SetVisible(true, true);
+  RefreshPointer();
 }
 
 void ViewerControlPanel::ShowSecondButton() {
   play_->SetVisible(false, false);
   pause_->SetVisible(true, true);
+  RefreshPointer();
+}
+
+void ViewerControlPanel::RefreshPointer() {
+  // The button now under a still pointer hears it enter, so that the
+  // caption line names it and not the one it replaced.
+  if (IsVisible()) RefreshPointerState(*this);
 }
 
 bool ViewerControlPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t /*value2*/) {
@@ -75,6 +84,7 @@ bool ViewerControlPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t /*
       GetSoundManager().TriggerSound(kSoundPressed);
       play_->SetVisible(false, true);
       pause_->SetVisible(true, true);
+      RefreshPointer();
       SendControlEvent(*this, kOwnerPlay, 0);
       return true;
     }
@@ -82,6 +92,7 @@ bool ViewerControlPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t /*
       GetSoundManager().TriggerSound(kSoundPressed);
       pause_->SetVisible(false, true);
       play_->SetVisible(true, true);
+      RefreshPointer();
       SendControlEvent(*this, kOwnerPause, 0);
       return true;
     }

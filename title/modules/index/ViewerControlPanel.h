@@ -1,7 +1,9 @@
 // The strip of buttons that controls the slide show or movie of a place on
 // the index screen: back to the start, and play and pause sharing one spot.
 // Variant 1 is drawn for a strip above a list row, variant 0 for one below
-// it (its buttons 8 pixels lower). It tells its parent with owner messages
+// it (its buttons 8 pixels lower). When play and pause replace each other
+// the pointer is looked at again, so that the caption names the button now
+// under it. It tells its parent with owner messages
 // 123 (play), 124 (pause) and 125 (back to the start), each with value 0.
 //
 // Sounds: effects 33 (a button activated) and 34 (the pointer came over a
@@ -48,6 +50,9 @@ class ViewerControlPanel : public VControl {
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
 
  private:
+  // After a flip under a still pointer: the pointer is looked at again.
+  void RefreshPointer();
+
   int32_t variant_;
   VPictureButton* play_ = nullptr;
   VPictureButton* pause_ = nullptr;

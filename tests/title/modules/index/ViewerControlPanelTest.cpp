@@ -80,4 +80,36 @@ TEST_F(ViewerControlPanelTest, PlayAndPauseReplaceEachOtherAndBackToTheStartChan
   EXPECT_EQ(bench->log, (std::vector<std::string>{"28 14996"}));
 }
 
+// Play and pause flip under a pointer that stays where it clicked: the
+// button now there hears the pointer enter (28), so the caption line names
+// it and not the one that went. Also when the screen flips them (the film
+// started or ended).
+TEST_F(ViewerControlPanelTest, AFlipUnderAStillPointerNamesTheButtonNowThere) {
+  OpenIndexDisc();
+  if (HasFatalFailure()) return;
+  ViewerControlPanel* strip = Make(ViewerControlPanel::kVariantBelow);
+  const VRect spot = strip->GetPlayButton()->GetBounds();
+  const int32_t x = 100 + spot.left + 4, y = 200 + spot.top + 4;
+  auto entered = [this](const char* id) {
+    int32_t n = 0;
+    for (const std::string& line : bench->log) n += line == std::string("28 ") + id ? 1 : 0;
+    return n;
+  };
+  bench->clock().SetStepPerRead(1);  // a pressed button shows for a while
+  bench->Move(x, y);
+  ASSERT_EQ(entered("14996"), 1) << "the pointer over play";
+  bench->log.clear();
+  bench->Click(x, y);
+  EXPECT_EQ(entered("14997"), 1) << "pause named after the click on play";
+  bench->log.clear();
+  bench->Click(x, y);
+  EXPECT_EQ(entered("14996"), 1) << "play named after the click on pause";
+  strip->ShowSecondButton();
+  EXPECT_EQ(entered("14997"), 1) << "the film started";
+  bench->log.clear();
+  strip->ShowFirstButton();
+  EXPECT_EQ(entered("14996"), 1) << "the film ended";
+  delete strip;
+}
+
 }  // namespace
