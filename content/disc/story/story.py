@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The storylines of the Ostrevan Haus: seven storylines, three timelines and
-the events along them, 1601-1942.
+the events along them, 1601-1978.
 
     story.py texts OUTDIR     write the STORYLINE, TIMELINE and EVENT scripts,
                               titles and card texts (code page 1252) and the
@@ -90,6 +90,11 @@ EVENTS = [
     (31, (12, 9, 1927), "Maueranker", 1, 6, "SH003"),
     (32, (1, 9, 1939), "Kriegsbeginn", 3, 7, "VI001"),
     (33, (14, 3, 1942), "Auslagerung", 1, 7, "SH001"),
+    # After the screen's opening date (1 June 1942), on every timeline: the
+    # view opens with events ahead of it and behind it.
+    (34, (8, 5, 1945), "Kriegsende", 3, 7, "VI001"),
+    (35, (3, 10, 1950), "Stadtarchiv", 2, 6, "SH003"),
+    (36, (2, 5, 1978), "Sanierung", 1, 6, "SH003"),
 ]
 
 def storyline_base(n):
@@ -131,7 +136,7 @@ def check():
     for n, (d, m, y), text, tl, st, info in EVENTS:
         where = "EV%03d" % n
         assert 1 <= m <= 12 and 1 <= d <= days_in_month(m, y), "%s: no such date %d.%d.%d" % (where, d, m, y)
-        assert 1600 <= y <= 1942, "%s: year %d outside 1600-1942" % (where, y)
+        assert 1600 <= y <= 1998, "%s: year %d outside 1600-1998" % (where, y)
         assert tl in timelines, "%s: no timeline %d" % (where, tl)
         assert st is None or st in storylines, "%s: no storyline %d" % (where, st)
         assert info[:2] in ("SH", "VI") and info[2:].isdigit(), "%s: INFO %s is not a viewer item" % (where, info)
