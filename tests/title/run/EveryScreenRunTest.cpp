@@ -300,7 +300,7 @@ TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
              {"items-03-event-slide-show", "item-shown SH003", 1, 3000, kStorylineViewerSlides},
              {"items-04-relations-text", "script-done 3 ", 2, 12000, kNothingMoves},
              {"items-05-parlour", "bubble-entered BU003", 1, 3000, kNothingMoves}},
-            {"screen-shown 2", "storyline-shown EV029", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
+            {"screen-shown 2", "storyline-shown EV036", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
              "panel 8193"}});
 }
 
