@@ -1276,6 +1276,10 @@ ROOM_TITLE = (170, 30, 5)
 # month's name (TEXT 18001-18012) in 80.
 STORY_TITLE = (135, 32, 7)
 STORY_YEAR, STORY_DAY, STORY_MONTH, STORY_FONT = 30, 17, 80, 7
+# The storyline screen's date readout, in picture font 4: the year with its
+# comma in 48, the day with its point in 26, the month's name in 100. The
+# date travels through every day between the events' years.
+READOUT_YEAR, READOUT_DAY, READOUT_MONTH, READOUT_FONT = 48, 26, 100, 4
 # The tour's info panel: the list of the aspects of the house (TEXT base + 1
 # of category table 9), 190 wide, rows 10 in, picture font 2.
 INFO_LIST = (190 - 10, 2)
@@ -1436,6 +1440,13 @@ def check_text_fit(disc, tables, measure, work, problems):
     measure.fit("storyline screen", "year", years, STORY_YEAR, picture=STORY_FONT)
     measure.fit("storyline screen", "day", days, STORY_DAY, picture=STORY_FONT)
     measure.fit("storyline screen", "month", months, STORY_MONTH, picture=STORY_FONT)
+    if years:
+        numbers = [int(y.rstrip(",")) for y in years]
+        every_year = ["%d," % y for y in range(min(numbers) - 1, max(numbers) + 2)]
+        measure.fit("storyline screen", "readout year", every_year, READOUT_YEAR, picture=READOUT_FONT)
+        measure.fit("storyline screen", "readout day", ["%d." % d for d in range(1, 32)], READOUT_DAY,
+                    picture=READOUT_FONT)
+        measure.fit("storyline screen", "readout month", months, READOUT_MONTH, picture=READOUT_FONT)
     info = []
     for base in tables.get(9, []):
         if base > 0:

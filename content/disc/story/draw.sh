@@ -10,6 +10,22 @@ INK='#3a2412'
 SHINE='#fbefc0'
 KEY='#ff00ff'
 BRASS='gradient:#f1d98e-#8c6623'
+PLAQUE='#33251a'
+
+# plaques [DX DY [readout]]: the dark plaques under the bands' light date
+# and title texts (window coordinates, shifted by -DX, -DY), as draw
+# primitives: the upper band's and the storyline panel's texts (x 465-600,
+# y 32-83), the middle band's (48-183, 201-253), the lowest band's (17-152,
+# 280-331); with "readout" the date readout's (400-579, 110-130) as well,
+# which stands on the backdrop.
+plaques() {
+  local dx=${1:-0} dy=${2:-0} r rects=("458 27 606 87" "42 196 190 258" "11 279 159 338")
+  [ "${3:-}" = readout ] && rects+=("410 106 580 133")
+  for r in "${rects[@]}"; do
+    read -r x0 y0 x1 y1 <<<"$r"
+    echo "roundrectangle $((x0 - dx)),$((y0 - dy)) $((x1 - dx)),$((y1 - dy)) 4,4"
+  done
+}
 
 # save IN OUT: IN (any picture ImageMagick reads) as a 24-bit BMP.
 save() { "${im[@]}" "$1" -alpha off -type truecolor "BMP3:$2"; }
@@ -79,30 +95,35 @@ plate() {
 }
 
 # screen OUT0 OUT1 OUT2: the storyline screen's background, 640 x 480, cut
-# into the three bands (heights 138, 135, 207): an oak board with a dark
-# parchment panel per band, its motif and a brass plate with its name. The
-# lowest band's plate sits above the strip's module selector (window y 390):
-# its top left holds the band's date and title, and below y 390 the strip
-# would cover the plate but for a sliver beside the selector.
+# into the three bands (heights 138, 135, 207): an oak board with a light
+# parchment panel per band, on which the cards' black titles read, its motif
+# in faint lines and a brass plate with its name. The bands' dates and
+# titles, light, stand on dark plaques: the upper band's (and the storyline
+# panel's) at the right, the middle band's and the lowest band's at the
+# left. The lowest band's plate sits above the strip's module selector
+# (window y 390), below y 390 the strip would cover it but for a sliver
+# beside the selector; the middle band's is short, left of where the
+# storyline view's film stands (from x 82).
 screen() {
   wood 640 480 21 screen.wood.bmp
-  paper 628 128 31 '#2a1d12' '#4a3523' screen.p0.bmp
-  paper 628 125 32 '#1f2216' '#3d3f2a' screen.p1.bmp
-  paper 628 197 33 '#1a1f24' '#34404a' screen.p2.bmp
+  paper 628 128 31 '#d6c49c' '#eee2c4' screen.p0.bmp
+  paper 628 125 32 '#cdcfac' '#e6e7cc' screen.p1.bmp
+  paper 628 197 33 '#c3ccd2' '#e1e7ea' screen.p2.bmp
   plate 150 17 "Das Haus" screen.l0.bmp 11
-  plate 150 24 "Die Stadt" screen.l1.bmp
+  plate 72 20 "Die Stadt" screen.l1.bmp 11
   plate 150 24 "Die Welt" screen.l2.bmp
   "${im[@]}" screen.wood.bmp \
-    \( screen.p0.bmp -fill none -stroke '#8a6c4a' -strokewidth 1.5 -draw "$(motif_house 540 6)" \) -geometry +6+5 -composite \
-    \( screen.p1.bmp -fill none -stroke '#7c7a55' -strokewidth 1.5 -draw "$(motif_town 400 40)" \) -geometry +6+143 -composite \
-    \( screen.p2.bmp -fill none -stroke '#6a7c8c' -strokewidth 1.5 -draw "$(motif_world 540 120 60)" \) -geometry +6+278 -composite \
+    \( screen.p0.bmp -fill none -stroke '#b9a57c' -strokewidth 1.5 -draw "$(motif_house 540 6)" \) -geometry +6+5 -composite \
+    \( screen.p1.bmp -fill none -stroke '#aeb08a' -strokewidth 1.5 -draw "$(motif_town 400 40)" \) -geometry +6+143 -composite \
+    \( screen.p2.bmp -fill none -stroke '#a2b0bc' -strokewidth 1.5 -draw "$(motif_world 540 120 60)" \) -geometry +6+278 -composite \
     -fill none -stroke '#8c6623' -strokewidth 2 \
     -draw "rectangle 5,4 634,133" -draw "rectangle 5,142 634,268" -draw "rectangle 5,277 634,475" \
     -stroke '#f1d98e' -strokewidth 1 \
-    -draw "rectangle 6,5 633,132" -draw "rectangle 6,143 633,267" -draw "rectangle 6,278 633,474" -stroke none \
+    -draw "rectangle 6,5 633,132" -draw "rectangle 6,143 633,267" -draw "rectangle 6,278 633,474" \
+    -fill "$PLAQUE" -stroke '#8c6623' -draw "$(plaques)" -stroke none \
     screen.whole.bmp
   "${im[@]}" screen.whole.bmp \( screen.l0.bmp -transparent "$KEY" \) -geometry +60+6 -composite \
-    \( screen.l1.bmp -transparent "$KEY" \) -geometry +18+148 -composite \
+    \( screen.l1.bmp -transparent "$KEY" \) -geometry +7+149 -composite \
     \( screen.l2.bmp -transparent "$KEY" \) -geometry +18+356 -composite screen.bmp
   save 'screen.bmp[640x138+0+0]' "$1"
   save 'screen.bmp[640x135+0+138]' "$2"
@@ -112,18 +133,20 @@ screen() {
 
 # backdrop OUT: the house as an old engraving, 360 x 281, behind the three
 # bands (at window 221,17). The bands' rulers, posts, arrows and cards run
-# over almost all of it, so the engraving is only a shade lighter than its
-# dark ground and its edge a dark line: calm under the bands, with the cards
-# and their titles standing out over it. "ANNO 1652" stands a little
-# lighter in the one row the bands leave free, between the middle band's
-# ruler and the lower band's (window y 254-273, rows 237-256 here).
+# over almost all of it, so it is light parchment with the engraving only a
+# shade darker: calm under the bands, with the cards' black titles reading
+# over it; the dark plaques of the screen lie under the upper band's texts
+# and the date readout, which stand on it. "ANNO 1652" stands in the one
+# row the bands leave free, between the middle band's ruler and the lower
+# band's (window y 254-273, rows 237-256 here).
 backdrop() {
   local w=360 h=281
-  paper "$w" "$h" 41 '#21170e' '#3b2a1a' "$1.p.bmp"
-  "${im[@]}" "$1.p.bmp" -fill none -stroke '#3f2f1f' -strokewidth 1 \
+  paper "$w" "$h" 41 '#d8c8a2' '#ece0c2' "$1.p.bmp"
+  "${im[@]}" "$1.p.bmp" -fill none -stroke '#bfa97f' -strokewidth 1 \
     -draw "translate 60,30 scale 2,1.9 $(motif_house 0 0)" \
     -stroke none -fill '#6e5638' -font "$FONT_SERIF_BOLD" -pointsize 11 -gravity North -annotate +0+241 "ANNO 1652" \
-    -gravity NorthWest -fill none -stroke '#150c05' -strokewidth 2 -draw "rectangle 1,1 $((w - 2)),$((h - 2))" \
+    -gravity NorthWest -fill "$PLAQUE" -stroke '#8c6623' -draw "$(plaques 221 17 readout)" \
+    -fill none -stroke '#6e5638' -strokewidth 2 -draw "rectangle 1,1 $((w - 2)),$((h - 2))" \
     -alpha off -type truecolor "BMP3:$1"
   rm -f "$1.p.bmp"
 }
@@ -132,7 +155,7 @@ backdrop() {
 # band's scale (its top 20 rows); the rest is the key colour.
 ribbon() {
   "${im[@]}" -size 345x285 xc:"$KEY" \
-    \( -size 345x20 gradient:'#5a4430-#2a1d12' -fill '#8c6623' -draw "rectangle 0,0 344,1" -draw "rectangle 0,18 344,19" \) \
+    \( -size 345x20 gradient:'#a88c64-#dccca8' -fill '#8c6623' -draw "rectangle 0,0 344,1" -draw "rectangle 0,18 344,19" \) \
     -geometry +0+0 -composite -alpha off -type truecolor "BMP3:$1"
 }
 
@@ -234,14 +257,16 @@ arrow() {
 }
 
 # board OUT: the small oak board behind the next and previous buttons,
-# 171 x 131, rounded, with a brass edge.
+# 171 x 131, rounded, with a brass edge, drawn in its top left 54 x 74 only
+# (window x 455-508, y 96-169), the rest the key colour: the storyline
+# panel's cards run from x 510 on, and the item viewer's side bar begins at
+# y 179.
 board() {
   wood 171 131 61 "$1.wood.bmp"
   "${im[@]}" -size 171x131 xc:"$KEY" \
-    \( "$1.wood.bmp" -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 169,129 10,10" \
-       -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 3,3 167,127 9,9" -stroke none \
-       -fill '#e8d2a0' -font "$FONT_SERIF_BOLD" -pointsize 10 -annotate +50+20 "später" -annotate +50+39 "früher" \) \
-    \( -size 171x131 xc:black +antialias -fill white -draw "roundrectangle 0,0 170,130 11,11" -threshold 50% \) \
+    \( "$1.wood.bmp" -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 52,72 8,8" \
+       -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 3,3 50,70 7,7" \) \
+    \( -size 171x131 xc:black +antialias -fill white -draw "roundrectangle 0,0 53,73 8,8" -threshold 50% \) \
     -composite -alpha off -type truecolor "BMP3:$1"
   rm -f "$1.wood.bmp"
 }

@@ -32,7 +32,10 @@ fi
 
 # An event's card text is drawn turned by 45 degrees in picture font 3
 # (DejaVu Serif Bold 14) and cut a letter at a time while it is wider than
-# 92 pixels: every text must fit whole.
+# 92 pixels: every text must fit whole. The storyline panel's cards end at
+# x 622 and begin 20 + that width left of it; with an item open, the
+# viewer's side bar ends at x 515: a text of at most 85 pixels keeps the
+# card clear of it.
 "$py" "$here/story.py" cards | "$py" -c '
 import math, sys
 from PIL import ImageFont
@@ -41,8 +44,8 @@ for line in sys.stdin:
     text = line.rstrip("\n") + " "
     left, top, right, bottom = font.getbbox(text)
     width = math.ceil((right - left + bottom - top) / math.sqrt(2))
-    if width > 92:
-        sys.exit("story: card text \"%s\" is %d pixels wide turned, more than 92" % (text.strip(), width))
+    if width > 85:
+        sys.exit("story: card text \"%s\" is %d pixels wide turned, more than 85" % (text.strip(), width))
 ' "$serif_bold"
 
 jobs="$out/jobs.txt"
@@ -160,19 +163,26 @@ for name in sys.stdin.read().split():
     if fringe:
         sys.exit("story: %s has %d pixels blended with the key colour" % (name, fringe))
 '
-# The backdrop (14030) lies under the bands: outside the free row of its
-# lettering (rows 237-256) nothing of it may be much lighter than its dark
-# ground (brightness 60 of 255 at most), so that the bands' rulers, posts,
-# arrows and cards read over a calm ground.
+# The backdrop (14030) lies under the bands: light parchment where the
+# cards' black titles turn (the middle band's from x 305 to 526 above its
+# scale, the upper band's left of its right end), dark under the light date
+# texts (the readout, the upper band's texts), so that both read.
 check_backdrop_calm() {
   "$py" - "$out/pic/14030.bmp" <<'PY'
 import sys
 from PIL import Image
 img = Image.open(sys.argv[1]).convert("L")
-w, h = img.size
-light = [(x, y) for y in range(h) if not 237 <= y <= 256 for x in range(w) if img.getpixel((x, y)) > 60]
-if light:
-    sys.exit("story: the backdrop 14030 has %d light pixels under the bands (the first at %d,%d)" % (len(light), *light[0]))
+def share(box, test):
+    x0, y0, x1, y1 = box
+    values = [img.getpixel((x, y)) for y in range(y0, y1) for x in range(x0, x1)]
+    return sum(1 for v in values if test(v)) / len(values)
+# (backdrop coordinates: the window's less 221, 17)
+for box in ((84, 126, 305, 220), (4, 22, 110, 116)):
+    if share(box, lambda v: v >= 150) < 0.95:
+        sys.exit("story: the backdrop 14030 is not light under the cards' titles at %s" % (box,))
+for box in ((193, 93, 358, 113), (244, 15, 358, 66)):
+    if share(box, lambda v: v <= 70) < 0.95:
+        sys.exit("story: the backdrop 14030 is not dark under the date texts at %s" % (box,))
 PY
 }
 check_backdrop_calm

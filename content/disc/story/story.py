@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The storylines of the Ostrevan Haus: seven storylines, three timelines and
-the events along them, 1601-1942.
+the events along them, 1601-1978.
 
     story.py texts OUTDIR     write the STORYLINE, TIMELINE and EVENT scripts,
                               titles and card texts (code page 1252) and the
@@ -67,29 +67,36 @@ EVENTS = [
     (8, (29, 9, 1652), "Kontor", 1, 3, "VI002"),
     (9, (2, 7, 1656), "Geburt", 1, 5, "VI003"),
     (10, (29, 2, 1672), "Weinkeller", 2, 3, "VI002"),
-    (11, (6, 4, 1672), "Hollandkrieg", 3, 7, "VI001"),
-    (12, (15, 6, 1672), "Hinrich stirbt", 1, 5, "VI003"),
+    (11, (6, 4, 1672), "Krieg 1672", 3, 7, "VI001"),
+    (12, (15, 6, 1672), "Hinrichs Tod", 1, 5, "VI003"),
     (13, (20, 6, 1672), "Testament", 1, 2, "VI001"),
     (14, (12, 5, 1683), "Hochzeit", 1, 5, "VI003"),
     (15, (12, 5, 1683), "Das Cembalo", 1, 5, "VI001"),
     (16, (1, 3, 1700), "Kalender", 3, 3, "VI002"),
     (17, (2, 9, 1721), "5 Uhr: Dach", 1, 4, "SH002"),
     (18, (2, 9, 1721), "2 Uhr: Feuer", 2, 4, "SH002"),
-    (19, (20, 9, 1721), "Ziegeldächer", 2, 4, "SH002"),
+    (19, (20, 9, 1721), "Ziegeldach", 2, 4, "SH002"),
     (20, (14, 1, 1722), "Neubau", 1, 4, "SH002"),
     (21, (30, 10, 1723), "Hinterhaus", 1, 1, "SH002"),
     (22, (8, 3, 1735), "Jacob erbt", 1, 2, "VI003"),
     (23, (29, 8, 1756), "Krieg 1756", 3, 7, "VI001"),
     (24, (11, 2, 1758), "Soldaten", 2, 7, "VI003"),
-    (25, (17, 4, 1811), "Haus verkauft", 1, 2, "VI001"),
+    (25, (17, 4, 1811), "Hausverkauf", 1, 2, "VI001"),
     (26, (18, 1, 1871), "Kaiserreich", 3, 7, "VI001"),
     (27, (6, 5, 1872), "Neue Diele", 1, 6, "VI002"),
     (28, (1, 10, 1899), "An die Stadt", 2, 2, "SH001"),
     (29, (2, 1, 1900), "Bibliothek", 2, 6, "SH001"),
     (30, (1, 8, 1914), "Weltkrieg", 3, 7, "VI001"),
     (31, (12, 9, 1927), "Maueranker", 1, 6, "SH003"),
-    (32, (1, 9, 1939), "Kriegsbeginn", 3, 7, "VI001"),
+    (32, (1, 9, 1939), "Krieg 1939", 3, 7, "VI001"),
     (33, (14, 3, 1942), "Auslagerung", 1, 7, "SH001"),
+    # After the screen's opening date (1 June 1942), on every timeline: the
+    # view opens with events ahead of it and behind it, the upper band's
+    # next one in view.
+    (34, (24, 6, 1942), "Luftschutz", 1, 7, "SH001"),
+    (35, (8, 5, 1945), "Kriegsende", 3, 7, "VI001"),
+    (36, (3, 10, 1950), "Stadtarchiv", 2, 6, "SH003"),
+    (37, (2, 5, 1978), "Sanierung", 1, 6, "SH003"),
 ]
 
 def storyline_base(n):
@@ -131,7 +138,7 @@ def check():
     for n, (d, m, y), text, tl, st, info in EVENTS:
         where = "EV%03d" % n
         assert 1 <= m <= 12 and 1 <= d <= days_in_month(m, y), "%s: no such date %d.%d.%d" % (where, d, m, y)
-        assert 1600 <= y <= 1942, "%s: year %d outside 1600-1942" % (where, y)
+        assert 1600 <= y <= 1998, "%s: year %d outside 1600-1998" % (where, y)
         assert tl in timelines, "%s: no timeline %d" % (where, tl)
         assert st is None or st in storylines, "%s: no storyline %d" % (where, st)
         assert info[:2] in ("SH", "VI") and info[2:].isdigit(), "%s: INFO %s is not a viewer item" % (where, info)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "title/run/TitleRun.h"
 
@@ -39,6 +40,21 @@ long Difference(const Shot& a, const Shot& b, const Area& area) {
 
 double Brightness(const Shot& shot, const Area& area) {
   return shot.Brightness(area.left, area.top, area.right, area.bottom);
+}
+
+// How much redder than blue an area is on average: brass is (about 100),
+// the lowest band's pale blue parchment is not (below 0).
+double Brassiness(const Shot& shot, const Area& area) {
+  double sum = 0.0;
+  long count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const std::vector<int> p = shot.At(x, y);
+      sum += p[0] - p[2];
+      ++count;
+    }
+  }
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
 // The study's desk opens its detail photo; the pointer over its window names
@@ -86,9 +102,10 @@ TEST_F(ScreenRunTest, TheStorylineBandsNamePlateStandsClearOfTheStrip) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
   const Shot screen = TakeAfter(2500, "76-storyline");
-  // The band's dark blue parchment (about 50 bright); the brass plate is above 120.
-  EXPECT_LT(Brightness(screen, kBesideTheSelector), 90.0) << "a piece of the plate beside the selector";
-  EXPECT_GT(Brightness(screen, kLowestBandPlate), 110.0) << "the plate above the selector";
+  // The band's pale blue parchment is no redder than blue; the brass plate
+  // is far redder.
+  EXPECT_LT(Brassiness(screen, kBesideTheSelector), 30.0) << "a piece of the plate beside the selector";
+  EXPECT_GT(Brassiness(screen, kLowestBandPlate), 60.0) << "the plate above the selector";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 

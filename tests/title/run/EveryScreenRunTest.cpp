@@ -296,11 +296,11 @@ TEST_F(EveryScreenRunTest, TheStorylineAndCarouselTourEntersTheChosenPlace) {
 TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
   PlayTour({"items.mse",
             {{"items-01-storyline-last-event", "script-done 3 ", 1, 42000, kNothingMoves},
-             {"items-02-storyline-view", "storyline-shown EV029", 1, 3000, kNothingMoves},
+             {"items-02-storyline-view", "storyline-shown EV036", 1, 3000, kNothingMoves},
              {"items-03-event-slide-show", "item-shown SH003", 1, 3000, kStorylineViewerSlides},
              {"items-04-relations-text", "script-done 3 ", 2, 12000, kNothingMoves},
              {"items-05-parlour", "bubble-entered BU003", 1, 3000, kNothingMoves}},
-            {"screen-shown 2", "storyline-shown EV029", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
+            {"screen-shown 2", "storyline-shown EV036", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
              "panel 8193"}});
 }
 

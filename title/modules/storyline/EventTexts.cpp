@@ -18,12 +18,6 @@ namespace {
 
 const VRGBColor kTextColour(223, 214, 207);
 
-// The pixel width of a text in the font (0 without a font or text).
-int32_t WidthOf(VFont* font, const VString* text) {
-  if (font == nullptr || text == nullptr || text->GetLength() <= 0) return 0;
-  return font->GetTextWidth(text->GetChars(), text->GetLength());
-}
-
 VTextControl* MakeText(const VPoint& at, int32_t width, int32_t height, int32_t layer, int32_t alignment,
                        VGraphicObject* parent) {
   auto* text = new (std::nothrow) VTextControl(VControl::kAllocateId, at.x, at.y, layer, width, height, nullptr,
@@ -50,25 +44,11 @@ void EventTexts::SetTextIfChanged(VTextControl* control, const VString& text, bo
   if (copy != nullptr) control->SetText(copy, redraw);
 }
 
-int32_t EventTexts::PlaceDate(VTextControl* year, VTextControl* day, VTextControl* month, int32_t yearLeft,
-                              VFont* font, bool redraw) {
-  if (year == nullptr || day == nullptr || month == nullptr) return 0;
-  if (font == nullptr) return month->GetLeft(false);
-  const int32_t space = font->GetTextWidth(" ", 1);
-  const int32_t dayLeft = yearLeft + WidthOf(font, year->GetText()) + space;
-  const int32_t monthLeft = dayLeft + WidthOf(font, day->GetText()) + space;
-  year->MoveTo(VPoint(yearLeft, year->GetTop(false)), false, redraw, false);
-  day->MoveTo(VPoint(dayLeft, day->GetTop(false)), false, redraw, false);
-  month->MoveTo(VPoint(monthLeft, month->GetTop(false)), false, redraw, false);
-  return monthLeft;
-}
-
 EventTexts::EventTexts(const Placement& placement, int32_t firstLayer, VGraphicObject* parent) : placement_(placement) {
   title_ = MakeText(placement.title, 135, 32, firstLayer, 1, parent);
   year_ = MakeText(placement.year, 30, 16, firstLayer + 1, 1, parent);
   month_ = MakeText(placement.month, 80, 16, firstLayer + 2, 1, parent);
-  // Left-aligned, so that PlaceDate puts the day's text where it wants it.
-  day_ = MakeText(placement.day, 17, 16, firstLayer + 3, 1, parent);
+  day_ = MakeText(placement.day, 17, 16, firstLayer + 3, 4, parent);
   // The mark takes its picture's size; without the picture it is an empty
   // control that shows nothing, and the texts still work.
   VPicture* picture = LoadShellPicture(kVisitedMark);
@@ -93,12 +73,12 @@ void EventTexts::Show(const EventRecord* event, bool redraw) {
   SetTextIfChanged(month_, month, redraw);
   SetTextIfChanged(day_, FormatDay(date), redraw);
   VFont* font = GetPictureFont(kFont);
-  const int32_t monthLeft = PlaceDate(year_, day_, month_, placement_.year.x, font, redraw);
-  const int32_t monthWidth = WidthOf(font, &month);
+  const int32_t monthWidth =
+      font != nullptr && month.GetLength() > 0 ? font->GetTextWidth(month.GetChars(), month.GetLength()) : 0;
   // The mark follows the month name; the control keeps its top. It is
   // taken away from its old place first, so that a redraw shows it moved.
   VRect bounds = mark_->GetBounds();
-  const int32_t x = placement_.markBaseX + (monthLeft - placement_.month.x) + monthWidth;
+  const int32_t x = placement_.markBaseX + monthWidth;
   const bool visited = event->GetEventKey().IsItemVisited();
   if (bounds.left != x) {
     mark_->SetVisible(false, redraw);

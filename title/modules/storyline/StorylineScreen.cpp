@@ -15,7 +15,6 @@
 #include "engine/controls/VTextControl.h"
 #include "engine/core/VString.h"
 #include "engine/graphics/PixelMapAttributes.h"
-#include "engine/graphics/VFont.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
@@ -44,11 +43,7 @@ namespace {
 constexpr double kSpeeds[4] = {1.0, 1.0, 1.0, 3.0};
 constexpr int32_t kPanelSpeed = 3;
 constexpr int32_t kFullLevel = 63;
-// The date readout is set in the bands' font (its own colour tells it
-// apart), its year ending where the year's box of 48 pixels at x 400 ends
-// and the day and month following one space apart.
-constexpr int32_t kReadoutFont = EventTexts::kFont;
-constexpr int32_t kReadoutYearRight = 448;
+constexpr int32_t kReadoutFont = 4;
 const VRGBColor kReadoutColour(173, 214, 132);
 // What each band redraws when the date changes, and the panel.
 const VRect kBandRects[3] = {VRect(43, 21, 397, 136), VRect(238, 137, 592, 253), VRect(207, 272, 563, 389)};
@@ -176,7 +171,7 @@ void StorylineScreen::BuildTimelineView() {
   VPictureFont* font = GetPictureFont(kReadoutFont);
   const VPoint at[3] = {{400, 110}, {479, 110}, {448, 110}};
   const int32_t widths[3] = {48, 100, 26};
-  const int32_t alignments[3] = {1, 1, 1};
+  const int32_t alignments[3] = {4, 1, 4};
   for (int32_t i = 0; i < 3; ++i) {
     readout_[i] = new (std::nothrow) VTextControl(kReadoutIds[i], at[i].x, at[i].y, layer_ + 9 + i, widths[i], 20,
                                                   nullptr, font, alignments[i], 1, false, 32767, this);
@@ -256,11 +251,9 @@ void StorylineScreen::InitDates() {
   earliestDate_ = VTime(1999, 1, 1, 12);
   latestDate_ = VTime(1799, 1, 1, 12);
   const TimelineBand* earliestBand = nullptr;
-  bool anyEvent = false;
   for (TimelineBand* band : bands_) {
     const TimelineRecord* record = band != nullptr ? band->GetTimelineRecord() : nullptr;
     if (record == nullptr || record->GetFirstEvent() == nullptr) continue;
-    anyEvent = true;
     if (band->GetFirstDate().IsBefore(earliestDate_)) {
       earliestDate_ = band->GetFirstDate();
       earliestBand = band;
@@ -271,21 +264,6 @@ void StorylineScreen::InitDates() {
   const int32_t span = earliestBand != nullptr ? earliestBand->GetSpan() : 0;
   openingDate_ = DayNumberToDate(DateToDayNumber(earliestDate_) - span);
   currentDate_ = VTime(1942, 6, 1, 12);
-  // The view lands on that date when the bands' events lie on both sides of
-  // it. Past the latest event (or before the earliest) every band would
-  // stand beyond its end, where travel onwards finds nothing and stops at
-  // once: it lands half a span short of the latest event instead (after the
-  // earliest), that event in view ahead of the date mark.
-  if (!anyEvent) return;
-  const int64_t earliest = DateToDayNumber(earliestDate_);
-  const int64_t latest = DateToDayNumber(latestDate_);
-  const int64_t landing = DateToDayNumber(currentDate_);
-  const int64_t half = std::max(span, 0) / 2;
-  if (landing >= latest) {
-    currentDate_ = DayNumberToDate(static_cast<int32_t>(std::max(earliest, latest - half)));
-  } else if (landing <= earliest) {
-    currentDate_ = DayNumberToDate(static_cast<int32_t>(std::min(latest, earliest + half)));
-  }
 }
 
 // ---- Showing and hiding -----------------------------------------------------------
@@ -561,14 +539,9 @@ void StorylineScreen::SetDateDayNumber(int32_t hours) { SetCurrentDate(DayNumber
 void StorylineScreen::SetCurrentDate(const VTime& date) {
   currentDate_ = date;
   if (state_ == 3) {
-    const VString year = FormatYear(date);
-    SetText(readout_[0], year);
+    SetText(readout_[0], FormatYear(date));
     SetText(readout_[1], FormatMonthName(date));
     SetText(readout_[2], FormatDay(date));
-    if (VFont* font = GetPictureFont(kReadoutFont)) {
-      const int32_t yearLeft = kReadoutYearRight - font->GetTextWidth(year.GetChars(), year.GetLength());
-      EventTexts::PlaceDate(readout_[0], readout_[2], readout_[1], yearLeft, font, true);
-    }
   }
   if (state_ == 2 || state_ == 3) {
     for (int32_t i = 0; i < 3; ++i) {

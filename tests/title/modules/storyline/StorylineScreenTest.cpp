@@ -22,10 +22,6 @@
 
 #include "StorylineScreenFixture.h"
 #include "engine/controls/VPictureButton.h"
-#include "engine/controls/VPictureFont.h"
-#include "engine/controls/VTextBox.h"
-#include "engine/controls/VTextControl.h"
-#include "engine/graphics/VFont.h"
 #include "engine/script/EventRecordHook.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
@@ -40,7 +36,6 @@
 #include "title/modules/storyline/TimelineBand.h"
 #include "title/shell/HistoryLog.h"
 #include "title/shell/ItemViewer.h"
-#include "title/shell/PictureFontTable.h"
 #include "title/shell/ScreenRegistry.h"
 
 namespace {
@@ -66,15 +61,7 @@ std::vector<std::string> RunModel(const std::string& python3, const std::string&
 
 using StorylineScreenTest = storylinetest::StorylineScreenFixture;
 
-std::string TextOf(VTextControl* text) {
-  const VString* s = text != nullptr ? text->GetText() : nullptr;
-  return s != nullptr && s->GetChars() != nullptr ? std::string(s->GetChars(), static_cast<size_t>(s->GetLength()))
-                                                  : "";
-}
-
-// From the strip: backgrounds, fly-in and the date run to where the view
-// lands (half a span short of the latest event, these events all lying
-// before 1 June 1942), then
+// From the strip: backgrounds, fly-in and the date run to 1 June 1942, then
 // 94 in state 3 (kind 2 from state 1). At an event: the panel's way, 94 in
 // state 6 (kind 5 from state 4) with the date on the event.
 TEST_F(StorylineScreenTest, OpensAtTheTimelineOrTheStorylineViewWith94) {
@@ -91,7 +78,7 @@ TEST_F(StorylineScreenTest, OpensAtTheTimelineOrTheStorylineViewWith94) {
   EXPECT_EQ(StatesSeen(), (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(screen->GetState(), 3);
   EXPECT_EQ(Logged(94), (std::vector<std::string>{"94 14434"}));
-  EXPECT_EQ(Hours(screen->GetCurrentDate()), Hours(VTime(1804, 2, 29)) - 3624 / 2);
+  EXPECT_EQ(Hours(screen->GetCurrentDate()), Hours(VTime(1942, 6, 1, 12)));
   EXPECT_EQ(screen->GetKind(), 2);
   for (size_t i = 0; i + 1 < kinds.size(); ++i) EXPECT_TRUE(kinds[i] == -1 || kinds[i] == 2);
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(screen->GetBand(i)->IsActive());
@@ -232,57 +219,7 @@ TEST_F(StorylineScreenTest, DateRunsFollowTheirClosedFormsOneAtATime) {
   EXPECT_EQ(Logged(95).size(), 1u);
 }
 
-class StorylineLandingTest : public storylinetest::StorylineScreenFixture {
- protected:
-  // Opens the world at the timeline view; the view must land at `landing`;
-  // resting on the forward arrow of band `forwardBand` (the one with the
-  // latest event) travels forward and stops on that band's last event.
-  void LandAndTravelForward(const std::vector<Event>& events, const VTime& landing, int32_t forwardBand) {
-    OpenWorld(events);
-    bench->clock().SetStepPerRead(0);
-    OpenAtTimelineView();
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(Hours(screen->GetCurrentDate()), Hours(landing));
-    TimelineBand* band = screen->GetBand(forwardBand);
-    const int32_t last = Hours(band->GetLastDate());
-    TakeSounds();
-    VRect arrow;
-    band->GetArrow(true)->GetGlobalBounds(arrow);
-    bench->Move(300, 470);
-    bench->Move((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
-    const int32_t start = Hours(screen->GetCurrentDate());
-    std::vector<int32_t> sounds;
-    for (int32_t passes = 0; passes < 3000 && Hours(screen->GetCurrentDate()) != last; ++passes) {
-      Pass(20);
-      const std::vector<int32_t> more = TakeSounds();
-      sounds.insert(sounds.end(), more.begin(), more.end());
-    }
-    EXPECT_GT(Hours(screen->GetCurrentDate()), start) << "travel forward moves the date";
-    EXPECT_EQ(Hours(screen->GetCurrentDate()), last) << "and stops on the band's last event";
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), StorylineScreen::kEndSound), 1);
-  }
-};
-
-// Where the view lands: on 1 June 1942 at noon when the bands' events lie
-// on both sides of it; past the latest event (or before the earliest) half
-// a span (1812 hours) short of it (after it), so that travel from there
-// goes on both ways and travel forward reaches the latest event.
-TEST_F(StorylineLandingTest, EventsAllBefore1942) {
-  LandAndTravelForward(
-      {{1, "15 6 1672", "Hochzeit", 1, 1}, {11, "1 5 1700", "Krieg", 2, 4}, {21, "3 3 1800", "Brand", 3, 7}},
-      DayNumberToDate(Hours(VTime(1800, 3, 3)) - 1812), 2);
-}
-TEST_F(StorylineLandingTest, EventsAround1942) {
-  LandAndTravelForward({{1, "15 6 1672", "Hochzeit", 1, 1}, {11, "1 5 1950", "Krieg", 2, 4}}, VTime(1942, 6, 1, 12),
-                       1);
-}
-TEST_F(StorylineLandingTest, EventsAllAfter1942) {
-  LandAndTravelForward({{1, "15 6 1972", "Hochzeit", 1, 1}, {2, "1 5 1990", "Taufe", 1, 1}},
-                       DayNumberToDate(Hours(VTime(1972, 6, 15)) + 1812), 0);
-}
-
-// Resting on band 0's backward arrow travels from where the view lands back
-// to the band's
+// Resting on band 0's backward arrow travels from 1942 back to the band's
 // first event: sound 35 whenever the date has gone more than 250 hours
 // since the last, sound 38 once on arrival exactly at the first event; a
 // further try there does not move.
@@ -405,68 +342,6 @@ TEST_F(StorylineScreenTest, HidePlaysTheAnimationsBackwardsThenReports95) {
   EXPECT_FALSE(screen->GetStorylinePanel()->IsVisible());
   const VTime start = DayNumberToDate(Hours(screen->GetStorylinePanel()->GetFirstDate()) - screen->GetStorylinePanel()->GetSpan());
   EXPECT_EQ(Hours(screen->GetCurrentDate()), Hours(start));
-}
-
-// The dates on the screen are written as dates are: the readout and each
-// band's date in the one picture font of the bands' texts (7, not the
-// strip link's 4, which the disc makes in another face), the day one
-// space after the year's text and the month one space after the day's,
-// for a day of one digit and of two. The readout's year ends where its
-// box ends (x 448); a band's year stays where the band puts it.
-TEST_F(StorylineScreenTest, DatesAreSetInTheBandsFontOneSpaceApart) {
-  // Fonts 4 and 7 as the sample disc makes them.
-  for (const char* line : {"504 -11 \"DejaVu Sans\" 11 0", "524 -11 \"DejaVu Sans\" 11 0",
-                           "507 -11 \"Liberation Serif\" 12 0", "527 -11 \"Liberation Serif\" 12 0"}) {
-    extraLines.push_back(line);
-  }
-  OpenStandardWorld();
-  VFont* font = GetPictureFont(EventTexts::kFont);
-  ASSERT_NE(font, nullptr);
-  ASSERT_NE(GetPictureFont(4), font);
-  MakeTimelineScreen();
-  screen->Show();
-  ASSERT_TRUE(RunUntil([&] { return !Logged(94).empty(); }));
-  ASSERT_EQ(screen->GetState(), 3);
-  auto text = [&](int32_t id) { return dynamic_cast<VTextControl*>(screen->FindById(id, true)); };
-  VTextControl* year = text(StorylineScreen::kReadoutIds[0]);
-  VTextControl* month = text(StorylineScreen::kReadoutIds[1]);
-  VTextControl* day = text(StorylineScreen::kReadoutIds[2]);
-  ASSERT_TRUE(year != nullptr && month != nullptr && day != nullptr);
-  const int32_t space = font->GetTextWidth(" ", 1);
-  auto width = [&](VTextControl* c) {
-    const VString* t = c->GetText();
-    return t != nullptr ? font->GetTextWidth(t->GetChars(), t->GetLength()) : 0;
-  };
-  // Where each text's first pixel column lies, from its control's place
-  // and alignment.
-  auto textLeft = [&](VTextControl* c) {
-    const int32_t left = c->GetLeft(false);
-    if (c->GetAlignment() == kAlignRight) return left + c->GetWidth() - width(c);
-    if (c->GetAlignment() == kAlignCenter) return left + (c->GetWidth() - width(c)) / 2;
-    return left;
-  };
-  auto expectSpaced = [&](VTextControl* y, VTextControl* d, VTextControl* m, const std::string& what) {
-    for (VTextControl* c : {y, d, m}) EXPECT_EQ(c->GetFont(0), font) << what;
-    EXPECT_EQ(textLeft(d), textLeft(y) + width(y) + space) << what << " " << TextOf(y) << TextOf(d);
-    EXPECT_EQ(textLeft(m), textLeft(d) + width(d) + space) << what << " " << TextOf(d) << TextOf(m);
-  };
-  const struct {
-    VTime date;
-    const char* day;
-  } dates[] = {{VTime(1942, 6, 1, 12), "1."}, {VTime(1942, 6, 15, 12), "15."}, {VTime(1700, 5, 2, 12), "2."}};
-  for (const auto& d : dates) {
-    screen->SetDateDayNumber(Hours(d.date));
-    ASSERT_EQ(TextOf(day), d.day);
-    expectSpaced(year, day, month, "the readout");
-    EXPECT_EQ(textLeft(year) + width(year), 448) << "the readout's year ends where its box ends";
-    for (int32_t i = 0; i < 3; ++i) {
-      const EventTexts& texts = screen->GetBand(i)->GetTexts();
-      if (TextOf(texts.GetDay()).empty()) continue;
-      expectSpaced(texts.GetYear(), texts.GetDay(), texts.GetMonth(), "band " + std::to_string(i));
-    }
-  }
-  EXPECT_EQ(TextOf(screen->GetBand(1)->GetTexts().GetDay()), "1.") << "the band's event of 1 May 1700";
-  EXPECT_EQ(screen->GetBand(0)->GetTexts().GetYear()->GetLeft(false), 465);
 }
 
 // The main panel's maker of kind 2 makes the screen at the timeline view,
