@@ -6,6 +6,7 @@
 #include "engine/app/MessagePointer.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
+#include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VFont.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
@@ -18,12 +19,17 @@ constexpr uint16_t kCursorHand = 107;
 constexpr uint16_t kCursorArrow = 220;
 constexpr int32_t kFreshId = 12288;
 constexpr int32_t kRowInset = 10;
-// The bar's shading: the highlight colour, or, when the list's text colour
-// is close to it in lightness (a dark text and a dark highlight colour), the
-// highlight colour lightened most of the way to white, so that the items
-// keep their colour and still stand out on the bar.
+// How strongly the bar shades what lies behind it toward the highlight
+// colour (of 63): enough to mark the row, little enough that the items keep
+// their contrast on it in the list's own colour. A text colour close to
+// the highlight colour in lightness (a dark text and a dark highlight)
+// gets the faint shading, so that the text still stands out on the bar.
+constexpr int32_t kShadeLevel = 20;
+constexpr int32_t kFaintShadeLevel = 6;
+// The highlight picture's level over the bar (of 63): the companion's items
+// show at this strength over the rows behind the bar.
+constexpr int32_t kPictureLevel = 28;
 constexpr double kAlikeContrast = 2.0;
-constexpr double kLightening = 0.8;
 
 // The relative luminance of a colour (sRGB).
 double Luminance(const VRGBColor& c) {
@@ -34,13 +40,11 @@ double Luminance(const VRGBColor& c) {
   return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
 }
 
-VRGBColor BarShade(const VRGBColor& text, const VRGBColor& highlight) {
+int32_t ShadeLevel(const VRGBColor& text, const VRGBColor& highlight) {
   const double a = Luminance(text);
   const double b = Luminance(highlight);
   const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-  if (contrast >= kAlikeContrast) return highlight;
-  const auto lighten = [](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (255 - v) * kLightening)); };
-  return VRGBColor(lighten(highlight.red), lighten(highlight.green), lighten(highlight.blue));
+  return contrast >= kAlikeContrast ? kShadeLevel : kFaintShadeLevel;
 }
 
 int32_t Lerp(int32_t from, int32_t to, double f) {
@@ -361,22 +365,51 @@ void AppTaskListControl::DrawContent(DrawPort* port, const VRect& rect) {
   VRect bar = current_;
   bar.Offset(bounds.left, bounds.top);
   VRect shown;
-  if (bar.Intersect(rect, shown) && shown.Intersect(bounds, shown)) {
-    // The bar, shaded in the highlight colour, with the companion's items
-    // drawn over it, shifted with the bar's place.
-    const VRGBColor shade = BarShade(textColor_, highlightColor_);
-    port->FillRect(shown, &shade, nullptr, 1, 0, 0);
-    if (companion_ != nullptr) companion_->DrawRowsAt(port, 0, GetCompanionOffset(), shown);
-    if (resting_) {
-      // A one-pixel frame in the highlight colour: left, top, right, bottom edges.
-      const VRect edges[4] = {VRect(bar.left, bar.top, bar.left + 1, bar.bottom),
-                              VRect(bar.left, bar.top, bar.right, bar.top + 1),
-                              VRect(bar.right - 1, bar.top, bar.right, bar.bottom),
-                              VRect(bar.left, bar.bottom - 1, bar.right, bar.bottom)};
-      for (const VRect& edge : edges) {
-        VRect part;
-        if (edge.Intersect(shown, part)) port->FillRect(part, &highlightColor_, nullptr, 1, 0, 0);
+  if (!bar.Intersect(rect, shown) || !shown.Intersect(bounds, shown)) {
+    drawing_ = false;
+    return;
+  }
+  // The bar is the highlight picture: what lies behind it (the rows just
+  // drawn over whatever the list stands on) shaded toward the highlight
+  // colour, with the companion's items drawn into it, shifted with the bar's
+  // place, and laid over the bar at the picture's level, so that the hovered
+  // row keeps its own colour and the companion rolls through it lighter.
+  // Without pixels to blend (a port onto a device context alone) the
+  // companion is drawn straight over the rows.
+  PixelMap* target = port->GetPixelMap();
+  VRect part = shown;
+  bool blended = false;
+  if (target != nullptr && target->HasStorage()) {
+    part.Offset(-target->GetBounds().left, -target->GetBounds().top);
+    VRect inside;
+    blended = part.Intersect(VRect(0, 0, target->GetWidth(), target->GetHeight()), inside) && inside == part;
+  }
+  if (blended) {
+    const VRect whole(0, 0, part.GetWidth(), part.GetHeight());
+    PixelMap shade(whole, highlightColor_);  // a solid colour: no pixels of its own
+    shade.SetLevel(ShadeLevel(textColor_, highlightColor_));
+    shade.CopyTo(*target, whole, part);
+    PixelMap picture(*target, &part);
+    if (picture.HasStorage() && companion_ != nullptr) {
+      {
+        DrawPort picturePort(&picture);
+        companion_->DrawRowsAt(&picturePort, -shown.left, GetCompanionOffset() - shown.top, whole);
       }
+      picture.SetLevel(kPictureLevel);
+      picture.CopyTo(*target, whole, part);
+    }
+  } else if (companion_ != nullptr) {
+    companion_->DrawRowsAt(port, 0, GetCompanionOffset(), shown);
+  }
+  if (resting_) {
+    // A one-pixel frame in the highlight colour: left, top, right, bottom edges.
+    const VRect edges[4] = {VRect(bar.left, bar.top, bar.left + 1, bar.bottom),
+                            VRect(bar.left, bar.top, bar.right, bar.top + 1),
+                            VRect(bar.right - 1, bar.top, bar.right, bar.bottom),
+                            VRect(bar.left, bar.bottom - 1, bar.right, bar.bottom)};
+    for (const VRect& edge : edges) {
+      VRect edgeShown;
+      if (edge.Intersect(shown, edgeShown)) port->FillRect(edgeShown, &highlightColor_, nullptr, 1, 0, 0);
     }
   }
   drawing_ = false;

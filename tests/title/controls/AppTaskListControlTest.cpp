@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,31 +215,38 @@ TEST_F(AppTaskListTest, FitHeightToRowsUsesTheVisibleRows) {
   EXPECT_EQ(list->GetHeight(), 126);
 }
 
-// The bar is shaded in the highlight colour, framed in it once it rests,
-// and goes with the glide; a dark text on a dark highlight colour gets the
-// highlight colour lightened, so that it stands out on the bar.
-TEST_F(AppTaskListTest, TheBarIsShadedInTheHighlightColourAndGoesWithTheGlide) {
+// The bar shows what lies behind it, the rows as the list drew them (here
+// on the list's own white ground), shaded toward the highlight colour,
+// framed in it once it rests, and goes with the glide.
+TEST_F(AppTaskListTest, TheBarShadesWhatLiesBehindItTowardTheHighlightColourAndGoesWithTheGlide) {
   AppTaskListControl* list = Make(5);
   list->SetTransparent(false);  // nothing behind it in this window repaints
   list->SetHighlightColor(255, 0, 0);
+  bench_.Redraw();
+  const uint32_t ground = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
+  ASSERT_EQ(ground, 0xFFFFFFu) << std::hex << ground;
   MoveToRow(1, 0);
   PassAt(200);
   bench_.Redraw();
-  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
-  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5), 0xFF0000u);
-  EXPECT_NE(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5), 0xFF0000u);  // rows are 10 px short
+  // White shaded toward red: red kept, green and blue lowered alike (to the
+  // 16-bit map's steps).
+  const auto shaded = [](uint32_t pixel) {
+    const int32_t green = pixel >> 8 & 0xFF;
+    const int32_t blue = pixel & 0xFF;
+    return (pixel >> 16 & 0xFF) == 0xFF && green > 0x40 && green < 0xF0 && std::abs(blue - green) <= 8;
+  };
+  const uint32_t inside = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
+  EXPECT_TRUE(shaded(inside)) << std::hex << inside;
+  EXPECT_EQ(bench_.PixelAt(kLeft, kTop + kRow + 5), 0xFF0000u) << "the resting bar's frame";
+  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5), ground);
+  EXPECT_EQ(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5), ground);  // rows are 10 px short
+  // Drawn again over the same ground, the bar is shaded once, not deeper.
+  bench_.Redraw();
+  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), inside);
   bench_.Move(kLeft + kWidth + 40, kTop + 80);
   PassAt(400);
   bench_.Redraw();
-  EXPECT_NE(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), 0xFF0000u);
-  // Dark red items on a dark blue highlight: the bar is a light blue-grey.
-  list->SetColor(VRGBColor(127, 66, 54));
-  list->SetHighlightColor(48, 82, 109);
-  MoveToRow(1, 600);
-  PassAt(800);
-  bench_.Redraw();
-  const uint32_t light = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
-  EXPECT_TRUE((light >> 16 & 0xFF) >= 200 && (light >> 8 & 0xFF) >= 200 && (light & 0xFF) >= 200) << std::hex << light;
+  EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), ground);
 }
 
 TEST_F(AppTaskListTest, CompanionListFollowsItemsColourAndOffset) {
