@@ -21,6 +21,12 @@ using namespace titlerun;
 constexpr Area kIndexModel = {53, 71, 373, 311};
 constexpr Point kIndexSpinFrom = {340, 80};
 constexpr Point kIndexSpinTo = {70, 80};
+// A point of the house where the model first shows it: on its roof, which
+// (like the rooms' stub walls) is no place but the spin area.
+constexpr Point kIndexRoof = {229, 141};
+// A point of the backdrop left of the model's area, where the pointer lights
+// nothing of the model.
+constexpr Point kIndexAside = {20, 200};
 constexpr int kIndexListX = 470;
 constexpr int kIndexListTop = 30;
 constexpr int kIndexRowHeight = 17;
@@ -140,8 +146,9 @@ class IndexRelationsRunTest : public ScreenRunTest {
   }
 };
 
-// The index screen: dragging in the spin area turns the model, which
-// spins on after a quick drag; the study's row, chosen and confirmed,
+// The index screen: a drag that starts on the house's roof turns the
+// model; dragging in the spin area turns it, and it spins on after a quick
+// drag; the study's row, chosen and confirmed,
 // plays its film and a second click on the row closes it; the salon's row,
 // chosen and confirmed with a click, plays its film in the model's area
 // with the strip and the go-there button under its row; paused, the film keeps its picture and play goes
@@ -157,6 +164,20 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
         << "the bar at " << bar.left << ", " << bar.top << " shows in front of the backdrop";
   }
 
+  // A short drag that starts on the roof turns the model a few frames.
+  ASSERT_TRUE(title_->MoveTo(kIndexRoof.x, kIndexRoof.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(title_->Xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(title_->MoveTo(kIndexRoof.x - step * 20, kIndexRoof.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(title_->Xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(title_->MoveTo(kIndexAside.x, kIndexAside.y));
+  const Shot roofTurned = TakeAfter(2000, "50a-roof-turned");
+  EXPECT_GT(Differs(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
+  EXPECT_EQ(CountOf(title_->Log(), "item-shown "), 0) << "the drag opened no place";
+
   ASSERT_TRUE(title_->MoveTo(kIndexSpinFrom.x, kIndexSpinFrom.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(title_->Xdotool({"mousedown", "1"}));
@@ -168,7 +189,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   }
   ASSERT_TRUE(title_->Xdotool({"mouseup", "1"}));
   const Shot turned = TakeAfter(3000, "51-turned");
-  EXPECT_GT(Differs(turned, opened, kIndexModel), 320L * 240 * 5) << "the model turned";
+  EXPECT_GT(Differs(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
 
   // The study, chosen and confirmed, plays its film in the model's area; a
   // second click closes the place.

@@ -1,17 +1,22 @@
 // The house model of the index screen: the Ostrevan Haus as an exploded
 // doll's house (ground floor, upper floor and attic lifted apart, the walls
 // cut down to stubs) beside its garden, seen from above while it turns.
-// Declare Frame (0 .. Frames - 1) and Mask (1: every place in its own flat
-// colour on the spin area's colour, for the region masks).
+// Declare Frame (0 .. Frames - 1) and Mask (1: every place's floor in its
+// own flat colour, for the region masks; the background and whatever is no
+// place, the stub walls and the roof, in the spin area's colour, so that a
+// drag that starts on them turns the model).
 #ifndef (Frame) #declare Frame = 0; #end
 #ifndef (Frames) #declare Frames = 41; #end
 #ifndef (Mask) #declare Mask = 0; #end
 
 global_settings { assumed_gamma 1.0 max_trace_level 4 }
 
-// The model turns about the middle of the house's plan.
+// The model turns about the middle of the house's plan, through 210 degrees
+// (not a full turn, so that the row's first and last frames look like its
+// ends), the street front in the middle.
 #declare Centre = <0.0, 0, 6.0>;
-#declare Angle = 360 * Frame / Frames;
+#declare Sweep = 210;
+#declare Angle = Sweep * Frame / (Frames - 1) - Sweep / 2;
 camera {
   perspective
   location <0, 22, -36>
@@ -24,6 +29,7 @@ camera {
 
 #if (Mask)
   background { rgb <0.5, 0.5, 0.5> }
+  #declare T_Spin = texture { pigment { rgb <0.5, 0.5, 0.5> } finish { ambient 1 diffuse 0 } }
   #macro Place(R, G, B) texture { pigment { rgb <R, G, B> } finish { ambient 1 diffuse 0 } } #end
   #declare T_Hall = Place(1, 0, 0)
   #declare T_Kitchen = Place(0, 1, 0)
@@ -33,7 +39,6 @@ camera {
   #declare T_Bedroom = Place(0, 1, 1)
   #declare T_Attic = Place(1, 1, 1)
   #declare T_Garden = Place(0, 0, 0)
-  #declare T_Wall = texture { T_Hall }  // walls belong to their room (set per room below)
 #else
   background { rgb <0.105, 0.135, 0.17> }
   light_source { <-30, 60, -45> color rgb <1.2, 1.12, 1.0> }
@@ -58,8 +63,8 @@ camera {
 #declare Lift1 = 5.2;   // the upper floor is lifted apart
 #declare Lift2 = 9.6;   // and the attic further
 
-// A room: its floor slab and stub walls, all in the room's texture for the
-// masks; the outer face of the walls in brick for the picture.
+// A room: its floor slab in the room's texture and its stub walls (in the
+// spin area's colour for the masks; the outer face in brick for the picture).
 #macro Room(X0, Z0, X1, Z1, Y, T)
   union {
     box { <X0, Y - 0.25, Z0>, <X1, Y, Z1> texture { T } }
@@ -67,7 +72,7 @@ camera {
       difference {
         box { <X0, Y, Z0>, <X1, Y + WallH, Z1> }
         box { <X0 + WallT, Y - 1, Z0 + WallT>, <X1 - WallT, Y + 2 * WallH, Z1 - WallT> }
-        texture { T }
+        texture { T_Spin }
       }
     #else
       difference {
@@ -98,7 +103,7 @@ Room(0.0, 6.0, 6.0, 12.0, Lift1, T_Stairs)
 Room(6.0, 6.0, 12.0, 12.0, Lift1, T_Bedroom)
 // The attic: the roof as an open prism over the whole house.
 #if (Mask)
-  #declare RoofT = texture { T_Attic }
+  #declare RoofT = texture { T_Spin }
 #else
   #declare RoofT = texture { pigment { rgb <0.34, 0.17, 0.13> } normal { gradient y 0.4 scale 0.25 } }
 #end
