@@ -5,8 +5,10 @@
 # functions, macros) are therefore shared by the sources of a batch: a source
 # that defines such a name as another source of its library does is listed
 # here and compiled on its own (or give the name a more particular spelling).
-# The test programs stay one compilation a source: their helpers share names
-# freely, and a batch could quietly pick another file's helper.
+# Test programs compile in smaller batches (ostrevan_unity_tests), with the
+# same rule: a test source whose helpers, fixtures or constants at file scope
+# share a name with another source of its program is listed in
+# OSTREVAN_UNITY_APART_TESTS (the first of them stays in the batches).
 # Paths are relative to the source tree; a path that is gone is ignored.
 set(OSTREVAN_UNITY_APART
   engine/controls/VAnimatingPictureControl.cpp
@@ -33,6 +35,77 @@ set(OSTREVAN_UNITY_APART
   title/tour/RoomOverlay.cpp
   tools/FontConversions.cpp
 )
+
+set(OSTREVAN_UNITY_APART_TESTS
+  tests/engine/app/GraphicObjectTest.cpp
+  tests/engine/core/StringTest.cpp
+  tests/engine/core/TaskTest.cpp
+  tests/engine/core/TimeTest.cpp
+  tests/engine/graphics/PixelMapDrawToPortTest.cpp
+  tests/engine/graphics/ScalingTest.cpp
+  tests/engine/graphics/TransferDispatcherTest.cpp
+  tests/engine/graphics/TransferKernelsTest.cpp
+  tests/engine/mpeg/CoefficientCodeTest.cpp
+  tests/engine/mpeg/SequenceHeaderTest.cpp
+  tests/engine/mpeg/VBitstreamTest.cpp
+  tests/engine/mpeg/VideoSchedulerTest.cpp
+  tests/engine/panorama/TablesAndNavigatorTest.cpp
+  tests/engine/panorama/ViewerTest.cpp
+  tests/launchers/autorun/MenuDialogTest.cpp
+  tests/launchers/common/KitXvfbTest.cpp
+  tests/launchers/common/RarRoundTripTest.cpp
+  tests/title/controls/AppTaskListControlTest.cpp
+  tests/title/controls/PictureTransitionTest.cpp
+  tests/title/controls/PictureTransitionXvfbTest.cpp
+  tests/title/controls/TitleServicesTest.cpp
+  tests/title/modules/aspects/AspectScreenTest.cpp
+  tests/title/modules/panels/TextPicturePanelTest.cpp
+  tests/title/modules/storyline/StorylineRecordsTest.cpp
+  tests/title/modules/storyline/StorylineScreenTest.cpp
+  tests/title/modules/storyline/TimelineBandTest.cpp
+  tests/title/run/IndexRelationsRunTest.cpp
+  tests/title/run/MissingMediaRunTest.cpp
+  tests/title/run/PhotosRunTest.cpp
+  tests/title/run/RandomInputRunTest.cpp
+  tests/title/shell/MuseumArchivesTest.cpp
+  tests/title/shell/SequenceSoundTest.cpp
+  tests/title/tour/TourInfoPanelTest.cpp
+  tests/title/tour/TourScriptsTest.cpp
+  tests/title/tour/TourViewTest.cpp
+  tests/tools/ToolCommandsTest.cpp
+)
+
+# ostrevan_unity_apart(TARGET LIST): the target's sources named in LIST
+# compile on their own.
+function(ostrevan_unity_apart target apart)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    if(path IN_LIST ${apart})
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# ostrevan_unity_tests(TARGET): a test program compiles in batches of 8 of its
+# sources (a test source costs several times a library source, mostly the
+# test framework's templates, which a batch instantiates once), its listed
+# sources on their own.
+function(ostrevan_unity_tests target)
+  if(NOT OSTREVAN_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  ostrevan_unity_apart(${target} OSTREVAN_UNITY_APART_TESTS)
+endfunction()
 
 # ostrevan_unity_library(TARGET): the library compiles in batches of 16
 # sources, its listed sources on their own.

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
+  # the linker of the checked builds (sanitizers, libFuzzer): a third of the default linker's time
+  lld
   # graphics, text, window and sound
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libcairo2-dev libjpeg62-turbo-dev libx11-dev

@@ -16,8 +16,9 @@ source scripts/ccache-env.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREVAN_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
-# The fuzz targets as libFuzzer programs, built with clang (build only).
-JOBS=$JOBS bash scripts/fuzz-build.sh
+# The fuzz targets as libFuzzer programs, built with clang only to see that
+# they compile and link (the corpora are replayed by the main build's tests).
+FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
