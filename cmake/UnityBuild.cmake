@@ -92,40 +92,32 @@ function(ostrevan_unity_apart target apart)
   endforeach()
 endfunction()
 
-# ostrevan_unity_tests(TARGET): a test program compiles in batches of 8 of its
-# sources (a test source costs several times a library source, mostly the
-# test framework's templates, which a batch instantiates once), its listed
-# sources on their own.
-function(ostrevan_unity_tests target)
+# ostrevan_unity_batches(TARGET SIZE LIST): the target compiles in batches of
+# SIZE sources, its sources named in LIST on their own.
+function(ostrevan_unity_batches target size apart)
   if(NOT OSTREVAN_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
-  ostrevan_unity_apart(${target} OSTREVAN_UNITY_APART_TESTS)
-endfunction()
-
-# ostrevan_unity_library(TARGET): the library compiles in batches of 16
-# sources, its listed sources on their own.
-function(ostrevan_unity_library target)
-  if(NOT OSTREVAN_UNITY_BUILD)
-    return()
-  endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # In a batch every source but the first is an included file, and GCC then
     # takes a class of its own that holds a type of its anonymous namespace
     # for one defined in a header.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  get_target_property(sources ${target} SOURCES)
-  foreach(source IN LISTS sources)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
-    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
-    if(path IN_LIST OSTREVAN_UNITY_APART)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
+  ostrevan_unity_apart(${target} ${apart})
+endfunction()
+
+# ostrevan_unity_tests(TARGET): a test program compiles in batches of 8 of its
+# sources (a test source costs several times a library source, mostly the
+# test framework's templates, which a batch instantiates once), its listed
+# sources on their own.
+function(ostrevan_unity_tests target)
+  ostrevan_unity_batches(${target} 8 OSTREVAN_UNITY_APART_TESTS)
+endfunction()
+
+# ostrevan_unity_library(TARGET): the library compiles in batches of 16
+# sources, its listed sources on their own.
+function(ostrevan_unity_library target)
+  ostrevan_unity_batches(${target} 16 OSTREVAN_UNITY_APART)
 endfunction()

@@ -112,18 +112,9 @@ done < <("$py" "$here/story.py" pictures)
 
 cd "$out"
 export MAGICK_THREAD_LIMIT=1
-# The jobs in one share per core (every n-th line), each share run by one
-# shell with the helpers, one job after another.
-shares=$(nproc 2>/dev/null || echo 2)
-pids=()
-for ((share = 0; share < shares; share++)); do
-  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" |
-    bash -c 'source "$0"; while IFS= read -r job; do eval "$job"; done' "$here/draw.sh" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do
-  wait "$pid" || { echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2; exit 1; }
-done
+# The jobs in one share per core (../lib/job-shares.sh).
+source "$here/../lib/job-shares.sh"
+run_job_shares "$stage" "$jobs" "$here/draw.sh" || exit 1
 rm -f "$jobs"
 
 # Every picture of the fragments at the size the screen places it at.

@@ -147,18 +147,9 @@ mkdir -p wood
 printf '%s\n' "wood 72 88 5 wood/5-72x88.bmp" "wood 72 88 9 wood/9-72x88.bmp" "wood 688 53 11 wood/11-688x53.bmp" \
   "wood 52 50 21 wood/21-52x50.bmp" "wood 52 50 23 wood/23-52x50.bmp" |
   xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'source "$0"; eval "$1"' "$here/draw.sh"
-# The jobs in one share per core (every n-th line), each share run by one
-# shell with the helpers, one job after another.
-shares=$(nproc 2>/dev/null || echo 2)
-pids=()
-for ((share = 0; share < shares; share++)); do
-  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" |
-    bash -c 'source "$0"; while IFS= read -r job; do eval "$job"; done' "$here/draw.sh" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do
-  wait "$pid" || { echo "$stage: drawing failed (see the messages above; jobs in $jobs)" >&2; exit 1; }
-done
+# The jobs in one share per core (../lib/job-shares.sh).
+source "$here/../lib/job-shares.sh"
+run_job_shares "$stage" "$jobs" "$here/draw.sh" || exit 1
 rm -rf "$jobs" wood
 
 # Check what the screens rely on: every picture of the fragment at its size,
