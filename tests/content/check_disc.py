@@ -472,7 +472,7 @@ def run_sequence_round_trips(problems):
 def check_sequence(disc, code, base, text, problems):
     """A slide show's sequence: it reads, writes and reads back as the same
     document, the media its picture and sound items name exist, the pictures
-    fit the 426 x 320 panel, the sounds are playable."""
+    fit the index's 320 x 240 area (the smaller of the two places a slide show plays in), the sounds are playable."""
     if SEQUENCE_TOOL:
         check_sequence_round_trip(code, base, text, problems)
     items = re.findall(r"item\s*(picture|sound)\s*\{([^}]*)\}", text)
@@ -491,8 +491,8 @@ def check_sequence(disc, code, base, text, problems):
             size = jpeg_size(data)
             if size is None:
                 problems.error("%s sequence picture %d is not a JPEG" % (code, mid))
-            elif size[0] > 426 or size[1] > 320:
-                problems.error("%s sequence picture %d is %d x %d, larger than the 426 x 320 panel"
+            elif size[0] > 320 or size[1] > 240:
+                problems.error("%s sequence picture %d is %d x %d, larger than the index's 320 x 240 area"
                                % (code, mid, size[0], size[1]))
             elif not size[2]:
                 problems.error("%s sequence picture %d is a progressive JPEG" % (code, mid))

@@ -27,7 +27,6 @@
 
 namespace {
 
-using testsupport::FileExists;
 
 TEST(XvfbWindow, RealInputArrivesAsWindowMessages) {
   REQUIRE_TOOL(xvfb, "Xvfb");
@@ -51,8 +50,8 @@ TEST(XvfbWindow, RealInputArrivesAsWindowMessages) {
                                           "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_XVFB_RESULTS=" + results,
                                           "OSTREVAN_XVFB_READY=" + ready});
   ASSERT_GT(child, 0);
-  for (int i = 0; i < 500 && !FileExists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(FileExists(ready));
+  for (int i = 0; i < 500 && !testsupport::FileExists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(testsupport::FileExists(ready));
 
   const auto xdo = [&](std::vector<std::string> args) {
     return testsupport::RunXdotool(xdotool, display, std::move(args));

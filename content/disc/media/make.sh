@@ -138,6 +138,15 @@ else
   fi
 fi
 
+# --- The slide shows' photographs at 320 x 240 ---
+# A slide show draws its photographs at their own size, centred: in the item
+# viewer's 426 x 320 panel and in the index's 320 x 240 area over the model,
+# which does not clip them. Rendered at 426 x 320, they stood out of the
+# index's area over its frame bars and heading; at 320 x 240 they fit both.
+if command -v magick >/dev/null 2>&1; then mogrify=(magick mogrify); else need mogrify imagemagick; mogrify=(mogrify); fi
+"${mogrify[@]}" -resize 320x240 -quality 86 -sampling-factor 2x2,1x1,1x1 -interlace none "$out"/196[0-5][0-9].jpg \
+  || die "ImageMagick failed making the slide shows' photographs 320 x 240"
+
 # --- Texts: captions, links and the slide-show sequences (code page 1252) ---
 for text in "$here"/texts/*.txt "$here"/items/texts/*.txt; do
   # without the file's final line break

@@ -24,8 +24,6 @@
 
 namespace {
 
-using testsupport::FileExists;
-
 constexpr uint32_t kProgressMessage = 0x500;
 // The children need no display: SDL's dummy video driver serves them.
 const char* const kNoDisplay = "SDL_VIDEODRIVER=dummy";
@@ -54,7 +52,7 @@ int RunWinmsg(const std::vector<std::string>& args, std::string* output = nullpt
 
 bool WaitForFile(const std::string& path, int seconds) {
   for (int i = 0; i < seconds * 50; ++i) {
-    if (FileExists(path)) return true;
+    if (testsupport::FileExists(path)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -64,7 +62,7 @@ bool WaitForFile(const std::string& path, int seconds) {
 std::string UniqueTitle(const std::string& base) { return base + " " + std::to_string(getpid()); }
 
 TEST(KitProcess, WinmsgPostsProgressToAWindowFoundByTitle) {
-  ASSERT_TRUE(FileExists(Winmsg())) << Winmsg();
+  ASSERT_TRUE(testsupport::FileExists(Winmsg())) << Winmsg();
   const testsupport::TempDir dir("ostrevan-winmsg-");
   const std::string title = UniqueTitle("Pellam Setup");
   const pid_t child = testsupport::Spawn(
@@ -107,7 +105,7 @@ TEST(KitProcess, WindowsOfADeadProcessAreForgotten) {
 }
 
 TEST(KitProcess, WinmsgRefusesWrongCommandLines) {
-  ASSERT_TRUE(FileExists(Winmsg()));
+  ASSERT_TRUE(testsupport::FileExists(Winmsg()));
   EXPECT_EQ(RunWinmsg({}), 2);
   EXPECT_EQ(RunWinmsg({"find"}), 2);
   EXPECT_EQ(RunWinmsg({"post", "x"}), 2);

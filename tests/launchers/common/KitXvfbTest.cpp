@@ -35,7 +35,6 @@
 
 namespace {
 
-using testsupport::FileExists;
 
 std::string Self() {
   std::string self(4096, '\0');
