@@ -271,8 +271,9 @@ void MainInterfaceScreen::BuildControls() {
   const double w80 = turning->GetWidth();
   fourEntries(*turning, {-(w80 + 2), 20, -(w80 + 2), -(w80 + 2)}, {1, 1, 1, 1}, {-1, -1, -1, -1}, {0, 0, 0, 0});
 
-  // One layer below the buttons that stand on it (the window keeps no order
-  // among the controls of one layer).
+  // One layer below the buttons that stand on it: on their layer the tool
+  // buttons, made after it, would lie behind it (a later control of one
+  // layer goes further back), hidden by it and without their clicks.
   auto* bar = new VPictureControl(kBarId, uint16_t{200}, 20, local(427), 2, 0, 0, this);
   // The bar, the turning selector and the caption box are only pictures:
   // the buttons and the selector that they lie beside or under take the
