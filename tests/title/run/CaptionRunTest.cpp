@@ -19,6 +19,13 @@ namespace {
 constexpr Point kDeskWindow = {320, 40};
 // The strip's button that closes the detail photo.
 constexpr Point kDetailPhotoCloseButton = {505, 452};
+// On the detail photo of the desk: the ledger in the middle (a region that
+// opens the slide show SH001), a place of the desk beside it without a
+// hotspot, and the slide show's back arrow on the bar.
+constexpr Point kLedger = {320, 241};
+constexpr Area kLedgerArea = {90, 170, 500, 280};
+constexpr Point kDeskBesideTheLedger = {378, 300};
+constexpr Point kSlideShowBackArrow = {378, 452};
 // The caption line's text (its first line) and the band a second line would
 // take, on the strip's top edge.
 constexpr Area kCaptionText = {10, 404, 400, 426};
@@ -61,8 +68,10 @@ double Brassiness(const Shot& shot, const Area& area) {
 // the window with a caption wider than the caption line as built, on one
 // line all the same. The window opens the old photograph of the house, whose
 // caption line runs below the decoration's prints. Back on the detail photo
-// its house button closes it, the pointer comes back to the middle of the
-// view over the desk, and the desk's caption shows at once, without a move.
+// the ledger's slide show opens and closes, and the caption follows the
+// pointer from the ledger to the bar. The house button closes the detail
+// photo, the pointer comes back to the middle of the view over the desk,
+// and the desk's caption shows at once, without a move.
 TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
@@ -86,6 +95,26 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the old photograph closed");
   TakeAfter(1500, "74-back-to-the-detail-photo");
+
+  // The ledger opens its slide show; its back arrow returns to the detail
+  // photo, and the script back to the tour puts the pointer in the middle
+  // of the view, on the ledger: lit and named. On the bar the caption is the
+  // desk's alone and the ledger unlit, as before the slide show.
+  ASSERT_TRUE(title_->MoveTo(kDeskBesideTheLedger.x, kDeskBesideTheLedger.y));
+  const Shot beside = TakeAfter(1500, "74a-beside-the-ledger");
+  ASSERT_TRUE(title_->ClickAt(kLedger.x, kLedger.y));
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH001", 10)) << Step("the ledger's slide show");
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 2, 20)) << Step("the ledger's slide show");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(title_->ClickAt(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 3, 20)) << Step("back from the slide show");
+  const Shot middle = TakeAfter(1500, "74b-back-from-the-slide-show");
+  EXPECT_GT(Difference(middle, beside, kLedgerArea), 100L * 50 * 10) << "the ledger under the pointer lights";
+  EXPECT_GT(Difference(middle, beside, kCaptionText), 100L * 10 * 3) << "the caption names the ledger";
+  ASSERT_TRUE(title_->MoveTo(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
+  const Shot bar = TakeAfter(1500, "74c-pointer-on-the-bar");
+  EXPECT_LT(Difference(bar, beside, kLedgerArea), 100L * 50) << "the ledger still lit";
+  EXPECT_LT(Difference(bar, beside, kCaptionText), 2000L) << "the caption still names the ledger";
 
   ASSERT_TRUE(title_->ClickAt(kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 10)) << Step("the detail photo closed");
