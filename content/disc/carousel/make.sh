@@ -50,7 +50,11 @@ source "$here/../lib/im-batch.sh"
 convert() { im_batch_last "$@"; }
 
 # --- the ring's backdrop: dusk over a wooden platform under the ring ---------
-convert -size 400x379 gradient:'#2a3c55'-'#120c07' \
+# The dusk is black from the platform's foot down (y 172), where the two
+# animations stand: their frames, cut from this backdrop and brought onto
+# colour table 100, then keep the backdrop's pixels exactly (black is on the
+# table) and show no rectangle of dithered sky around them.
+convert -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
   -fill '#00000040' -draw "ellipse 210,128 168,44 0,360" \
   -fill '#4a321c' -draw "ellipse 210,122 160,40 0,360" \
   -fill none -stroke '#c8a050' -strokewidth 2 -draw "ellipse 210,122 160,40 0,360" \
