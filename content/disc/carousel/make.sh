@@ -6,7 +6,8 @@
 # details' unrolling paper (3100-3125), the detail panel (3150), its scroll
 # buttons (3040/3042, 3043/3045); the go buttons (10010-10016) are the index
 # stage's, which the index screen shares. Drawn with ImageMagick, all
-# in one run; magenta is the key colour of the shaped ones.
+# in one run; magenta is the key colour of the shaped ones. The animations'
+# frames are 8-bit on the title's colour table 100.
 #
 # The places' own pictures (bubble base + 3 and + 5) come from the tour stage.
 # Usage: make.sh OUTDIR TOOL
@@ -21,6 +22,9 @@ fail() {
   exit 1
 }
 command -v convert >/dev/null || fail "convert not found: apt-get install imagemagick"
+py=python3
+if ! "$py" -c 'import PIL' 2>/dev/null; then py=/usr/bin/python3; fi
+"$py" -c 'import PIL' 2>/dev/null || fail "Python's PIL not found: apt-get install python3-pil"
 fc-list : file 2>/dev/null | grep DejaVuSerif-Bold >/dev/null || fail "DejaVu Serif Bold not found: apt-get install fonts-dejavu-core"
 garden="$here/../tour/renders/BU008-garden.jpg"
 [ -f "$garden" ] || fail "the garden panorama is missing: $garden (content/disc/tour/renders)"
@@ -46,7 +50,11 @@ source "$here/../lib/im-batch.sh"
 convert() { im_batch_last "$@"; }
 
 # --- the ring's backdrop: dusk over a wooden platform under the ring ---------
-convert -size 400x379 gradient:'#2a3c55'-'#120c07' \
+# The dusk is black from the platform's foot down (y 172), where the two
+# animations stand: their frames, cut from this backdrop and brought onto
+# colour table 100, then keep the backdrop's pixels exactly (black is on the
+# table) and show no rectangle of dithered sky around them.
+convert -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
   -fill '#00000040' -draw "ellipse 210,128 168,44 0,360" \
   -fill '#4a321c' -draw "ellipse 210,122 160,40 0,360" \
   -fill none -stroke '#c8a050' -strokewidth 2 -draw "ellipse 210,122 160,40 0,360" \
@@ -128,4 +136,16 @@ done
 while IFS= read -r job; do eval "$job"; done <jobs.txt
 im_batch_run "the carousel's pictures" || fail "the pictures (animation frames: commands in $out/pic/jobs.txt)"
 rm -f jobs.txt
+# The title reads the animations' frames at 8 bits: they are stored as 8-bit
+# pictures on its colour table 100 (the strip stage's palette.py), in one
+# Python run.
+"$py" - "$here/../strip" $(seq -f '%g.bmp' 3050 3070) $(seq -f '%g.bmp' 3100 3125) <<'PY' ||
+import sys
+sys.path.insert(0, sys.argv[1])
+from PIL import Image
+import palette
+for name in sys.argv[2:]:
+    palette.remap(Image.open(name)).save(name)
+PY
+  fail "putting the animation frames on colour table 100 failed"
 echo "$stage: $(grep -c '^[0-9]' "$frag") pictures"

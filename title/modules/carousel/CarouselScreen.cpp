@@ -10,7 +10,6 @@
 #include "engine/controls/VPictureFont.h"
 #include "engine/controls/VTextControl.h"
 #include "engine/core/VEvent.h"
-#include "engine/graphics/VPicture.h"
 #include "engine/core/VTask.h"
 #include "engine/script/ItemRef.h"
 #include "engine/script/ScriptLexer.h"
@@ -25,7 +24,6 @@
 #include "title/shell/IndexEntryList.h"
 #include "title/modules/carousel/PictureCarousel.h"
 #include "title/shell/PictureFontTable.h"
-#include "title/shell/ShellPictures.h"
 #include "title/shell/ScreenRegistry.h"
 #include "title/tour/BubbleRecord.h"
 
@@ -64,20 +62,6 @@ std::string ToString(const VString& text) {
   return text.GetChars() != nullptr ? std::string(text.GetChars(), static_cast<size_t>(text.GetLength())) : "";
 }
 
-// An animation of the frames base + i that can be read: the others are left
-// out of its row (rather than shown as empty frames), so a screen without
-// its frames turns no blank animation before it opens.
-AnimatedPictureControl* MakeAnimation(int32_t id, int32_t count, uint16_t base, int32_t left, int32_t top,
-                                      int32_t layer, int32_t width, int32_t height, VGraphicObject* parent) {
-  std::vector<VPicture*> frames;
-  for (int32_t i = 0; i < count; ++i) {
-    if (VPicture* frame = LoadShellPicture(static_cast<uint16_t>(base + i))) frames.push_back(frame);
-  }
-  auto* animation = new AnimatedPictureControl(id, frames, left, top, layer, width, height, parent);
-  for (VPicture* frame : frames) frame->Release();
-  return animation;
-}
-
 }  // namespace
 
 CarouselScreen::CarouselScreen(int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width, int32_t height,
@@ -104,8 +88,10 @@ CarouselScreen::CarouselScreen(int32_t id, int32_t left, int32_t top, int32_t la
   goButton1_->SetVisible(false, false);
   goButton2_->SetVisible(false, false);
 
-  openingAnimation_ = MakeAnimation(kOpeningAnimationId, 21, 3050, 170, 175, 3, 99, 114, this);
-  detailAnimation_ = MakeAnimation(kDetailAnimationId, 26, 3100, 92, 173, 4, 225, 143, this);
+  // The opening's medallion and the details' unrolling paper: rows of frames
+  // 3050 + i and 3100 + i.
+  openingAnimation_ = new AnimatedPictureControl(kOpeningAnimationId, 21, uint16_t{3050}, 170, 175, 3, 99, 114, this);
+  detailAnimation_ = new AnimatedPictureControl(kDetailAnimationId, 26, uint16_t{3100}, 92, 173, 4, 225, 143, this);
   openingAnimation_->SetVisible(false, false);
   detailAnimation_->SetVisible(false, false);
 
@@ -217,16 +203,6 @@ void CarouselScreen::SlideTitleList(bool in) {
   slideTimer_->Start(kSlideMs);
 }
 
-bool CarouselScreen::Play(AnimatedPictureControl* animation, bool forwards) {
-  if (animation->GetFrameTotal() < 2) return false;
-  if (forwards) {
-    animation->PlayForward();
-  } else {
-    animation->PlayBackward();
-  }
-  return true;
-}
-
 void CarouselScreen::SetState(int32_t state) {
   if (state == state_) return;
   const int32_t previous = state_;
@@ -243,7 +219,7 @@ void CarouselScreen::SetState(int32_t state) {
       break;
     case 4:
       openingAnimation_->SetVisible(true, true);
-      if (!Play(openingAnimation_, true)) Arrived(4);
+      openingAnimation_->PlayForward();
       break;
     case 5:
       detailAnimation_->SetVisible(false, true);
@@ -259,7 +235,7 @@ void CarouselScreen::SetState(int32_t state) {
     case 7:
       GetSoundManager().TriggerSound(kSoundOpenDetails);
       detailAnimation_->SetVisible(true, true);
-      if (!Play(detailAnimation_, true)) Arrived(7);
+      detailAnimation_->PlayForward();
       break;
     case 8:
       detailPanel_->SetVisible(true, true);
@@ -285,12 +261,12 @@ void CarouselScreen::SetState(int32_t state) {
     case 14:
       detailPanel_->SetVisible(false, true);
       detailAnimation_->SetVisible(true, true);
-      if (!Play(detailAnimation_, false)) Arrived(14);
+      detailAnimation_->PlayBackward();
       break;
     case 15:
       detailAnimation_->SetVisible(false, true);
       openingAnimation_->SetVisible(true, true);
-      if (!Play(openingAnimation_, false)) Arrived(15);
+      openingAnimation_->PlayBackward();
       break;
     case 16:
       openingAnimation_->SetVisible(false, true);
@@ -312,7 +288,7 @@ void CarouselScreen::SetState(int32_t state) {
   }
 }
 
-// The end of an animation (or of one that had nothing to play) in `state`.
+// The end of an animation in `state`.
 void CarouselScreen::Arrived(int32_t state) {
   if (state != state_) return;
   switch (state) {

@@ -9,8 +9,7 @@
 //
 // The screen opens in steps (the ring fades in, its places appear, the title
 // list slides in, an animation plays) and then reports 94; Hide runs them
-// backwards and the screen reports 95 on the next tick. Every step that
-// waits for an animation goes on at once when the animation has no frames.
+// backwards and the screen reports 95 on the next tick.
 //
 // RegisterCarouselScreen makes it the main panel's screen of kind 8.
 #pragma once
@@ -92,6 +91,8 @@ class CarouselScreen : public PictureFrameControl {
   int32_t GetVisitedCount() const { return visitedCount_; }
   int32_t GetHotspotCount() const { return hotspotCount_; }
   bool IsBubbleVisited() const { return bubbleVisited_; }
+  AnimatedPictureControl* GetOpeningAnimation() const { return openingAnimation_; }
+  AnimatedPictureControl* GetDetailAnimation() const { return detailAnimation_; }
 
  private:
   void BuildVisitedList();
@@ -100,9 +101,6 @@ class CarouselScreen : public PictureFrameControl {
   void ScrollDetails();
   void RunTimer(SignalTimer* timer, bool forwards);
   void SlideTitleList(bool in);
-  // Plays an animation; false when it has nothing to play (and so will not
-  // report its end).
-  bool Play(AnimatedPictureControl* animation, bool forwards);
   void Arrived(int32_t state);
   void Choose(int32_t row);
   bool IsFrom(uint32_t token, VGraphicObject* control) const;

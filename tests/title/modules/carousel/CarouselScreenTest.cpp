@@ -10,6 +10,9 @@
 
 #include "engine/controls/VPictureButton.h"
 #include "engine/controls/VTextControl.h"
+#include "engine/graphics/PixelMap.h"
+#include "engine/graphics/VPicture.h"
+#include "title/controls/AnimatedPictureControl.h"
 #include "title/controls/AppTaskListControl.h"
 
 #include "title/modules/carousel/CarouselScreen.h"
@@ -90,8 +93,23 @@ TEST_F(CarouselScreenTest, OpensInStepsThenReportsShownAndClosesToHidden) {
   ASSERT_TRUE(RunUntil([&] { return !Logged(94).empty(); }));
   EXPECT_EQ(Logged(94), std::vector<std::string>{"94 14866"});
   EXPECT_EQ(screen->GetState(), 5);
+  // The two animations are the rows of frames 3050 + i and 3100 + i, each
+  // read at 8 bits although the disc stores these in true colour.
+  const struct {
+    AnimatedPictureControl* animation;
+    int32_t frames;
+  } rows[] = {{screen->GetOpeningAnimation(), 21}, {screen->GetDetailAnimation(), 26}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.animation->GetFrameTotal(), row.frames);
+    for (int32_t i = 0; i < row.frames; ++i) {
+      ASSERT_NE(row.animation->GetFrame(i), nullptr) << row.animation->GetId() << " frame " << i;
+      ASSERT_NE(row.animation->GetFrame(i)->GetPixelMap(), nullptr) << row.animation->GetId() << " frame " << i;
+      EXPECT_EQ(row.animation->GetFrame(i)->GetPixelMap()->GetDepth(), 8) << row.animation->GetId() << " frame " << i;
+    }
+  }
   // The opening animation stays on its last frame's picture (grey 0x808080,
-  // within what 16 bits hold).
+  // through the 8-bit colour table and what 16 bits hold).
+  EXPECT_EQ(screen->GetOpeningAnimation()->GetCurrentFrame(), 20);
   bench->Redraw();
   const uint32_t shown = bench->PixelAt(219, 232);
   for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFF), 0x80, 8) << std::hex << shown;
@@ -111,9 +129,11 @@ TEST_F(CarouselScreenTest, OpensInStepsThenReportsShownAndClosesToHidden) {
 }
 
 TEST_F(CarouselScreenTest, HiddenWhileOpeningClosesInOrder) {
-  // Without animation frames the closing steps reach the title list's slide
-  // at once, while the opening's fade still runs.
-  animationFrames = 0;
+  // Without animation frames the opening animation still turns back over
+  // its 21 places (showing nothing) before the title list slides out, while
+  // the opening's fade still runs.
+  openingFrames = 0;
+  detailFrames = 0;
   Open();
   auto* screen = new CarouselScreen(CarouselScreen::kScreenId, 0, 0, 30, 640, 480, bench->recorder);
   bench->Move(630, 470);
@@ -121,7 +141,7 @@ TEST_F(CarouselScreenTest, HiddenWhileOpeningClosesInOrder) {
   RunFor(100);
   ASSERT_EQ(screen->GetState(), 1);
   screen->Hide();
-  EXPECT_EQ(screen->GetState(), 16);
+  EXPECT_EQ(screen->GetState(), 15);
   std::vector<int> states;
   std::vector<uint32_t> since;
   ASSERT_TRUE(RunUntil([&] {
@@ -131,12 +151,13 @@ TEST_F(CarouselScreenTest, HiddenWhileOpeningClosesInOrder) {
     }
     return !Logged(95).empty();
   }, 10));
-  ASSERT_EQ(states, (std::vector<int>{16, 17, 18, 19}));
-  // Each step took its whole time: the slide out 500 ms, the places and the
-  // fade a second each.
-  EXPECT_GE(since[1] - since[0], 500u);
-  EXPECT_GE(since[2] - since[1], 1000u);
+  ASSERT_EQ(states, (std::vector<int>{15, 16, 17, 18, 19}));
+  // Each step took its whole time: the animation's 20 frame steps at least
+  // 30 ms each, the slide out 500 ms, the places and the fade a second each.
+  EXPECT_GE(since[1] - since[0], 600u);
+  EXPECT_GE(since[2] - since[1], 500u);
   EXPECT_GE(since[3] - since[2], 1000u);
+  EXPECT_GE(since[4] - since[3], 1000u);
   EXPECT_TRUE(Logged(94).empty());
 }
 

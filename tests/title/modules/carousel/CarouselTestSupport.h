@@ -3,8 +3,9 @@
 // 6, the house index) and the language archive (bubble table, three bubbles
 // with their titles, cards and hotspot texts, the visit-count texts) built
 // with the program's archive tool, opened as the title opens them; the visit
-// history in memory; a 640 x 480 bench window on a fake clock whose recorder
-// stands for the screen's owner; and the main screen's caption recorded.
+// history in memory; the standard colour table current; a 640 x 480 bench
+// window on a fake clock whose recorder stands for the screen's owner; and
+// the main screen's caption recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/controls/DeferredDeletion.h"
+#include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VFont.h"
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
@@ -66,6 +68,12 @@ class CarouselFixture : public shelltest::ShellFixture {
     DeleteAllFonts();
     previousHistory_ = SetVisitHistory(&history);
     InstallMainScreenServices(&caption);
+    // The colour table the title makes current at start (its table 100 is
+    // the standard palette): pictures read at 8 bits are brought onto it.
+    previousTable_ = GetCurrentColorTable();
+    auto* standard = new VColorTable(StandardPalette{0});
+    SetCurrentColorTable(standard);
+    standard->Release();
   }
 
   void TearDown() override {
@@ -75,6 +83,9 @@ class CarouselFixture : public shelltest::ShellFixture {
     }
     InstallMainScreenServices(nullptr);
     SetVisitHistory(previousHistory_);
+    SetCurrentColorTable(previousTable_);
+    if (previousTable_ != nullptr) previousTable_->Release();
+    previousTable_ = nullptr;
     FreePictureFonts();
     DeleteAllFonts();
     ShellFixture::TearDown();
@@ -92,7 +103,10 @@ class CarouselFixture : public shelltest::ShellFixture {
   bool withInterfacePictures = true;
   // A JPEG file given here becomes every bubble's panorama (base + 1).
   std::string panorama;
-  int animationFrames = 3;
+  // Frames of the two animations on the disc (3050 + i, 3100 + i), stored
+  // in true colour.
+  int openingFrames = 21;
+  int detailFrames = 26;
 
   // Builds and opens the archives, loads the tables and the font table and
   // makes the bench.
@@ -106,10 +120,8 @@ class CarouselFixture : public shelltest::ShellFixture {
       Picture(gui, 3011, 76, 60, kOddLitColour);
       Picture(gui, 3020, 76, 60, kEvenColour);
       Picture(gui, 3021, 76, 60, kEvenLitColour);
-      for (int f = 0; f < animationFrames; ++f) {
-        Picture(gui, 3050 + f, 99, 114, 0x808080);
-        Picture(gui, 3100 + f, 225, 143, 0x909090);
-      }
+      for (int f = 0; f < openingFrames; ++f) Picture(gui, 3050 + f, 99, 114, 0x808080);
+      for (int f = 0; f < detailFrames; ++f) Picture(gui, 3100 + f, 225, 143, 0x909090);
       Picture(gui, 3150, 332, 181, 0xE0D0B0);
       for (int id : {3040, 3042, 3043, 3045}) Picture(gui, id, 20, 16, 0x604020);
       for (int id : {10010, 10012, 10014, 10016}) Picture(gui, id, 40, 20, 0x206040);
@@ -219,6 +231,7 @@ class CarouselFixture : public shelltest::ShellFixture {
   }
 
   VisitHistory* previousHistory_ = nullptr;
+  VColorTable* previousTable_ = nullptr;
 };
 
 }  // namespace carouseltest
