@@ -25,6 +25,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The threading tests under ThreadSanitizer first, so that CTest's summary of
 # all tests is the run's last word.
 JOBS=$JOBS bash scripts/test-threads.sh
-# Two more tests at once than processors: the runs of the whole title, in
-# their lanes, spend most of their time waiting as a person would.
-(cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 2))}" --timeout 300)
+# As many tests at once as processors, and beside them the three lanes of
+# the runs of the whole title, which spend most of their time waiting as a
+# person would.
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 3))}" --timeout 300)
