@@ -47,6 +47,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 """
 
 import argparse
+import concurrent.futures
 import hashlib
 import math
 import os
@@ -707,12 +708,14 @@ def decoded_peak(tool, data):
 def check_sound_sums(disc, tool, problems):
     """The loudest sounds of each set that can play at once, added as the
     mixer adds them, stay below full scale."""
+    # The decoder runs side by side, one a sound.
+    wanted = sorted({(kind, mid) for kind, mids in PLAYED_TOGETHER.items() for mid in mids})
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        measured = list(pool.map(lambda part: sound_peak(disc, part[1], tool), wanted))
     peaks = {}
-    for kind, mids in PLAYED_TOGETHER.items():
-        for mid in sorted(mids):
-            peak = sound_peak(disc, mid, tool)
-            if peak is not None:
-                peaks.setdefault(kind, []).append((peak, mid))
+    for (kind, mid), peak in zip(wanted, measured):
+        if peak is not None:
+            peaks.setdefault(kind, []).append((peak, mid))
     for where, parts in SOUND_SETS:
         total, terms = 0.0, []
         for kind, count in parts:
