@@ -27,6 +27,8 @@ engine's) and verifies:
   - each room's name stands inside its box on the plan, clear of its edges;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
+  - the loudest sounds that can play at once (in the tour, over an item) add
+    up to less than full scale, so that the mixer's sum never clips;
   - with --tool: every text the disc gives a screen with a field of known
     size (list rows of the relations, index, carousel and aspect screens
     and the tour's info panel,
@@ -45,6 +47,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 """
 
 import argparse
+import concurrent.futures
 import hashlib
 import math
 import os
@@ -418,6 +421,7 @@ def check_item(disc, tables, code, what, problems, seen_bubbles):
             problems.error("%s film %d is %s, not 320 x 240" % (code, base + 1, mpeg_size(movie)))
         if movie is not None:
             check_film_sound(movie, "%s film %d" % (code, base + 1), problems)
+            PLAYED_TOGETHER.setdefault("item", set()).add(base + 1)
         disc.need(base + 2, "TEXT", "%s caption" % code)
         link = disc.text(base + 3, "%s link" % code)
         if link is not None and not re.fullmatch(r"\s*BU\d{3}\s*", link):
@@ -485,6 +489,7 @@ def check_sequence(disc, code, base, text, problems):
         mid = int(resid.group(1))
         if kind == "sound":
             check_sound(disc, mid, "%s sequence sound" % code, problems)
+            PLAYED_TOGETHER.setdefault("item", set()).add(mid)
             continue
         t, data = disc.need(mid, ["JPEG", "RIX "], "%s sequence picture" % code)
         if t == "JPEG":
@@ -587,7 +592,144 @@ def pcm_samples(data):
     return None
 
 
-# A footstep sits with the rooms' ambiences (about 0.05 RMS): its peak stays
+# The sounds the title plays, by how they come together (filled by the checks
+# that find them): "ambience", "footsteps", "random sound" (the tour's
+# bubbles), "interface" (the title's sound table), "item" (slide shows'
+# sounds, films, the opening movie), "closing" (the closing panel).
+PLAYED_TOGETHER = {}
+
+# What can sound at once. The mixer adds the channels and clamps the sum at
+# full scale, so a set whose peaks add up to full scale clips.
+#  - In the tour: the room's ambience and a random sound (its two loops), a
+#    step of a walk and two interface sounds (a hotspot's and a strip
+#    button's).
+#  - Over an item (a narration, a film, the opening movie: the tour is
+#    suspended and its loops stopped): three interface sounds (a row's click,
+#    the step of the turning model, the tone of a region entered).
+#  - The closing panel: its two pieces of music and the interlude play one
+#    after another on one channel, alone.
+SOUND_SETS = [
+    ("in the tour", [("ambience", 1), ("random sound", 1), ("footsteps", 1), ("interface", 2)]),
+    ("over an item", [("item", 1), ("interface", 3)]),
+    ("on the closing panel", [("closing", 1)]),
+]
+FULL_SCALE = 32767 / 32768.0
+
+
+def wave_peak(data):
+    """The highest sample level (0..1) of a 16-bit PCM WAVE, any channels, or None."""
+    info = wave_info(data)
+    if not info or info["format"] != 1 or info["bits"] != 16:
+        return None
+    i = 12
+    while i + 8 <= len(data):
+        cid, size = data[i:i + 4], struct.unpack_from("<I", data, i + 4)[0]
+        if cid == b"data":
+            body = data[i + 8:i + 8 + min(size, len(data) - i - 8)]
+            values = struct.unpack_from("<%dh" % (len(body) // 2), body)
+            return max((abs(v) for v in values), default=0) / 32768.0
+        i += 8 + size + (size & 1)
+    return None
+
+
+def mpeg_audio_stream(data):
+    """The audio elementary stream (stream 0xC0) of an MPEG-1 system stream:
+    the payloads of its packets, one after another."""
+    out = bytearray()
+    at = data.find(b"\x00\x00\x01")
+    while 0 <= at and at + 4 <= len(data):
+        code = data[at + 3]
+        if code == 0xBA:  # pack header: 12 bytes in MPEG-1
+            at = data.find(b"\x00\x00\x01", at + 12)
+            continue
+        if code < 0xBB or at + 6 > len(data):
+            at = data.find(b"\x00\x00\x01", at + 4)
+            continue
+        length = struct.unpack_from(">H", data, at + 4)[0]
+        end = min(at + 6 + length, len(data))
+        if code == 0xC0:
+            p = at + 6
+            while p < end and data[p] == 0xFF:  # stuffing
+                p += 1
+            if p < end and data[p] & 0xC0 == 0x40:  # STD buffer size
+                p += 2
+            if p < end and data[p] & 0xF0 == 0x20:  # PTS
+                p += 5
+            elif p < end and data[p] & 0xF0 == 0x30:  # PTS and DTS
+                p += 10
+            elif p < end and data[p] == 0x0F:
+                p += 1
+            out += data[p:end]
+        at = end
+    return bytes(out)
+
+
+def sound_peak(disc, mid, tool):
+    """The highest level (0..1) a sound reaches as the engine decodes it:
+    PCM read here, ADPCM and a movie's MPEG audio decoded by ostrevan-tool.
+    None when it cannot be measured (no tool, not on the disc)."""
+    for archive in disc.archives.values():
+        for mtype in ("WAVE", "MPG "):
+            data = archive.get(mid, mtype)
+            if data is None:
+                continue
+            if mtype == "WAVE":
+                peak = wave_peak(data)
+                if peak is not None:
+                    return peak
+            else:
+                data = mpeg_audio_stream(data)
+            if not tool or not data:
+                return None
+            key = hashlib.sha1(data).digest()
+            if key not in PEAKS_DECODED:
+                PEAKS_DECODED[key] = decoded_peak(tool, data)
+            return PEAKS_DECODED[key]
+    return None
+
+
+# Decoded sounds' peaks by the hash of what was decoded: the same sound on
+# another copy of the disc (check_disc_faults.py) is not decoded again.
+PEAKS_DECODED = {}
+
+
+def decoded_peak(tool, data):
+    """The peak of a sound (a WAVE or an MPEG audio stream) decoded by ostrevan-tool, or None."""
+    with tempfile.TemporaryDirectory() as tmp:
+        source, decoded = os.path.join(tmp, "in.snd"), os.path.join(tmp, "out.wav")
+        with open(source, "wb") as f:
+            f.write(data)
+        if subprocess.run([tool, "sound", "decode", source, decoded], capture_output=True).returncode != 0:
+            return None
+        with open(decoded, "rb") as f:
+            return wave_peak(f.read())
+
+
+def check_sound_sums(disc, tool, problems):
+    """The loudest sounds of each set that can play at once, added as the
+    mixer adds them, stay below full scale."""
+    # The decoder runs side by side, one a sound.
+    wanted = sorted({(kind, mid) for kind, mids in PLAYED_TOGETHER.items() for mid in mids})
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        measured = list(pool.map(lambda part: sound_peak(disc, part[1], tool), wanted))
+    peaks = {}
+    for (kind, mid), peak in zip(wanted, measured):
+        if peak is not None:
+            peaks.setdefault(kind, []).append((peak, mid))
+    for where, parts in SOUND_SETS:
+        total, terms = 0.0, []
+        for kind, count in parts:
+            if not peaks.get(kind):
+                continue
+            peak, mid = max(peaks[kind])
+            total += count * peak
+            terms.append("%s%s %d (%.2f)" % ("%d x " % count if count > 1 else "", kind, mid, peak))
+        if total >= FULL_SCALE:
+            problems.error("sounds that play at once clip %s: %s add up to %.2f of full scale"
+                           % (where, " + ".join(terms), total))
+
+
+# A footstep sits with the rooms' ambiences (about 0.025 RMS): its peak stays
 # below this, and no more than this share of its energy lies below 300 Hz
 # (a low thud covers the room's sound).
 FOOTSTEP_PEAK = 0.25
@@ -733,6 +875,9 @@ def check_tour(disc, tables, parser, problems):
             problems.error("a script names BU%03d, which category table 1 does not list" % b)
     for mid, what in sorted(sound_uses):
         check_sound(disc, mid, what, problems)
+        for kind in ("ambience", "footsteps", "random sound"):
+            if kind in what:
+                PLAYED_TOGETHER.setdefault(kind, set()).add(mid)
         if "footsteps" in what:
             check_footstep(disc, mid, what, problems)
     for n, base in enumerate(tables.get(6, [])):
@@ -818,6 +963,7 @@ def check_screen_media(disc, problems):
         disc.need(520 + i, ["FONT", "RDX "], "picture font %d metrics" % i)
     for mid in list(range(600, 603)) + list(range(604, 625)):
         check_sound(disc, mid, "interface sound", problems)
+        PLAYED_TOGETHER.setdefault("interface", set()).add(mid)
     check_footstep(disc, 621, "the walks' footstep", problems)
     strip = [200, 201, 203, 204, 250, 252, 253, 207, 209, 210, 240, 299]
     strip += [b + k for b in (218, 223, 228, 233) for k in range(4)]
@@ -854,6 +1000,7 @@ def check_screen_media(disc, problems):
         problems.error("opening movie 18000 is %s, not 384 x 224" % (mpeg_size(movie),))
     if movie is not None:
         check_film_sound(movie, "opening movie 18000", problems)
+        PLAYED_TOGETHER.setdefault("item", set()).add(18000)
     # The closing panel shows a black picture while the interlude 761 sounds,
     # and ends only when 6006 has played: 6006 goes with the last animation
     # (75 frames of 75 ms, ending in black), so neither may keep a person
@@ -864,6 +1011,7 @@ def check_screen_media(disc, problems):
         for mid in range(first, first + 75):
             picture(mid, "closing-panel frame", 320, 240)
     check_sound(disc, 761, "closing-panel interlude", problems, longest=3.0)
+    PLAYED_TOGETHER.setdefault("closing", set()).update((6005, 6006, 761))
     picture(6499, "language-panel backdrop")
     for mid in (6500, 6510):
         picture(mid, "language-panel flag", 32, 90, frames=8)
@@ -1502,6 +1650,7 @@ def main(argv=None):
     each call starts from empty findings."""
     HOTSPOT_TEXTS.clear()
     BUBBLE_INFO.clear()
+    PLAYED_TOGETHER.clear()
     del PENDING_SEQUENCES[:]
     parser = argparse.ArgumentParser()
     parser.add_argument("--disc", required=True)
@@ -1533,6 +1682,7 @@ def main(argv=None):
     check_aspects(disc, tables, problems)
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
+    check_sound_sums(disc, args.tool, problems)
     if args.tool:
         check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc),
                        os.path.join(args.disc, "work"), problems)

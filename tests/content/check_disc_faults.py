@@ -15,14 +15,17 @@ Usage: check_disc_faults.py --disc DIR --tool TOOL --parser PARSER [--partial]
 import argparse
 import contextlib
 import io
+import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import traceback
 import types
+import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -60,6 +63,10 @@ CASES = [
      "index place 5 names VI003, but its bubble BU005 plays VI000"),
     ("aspect leaf opening a detail photo", [("+", "AS023 INFO VI003=>INFO DF001")],
      "aspect AS023 opens DF001, which the aspect screen's item viewer cannot show"),
+    # The slide show SH001's narration at 0.9 of full scale: with the clicks
+    # that sound over it the mixer's sum reaches full scale.
+    ("narration too loud to mix", [("+", "LOUD19604")],
+     "sounds that play at once clip over an item: item 19604 (0.90)"),
     # The relations screen's sixth item with a name whose last word, on the
     # item button's name plate, is wider than the plate (QV_GUI).
     ("relations item name wider than its button", [("+", "RELATIONS12102")],
@@ -69,7 +76,7 @@ CASES = [
 # Where each archive a case rebuilds lies on the disc.
 ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
 EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt",
-          "fault-aspect.txt")
+          "fault-aspect.txt", "fault-loud.wav")
 
 
 def build_case(work, edits, out, archive="QV_DE"):
@@ -109,6 +116,16 @@ def build_case(work, edits, out, archive="QV_DE"):
             with open(os.path.join(work, "aspects/text/AS023.txt"), encoding="cp1252") as f:
                 extra_sources["fault-aspect.txt"] = f.read().replace(old, new)
             lines = [re.sub(r'"aspects/text/AS023\.txt"', '"fault-aspect.txt"', line) for line in lines]
+        elif replacement == "LOUD19604":
+            # A second of a 440 Hz tone peaking at 0.9, 22050 Hz mono PCM.
+            with wave.open(os.path.join(work, "fault-loud.wav"), "wb") as w:
+                w.setnchannels(1)
+                w.setsampwidth(2)
+                w.setframerate(22050)
+                w.writeframes(b"".join(struct.pack("<h", round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)))
+                                       for k in range(22050)))
+            lines = [line for line in lines if not line.startswith("19604 ")]
+            lines.append('19604 0 "fault-loud.wav"')
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
                 extra_sources["fault-12102.txt"] = f.read().replace('"Der Stadtbibliothekar"',

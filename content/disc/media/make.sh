@@ -147,6 +147,32 @@ if command -v magick >/dev/null 2>&1; then mogrify=(magick mogrify); else need m
 "${mogrify[@]}" -resize 320x240 -quality 86 -sampling-factor 2x2,1x1,1x1 -interlace none "$out"/196[0-5][0-9].jpg \
   || die "ImageMagick failed making the slide shows' photographs 320 x 240"
 
+# --- The items' sound levels ---
+# A narration or a film's sound plays with the interface's clicks and tones
+# (up to three at once, -17 dBFS each: stage sounds), and the mixer adds
+# them: each item's sound, and the opening movie's, is brought to a peak of
+# -7 dBFS here, so that together they stay below full scale. The films keep
+# their pictures (copied); only their sound is coded again.
+item_peak=-7
+need ffmpeg ffmpeg
+peak_db() { # FILE: the highest sample level of its sound, in dBFS
+  ffmpeg -nostdin -loglevel error -i "$1" -vn -f wav - | sox -t wav - -n stats 2>&1 \
+    | awk '/^Pk lev dB/ { print $4; exit }'
+}
+for id in 19604 19624 19644; do
+  if [ "$(soxi -e "$out/$id.wav")" = "Signed Integer PCM" ]; then coding=(-b 16 -e signed-integer); else coding=(-e ms-adpcm); fi
+  sox "$out/$id.wav" -r 22050 -c 1 "${coding[@]}" "$tmp/$id.level.wav" gain -n "$item_peak" \
+    && mv "$tmp/$id.level.wav" "$out/$id.wav" || die "sox failed levelling the sound $id"
+done
+for id in 18000 19701 19721 19741; do
+  pk="$(peak_db "$out/$id.mpg")"
+  [ -n "$pk" ] || die "cannot measure the sound of the movie $id"
+  ffmpeg -nostdin -loglevel error -y -i "$out/$id.mpg" -map 0:v -map 0:a -c:v copy \
+    -af "volume=$(awk -v p="$pk" -v t="$item_peak" 'BEGIN { printf "%.2f", t - p }')dB" \
+    -c:a mp2 -ar 44100 -ac 2 -b:a 128k -f mpeg "$tmp/$id.level.mpg" \
+    && mv "$tmp/$id.level.mpg" "$out/$id.mpg" || die "ffmpeg failed levelling the sound of the movie $id"
+done
+
 # --- Texts: captions, links and the slide-show sequences (code page 1252) ---
 for text in "$here"/texts/*.txt "$here"/items/texts/*.txt; do
   # without the file's final line break

@@ -18,9 +18,11 @@ rate=(-r 22050 -b 16 -c 1)
 
 fail() { echo "$stage: sound $1: $2 failed" >&2; exit 1; }
 
-# Every sound peaks at -10 dBFS or below: the mixer adds the sounds that play
-# at once and saturates at full scale, so that three of them together (a
-# click, the step of a turning model, a region's tone) still stay within it.
+# Every sound peaks at $level dBFS or below: the mixer adds the sounds that
+# play at once and saturates at full scale. Three of them together (a click,
+# the step of a turning model, a region's tone) over a narration or a film
+# (-7 dBFS at most, the media stage) stay below it: 3 x 0.14 + 0.45 = 0.87.
+level=-17
 
 # tone ID LENGTH SYNTH... -- EFFECTS...: one sox synth line into tmp/ID.raw.wav
 tone() {
@@ -53,31 +55,31 @@ notes() {
 }
 
 # Clicks, ticks and blips (PCM).
-tone 600 0.045 pluck 880 -- gain -6 fade q 0 0.045 0.035 lowpass 4000 gain -n -10       # button pressed
-tone 601 0.030 sine 2600 -- fade q 0.002 0.030 0.026 gain -n -12               # pointer over
-tone 602 0.050 pluck 587 -- gain -6 fade q 0 0.050 0.040 lowpass 3000 gain -n -10       # button released, back
-tone 605 0.040 sine 1760 -- fade q 0.003 0.040 0.032 gain -n -10               # strip button over
-tone 606 0.250 sine 420-900 -- fade h 0.02 0.250 0.12 gain -n -10               # panel opens
-tone 608 0.030 square 700 -- gain -6 lowpass 1800 fade q 0 0.030 0.024 gain -n -10     # list step
-tone 609 0.050 sine 1397 -- fade q 0.004 0.050 0.040 gain -n -10                # arrow over
-tone 610 0.250 sine 900-400 -- fade h 0.01 0.250 0.15 gain -n -10               # panel closes
-tone 616 0.020 whitenoise -- gain -6 bandpass 2200 0.7q fade q 0 0.020 0.018 gain -n -10  # house turns a step
-tone 617 0.080 sine 1047 -- fade q 0.005 0.080 0.06 gain -n -10                # region over
-tone 618 0.350 pinknoise -- gain -6 bandpass 1500 1q fade q 0.12 0.350 0.2 gain -n -10 # timeline sweeps
-tone 619 0.060 sine 1175 -- fade q 0.004 0.060 0.05 gain -n -10                 # card reached
-tone 621 0.090 pinknoise -- highpass 200 lowpass 2000 fade q 0.001 0.090 0.085 gain -n -16  # a soft footstep, as loud as the rooms' ambiences: door walks, timeline at its end
-tone 622 0.280 brownnoise -- gain -6 highpass 600 lowpass 4000 fade q 0.05 0.280 0.2 gain -n -10  # page turns
+tone 600 0.045 pluck 880 -- gain -6 fade q 0 0.045 0.035 lowpass 4000 gain -n "$level"       # button pressed
+tone 601 0.030 sine 2600 -- fade q 0.002 0.030 0.026 gain -n $((level - 2))               # pointer over
+tone 602 0.050 pluck 587 -- gain -6 fade q 0 0.050 0.040 lowpass 3000 gain -n "$level"       # button released, back
+tone 605 0.040 sine 1760 -- fade q 0.003 0.040 0.032 gain -n "$level"               # strip button over
+tone 606 0.250 sine 420-900 -- fade h 0.02 0.250 0.12 gain -n "$level"               # panel opens
+tone 608 0.030 square 700 -- gain -6 lowpass 1800 fade q 0 0.030 0.024 gain -n "$level"     # list step
+tone 609 0.050 sine 1397 -- fade q 0.004 0.050 0.040 gain -n "$level"                # arrow over
+tone 610 0.250 sine 900-400 -- fade h 0.01 0.250 0.15 gain -n "$level"               # panel closes
+tone 616 0.020 whitenoise -- gain -6 bandpass 2200 0.7q fade q 0 0.020 0.018 gain -n "$level"  # house turns a step
+tone 617 0.080 sine 1047 -- fade q 0.005 0.080 0.06 gain -n "$level"                # region over
+tone 618 0.350 pinknoise -- gain -6 bandpass 1500 1q fade q 0.12 0.350 0.2 gain -n "$level" # timeline sweeps
+tone 619 0.060 sine 1175 -- fade q 0.004 0.060 0.05 gain -n "$level"                 # card reached
+tone 621 0.090 pinknoise -- highpass 200 lowpass 2000 fade q 0.001 0.090 0.085 gain -n -22  # a soft footstep, as loud as the steps in the rooms: door walks, timeline at its end
+tone 622 0.280 brownnoise -- gain -6 highpass 600 lowpass 4000 fade q 0.05 0.280 0.2 gain -n "$level"  # page turns
 # Chimes (MS-ADPCM).
-notes 604 G5:0 D6:0.09 -- trim 0 0.9 fade q 0 0.9 0.5 gain -n -10               # main panel
-notes 607 A5:0 -- trim 0 0.45 fade q 0 0.45 0.3 gain -n -10                     # item chosen
-notes 611 C5:0 E5:0 G5:0 -- trim 0 0.6 fade q 0 0.6 0.4 gain -n -10             # chord
-notes 612 C5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n -10                    # selector: aspects
-notes 613 E5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n -10                    # selector: relations
-notes 614 G5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n -10                    # selector: storyline
-notes 615 C6:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n -10                    # selector: index
-notes 620 C6:0 -- trim 0 0.15 fade q 0 0.15 0.1 gain -n -10                     # card clicked
-notes 623 C5:0 E5:0.06 G5:0.12 C6:0.18 -- trim 0 0.8 fade q 0 0.8 0.45 gain -n -10  # details open
-notes 624 C6:0 G5:0.06 E5:0.12 C5:0.18 -- trim 0 0.8 fade q 0 0.8 0.45 gain -n -10  # details close
+notes 604 G5:0 D6:0.09 -- trim 0 0.9 fade q 0 0.9 0.5 gain -n "$level"               # main panel
+notes 607 A5:0 -- trim 0 0.45 fade q 0 0.45 0.3 gain -n "$level"                     # item chosen
+notes 611 C5:0 E5:0 G5:0 -- trim 0 0.6 fade q 0 0.6 0.4 gain -n "$level"             # chord
+notes 612 C5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n "$level"                    # selector: aspects
+notes 613 E5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n "$level"                    # selector: relations
+notes 614 G5:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n "$level"                    # selector: storyline
+notes 615 C6:0 -- trim 0 0.35 fade q 0 0.35 0.25 gain -n "$level"                    # selector: index
+notes 620 C6:0 -- trim 0 0.15 fade q 0 0.15 0.1 gain -n "$level"                     # card clicked
+notes 623 C5:0 E5:0.06 G5:0.12 C6:0.18 -- trim 0 0.8 fade q 0 0.8 0.45 gain -n "$level"  # details open
+notes 624 C6:0 G5:0.06 E5:0.12 C5:0.18 -- trim 0 0.8 fade q 0 0.8 0.45 gain -n "$level"  # details close
 
 adpcm=" 604 607 611 612 613 614 615 620 623 624 "
 frag="$out/QV_GUI.build"

@@ -256,10 +256,14 @@ mix() { # out in... : mixes WAVE files into one, faded in and out over 30 ms
   # without a click
   local file="$out/snd/$1"
   shift
-  sox -m "$@" -r 22050 -b 16 -c 1 "$file" norm -12 fade q 0.03 -0 0.03 2>"$file.err" ||
+  sox -m "$@" -r 22050 -b 16 -c 1 "$file" norm -18 fade q 0.03 -0 0.03 2>"$file.err" ||
     fail "sox failed mixing $(basename "$file"): $(cat "$file.err")"
   rm -f "$file.err"
 }
+# The tour's sounds are levelled against the loudest set that plays at once:
+# a room's ambience (-18 dB peak), a random sound (at most -12 dB), a step
+# (at most -22 dB) and two interface sounds (-17 dB each) add up to about
+# 0.74 of full scale, so the mixer's sum never reaches it.
 # Parts of the ambiences.
 snd tone-room.wav synth 8 brownnoise vol 0.25 lowpass 300
 snd tone-wind.wav synth 8 brownnoise vol 0.6 lowpass 500 tremolo 0.3 60
@@ -279,19 +283,19 @@ mix amb656.wav "$out/snd/tone-room.wav" "$out/snd/tone-leaves.wav"
 mix amb657.wav "$out/snd/tone-wind.wav" "$out/snd/tone-leaves.wav"
 mix amb658.wav "$out/snd/tone-leaves.wav" "$out/snd/tone-birds.wav" "$out/snd/tone-wind.wav"
 # Footsteps: four steps each on wood (701-704), stone (705-708), gravel (709-712).
-# They sit with the rooms' ambiences (about -26 dB RMS): peaks of -16 to -20
+# They sit with the rooms' ambiences (about -32 dB RMS): peaks of -22 to -26
 # dB, their energy in the knock of a sole (mostly above 250 Hz), not a low
 # thud that drowns the room.
 for k in 0 1 2 3; do
-  snd "step$((701 + k)).wav" synth 0.09 pinknoise highpass $((200 + 20 * k)) lowpass $((1800 + 150 * k)) fade 0.001 0.09 0.085 pad 0.02 0.1 norm -16
-  snd "step$((705 + k)).wav" synth 0.05 whitenoise lowpass $((2500 + 200 * k)) highpass 300 fade 0.001 0.05 0.04 pad 0.02 0.1 norm -18
-  snd "step$((709 + k)).wav" synth 0.18 whitenoise highpass 1200 tremolo $((40 + 5 * k)) 90 fade 0.005 0.18 0.1 pad 0.02 0.1 norm -20
+  snd "step$((701 + k)).wav" synth 0.09 pinknoise highpass $((200 + 20 * k)) lowpass $((1800 + 150 * k)) fade 0.001 0.09 0.085 pad 0.02 0.1 norm -22
+  snd "step$((705 + k)).wav" synth 0.05 whitenoise lowpass $((2500 + 200 * k)) highpass 300 fade 0.001 0.05 0.04 pad 0.02 0.1 norm -24
+  snd "step$((709 + k)).wav" synth 0.18 whitenoise highpass 1200 tremolo $((40 + 5 * k)) 90 fade 0.005 0.18 0.1 pad 0.02 0.1 norm -26
 done
 # Random sounds: bird calls (751, 752), a creaking board (753), a far church bell (754).
-snd rnd751.wav synth 0.15 sine 2800-4600 synth 0.15 sine 4600-3000 fade 0 0.15 0.05 repeat 2 pad 0 0.3 norm -6
-snd rnd752.wav synth 0.4 sine 1800-2600 tremolo 18 70 fade 0.02 0.4 0.1 pad 0 0.3 norm -8
-snd rnd753.wav synth 0.5 sawtooth 70-110 lowpass 900 tremolo 23 80 fade 0.05 0.5 0.2 norm -10
-snd rnd754.wav synth 3 sine 392 sine 784 sine 1176 fade 0 3 2.8 pad 0 0.5 repeat 2 norm -12
+snd rnd751.wav synth 0.15 sine 2800-4600 synth 0.15 sine 4600-3000 fade 0 0.15 0.05 repeat 2 pad 0 0.3 norm -12
+snd rnd752.wav synth 0.4 sine 1800-2600 tremolo 18 70 fade 0.02 0.4 0.1 pad 0 0.3 norm -14
+snd rnd753.wav synth 0.5 sawtooth 70-110 lowpass 900 tremolo 23 80 fade 0.05 0.5 0.2 norm -16
+snd rnd754.wav synth 3 sine 392 sine 784 sine 1176 fade 0 3 2.8 pad 0 0.5 repeat 2 norm -18
 rm -f "$out/snd"/tone-*.wav "$out/snd/tick.wav" "$out/snd/tock.wav"
 
 # ------------------------------------------------------------------ fragments
