@@ -4,7 +4,7 @@
 // in the model's area and its go-there button walking into the tour at the
 // place; on the relations screen an item under the pointer turning the
 // house to its place and marking the other items of that place, and a
-// click on the item opening its text.
+// click on the item, or on its row of the list, opening its text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +64,7 @@ constexpr Area kTextLines = {65, 175, 375, 375};
 // 425, 30), Cornelius Ostrevan's button (at 320, 120; his text is long).
 constexpr Area kClothTradeButton = {320, 200, 384, 248};
 constexpr Area kFirstRow = {425, 30, 615, 47};
+constexpr Point kFirstRowPoint = {470, 38};
 constexpr Point kCorneliusItem = {350, 140};
 // The screen's hint line under the items (at 61, 367 on the panel, above the
 // main interface's module selector at y 390); the screen's heading, in two
@@ -268,6 +269,15 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   const Shot closed = TakeAfter(1500, "63-text-closed");
   EXPECT_LT(Differs(closed, chosen, kRelationsHouse), Differs(text, chosen, kRelationsHouse) / 4)
       << "the text closed";
+  // His text again, from his row of the list: the click opens and draws it.
+  ASSERT_TRUE(title_->MoveTo(kFirstRowPoint.x, kFirstRowPoint.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
+  const Shot rowText = TakeAfter(2000, "63-row-text");
+  EXPECT_GT(Differs(rowText, closed, kRelationsText), 376L * 226 * 10) << "the row's text shows";
+  EXPECT_GT(Differs(rowText, closed, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
+  ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   ASSERT_TRUE(title_->MoveTo(kCorneliusItem.x, kCorneliusItem.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));

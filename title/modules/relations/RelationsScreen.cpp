@@ -502,11 +502,12 @@ void RelationsScreen::OpenText(int32_t record) {
   if (FindObject(kTextPanelId) != nullptr) RemoveChild(kTextPanelId, true);
   auto* panel = new HtmlTextPanel(kTextPanelId, static_cast<uint16_t>(titleId), static_cast<uint16_t>(mediaId),
                                   kTextLeft, kTextTop, 0, kTextWidth, kTextHeight, this);
+  // A control comes out of its constructor visible, and showing what is
+  // shown already draws nothing: the panel waits hidden until it is in
+  // front, so that showing it draws it.
+  panel->SetVisible(false, false);
   panel->BringToFront(false);
   panel->SetVisible(true, true);
-  // Drawn once more as a whole: opened from the list's click, the showing
-  // alone leaves it undrawn.
-  panel->Redraw(nullptr, nullptr);
 }
 
 void RelationsScreen::OpenTextOfRow(int32_t row) {

@@ -415,6 +415,51 @@ TEST_F(RelationsScreenTest, ARowConfirmedInTheListOpensItsTextWithThePointerAbov
   }
 }
 
+// A text opened by a click on a list row or on an item button is drawn at
+// once: the panel's area of the window's map, painted over beforehand, holds
+// right after the click what a redraw of the whole window paints there.
+TEST_F(RelationsScreenTest, ATextOpenedByAClickIsDrawnAtOnceAsAWholeRedrawWouldDrawIt) {
+  OpenDisc();
+  if (HasFatalFailure()) return;
+  RelationsScreen* screen = Entered();
+  const VRect panel(45, 35, 45 + 376, 35 + 226);
+  const auto panelPixels = [&] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = panel.top; y < panel.bottom; ++y) {
+      for (int32_t x = panel.left; x < panel.right; ++x) pixels.push_back(bench->PixelAt(x, y));
+    }
+    return pixels;
+  };
+  struct Case {
+    const char* name;
+    int32_t x, y;
+  };
+  for (const Case& c : {Case{"a list row", 430, 30 + 8}, Case{"an item button", 15, 310}}) {
+    SCOPED_TRACE(c.name);
+    Point(c.x, c.y);
+    for (int32_t i = 0; i < 100; ++i) Pass(10);
+    const VRGBColor stale(0xF8, 0x00, 0xF8);
+    bench->map()->FillRect(&panel, &stale);
+    // A button pressed waits on the clock for its pressed picture to show.
+    bench->clock().SetStepPerRead(1000000);
+    bench->Click(c.x + 1, c.y);
+    bench->clock().SetStepPerRead(0);
+    HtmlTextPanel* text = screen->GetTextPanel();
+    ASSERT_TRUE(Shown(text));
+    const std::vector<uint32_t> clicked = panelPixels();
+    bench->Redraw();
+    const std::vector<uint32_t> whole = panelPixels();
+    ASSERT_NE(std::count(whole.begin(), whole.end(), 0xFF00FFu), static_cast<std::ptrdiff_t>(whole.size()))
+        << "the panel paints something";
+    EXPECT_EQ(std::mismatch(clicked.begin(), clicked.end(), whole.begin()).first - clicked.begin(),
+              static_cast<std::ptrdiff_t>(clicked.size()))
+        << "the first pixel of the panel's area that differs from a whole redraw";
+    text->Close();
+    Point(300, 460);
+    for (int32_t i = 0; i < 100; ++i) Pass(10);
+  }
+}
+
 // The house's media of sizes that do not fit together or left out of the
 // archive (BadModelMediaCases): the screen opens with what there is, an item turns the house to its place (showing that frame where there
 // is one), a place marks its items, a text opens, and the screen leaves.
