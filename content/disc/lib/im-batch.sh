@@ -15,9 +15,10 @@
 # made inside a picture's own inner parentheses from reaching past them: a
 # command that draws on such a leak (a stroke set in one group and still on
 # in the next) draws otherwise here than alone, so queue only commands that
-# set what each group uses (the tour's, carousel's and panel's pictures come
-# out byte for byte as from separate runs). The program is "${im[@]}" when the caller has set
-# im (magick or convert), else convert.
+# set what each group uses (the tour's, carousel's, panel's, strip's and
+# storyline's pictures come out byte for byte as from separate runs). The
+# program is "${im[@]}" when the caller has set im (magick or convert), else
+# convert.
 im_batch_args=()
 im_batch_count=0
 
