@@ -14,7 +14,8 @@
 # what its depends.txt names) did not change since its last run is not run
 # again. The fragments are joined into
 # one build script per archive and the archives are built with
-# `ostrevan-tool archive build`, again only when something in them changed.
+# `ostrevan-tool archive build`, side by side, again only when something in
+# them changed.
 #
 # Disc layout:
 #   OUTDIR/Media/QV_GUI.msf          beside the program
