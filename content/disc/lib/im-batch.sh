@@ -38,8 +38,13 @@ im_batch_run() { # WHAT
   [ -n "${im[*]:-}" ] && program=("${im[@]}")
   [ "$im_batch_count" -gt 0 ] || return 0
   # null: is a placeholder image: the pictures are written by -write, and the
-  # command's own output (null:) writes nothing.
-  if ! command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
+  # command's own output (null:) writes nothing. The run makes and frees one
+  # picture after another: the C library is told to keep the freed memory
+  # for the next one (blocks up to 32 MiB from its heap, which it does not
+  # give back while less than 256 MiB are free) instead of handing it back to
+  # the system and having it cleared afresh, page by page, for the next.
+  if ! MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 \
+    command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
     echo "ImageMagick failed drawing ${1:-pictures} ($im_batch_count pictures in one run)" >&2
     return 1
   fi
