@@ -14,7 +14,8 @@
 # what its depends.txt names) did not change since its last run is not run
 # again. The fragments are joined into
 # one build script per archive and the archives are built with
-# `ostrevan-tool archive build`, again only when something in them changed.
+# `ostrevan-tool archive build`, side by side, again only when something in
+# them changed.
 #
 # Disc layout:
 #   OUTDIR/Media/QV_GUI.msf          beside the program
@@ -202,6 +203,7 @@ mkdir -p "$out/Media" "$out/CD/Media"
 rm -f "$out/Media"/.QV_*.part-* "$out/CD/Media"/.QV_*.part-*
 # A rebuilt tool rebuilds the archives (its size and time stand for its content).
 tool_key="$(stat -L -c '%s %Y' "$tool")"
+declare -A builds=() keys=()
 for archive in "${archives[@]}"; do
   script="$work/$archive.txt"
   {
@@ -236,20 +238,31 @@ for archive in "${archives[@]}"; do
   rm -f "$cache/$archive"
   # The builder writes beside the target and renames when it has finished, so
   # a failed build leaves no half-written archive; the old one goes first so
-  # that a failure cannot leave a stale archive looking current.
+  # that a failure cannot leave a stale archive looking current. The archives
+  # are built side by side (their builds wait mostly on writing).
   rm -f "$target"
-  if ! (cd "$work" && "$tool" archive build "$archive.txt" "$target" "$work/$archive.log") >"$work/$archive.out" 2>&1; then
+  (cd "$work" && "$tool" archive build "$archive.txt" "$target" "$work/$archive.log") >"$work/$archive.out" 2>&1 &
+  builds[$archive]=$!
+  keys[$archive]=$key
+done
+failed=()
+for archive in "${archives[@]}"; do
+  [ -n "${builds[$archive]:-}" ] || continue
+  target="${destination[$archive]}"
+  if ! wait "${builds[$archive]}"; then
     rm -f "$target"
     {
       echo "[archive $archive] FAILED; the end of the builder's log $work/$archive.log:"
       tail -n 8 "$work/$archive.log" 2>/dev/null | sed 's/^/    /'
       sed 's/^/    /' "$work/$archive.out"
     } >&2
-    die "building $archive.msf failed"
+    failed+=("$archive")
+    continue
   fi
-  echo "$key" >"$cache/$archive"
+  echo "${keys[$archive]}" >"$cache/$archive"
   media=$(grep -c $'^ *[0-9]*\t' "$work/$archive.log" || true)
   echo "[archive $archive] built: $media media, $(stat -c %s "$target") bytes"
 done
+[ ${#failed[@]} -eq 0 ] || die "building ${failed[*]/%/.msf} failed"
 
 echo "[disc] made in $(($(date +%s) - start_time)) s: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"

@@ -15,9 +15,10 @@
 # made inside a picture's own inner parentheses from reaching past them: a
 # command that draws on such a leak (a stroke set in one group and still on
 # in the next) draws otherwise here than alone, so queue only commands that
-# set what each group uses (the tour's, carousel's and panel's pictures come
-# out byte for byte as from separate runs). The program is "${im[@]}" when the caller has set
-# im (magick or convert), else convert.
+# set what each group uses (the tour's, carousel's, panel's, strip's and
+# storyline's pictures come out byte for byte as from separate runs). The
+# program is "${im[@]}" when the caller has set im (magick or convert), else
+# convert.
 im_batch_args=()
 im_batch_count=0
 
@@ -37,8 +38,13 @@ im_batch_run() { # WHAT
   [ -n "${im[*]:-}" ] && program=("${im[@]}")
   [ "$im_batch_count" -gt 0 ] || return 0
   # null: is a placeholder image: the pictures are written by -write, and the
-  # command's own output (null:) writes nothing.
-  if ! command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
+  # command's own output (null:) writes nothing. The run makes and frees one
+  # picture after another: the C library is told to keep the freed memory
+  # for the next one (blocks up to 32 MiB from its heap, which it does not
+  # give back while less than 256 MiB are free) instead of handing it back to
+  # the system and having it cleared afresh, page by page, for the next.
+  if ! MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 \
+    command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
     echo "ImageMagick failed drawing ${1:-pictures} ($im_batch_count pictures in one run)" >&2
     return 1
   fi

@@ -209,26 +209,28 @@ sequence 19620 sh002
 sequence 19640 sh003
 
 # --- Checks: the engine decodes every sound, movie and picture ---
-# One decoder run each, side by side (the movies, the longest, first), each
-# into a folder of its own.
+# One decoder run each, side by side (the movies, the longest, first): a
+# movie into a folder of its own (removed when checked: its frames are
+# large), a sound or picture into a file of $tmp (removed with it).
+mkdir -p "$tmp/check-18000" "$tmp/check-19701" "$tmp/check-19721" "$tmp/check-19741"
 {
   for f in 18000 19701 19721 19741; do echo "movie $f"; done
   for f in 6005 6006 19604 19624 19644; do echo "sound $f"; done
-  for f in $(seq 19605 19608) $(seq 19625 19632) $(seq 19645 19653); do echo "picture $f"; done
+  for f in {19605..19608} {19625..19632} {19645..19653}; do echo "picture $f"; done
 } | xargs -P "$(nproc 2>/dev/null || echo 2)" -L 1 bash -c '
   tool=$1 out=$2 check=$3/check-$6 stage=$4 kind=$5 f=$6
-  mkdir -p "$check"
   case $kind in
-    sound) "$tool" sound decode "$out/$f.wav" "$check/check.wav" >/dev/null ||
+    sound) "$tool" sound decode "$out/$f.wav" "$check.wav" >/dev/null ||
       { echo "$stage: ostrevan-tool cannot decode sound $f" >&2; exit 1; } ;;
     movie)
       "$tool" movie frames "$out/$f.mpg" "$check" --audio "$check.wav" >/dev/null ||
         { echo "$stage: ostrevan-tool cannot decode movie $f" >&2; exit 1; }
-      [ -n "$(ls "$check")" ] || { echo "$stage: ostrevan-tool decoded no frame of movie $f" >&2; exit 1; } ;;
-    picture) "$tool" image decode "$out/$f.jpg" "$check/check.ppm" >/dev/null ||
+      files=("$check"/*)
+      [ -e "${files[0]}" ] || { echo "$stage: ostrevan-tool decoded no frame of movie $f" >&2; exit 1; }
+      rm -rf "$check" "$check.wav" ;;
+    picture) "$tool" image decode "$out/$f.jpg" "$check.ppm" >/dev/null ||
       { echo "$stage: ostrevan-tool cannot decode picture $f" >&2; exit 1; } ;;
   esac
-  rm -rf "$check" "$check.wav"
 ' bash-check-decode "$tool" "$out" "$tmp" "$stage" || exit 1
 
 # --- Builder fragments: paths relative to the driver's work folder ---

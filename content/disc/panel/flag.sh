@@ -9,19 +9,23 @@ set -euo pipefail
 out=$1 kind=$2 width=$3 height=$4 px=$5 py=$6 phase=$7 glow=${8:-} lift=${9:-0}
 fw=24 fh=16
 fx=$((px + 2)) fy=$((py + 4 - lift))
-# A region (u0 v0 u1 v1, in flag pixels) as a polygon whose rows wave more
-# the farther they are from the pole.
-region() {
-  awk -v u0="$1" -v v0="$2" -v u1="$3" -v v1="$4" -v fx="$fx" -v fy="$fy" -v fw="$fw" -v ph="$phase" 'BEGIN {
+# Regions (u0 v0 u1 v1 each, in flag pixels) as polygons whose rows wave
+# more the farther they are from the pole, one a line (one awk run for all
+# of a frame's regions: a process start costs more than the sums).
+regions() {
+  awk -v fx="$fx" -v fy="$fy" -v fw="$fw" -v ph="$phase" 'BEGIN {
     pi = 3.14159265
-    s = "polygon"
-    for (u = u0; u <= u1; u += 2) {
-      y = v0 + 2.2 * (u / fw) * sin(2 * pi * (u / fw - ph)); s = s sprintf(" %.1f,%.1f", fx + u, fy + y)
-    }
-    for (u = u1; u >= u0; u -= 2) {
-      y = v1 + 2.2 * (u / fw) * sin(2 * pi * (u / fw - ph)); s = s sprintf(" %.1f,%.1f", fx + u, fy + y)
-    }
-    print s }'
+    for (i = 1; i + 3 < ARGC; i += 4) {
+      u0 = ARGV[i]; v0 = ARGV[i + 1]; u1 = ARGV[i + 2]; v1 = ARGV[i + 3]
+      s = "polygon"
+      for (u = u0; u <= u1; u += 2) {
+        y = v0 + 2.2 * (u / fw) * sin(2 * pi * (u / fw - ph)); s = s sprintf(" %.1f,%.1f", fx + u, fy + y)
+      }
+      for (u = u1; u >= u0; u -= 2) {
+        y = v1 + 2.2 * (u / fw) * sin(2 * pi * (u / fw - ph)); s = s sprintf(" %.1f,%.1f", fx + u, fy + y)
+      }
+      print s
+    } }' "$@"
 }
 draw=()
 if [ -n "$glow" ]; then
@@ -37,11 +41,13 @@ draw+=(-fill '#8a6a2a' -draw "rectangle $px,$py $((px + 1)),$((height - 3))"
        -fill '#e0c060' -draw "circle $px,$((py - 1)) $((px + 2)),$((py - 1))"
        -fill '#5a4020' -draw "rectangle $((px - 3)),$((height - 3)) $((px + 4)),$((height - 1))")
 if [ "$kind" = nl ]; then
-  draw+=(-fill '#ae1c28' -draw "$(region 0 0 $fw 5)" -fill '#f4f4f4' -draw "$(region 0 5 $fw 11)"
-         -fill '#21468b' -draw "$(region 0 11 $fw $fh)")
+  mapfile -t polygons < <(regions 0 0 $fw 5 0 5 $fw 11 0 11 $fw $fh)
+  draw+=(-fill '#ae1c28' -draw "${polygons[0]}" -fill '#f4f4f4' -draw "${polygons[1]}"
+         -fill '#21468b' -draw "${polygons[2]}")
 else
-  draw+=(-fill '#f4f4f4' -draw "$(region 0 0 $fw $fh)" -fill '#c8102e' -draw "$(region 0 6 $fw 10)"
-         -draw "$(region 10 0 14 $fh)")
+  mapfile -t polygons < <(regions 0 0 $fw $fh 0 6 $fw 10 10 0 14 $fh)
+  draw+=(-fill '#f4f4f4' -draw "${polygons[0]}" -fill '#c8102e' -draw "${polygons[1]}"
+         -draw "${polygons[2]}")
 fi
 args=(-size "${width}x${height}" xc:'#ff00ff' +antialias "${draw[@]}")
 # Sourced where im_batch is defined (../lib/im-batch.sh), the frame is queued.

@@ -6,7 +6,9 @@
 # Sourced where im_batch is defined (../lib/im-batch.sh), it queues the frame
 # instead of drawing it.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# (The folder without a subshell: the frame is one of many.)
+here=.
+[[ "${BASH_SOURCE[0]}" == */* ]] && here="${BASH_SOURCE[0]%/*}"
 outfile=$1; shift
 draw=()
 while read -r l t r b; do

@@ -73,16 +73,19 @@ convert base.png \
 
 jobs=jobs.txt
 : > "$jobs"
-# The loop: each window flickers on its own whole number of cycles per 75 frames.
-for f in $(seq 0 74); do
-  levels=$(awk -v f="$f" 'BEGIN { for (i = 0; i < 8; i++) { c = 1 + i % 3; p = i * 0.9;
+# The loop: each window flickers on its own whole number of cycles per 75
+# frames (the levels of all frames from one awk run, a line a frame).
+mapfile -t loop_levels < <(awk 'BEGIN { for (f = 0; f < 75; f++) { for (i = 0; i < 8; i++) { c = 1 + i % 3; p = i * 0.9;
     v = 82 + 12 * sin(2 * 3.14159265 * c * f / 75 + p) + 5 * sin(2 * 3.14159265 * (c + 3) * f / 75 + 2 * p);
-    printf "%d ", (i == 7 ? v * 0.6 : v) } }')
-  echo "source $here/frame.sh ../loop/frame$(printf %03d $((f + 1))).jpg $levels" >> "$jobs"
+    printf "%d ", (i == 7 ? v * 0.6 : v) }; printf "\n" } }')
+[ "${#loop_levels[@]}" -eq 75 ] || { echo "$stage: working out the loop's window levels failed" >&2; exit 1; }
+for f in {0..74}; do
+  printf -v n %03d $((f + 1))
+  echo "source $here/frame.sh ../loop/frame$n.jpg ${loop_levels[f]}" >> "$jobs"
 done
 # The end: the windows go dark one after another (frames 8-52), then black.
 order=(7 5 6 0 2 1 3 4)
-for f in $(seq 0 74); do
+for f in {0..74}; do
   levels=()
   for i in 0 1 2 3 4 5 6 7; do
     for k in 0 1 2 3 4 5 6 7; do [ "${order[k]}" = "$i" ] && break; done
@@ -93,23 +96,25 @@ for f in $(seq 0 74); do
   fade=0
   (( f > 54 )) && fade=$(((f - 54) * 100 / 20))
   (( fade > 100 )) && fade=100
-  echo "source $here/frame.sh ../end/frame$(printf %03d $((f + 1))).jpg ${levels[*]} $fade" >> "$jobs"
+  printf -v n %03d $((f + 1))
+  echo "source $here/frame.sh ../end/frame$n.jpg ${levels[*]} $fade" >> "$jobs"
 done
 # The language panel's flags: 8 frames of each waving flag (32 x 90, the pole
 # 5 px from the left), 12 frames of each selection (128 x 96: the flag
 # rises a little and a ring of light spreads from it). The poles stand where
 # those of the backdrop's still flags stand.
-for f in $(seq 0 7); do
-  phase=$(awk -v f="$f" 'BEGIN { printf "%.3f", f / 8 }')
-  n=$(printf %02d $((f + 1)))
+# (The phase f / 8 written with three decimals.)
+for f in {0..7}; do
+  printf -v phase '%d.%03d' $((f / 8)) $((f % 8 * 125))
+  printf -v n %02d $((f + 1))
   echo "source $here/flag.sh ../pic/nl$n.bmp nl 32 90 5 8 $phase" >> "$jobs"
   echo "source $here/flag.sh ../pic/en$n.bmp en 32 90 5 8 $phase" >> "$jobs"
 done
-for f in $(seq 0 11); do
-  phase=$(awk -v f="$f" 'BEGIN { printf "%.3f", f / 8 }')
+for f in {0..11}; do
+  printf -v phase '%d.%03d' $((f / 8)) $((f % 8 * 125))
   glow=$((f * 100 / 11))
   lift=$((f < 6 ? f : 6))
-  n=$(printf %02d $((f + 1)))
+  printf -v n %02d $((f + 1))
   echo "source $here/flag.sh ../pic/nlsel$n.bmp nl 128 96 53 14 $phase $glow $lift" >> "$jobs"
   echo "source $here/flag.sh ../pic/ensel$n.bmp en 128 96 43 14 $phase $glow $lift" >> "$jobs"
 done

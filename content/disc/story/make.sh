@@ -100,7 +100,9 @@ job arrow 116 66 1 pic/14066.bmp; pic "$gui" 14066 14066.bmp keyed
 # B + 3, 5, 7 (normal, pressed, under the pointer) and B + 9 (highlighted),
 # on the panel B + 11, 13, 15 and B + 17.
 icon_states=(normal pressed hover highlight)
-while read -r n base colour symbol; do
+mapfile -t storylines < <("$py" "$here/story.py" pictures)
+for line in "${storylines[@]}"; do
+  read -r n base colour symbol <<<"$line"
   job medallion "$colour" "$symbol" "pic/$((base + 1)).bmp"; pic "$de" $((base + 1)) $((base + 1)).bmp
   for i in 0 1 2 3; do
     job marker 7 15 "$colour" "${icon_states[i]}" "pic/$((base + 3 + 2 * i)).bmp"
@@ -108,14 +110,15 @@ while read -r n base colour symbol; do
     job marker 15 7 "$colour" "${icon_states[i]}" "pic/$((base + 11 + 2 * i)).bmp"
     pic "$de" $((base + 11 + 2 * i)) $((base + 11 + 2 * i)).bmp
   done
-done < <("$py" "$here/story.py" pictures)
+done
 
 cd "$out"
 export MAGICK_THREAD_LIMIT=1
 # The jobs in one share per core (../lib/job-shares.sh).
 source "$here/../lib/job-shares.sh"
-run_job_shares "$stage" "$jobs" "$here/draw.sh" || exit 1
-rm -f "$jobs"
+run_job_shares "$stage" "$jobs" "$here/draw.sh" 'im_batch_run "the storyline pictures"' || exit 1
+# The steps' own files: the screen before it was cut, textures, plates.
+rm -f "$jobs" screen.*.bmp screen.bmp pic/*.bmp.*.bmp
 
 # Every picture of the fragments at the size the screen places it at.
 declare -A size=([14000]=640x138 [14002]=640x135 [14004]=640x207 [14030]=360x281 [14101]=345x285
@@ -123,10 +126,11 @@ declare -A size=([14000]=640x138 [14002]=640x135 [14004]=640x207 [14030]=360x281
   [14012]=129x116 [14013]=114x116 [14014]=129x116 [14015]=128x116 [14016]=116x132 [14017]=116x132
   [14060]=66x116 [14061]=66x116 [14065]=116x66 [14066]=116x66)
 for i in 0 1 2 3; do size[$((14040 + i))]=35x17; size[$((14045 + i))]=35x18; done
-while read -r n base colour symbol; do
+for line in "${storylines[@]}"; do
+  read -r n base colour symbol <<<"$line"
   size[$((base + 1))]=51x51
   for i in 0 1 2 3; do size[$((base + 3 + 2 * i))]=7x15; size[$((base + 11 + 2 * i))]=15x7; done
-done < <("$py" "$here/story.py" pictures)
+done
 count=0
 checks=()  # id, file, wanted size
 while read -r id file; do

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Drawing helpers of the strip stage: wood, brass, paper and engraved icons
-# with ImageMagick. Sourced by each of make.sh's parallel jobs, which run in
-# the stage's output folder.
+# with ImageMagick. Sourced by each of make.sh's job shares, which run in the
+# stage's output folder. A helper queues its ImageMagick commands
+# (../lib/im-batch.sh) and each share draws all its pictures in one run
+# (im_batch_run): a process start costs more than drawing a button. Each
+# picture sets every setting it uses (fill, stroke, its width, antialiasing,
+# gravity) in the parentheses that use it, so that it comes out the same in
+# a batch as alone. A step that reads a file an earlier step wrote (a
+# texture, a picture's first look) must come later in the same job.
 set -euo pipefail
 if command -v magick >/dev/null 2>&1; then im=(magick); else im=(convert); fi
+source "${BASH_SOURCE[0]%/*}/../lib/im-batch.sh"
+im_draw() { im_batch_last "$@"; } # ARGS... OUT, as for convert
 FONT_SERIF_BOLD=DejaVu-Serif-Bold
 FONT_SERIF=DejaVu-Serif
 INK='#3a2412'
@@ -11,16 +19,19 @@ SHINE='#fbefc0'
 KEY='#ff00ff'
 
 # Writes a 24-bit BMP (the builder's reader has no PNG).
-bmp() { "${im[@]}" "$@" -alpha off -type truecolor; }
+bmp() { im_draw "$@" -alpha off -type truecolor; }
 
-# wood W H SEED OUT: dark oak with horizontal grain. A texture of the same
-# size and seed already made in the folder wood/ is copied.
+# wood W H SEED: dark oak with horizontal grain; REPLY is its file,
+# wood/SEED-WxH.bmp. make.sh makes the textures the jobs share beforehand;
+# one it did not make is queued here (so it is read only later in the job).
+declare -A woods_queued=()
 wood() {
-  local cache="wood/$3-$1x$2.bmp"
-  if [ -f "$cache" ]; then cp "$cache" "$4"; return; fi
-  "${im[@]}" -size "$1x$2" xc:gray50 -seed "$3" +noise Gaussian -virtual-pixel tile \
+  REPLY="wood/$3-$1x$2.bmp"
+  if [ -f "$REPLY" ] || [ -n "${woods_queued[$REPLY]:-}" ]; then return; fi
+  woods_queued[$REPLY]=1
+  im_draw -size "$1x$2" xc:gray50 -seed "$3" +noise Gaussian -virtual-pixel tile \
     -motion-blur 0x40+0 -blur 0x0.6 -normalize -level 10%,90% -colorspace sRGB -type truecolor \
-    +level-colors '#2b190c','#7a5230' -alpha off -type truecolor "BMP3:$4"
+    +level-colors '#2b190c','#7a5230' -alpha off -type truecolor "BMP3:$REPLY"
 }
 
 # brass_fill STATE: the gradient of a brass face in a state.
@@ -44,7 +55,7 @@ button() {
     disabled) ink='#6d675c'; shine='#cfc9bb' ;;
   esac
   brass_fill_reply "$state"
-  "${im[@]}" -size "${w}x${h}" xc:"$KEY" \
+  im_draw -size "${w}x${h}" xc:"$KEY" \
     \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke '#ffffff80' -draw "roundrectangle 1,1 $((w - 2)),$((h - 2)) $r,$r" \
        -stroke '#2a1a08' -strokewidth 1 -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) $r,$r" \
@@ -62,9 +73,9 @@ button() {
 # dark oak).
 bar() {
   local w=688 h=53
-  wood "$w" "$h" 11 "$1.wood.bmp"
-  "${im[@]}" -size "${w}x${h}" xc:"$KEY" \
-    \( "$1.wood.bmp" -modulate 80 \
+  wood "$w" "$h" 11
+  im_draw -size "${w}x${h}" xc:"$KEY" \
+    \( "$REPLY" -modulate 80 \
        -fill '#8c6623' -draw "rectangle 0,0 $w,3" -fill '#f1d98e' -draw "rectangle 0,1 $w,1" \
        -fill '#1a0e05' -draw "rectangle 0,4 $w,4" -fill '#00000060' -draw "rectangle 0,$((h - 3)) $w,$h" \
        -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 $((w + 20)),$((h + 20)) 10,10" \
@@ -74,7 +85,6 @@ bar() {
           -fill '#fff6d8' -draw "point 5,15 point 193,15" \) -geometry +205+13 -composite +geometry \) \
     \( -size "${w}x${h}" xc:black +antialias -fill white -draw "roundrectangle 0,0 $((w + 20)),$((h + 20)) 10,10" -threshold 50% \) \
     -composite -alpha off -type truecolor "BMP3:$1"
-  rm -f "$1.wood.bmp"
 }
 
 # Icons of the round bosses of the module selector, around (0, 0).
@@ -140,9 +150,11 @@ selector_face() {
     draw+=(-fill "$SHINE" -draw "translate $((cx + 1)),$((cy + 1)) $REPLY"
            -fill "$INK" -draw "translate $cx,$cy $REPLY")
   done
-  wood 72 88 5 "$out.wood.bmp"
-  "${im[@]}" -size 72x88 xc:"$KEY" \
-    \( "$out.wood.bmp" -modulate 85 "${draw[@]}" \
+  wood 72 88 5
+  local face_out="BMP3:$out"
+  [ "$grey" = 1 ] && face_out="BMP3:$out.tmp.bmp"
+  im_draw -size 72x88 xc:"$KEY" \
+    \( "$REPLY" -modulate 85 "${draw[@]}" \
        -font DejaVu-Sans-Condensed-Bold -pointsize 7.5 -gravity North \
        -fill '#1a0e05' -annotate "-15+34" "${BOSS_LABEL[1]}" -annotate "+18+34" "${BOSS_LABEL[2]}" \
        -annotate "-15+73" "${BOSS_LABEL[3]}" -annotate "+18+73" "${BOSS_LABEL[4]}" \
@@ -151,18 +163,13 @@ selector_face() {
        -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 70,86 11,11" \
        -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 2,2 69,85 10,10" -stroke none \) \
     \( -size 72x88 xc:black +antialias -fill white -draw "roundrectangle 0,0 71,87 12,12" -threshold 50% \) \
-    -composite -alpha off -type truecolor "BMP3:$out.tmp.bmp"
+    -composite -alpha off -type truecolor "$face_out"
   if [ "$grey" = 1 ]; then
     # The key colour stays where it was; everything else goes grey.
-    "${im[@]}" "$out.tmp.bmp" -fuzz 1% -fill black -opaque "$KEY" -fill white +opaque black "$out.k.bmp"
-    "${im[@]}" -size 72x88 xc:"$KEY" \( "$out.tmp.bmp" -modulate 85,25 \) "$out.k.bmp" -composite \
+    im_draw "$out.tmp.bmp" -fuzz 1% -fill black -opaque "$KEY" -fill white +opaque black "$out.k.bmp"
+    im_draw -size 72x88 xc:"$KEY" \( "$out.tmp.bmp" -modulate 85,25 \) "$out.k.bmp" -composite \
       -alpha off -type truecolor "BMP3:$out"
-    rm -f "$out.k.bmp"
-    rm -f "$out.tmp.bmp"
-  else
-    mv "$out.tmp.bmp" "$out"
   fi
-  rm -f "$out.wood.bmp"
 }
 
 # selector_strip_frame REGION FRAME HOVER OUT: frame 0..11 of the strip of
@@ -184,30 +191,28 @@ selector_strip_frame() {
   selector_face "$out" "${lits[@]}" "$chosen" 0
 }
 
-# selector_flip FRAME OUT: frame 0..16 of the turn shown while the strip
-# changes its layout: the selector turns like a coin, its back at frames 0
-# and 16, its face at frame 8.
+# selector_flip FRAME OUT WIDTH: frame 0..16 of the turn shown while the
+# strip changes its layout: the selector turns like a coin, its back at
+# frames 0 and 16, its face at frame 8; WIDTH is how wide it looks
+# (make.sh works it out).
 selector_flip() {
-  local k=$1 out=$2
-  local side w
-  w=$(awk -v k="$k" 'BEGIN { w = int(72 * sqrt(cos((k - 8) * 3.14159265 / 8) ^ 2) + 0.5); print (w < 2 ? 2 : w) }')
+  local k=$1 out=$2 w=$3
+  local side
   if (( k >= 4 && k <= 12 )); then side=face; else side=back; fi
   if [ "$side" = face ]; then
     selector_face "$out.side.bmp" 0 0 0 0 0 0
   else
-    wood 72 88 9 "$out.wood.bmp"
-    "${im[@]}" -size 72x88 xc:"$KEY" \
-      \( "$out.wood.bmp" -modulate 70 -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 70,86 11,11" \
+    wood 72 88 9
+    im_draw -size 72x88 xc:"$KEY" \
+      \( "$REPLY" -modulate 70 -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 70,86 11,11" \
          -stroke none -fill '#8c6623' -draw "circle 36,44 36,66" -fill '#f1d98e' -draw "circle 36,44 36,63" \
          -font "$FONT_SERIF_BOLD" -pointsize 22 -gravity center -fill "$SHINE" -annotate +1+1 "OH" \
          -fill "$INK" -annotate +0+0 "OH" \) \
       \( -size 72x88 xc:black +antialias -fill white -draw "roundrectangle 0,0 71,87 12,12" -threshold 50% \) \
       -composite -alpha off "$out.side.bmp"
-    rm -f "$out.wood.bmp"
   fi
-  "${im[@]}" -size 72x88 xc:"$KEY" \( "$out.side.bmp" -filter point -resize "${w}x88!" \) \
+  im_draw -size 72x88 xc:"$KEY" \( "$out.side.bmp" -filter point -resize "${w}x88!" \) \
     -gravity center -composite -alpha off -type truecolor "BMP3:$out"
-  rm -f "$out.side.bmp"
 }
 
 
@@ -223,12 +228,11 @@ capbox() {
 # sidepanel W H SEED OUT: a framed oak panel that carries the play buttons.
 sidepanel() {
   local w=$1 h=$2 out=$4
-  wood "$w" "$h" "$3" "$out.wood.bmp"
-  "${im[@]}" "$out.wood.bmp" -modulate 75 -fill none -stroke '#8c6623' -strokewidth 2 \
+  wood "$w" "$h" "$3"
+  im_draw "$REPLY" -modulate 75 -fill none -stroke '#8c6623' -strokewidth 2 \
     -draw "rectangle 1,1 $((w - 2)),$((h - 2))" -stroke '#f1d98e' -strokewidth 1 \
     -draw "line 2,2 $((w - 3)),2" -stroke '#1a0e05' -draw "line 2,$((h - 3)) $((w - 3)),$((h - 3))" \
     -alpha off -type truecolor "BMP3:$out"
-  rm -f "$out.wood.bmp"
 }
 
 # card W H STATE OUT: the paper card above the button to the item's place: a
@@ -246,7 +250,7 @@ card() {
       -fill '#9a2a1a' -draw "circle $((cx + 12)),8 $((cx + 12)),11" -draw "polygon $((cx + 9)),9 $((cx + 15)),9 $((cx + 12)),15"
       -fill "$paper" -draw "circle $((cx + 12)),8 $((cx + 12)),9")
   fi
-  "${im[@]}" -size "${w}x${h}" xc:'#2b190c' -fill '#00000080' -draw "rectangle 3,3 $((w - 1)),$((h - 1))" \
+  im_draw -size "${w}x${h}" xc:'#2b190c' -fill '#00000080' -draw "rectangle 3,3 $((w - 1)),$((h - 1))" \
     -fill "$paper" -draw "rectangle 1,1 $((w - 3)),$((h - 3))" \
     -fill none -stroke '#b89a68' -draw "rectangle 3,3 $((w - 5)),$((h - 5))" -stroke none \
     "${icon[@]}" -alpha off -type truecolor "BMP3:$out"
@@ -264,7 +268,7 @@ pushbutton() {
     disabled) ink='#6d675c'; shine='#cfc9bb'; light='#e4ded0'; shade='#6d675c' ;;
   esac
   brass_fill_reply "$state"
-  "${im[@]}" -size "${w}x${h}" xc:"$KEY" \
+  im_draw -size "${w}x${h}" xc:"$KEY" \
     \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke "$light" -draw "line 2,1 $((w - 3)),1" -draw "line 1,2 1,$((h - 3))" \
        -stroke "$shade" -draw "line 2,$((h - 2)) $((w - 3)),$((h - 2))" -draw "line $((w - 2)),2 $((w - 2)),$((h - 3))" \
@@ -281,13 +285,12 @@ pushbutton() {
 # to press.
 engraved() {
   local w=$1 h=$2 text=$3 size=$4 out=$6
-  wood "$w" "$h" "$5" "$out.wood.bmp"
-  "${im[@]}" "$out.wood.bmp" -modulate 75 -fill none -stroke '#8c6623' -strokewidth 2 \
+  wood "$w" "$h" "$5"
+  im_draw "$REPLY" -modulate 75 -fill none -stroke '#8c6623' -strokewidth 2 \
     -draw "line 1,0 1,$((h - 1))" -draw "line $((w - 2)),0 $((w - 2)),$((h - 1))" \
     -stroke '#1a0e05' -strokewidth 1 -draw "line 2,$((h - 1)) $((w - 3)),$((h - 1))" -stroke none \
     -font DejaVu-Serif-Condensed-Bold -pointsize "$size" -gravity center \
     -fill '#120a04' -annotate +0-1 "$text" -fill '#d8b868' -annotate +0+0 "$text" \
     -alpha off -type truecolor "BMP3:$out"
-  rm -f "$out.wood.bmp"
 }
 

@@ -75,7 +75,13 @@ buttonset "233 234 235 236" 23 30 "rectangle 5,4 17,5 rectangle 5,4 6,26 rectang
 # The caption line's end piece.
 job capbox pic/240.bmp; pic 240 240.bmp keyed
 # The turn shown while the strip changes its layout: 17 frames, the face at 8.
-for k in $(seq 0 16); do job selector_flip "$k" "pic/f299_$(printf %02d $((k + 1))).bmp"; done
+# Its width at frame k: 72 |cos((k - 8) pi / 8)|, at least 2.
+mapfile -t flip_widths < <(awk 'BEGIN { for (k = 0; k <= 16; k++) {
+  w = int(72 * sqrt(cos((k - 8) * 3.14159265 / 8) ^ 2) + 0.5); print (w < 2 ? 2 : w) } }')
+for k in {0..16}; do
+  printf -v n %02d $((k + 1))
+  job selector_flip "$k" "pic/f299_$n.bmp" "${flip_widths[k]}"
+done
 frames 299 f299_ keyed
 
 # Module selector: per button a strip of 12 frames and its highlight picture,
@@ -84,9 +90,10 @@ frames 299 f299_ keyed
 declare -A region_of=([300]=4 [301]=1 [302]=3 [303]=2)
 for strip in 300 301 302 303; do
   r=${region_of[$strip]}
-  for f in $(seq 0 11); do
-    job selector_strip_frame "$r" "$f" 0 "pic/s${strip}_$(printf %02d $((f + 1))).bmp"
-    job selector_strip_frame "$r" "$f" 1 "pic/s$((strip + 4))_$(printf %02d $((f + 1))).bmp"
+  for f in {0..11}; do
+    printf -v n %02d $((f + 1))
+    job selector_strip_frame "$r" "$f" 0 "pic/s${strip}_$n.bmp"
+    job selector_strip_frame "$r" "$f" 1 "pic/s$((strip + 4))_$n.bmp"
   done
   frames "$strip" "s${strip}_" keyed
   frames "$((strip + 4))" "s$((strip + 4))_" keyed
@@ -141,16 +148,18 @@ buttonset "1140 1142 1144 1146" 40 16 "polygon 16,3 26,8 16,13"
 
 cd "$out"
 export MAGICK_THREAD_LIMIT=1
-# One job a line, quoted for the shell; each runs in a shell with the helpers.
-# The wood textures first (many pictures share them), then every picture.
+# The wood textures first, in one ImageMagick run (many pictures share them),
+# then every picture: one job a line, quoted for the shell, the jobs in one
+# share per core (../lib/job-shares.sh), each share queueing its pictures and
+# drawing them in one run.
 mkdir -p wood
-printf '%s\n' "wood 72 88 5 wood/5-72x88.bmp" "wood 72 88 9 wood/9-72x88.bmp" "wood 688 53 11 wood/11-688x53.bmp" \
-  "wood 52 50 21 wood/21-52x50.bmp" "wood 52 50 23 wood/23-52x50.bmp" |
-  xargs -d '\n' -P "$(nproc)" -n 1 bash -c 'source "$0"; eval "$1"' "$here/draw.sh"
-# The jobs in one share per core (../lib/job-shares.sh).
+bash -c 'source "$0"; wood 72 88 5; wood 72 88 9; wood 688 53 11; wood 52 50 21; wood 52 50 23; wood 52 26 21
+  im_batch_run "the wood textures"' "$here/draw.sh" || { echo "$stage: drawing the wood textures failed" >&2; exit 1; }
 source "$here/../lib/job-shares.sh"
-run_job_shares "$stage" "$jobs" "$here/draw.sh" || exit 1
-rm -rf "$jobs" wood
+run_job_shares "$stage" "$jobs" "$here/draw.sh" 'im_batch_run "the strip pictures"' || exit 1
+# The pictures' first looks (as the selector's face before it turns grey or
+# is narrowed for the turn) were kept beside them for later steps.
+rm -rf "$jobs" wood pic/*.bmp.*.bmp
 
 # Check what the screens rely on: every picture of the fragment at its size,
 # multi-frame pictures with equal frames, the region masks 8-bit with only the

@@ -10,6 +10,8 @@ out="${1:?usage: make.sh OUTDIR TOOL}"
 stage="$(basename "$here")"
 mkdir -p "$out/txt"
 command -v iconv >/dev/null || { echo "texts: iconv not found: apt-get install libc-bin" >&2; exit 1; }
+# The texts are handled as bytes (UTF-8 in, code page 1252 out).
+export LC_ALL=C
 
 # The archive a text goes to (into REPLY): ids from 18000 up are the language
 # archive's. (No subshells a text: each costs a fork.)
@@ -23,18 +25,30 @@ add() { # id file-in-out
   echo "$id 40 \"$stage/txt/${file##*/}\" 0" >> "$REPLY"
 }
 
+# lines.txt is converted whole by one iconv run (a process a text costs more
+# than the conversion) and cut into its texts as bytes; when that fails, the
+# texts are converted one by one to name the one that cannot be.
 n=0
+converted="$out/lines.cp1252"
+if ! iconv -f UTF-8 -t CP1252 "$here/lines.txt" > "$converted" 2>/dev/null; then
+  while IFS= read -r line; do
+    [[ -z "$line" || "$line" == \#* ]] && continue
+    if ! printf '%s' "${line#* }" | iconv -f UTF-8 -t CP1252 >/dev/null 2>&1; then
+      echo "texts: lines.txt: text ${line%% *} has characters outside code page 1252" >&2; exit 1
+    fi
+  done < "$here/lines.txt"
+  echo "texts: lines.txt could not be converted to code page 1252" >&2; exit 1
+fi
 while IFS= read -r line; do
   [[ -z "$line" || "$line" == \#* ]] && continue
   id="${line%% *}"
   text="${line#* }"
   if ! [[ "$id" =~ ^[0-9]+$ ]]; then echo "texts: lines.txt: no id at the start of \"$line\"" >&2; exit 1; fi
-  if ! printf '%s' "$text" | iconv -f UTF-8 -t CP1252 > "$out/txt/$id.txt"; then
-    echo "texts: lines.txt: text $id has characters outside code page 1252" >&2; exit 1
-  fi
+  printf '%s' "$text" > "$out/txt/$id.txt"
   add "$id" "$out/txt/$id.txt"
   n=$((n + 1))
-done < "$here/lines.txt"
+done < "$converted"
+rm -f "$converted"
 
 for src in "$here"/long/*.txt; do
   id="${src##*/}"

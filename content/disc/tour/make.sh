@@ -191,8 +191,17 @@ rm -f "$out/detail/DF001-photo.rgb"
 # These and the small pictures below are drawn in one ImageMagick run.
 source "$here/../lib/im-batch.sh"
 python3 "$here/house.py" media "$out" || fail "house.py could not write the scripts and texts"
+# The left edge of each card's cut (one Python run for all views): 456
+# columns of the 2048 around the default yaw.
+mapfile -t card_x < <(python3 -c '
+import math, sys
+for line in open(sys.argv[1]):
+    yaw = float(line.split()[2])
+    print(int((yaw / (2 * math.pi)) * 2048 - 228) % 2048)' "$out/views.txt")
+view=0
 while read -r code room yaw pitch; do
-  x=$(python3 -c "import math; print(int(($yaw / (2 * math.pi)) * 2048 - 228) % 2048)")
+  x=${card_x[view]:?"no card position for view $code"}
+  view=$((view + 1))
   im_batch "BMP3:$out/pano/$code-card.bmp" "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
     -type truecolor
   im_batch "BMP3:$out/pano/$code-card-lit.bmp" "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
@@ -203,8 +212,16 @@ done <"$out/views.txt"
 # Direction indicator (198): 24 x 24, frames 0..8 arrows in the look
 # directions of a 3 x 3 grid (4 the centre), 9 empty, 10 the hotspot sign.
 # Magenta is the key colour.
-for frame in $(seq 0 10); do
-  file="$out/gui/ind$(printf '%03d' "$frame").bmp"
+# The arrows' corners for the frames 0..8, from one Python run.
+mapfile -t arrow_points < <(python3 -c "
+import math
+for frame in range(9):
+    h, v = frame % 3 - 1, frame // 3 - 1
+    a = math.atan2(v, h)
+    pts = [(9, 0), (-3, -7), (-3, 7)]
+    print(' '.join('%.1f,%.1f' % (12 + x * math.cos(a) - y * math.sin(a), 12 + x * math.sin(a) + y * math.cos(a)) for x, y in pts))")
+for frame in {0..10}; do
+  printf -v file '%s/gui/ind%03d.bmp' "$out" "$frame"
   draw=()
   if [ "$frame" -eq 4 ]; then
     draw=(-fill '#f0e0b0' -stroke '#402010' -draw 'circle 12,12 12,8')
@@ -212,23 +229,19 @@ for frame in $(seq 0 10); do
     draw=(-fill '#e8c060' -stroke '#402010' -strokewidth 2 -draw 'circle 12,12 12,3' -fill '#402010' -stroke none
           -draw 'rectangle 11,9 13,17' -draw 'rectangle 11,6 13,7')
   elif [ "$frame" -ne 9 ]; then
-    h=$((frame % 3 - 1))
-    v=$((frame / 3 - 1))
-    # an arrow from the centre towards (h, v), y growing downwards
-    points=$(python3 -c "
-import math
-a = math.atan2($v, $h)
-pts = [(9, 0), (-3, -7), (-3, 7)]
-print(' '.join('%.1f,%.1f' % (12 + x * math.cos(a) - y * math.sin(a), 12 + x * math.sin(a) + y * math.cos(a)) for x, y in pts))")
+    # an arrow from the centre towards (frame % 3 - 1, frame / 3 - 1), y
+    # growing downwards
+    points=${arrow_points[frame]:?"no arrow for frame $frame"}
     draw=(-fill '#f0e0b0' -stroke '#402010' -draw "polygon $points")
   fi
   im_batch "BMP3:$file" -size 24x24 xc:magenta +antialias "${draw[@]}" -type truecolor
 done
 
 # New-item animation (400): a label that flashes "Neu!" over ten frames.
-for frame in $(seq 0 9); do
+for frame in {0..9}; do
   glow=$((40 + frame * 6))
-  im_batch "BMP3:$out/gui/new$(printf '%03d' "$frame").bmp" -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
+  printf -v file '%s/gui/new%03d.bmp' "$out" "$frame"
+  im_batch "BMP3:$file" -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
     -draw 'roundrectangle 2,2 96,37 8,8' -fill '#402010' -stroke none -font DejaVu-Sans-Bold -pointsize 20 \
     -gravity center -annotate +0+0 'Neu!' -type truecolor
 done
@@ -306,9 +319,9 @@ cat "$out/de-lines.build" "$out/overlay-de.build" >"$out/QV_DE.build"
   echo '198 10 "tour/gui/ind000.bmp" 3 0 0 2 255 0 255'
   echo '400 10 "tour/gui/new000.bmp" 3 0 0 2 255 0 255'
   echo "// Ambiences of the rooms (AMBIENT n -> 650 + n)"
-  for id in $(seq 651 658); do echo "$id 0 \"tour/snd/amb$id.wav\""; done
+  for id in {651..658}; do echo "$id 0 \"tour/snd/amb$id.wav\""; done
   echo "// Footsteps (FOOTSTEPS n -> 700 + n .. 703 + n): wood 1, stone 5, gravel 9"
-  for id in $(seq 701 712); do echo "$id 0 \"tour/snd/step$id.wav\""; done
+  for id in {701..712}; do echo "$id 0 \"tour/snd/step$id.wav\""; done
   echo "// Random sounds (RANDOMk n -> 750 + n)"
   for id in 751 752 753 754; do echo "$id 0 \"tour/snd/rnd$id.wav\""; done
   cat "$out/overlay-gui.build"
