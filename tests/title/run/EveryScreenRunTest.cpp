@@ -25,10 +25,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -165,6 +168,53 @@ bool TakeSettled(const RunningTitle& title, const TourScreen& screen, const std:
   return true;
 }
 
+// When each screen's line (at its occurrence) came into the title's log,
+// read every 20 ms on a thread of its own.
+class LineTimes {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+  LineTimes(const std::string& log, const std::vector<TourScreen>& screens) : watcher_([this, log, screens] {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      lock.unlock();
+      const std::string text = testsupport::ReadBytes(log);
+      const Time now = std::chrono::steady_clock::now();
+      lock.lock();
+      for (const TourScreen& screen : screens) {
+        const Key key{screen.line, screen.occurrence};
+        if (came_.count(key) == 0 && CountIn(text, screen.line) >= screen.occurrence) came_.emplace(key, now);
+      }
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; });
+    }
+  }) {}
+  ~LineTimes() { Stop(); }
+
+  std::optional<Time> WaitFor(const TourScreen& screen, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    const Key key{screen.line, screen.occurrence};
+    if (!changed_.wait_for(lock, limit, [&] { return came_.count(key) != 0; })) return std::nullopt;
+    return came_.at(key);
+  }
+
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+ private:
+  using Key = std::pair<std::string, int>;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<Key, Time> came_;
+  bool stop_ = false;
+  std::thread watcher_;
+};
+
 class EveryScreenRunTest : public TitleRunTest {
  protected:
   void PlayTour(const Tour& tour) {
@@ -184,16 +234,17 @@ class EveryScreenRunTest : public TitleRunTest {
 
     // Each screen as the tour reaches it. The tour's own pauses (several
     // seconds on each screen) leave room for a slow machine.
-    // The pause is timed from when its line was first seen, so that a wait
-    // for the screen before to settle does not delay a later screen of the
-    // same line.
-    std::map<std::pair<std::string, int>, std::chrono::steady_clock::time_point> seen;
+    // The pause is timed from when its line came into the log, noted apart
+    // from the screenshots: on a loaded machine taking and settling the
+    // screen before can outlast the line's coming, and the tour moves on.
+    LineTimes seen(log, tour.screens);
     for (const TourScreen& screen : tour.screens) {
-      ASSERT_TRUE(WaitForCount(log, screen.line, screen.occurrence, 120)) << step(screen.name);
-      const auto came = seen.try_emplace({screen.line, screen.occurrence}, std::chrono::steady_clock::now()).first->second;
-      std::this_thread::sleep_until(came + std::chrono::milliseconds(screen.afterMs));
+      const auto came = seen.WaitFor(screen, std::chrono::seconds(120));
+      ASSERT_TRUE(came.has_value()) << step(screen.name);
+      std::this_thread::sleep_until(*came + std::chrono::milliseconds(screen.afterMs));
       EXPECT_TRUE(TakeSettled(title, screen, temp_.Path())) << screen.name;
     }
+    seen.Stop();
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + file, 180)) << step("the tour's end");
     // Every tour ends on the closing panel; Escape ends the title there.
     ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 30)) << step("the closing panel");

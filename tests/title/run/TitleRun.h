@@ -30,11 +30,14 @@ using testsupport::RunningTitle;
 using testsupport::Shot;
 
 // How often the text stands in the file.
-inline int CountOf(const std::string& path, const std::string& text) {
-  const std::string bytes = testsupport::ReadBytes(path);
+inline int CountIn(const std::string& bytes, const std::string& text) {
   int count = 0;
   for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
   return count;
+}
+
+inline int CountOf(const std::string& path, const std::string& text) {
+  return CountIn(testsupport::ReadBytes(path), text);
 }
 
 // Waits until the text stands in the file `count` times.
