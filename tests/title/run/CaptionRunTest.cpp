@@ -18,7 +18,7 @@ namespace {
 // the desk and the photograph: wider than the caption line as built).
 constexpr Point kDeskWindow = {320, 40};
 // The strip's button that closes the detail photo.
-constexpr Point kDetailPhotoCloseButton = {505, 452};
+constexpr Point kDetailPhotoCloseButton = {489, 452};
 // The caption line's text (its first line) and the band a second line would
 // take, on the strip's top edge.
 constexpr Area kCaptionText = {10, 404, 400, 426};
