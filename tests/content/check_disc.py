@@ -37,7 +37,10 @@ engine's) and verifies:
     and dates, the main interface's caption line) fits that field in the
     font the screen uses, measured by the title's own code (ostrevan-tool
     text measure); the relations' item buttons and panel lines lie clear of
-    the places where its three flying pictures stay.
+    the places where its three flying pictures stay;
+  - the strip's texts (the room's name right-aligned at its end, the welcome
+    line at its start) and their shadows lie on its bar, in the layouts that
+    show them there, drawn with the disc's own glyphs.
 
 Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
@@ -1644,6 +1647,106 @@ def check_text_fit(disc, tables, measure, work, problems):
                                 [fields[5].strip()], x1 - x0 - inset, face=face)
 
 
+# The main interface's bar (picture 200) at window y 427: x 20, 599 wide with a
+# module screen open (modes 2 and 3), x 105, 684 wide on the whole strip
+# (mode 1), within the 640 of the window. On it, in picture font 4, the link
+# text (the room's name, TEXT base + 2 of each bubble) at window y 450, its
+# left x from its width w (the text's + 4): 640 - (w + 17) in modes 2 and 3,
+# 513 - (w + m17) in mode 1; and in picture font 8 the welcome line (TEXT
+# 18223), kept on the strip at x 20, y 449. Each text's shadow is drawn one
+# pixel right of and below it.
+STRIP_BAR = (427, ((2, 20, 599), (1, 105, 684)))
+STRIP_LINK = (450, 4)
+STRIP_STATUS = (20, 449, 8, 18223)
+
+
+def picture_font_ink(disc, index):
+    """The ink of picture font INDEX as the title draws it: {character code:
+    (width, [(x, y) of the glyph's covered pixels])} from the glyph strip 500
+    + i (an alpha strip) and the widths of the metrics 520 + i; None when the
+    font is not an alpha strip with readable metrics."""
+    gui = disc.archives["QV_GUI"]
+    strip, record = gui.get(500 + index, "RAX "), gui.get(520 + index, "FONT")
+    if strip is None or record is None or len(strip) < 8 or len(record) < 4 + 512:
+        return None
+    width, height, row_bytes, _ = struct.unpack_from("<4h", strip)
+    if width < 1 or height < 1 or row_bytes < width or len(strip) < 8 + row_bytes * height:
+        return None
+    widths = [w & 0xFF for w in struct.unpack_from("<256H", record, 4)]
+    glyphs, left = {}, 0
+    for code, w in enumerate(widths):
+        ink = [(x, y) for y in range(height) for x in range(w)
+               if left + x < width and strip[8 + y * row_bytes + left + x] & 63]
+        glyphs[code] = (w, ink)
+        left += w
+    return glyphs
+
+
+def text_ink(glyphs, text):
+    """The text's width in the font and the box (left, top, right, bottom,
+    exclusive) of its covered pixels from the pen's start, or None when
+    nothing is covered."""
+    pen, box = 0, None
+    for code in text.encode("cp1252", "replace"):
+        w, ink = glyphs[code]
+        for x, y in ink:
+            if box is None:
+                box = [pen + x, y, pen + x + 1, y + 1]
+            box = [min(box[0], pen + x), min(box[1], y), max(box[2], pen + x + 1), max(box[3], y + 1)]
+        pen += w
+    return pen, box
+
+
+def link_margin(w, full):
+    """The link text's margin before the strip's right end: FULL up to 130
+    pixels of width, falling to 0 at 200."""
+    return full if w <= 130 else (full - (w - 130) * full // 70 if w <= 200 else 0)
+
+
+def check_strip_texts(disc, tables, problems):
+    """The strip's texts and their shadows stand inside its bar in every
+    layout that shows them on it."""
+    bar = rix_info(disc.archives["QV_GUI"].get(200, "RIX ") or b"")
+    if not bar:
+        return
+    top, layouts = STRIP_BAR
+    bottom = top + bar["height"]
+    texts = []
+    link_y, link_font = STRIP_LINK
+    glyphs = picture_font_ink(disc, link_font)
+    if glyphs is None:
+        problems.error("main interface: picture font %d is not an alpha glyph strip with its metrics" % link_font)
+        return
+    for base in tables.get(1, []):
+        name = disc.archives[route(base + 2)].get(base + 2, "TEXT") if base > 0 else None
+        name = name.rstrip(b"\0").decode("cp1252", "replace").strip() if name else ""
+        if not name:
+            continue
+        width, ink = text_ink(glyphs, name)
+        w = width + 4
+        for mode, _, _ in layouts:
+            x = 640 - (w + 17) if mode == 2 else 513 - (w + link_margin(w, 17))
+            texts.append((mode, "link text %r" % name, x, link_y, ink))
+    x, y, font, mid = STRIP_STATUS
+    status = picture_font_ink(disc, font)
+    line = disc.archives[route(mid)].get(mid, "TEXT")
+    line = line.rstrip(b"\0").decode("cp1252", "replace").strip() if line else ""
+    if status is not None and line:
+        texts.append((2, "status line %r" % line, x, y, text_ink(status, line)[1]))
+    for mode, what, x, y, ink in texts:
+        if ink is None:
+            continue
+        _, left, width = [layout for layout in layouts if layout[0] == mode][0]
+        right = min(left + min(width, bar["width"]), 640)
+        where = "the collapsed strip" if mode == 2 else "the whole strip"
+        for shadow, (x0, y0) in ((False, (x, y)), (True, (x + 1, y + 1))):
+            l, t, r, b = x0 + ink[0], y0 + ink[1], x0 + ink[2], y0 + ink[3]
+            if l < left or r > right or t < top or b > bottom:
+                problems.error("main interface, %s: the %s%s covers x %d-%d, y %d-%d, outside the bar's x %d-%d,"
+                               " y %d-%d" % (where, what, "'s shadow" if shadow else "", l, r - 1, t, b - 1,
+                                             left, right - 1, top, bottom - 1))
+
+
 def main(argv=None):
     """Checks the disc; ARGV (default the command line's) as for the
     command. Callable more than once in one process (check_disc_faults.py):
@@ -1683,6 +1786,7 @@ def main(argv=None):
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
     check_sound_sums(disc, args.tool, problems)
+    check_strip_texts(disc, tables, problems)
     if args.tool:
         check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc),
                        os.path.join(args.disc, "work"), problems)

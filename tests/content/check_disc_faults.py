@@ -71,6 +71,12 @@ CASES = [
     # item button's name plate, is wider than the plate (QV_GUI).
     ("relations item name wider than its button", [("+", "RELATIONS12102")],
      "relations screen, name plate of item button 12250: 'Stadtbibliothekarsgehilfe' is", "QV_GUI"),
+    # The strip's link font drawn by the builder alone, without the blank
+    # column right of each glyph: the room's name ends on the bar's last
+    # column and its shadow one past it.
+    ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
+                                             (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
+     "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
 ]
 
 # Where each archive a case rebuilds lies on the disc.

@@ -67,10 +67,11 @@ button() {
 
 # --- The control strip -------------------------------------------------------
 
-# bar OUT: the strip's bar, dark oak under a brass rail, rounded at its left
-# end, with a brass name plate where the whole strip puts the link button and
-# the room's name (window x 310-510: its blue reads on light brass, not on
-# dark oak).
+# bar OUT: the strip's bar, dark oak under a brass rail, with a brass name
+# plate where the whole strip puts the link button and the room's name (window
+# x 310-510: its blue reads on light brass, not on dark oak). Its left end is
+# square and without a brass edge: with a module screen open the bar starts
+# at x 20, where the status line's text starts too.
 bar() {
   local w=688 h=53
   wood "$w" "$h" 11
@@ -78,12 +79,10 @@ bar() {
     \( "$REPLY" -modulate 80 \
        -fill '#8c6623' -draw "rectangle 0,0 $w,3" -fill '#f1d98e' -draw "rectangle 0,1 $w,1" \
        -fill '#1a0e05' -draw "rectangle 0,4 $w,4" -fill '#00000060' -draw "rectangle 0,$((h - 3)) $w,$h" \
-       -fill none -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 1,1 $((w + 20)),$((h + 20)) 10,10" \
        \( -size 201x33 gradient:'#faecc0'-'#e6cb86' -fill none -stroke '#fff6d8' -draw "roundrectangle 1,1 199,31 4,4" \
           -stroke '#6a4a1c' -draw "roundrectangle 0,0 200,32 4,4" -stroke none \
           -fill '#8c6623' -draw "circle 6,16 6,18 circle 194,16 194,18" \
           -fill '#fff6d8' -draw "point 5,15 point 193,15" \) -geometry +205+13 -composite +geometry \) \
-    \( -size "${w}x${h}" xc:black +antialias -fill white -draw "roundrectangle 0,0 $((w + 20)),$((h + 20)) 10,10" -threshold 50% \) \
     -composite -alpha off -type truecolor "BMP3:$1"
 }
 

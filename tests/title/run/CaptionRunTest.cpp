@@ -18,7 +18,7 @@ namespace {
 // the desk and the photograph: wider than the caption line as built).
 constexpr Point kDeskWindow = {320, 40};
 // The strip's button that closes the detail photo.
-constexpr Point kDetailPhotoCloseButton = {505, 452};
+constexpr Point kDetailPhotoCloseButton = {489, 452};
 // On the detail photo of the desk: the ledger in the middle (a region that
 // opens the slide show SH001), a place of the desk beside it without a
 // hotspot, and the slide show's back arrow on the bar.

@@ -19,7 +19,7 @@ constexpr Point kDeskWindow = {320, 40};
 constexpr Area kDeskWindowArea = {110, 0, 470, 88};
 // The strip's button that closes the detail photo (the house beside the
 // room's name while a detail photo is open).
-constexpr Point kDetailPhotoCloseButton = {505, 452};
+constexpr Point kDetailPhotoCloseButton = {489, 452};
 // What the photographs show above the caption line and the strip.
 constexpr Area kPhotoArea = {0, 0, 640, 400};
 constexpr Area kAboveTheLedger = {0, 0, 640, 150};

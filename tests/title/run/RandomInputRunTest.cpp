@@ -335,7 +335,7 @@ class RandomInput {
 // end stands at the same place for every name the house has.
 constexpr Point kRoomNameOnTheStrip = {486, 456};
 // The detail photo's close button (the house beside the study's name).
-constexpr Point kDetailPhotoClose = {505, 452};
+constexpr Point kDetailPhotoClose = {489, 452};
 // A turn of the view changes the tour's picture by at least this much on
 // the average (the sum of three channels' differences a pixel).
 constexpr long kTurnedDifference = 8;

@@ -146,8 +146,10 @@ inline const std::vector<Point> kGardenToThePhotograph = {{2, 2}, {2, 166}, {2, 
 constexpr Point kPhotoFrontDoor = {365, 262};
 constexpr Point kPhotoTourButton = {411, 452};
 // The arrow button left of the link text (the room's name) on the whole
-// strip: back to the tour.
-constexpr Point kTourButton = {424, 452};
+// strip: back to the tour. Both move with the name's width; at x 410 lies the
+// button (hall, kitchen, salon, garden) or the name (the longer names) of
+// every room, never the gap between them.
+constexpr Point kTourButton = {410, 452};
 // The portrait (a slide show) on the right of the hall's first view (about
 // 612, 230): where the pointer rests so that the portrait lies under it once
 // the view has turned after it: the view turns by 0.7 of the pointer's angle from the
