@@ -580,19 +580,26 @@ def check_sound(disc, mid, what, problems, longest=None):
             problems.error("%s: %d lasts %.1f s, longer than %.1f s" % (what, mid, info["seconds"], longest))
 
 
-def pcm_samples(data):
-    """The samples of a 16-bit mono PCM WAVE as floats in -1..1, or None."""
+def pcm16_values(data, mono):
+    """The samples of a 16-bit PCM WAVE (mono only when asked) as integers,
+    or None."""
     info = wave_info(data)
-    if not info or info["format"] != 1 or info["bits"] != 16 or info["channels"] != 1:
+    if not info or info["format"] != 1 or info["bits"] != 16 or (mono and info["channels"] != 1):
         return None
     i = 12
     while i + 8 <= len(data):
         cid, size = data[i:i + 4], struct.unpack_from("<I", data, i + 4)[0]
         if cid == b"data":
             body = data[i + 8:i + 8 + min(size, len(data) - i - 8)]
-            return [v / 32768.0 for v in struct.unpack_from("<%dh" % (len(body) // 2), body)]
+            return struct.unpack_from("<%dh" % (len(body) // 2), body)
         i += 8 + size + (size & 1)
     return None
+
+
+def pcm_samples(data):
+    """The samples of a 16-bit mono PCM WAVE as floats in -1..1, or None."""
+    values = pcm16_values(data, mono=True)
+    return None if values is None else [v / 32768.0 for v in values]
 
 
 # The sounds the title plays, by how they come together (filled by the checks
@@ -621,18 +628,8 @@ FULL_SCALE = 32767 / 32768.0
 
 def wave_peak(data):
     """The highest sample level (0..1) of a 16-bit PCM WAVE, any channels, or None."""
-    info = wave_info(data)
-    if not info or info["format"] != 1 or info["bits"] != 16:
-        return None
-    i = 12
-    while i + 8 <= len(data):
-        cid, size = data[i:i + 4], struct.unpack_from("<I", data, i + 4)[0]
-        if cid == b"data":
-            body = data[i + 8:i + 8 + min(size, len(data) - i - 8)]
-            values = struct.unpack_from("<%dh" % (len(body) // 2), body)
-            return max((abs(v) for v in values), default=0) / 32768.0
-        i += 8 + size + (size & 1)
-    return None
+    values = pcm16_values(data, mono=False)
+    return None if values is None else max((abs(v) for v in values), default=0) / 32768.0
 
 
 def mpeg_audio_stream(data):

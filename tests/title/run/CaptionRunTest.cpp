@@ -25,7 +25,7 @@ constexpr Point kDetailPhotoCloseButton = {489, 452};
 constexpr Point kLedger = {320, 241};
 constexpr Area kLedgerArea = {90, 170, 500, 280};
 constexpr Point kDeskBesideTheLedger = {378, 300};
-constexpr Point kSlideShowBackArrow = {378, 452};
+constexpr Point kSlideShowBackArrow = {362, 452};
 // The caption line's text (its first line) and the band a second line would
 // take, on the strip's top edge.
 constexpr Area kCaptionText = {10, 404, 400, 426};
@@ -105,7 +105,7 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_TRUE(title_->ClickAt(kLedger.x, kLedger.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH001", 10)) << Step("the ledger's slide show");
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 2, 20)) << Step("the ledger's slide show");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  TakeAfter(1500, "74a2-the-ledgers-slide-show");
   ASSERT_TRUE(title_->ClickAt(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 3, 20)) << Step("back from the slide show");
   const Shot middle = TakeAfter(1500, "74b-back-from-the-slide-show");

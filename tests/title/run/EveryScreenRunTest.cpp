@@ -297,7 +297,7 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
              {"house-03-staircase", "bubble-entered BU004", 1, 3000, kNothingMoves},
              {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm},
              {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves},
-             {"house-06-garden", "bubble-entered BU008", 1, 3000, kNothingMoves},
+             {"house-06-garden", "bubble-entered BU008", 1, 1500, kNothingMoves},
              {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
              {"house-08-closing-panel", "panel 8193", 1, 3000, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
