@@ -51,21 +51,8 @@ export DISPLAY
   "$TITLE" --log "$LOG" >"$WORK/output.txt" 2>&1) &
 PID=$!
 
-wait_log() { # TEXT [COUNT]: waits up to 90 s for the COUNT-th line holding TEXT
-  for _ in $(seq 900); do
-    c=$(grep -c -F -- "$1" "$LOG" 2>/dev/null || true)
-    [ "${c:-0}" -ge "${2:-1}" ] && return 0
-    kill -0 "$PID" 2>/dev/null || { echo "measure-mix: the title ended:" >&2; tail -5 "$WORK/output.txt" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "measure-mix: no \"$1\" in the run log:" >&2
-  cat "$LOG" >&2
-  exit 1
-}
-window() { xdotool search --onlyvisible --name 'Das Ostrevan Haus' | tail -1; }
-move() { xdotool mousemove --window "$(window)" "$1" "$2"; }
-click() { move "$1" "$2"; sleep 0.3; xdotool click 1; }
-shot() { [ -z "$KEEP" ] || import -window "$(window)" "$KEEP/$1.png"; }
+NAME=measure-mix
+source scripts/title-driver.sh
 drag() { # across the model, left to right
   move 120 200
   xdotool mousedown 1
@@ -74,13 +61,13 @@ drag() { # across the model, left to right
 }
 [ -z "$KEEP" ] || mkdir -p "$KEEP"
 
-wait_log "opening-movie-first-frame-ms"
+wait_for "opening-movie-first-frame-ms"
 sleep 3; click 60 60; move 320 240               # the opening movie skipped
-wait_log "script-done 1 "
+wait_for "script-done 1 "
 sleep 4; move 320 240; sleep 0.3; xdotool click 3  # the whole strip
-wait_log "script-done 0 "
+wait_for "script-done 0 "
 sleep 3; click 72 455                             # the index
-wait_log "script-done 3 "
+wait_for "script-done 3 "
 sleep 1
 rows=(38 56 73 90 107 124 141 158)
 click 450 "${rows[0]}"; sleep 0.4; shot index-first-row

@@ -23,6 +23,8 @@
 # --keep copies the run log and screenshots of each step into DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+NAME=measure-walk CLICK_PAUSE=0.15
+source scripts/title-driver.sh
 IDLE=20
 KEEP=""
 INNER=0
@@ -47,22 +49,6 @@ if [ "$INNER" = 1 ]; then
     "$TITLE" --log "$LOG" >"$WORK/output.txt" 2>&1 &
   PID=$!
   trap 'kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
-  # Waits up to SECONDS for the COUNT-th line of the run log holding TEXT.
-  wait_for() {
-    local text=$1 count=$2 seconds=$3
-    for _ in $(seq $((seconds * 10))); do
-      c=$(grep -c -- "$text" "$LOG" 2>/dev/null || true); [ "${c:-0}" -ge "$count" ] && return 0
-      kill -0 "$PID" 2>/dev/null || { echo "measure-walk: the title ended:" >&2; tail -5 "$WORK/output.txt" >&2; exit 1; }
-      sleep 0.1
-    done
-    echo "measure-walk: no \"$text\" ($count) within $seconds s; the log:" >&2
-    cat "$LOG" >&2
-    exit 1
-  }
-  window() { xdotool search --onlyvisible --name 'Das Ostrevan Haus' | tail -1; }
-  move() { xdotool mousemove --window "$(window)" "$1" "$2"; }
-  click() { move "$1" "$2"; sleep 0.15; xdotool click 1; }
-  shot() { [ -z "$KEEP" ] || import -window "$(window)" "$KEEP/$1.png" || true; }
   scripts() { grep -c "^script-done " "$LOG" || true; }
   ticks() { local s; s=$(cat "/proc/$1/stat") || return 1; s=${s##*) }; set -- $s; echo $(( ${12} + ${13} )); }
 
