@@ -36,6 +36,8 @@ VFile::VFile(const VFile& other)
 VFile::VFile(const VFileSpec& spec, uint32_t type, uint32_t creator)
     : object_(new VFileObject(spec, type, creator)) {}
 
+VFile::VFile(const uint8_t* bytes, int64_t size) : object_(new VFileObject(bytes, size)) {}
+
 VFile::~VFile() {
   DropPreload();
   if (object_ != nullptr) object_->Release();

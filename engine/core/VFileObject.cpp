@@ -1,10 +1,16 @@
-// Shared, locked operating-system files.
+// Shared, locked operating-system files, and bytes in memory read as files.
 #include "engine/core/VFileObject.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "platform/File.h"
 
 VFileObject::VFileObject(const VFileSpec& spec, uint32_t type, uint32_t creator)
     : spec_(spec), type_(type), creator_(creator) {}
+
+VFileObject::VFileObject(const uint8_t* bytes, int64_t size)
+    : inMemory_(true), memory_(bytes), memorySize_(bytes != nullptr && size > 0 ? size : 0), type_(0), creator_(0) {}
 
 VFileObject::~VFileObject() {
   if (handle_ >= 0) platform::CloseFile(handle_);
@@ -14,6 +20,14 @@ bool VFileObject::Open(int32_t access) {
   VMutexLock lock(mutex_);
   access &= kReadWrite;
   if (open_ && (access_ & access) == access) return true;
+  if (inMemory_) {
+    // Bytes in memory are read only.
+    if (access != kRead) return false;
+    access_ = kRead;
+    open_ = true;
+    position_ = 0;
+    return true;
+  }
   CloseHandle();
   if (!open_) position_ = 0;
   int32_t previousAccess = access_;
@@ -79,6 +93,7 @@ void VFileObject::GetFileSpec(VFileSpec& out) const { out.Assign(spec_); }
 int64_t VFileObject::GetSize() {
   VMutexLock lock(mutex_);
   if (!open_) return 0;
+  if (inMemory_) return memorySize_;
   int64_t size = platform::GetFileSize(handle_);
   return size < 0 ? 0 : size;
 }
@@ -102,6 +117,12 @@ int32_t VFileObject::Read(void* buffer, int64_t offset, int32_t count) {
   VMutexLock lock(mutex_);
   if (!open_ && !Open(kRead)) return 0;
   if ((access_ & kRead) == 0) return 0;
+  if (inMemory_) {
+    const int64_t n = offset >= memorySize_ ? 0 : std::min<int64_t>(count, memorySize_ - offset);
+    if (n > 0) std::memcpy(buffer, memory_ + offset, static_cast<size_t>(n));
+    position_ = offset + n;
+    return static_cast<int32_t>(n);
+  }
   int64_t n = platform::ReadAt(handle_, buffer, count, offset);
   if (n < 0) return 0;
   position_ = offset + n;
