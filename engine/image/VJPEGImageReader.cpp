@@ -181,14 +181,6 @@ void RGBToYCbCr(const OutputRow& row) {
   }
 }
 
-// 8-bit grey maps take the luminance.
-struct SinkGrey {
-  void Write(const OutputRow& source) const {
-    const OutputRow row = WithAveragedChroma(source);
-    if (row.rgb) RGBToYCbCr(row);
-    for (int32_t x = 0; x < row.width; ++x) row.pixels[x] = static_cast<uint8_t>(Limit(row.luma[x], 0.0f, 255.0f));
-  }
-};
 // 8-bit palette maps: error diffusion in Y, Cb, Cr onto the YCbCr table's
 // palette indexes. The table works in the video range of its colour matrix
 // (Y 16..235, chroma 16..240), so the file's full-range samples are brought
@@ -1172,11 +1164,9 @@ int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t)
       return 0;
     }
     case 8: {
-      if (format == kFormatGrey8) {
-        SinkGrey sink;
-        decoding.Run(rows, sink);
-        return 0;
-      }
+      // A grey map's levels are no palette to diffuse the error onto (a grey
+      // ramp has no nearest-index table): refused.
+      if (format == kFormatGrey8) return -1;
       VColorTable* colors = target.GetColorTable();
       if (!colors) return -1;
       colors->BuildInverseTable();
