@@ -202,9 +202,14 @@ TEST(PanoramaMapDrawing, PicturesInTheMapsFormatGiveWhatConvertedOnesGive) {
     for (const bool scaled : {false, true}) {
       SCOPED_TRACE(std::to_string(depth) + (scaled ? " bits, scaled" : " bits, same size"));
       const int32_t pw = scaled ? kW / 2 : kW;
-      PixelMap wide(VRect(0, 0, pw, kH), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
-                    GetDefaultPixelFormat(24));
-      PixelMap own(VRect(0, 0, pw, kH), depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);
+      auto* wideMap = new PixelMap(VRect(0, 0, pw, kH), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
+                                   GetDefaultPixelFormat(24));
+      auto* ownMap =
+          new PixelMap(VRect(0, 0, pw, kH), depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);
+      VMediaRef<VPicture> widePicture(new VPicture(wideMap));
+      VMediaRef<VPicture> ownPicture(new VPicture(ownMap));
+      PixelMap& wide = *wideMap;
+      PixelMap& own = *ownMap;
       ASSERT_TRUE(wide.HasStorage());
       ASSERT_TRUE(own.HasStorage());
       for (int32_t y = 0; y < kH; ++y) {
@@ -236,8 +241,8 @@ TEST(PanoramaMapDrawing, PicturesInTheMapsFormatGiveWhatConvertedOnesGive) {
       ASSERT_TRUE(fromWide.Create(kW, kH, depth, format));
       ASSERT_TRUE(fromOwn.Create(kW, kH, depth, format));
       const VRect placement(0, 0, kW, kH);
-      ASSERT_TRUE(fromWide.DrawPicture(wide, 0, kH, placement, placement));
-      ASSERT_TRUE(fromOwn.DrawPicture(own, 0, kH, placement, placement));
+      ASSERT_TRUE(fromWide.DrawPicture(*widePicture, placement, placement));
+      ASSERT_TRUE(fromOwn.DrawPicture(*ownPicture, placement, placement));
       const size_t bytes = static_cast<size_t>(fromWide.GetRowBytes()) * (kH + 1);
       EXPECT_EQ(std::memcmp(fromWide.GetPixels(), fromOwn.GetPixels(), bytes), 0);
     }
