@@ -5,7 +5,6 @@
 #include "engine/mpeg/VIDCTFilterBank.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
