@@ -37,7 +37,9 @@
 #include "title/modules/photos/PhotoScreens.h"
 #include "title/modules/storyline/EventRecord.h"
 #include "title/modules/storyline/StorylineScreen.h"
+#include "title/shell/DemoTourPlayer.h"
 #include "title/shell/MuseumApplication.h"
+#include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
 #include "title/shell/TitleRunLog.h"
 
@@ -186,6 +188,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     platform::CloseFile(fd);
+  }
+  // A recording never replaces the program archive (the CD-ROM's archives
+  // are checked when the recording starts, once they are found).
+  if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
+      DemoTourPlayer::IsOneOf(demo.path, {"Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0)})) {
+    std::fprintf(stderr, "ostrevan-haus: '%s' is the program's archive; a demo tour is never recorded over it\n",
+                 demo.path.c_str());
+    return 1;
   }
   if (!logPath.empty()) {
     gLog.open(logPath, std::ios::app);
