@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/File.h"
 
 namespace platform {
 
@@ -150,6 +153,26 @@ void FileReplacement::Release() {
   slot_ = -1;
   temporary_.clear();
   path_.clear();
+}
+
+std::string ReplacedFile(const std::string& path) {
+  struct stat link {};
+  char resolved[PATH_MAX];
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return path;
+}
+
+bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool IsSameExistingFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(ResolvePath(a).c_str(), &sa) == 0 && ::stat(ResolvePath(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync) {

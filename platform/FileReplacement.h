@@ -55,6 +55,17 @@ class FileReplacement {
   int slot_ = -1;  // in the list of temporaries removed on a termination signal
 };
 
+// The file a write to the host path `path` replaces: a link is followed to
+// the file it names (so that the link stays and names the new file); `path`
+// itself otherwise, also for a link whose file does not exist.
+std::string ReplacedFile(const std::string& path);
+// Whether the host path names a device, a pipe or a socket: such a file is
+// written as it is, never replaced.
+bool IsSpecialFile(const std::string& path);
+// Whether both paths (as the program names them: see ResolvePath) reach one
+// existing file: the same device and inode, links followed.
+bool IsSameExistingFile(const std::string& a, const std::string& b);
+
 // Writes `bytes` as the whole new content of `path` through a
 // FileReplacement. False with errno set on any failure (the old file stays).
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync);

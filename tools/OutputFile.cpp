@@ -97,19 +97,11 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
     return false;
   }
   // An output that is a link is replaced where the link points, so the link
-  // stays and names the new file.
-  target_ = platform::ResolvePath(path);
-  char resolved[PATH_MAX];
-  struct stat link {};
-  if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-      ::realpath(target_.c_str(), resolved) != nullptr) {
-    target_ = resolved;
-  }
-  // A device or a pipe (/dev/stdout, /dev/null, a FIFO) is written as it is:
-  // it cannot be replaced, and what goes through it is never half a file on
-  // disc.
-  struct stat existing {};
-  if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  // stays and names the new file. A device or a pipe (/dev/stdout,
+  // /dev/null, a FIFO) is written as it is: it cannot be replaced, and what
+  // goes through it is never half a file on disc.
+  target_ = platform::ReplacedFile(platform::ResolvePath(path));
+  if (platform::IsSpecialFile(target_)) {
     temporary_ = target_;
     direct_ = true;
     return true;

@@ -1,9 +1,5 @@
 // Extracted media: every entry of an archive copied out with its entry in front.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -29,17 +25,6 @@ std::string ExtractedName(uint16_t id, std::map<int, int>& uses) {
   return name;
 }
 
-// The file a host path reaches: a link is followed to the file it names, so
-// that a link in the folder stays and names the new file.
-std::string ReplacedPath(const std::string& host) {
-  struct stat link {};
-  char resolved[PATH_MAX];
-  if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(host.c_str(), resolved) != nullptr) {
-    return resolved;
-  }
-  return host;
-}
-
 }  // namespace
 
 int32_t MediaArchive::ExtractAllMedia(const VFileSpec& directory, std::string* problem) {
@@ -62,15 +47,10 @@ int32_t MediaArchive::ExtractAllMedia(const VFileSpec& directory, std::string* p
   VFileSpec archiveSpec;
   primary_.GetFileSpec(archiveSpec);
   const char* archivePath = archiveSpec.GetStoredPath().GetChars();
-  struct stat archiveInfo {};
-  if (archivePath != nullptr && ::stat(platform::ResolvePath(archivePath).c_str(), &archiveInfo) == 0) {
-    for (const std::string& name : names) {
-      struct stat there {};
-      if (::stat(folder.HostPath(name).c_str(), &there) == 0 && there.st_dev == archiveInfo.st_dev &&
-          there.st_ino == archiveInfo.st_ino) {
-        if (problem != nullptr) *problem = "'" + folder.HostPath(name) + "' is the archive itself";
-        return 0;
-      }
+  for (const std::string& name : names) {
+    if (archivePath != nullptr && platform::IsSameExistingFile(folder.HostPath(name), archivePath)) {
+      if (problem != nullptr) *problem = "'" + folder.HostPath(name) + "' is the archive itself";
+      return 0;
     }
   }
   std::vector<uint8_t> chunk;
@@ -84,7 +64,7 @@ int32_t MediaArchive::ExtractAllMedia(const VFileSpec& directory, std::string* p
     // Each medium is written beside its name and put in place when whole.
     const std::string& name = names[static_cast<size_t>(i)];
     platform::FileReplacement out;
-    if (!out.Begin(ReplacedPath(folder.HostPath(name)))) return i;
+    if (!out.Begin(platform::ReplacedFile(folder.HostPath(name)))) return i;
 
     uint8_t header[archive_format::kEntrySize];
     MediaEntry stored = entry;

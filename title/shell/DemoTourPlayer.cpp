@@ -1,10 +1,6 @@
 #include "title/shell/DemoTourPlayer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cctype>
 
 #include "engine/app/FileDialogs.h"
@@ -134,31 +130,9 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
   return true;
 }
 
-namespace {
-
-// The file a recording to `host` replaces: a link is followed to the file it
-// names, so that the link stays and names the new recording.
-std::string ReplacedPath(const std::string& host) {
-  struct stat link {};
-  char resolved[PATH_MAX];
-  if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(host.c_str(), resolved) != nullptr) {
-    return resolved;
-  }
-  return host;
-}
-
-// Both names reach one existing file (device and inode, links followed).
-bool SameExistingFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(platform::ResolvePath(a).c_str(), &sa) == 0 && ::stat(platform::ResolvePath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
 bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
-    if (!file.empty() && SameExistingFile(path, file)) return true;
+    if (!file.empty() && platform::IsSameExistingFile(path, file)) return true;
   }
   return false;
 }
@@ -176,10 +150,9 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // so that an older file of that name stays whole until then and none of
   // its bytes outlive the new recording. A device or a pipe is written as
   // it is.
-  const std::string target = ReplacedPath(platform::ResolvePath(path));
-  struct stat existing {};
+  const std::string target = platform::ReplacedFile(platform::ResolvePath(path));
   std::string writePath = target;
-  if (::stat(target.c_str(), &existing) != 0 || S_ISREG(existing.st_mode)) {
+  if (!platform::IsSpecialFile(target)) {
     if (!replacement_.Begin(target)) {
       title_run_log::Write("demo-cannot-record " + path);
       return false;
