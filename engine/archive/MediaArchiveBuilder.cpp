@@ -78,6 +78,7 @@ class Builder {
   VFile& archive_;
   BuildLog log_;
   const BuildSourceCheck* mayRead_;
+  std::vector<std::string> sources_;  // every file the script names
   VFileSpec scriptSpec_;
   std::string scriptFolder_;
   int64_t scriptStart_ = 0;
@@ -169,19 +170,21 @@ bool Builder::Run() {
 }
 
 bool Builder::MayRead(VFileSpec spec) {
-  if ((*mayRead_)(StoredPath(spec))) return true;
+  sources_.push_back(StoredPath(spec));
+  if (mayRead_ == nullptr || (*mayRead_)(StoredPath(spec))) return true;
   log_.Text("Build aborted: ");
   LogPath(spec);
   log_.Text(" is an output of this build").LineEnd();
   return false;
 }
 
-// Offers every file the script names to the caller's check before anything
-// is read or written, so that a build refused for it leaves no trace, and a
-// build that would stop earlier on another line still never writes over a
-// file named later. Lines the first pass refuses are left to it.
+// Lists every file the script names (for the conversions, whose origin
+// files never replace one) and offers each to the caller's check before
+// anything is read or written, so that a build refused for it leaves no
+// trace, and a build that would stop earlier on another line still never
+// writes over a file named later. Lines the first pass refuses are left to
+// it.
 bool Builder::CheckSources() {
-  if (mayRead_ == nullptr) return true;
   std::vector<std::string> options;
   VString text;
   LineKind kind;
@@ -355,6 +358,7 @@ bool Builder::ProcessNegativeCode(const BuildMediaLine& line) {
   context.log = &log_;
   context.line = &line;
   context.scriptSpec = scriptSpec_;
+  context.sources = &sources_;
   context.shownSource.Assign(line.source);
   context.fontRecord = font ? &fontRecord : nullptr;
   int64_t before = archive_.GetPosition();
@@ -433,6 +437,7 @@ bool Builder::ProcessSource(VFileSpec& slot0, uint16_t entryId, const BuildMedia
     context.source = &source;
     context.sourceSpec = slot.spec;
     context.scriptSpec = scriptSpec_;
+    context.sources = &sources_;
     if (!RunBuilderConversion(context, record)) return false;
     record.entry.size = static_cast<uint32_t>(archive_.GetPosition() - before);
     log_.Number(entryId).Tab().TypeCode(record.entry.type).Tab().Text(path).Tab();
