@@ -83,6 +83,7 @@ class Builder {
   std::string scriptFolder_;
   int64_t scriptStart_ = 0;
   int32_t lineNumber_ = 0;  // of the line NextLine read last
+  std::string idText_;      // the digits of the id ReadMediaLine read last
   std::vector<BuildOption> options_;
   int32_t counted_ = 0;
   int32_t filled_ = 0;
@@ -123,7 +124,9 @@ bool Builder::NextLine(VString& line, LineKind& kind) {
 // withParams P1..P11 up to the end of the line.
 bool Builder::ReadMediaLine(const VString& text, BuildMediaLine& line, bool withParams) {
   BuildScriptLine reader(text);
-  if (!reader.ReadNumber(line.id) || !reader.ReadNumber(line.code) || !reader.ReadQuotedString(line.source) ||
+  const bool hasId = reader.ReadNumber(line.id);
+  idText_ = reader.LastDigits();
+  if (!hasId || !reader.ReadNumber(line.code) || !reader.ReadQuotedString(line.source) ||
       line.source.IsEmpty()) {
     return false;
   }
@@ -242,9 +245,9 @@ bool Builder::Pass1() {
     }
     // An entry's id is 16 bits: a larger one would be stored as another id.
     const int32_t countedBefore = counted_;
-    auto idOutsideRange = [&](int64_t last) {
+    auto idOutsideRange = [&](int64_t last, const std::string& shown) {
       if (last <= kLargestId) return false;
-      log_.Text(("Build aborted: line " + std::to_string(lineNumber_) + ": id " + std::to_string(last) +
+      log_.Text(("Build aborted: line " + std::to_string(lineNumber_) + ": id " + shown +
                  " is outside the ids an archive can hold (0 to " + std::to_string(kLargestId) + ") (")
                     .c_str())
           .Quoted(text)
@@ -253,7 +256,9 @@ bool Builder::Pass1() {
       return true;
     };
     const int64_t firstId = line.id < 0 ? -static_cast<int64_t>(line.id) : line.id;
-    if (idOutsideRange(firstId)) return false;
+    // Digits past 32 bits wrap as they are read: more than five digits are
+    // too many whatever they wrap to.
+    if (idOutsideRange(idText_.size() > 5 ? kLargestId + 1 : firstId, idText_)) return false;
     if (line.code == kFontAlphaCode || line.code == kFontBitmapCode) {
       counted_ += 2;
     } else if (line.code < 0) {
@@ -269,7 +274,10 @@ bool Builder::Pass1() {
       if (line.id < 0 && !merged) {
         while (source.IncrementNumber() && counted_ <= kMaxEntries) ++counted_;
         // A numbered sequence takes the ids that follow its first.
-        if (counted_ <= kMaxEntries && idOutsideRange(firstId + (counted_ - countedBefore) - 1)) return false;
+        if (counted_ <= kMaxEntries && idOutsideRange(firstId + (counted_ - countedBefore) - 1,
+                                                    std::to_string(firstId + (counted_ - countedBefore) - 1))) {
+          return false;
+        }
       }
     }
     if (counted_ > kMaxEntries) {

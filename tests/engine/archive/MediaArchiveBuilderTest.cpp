@@ -118,6 +118,9 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
       {"id past 16 bits, behind comments", "// ids\r\n\r\n/* a\r\nb */\r\n5 40 \"a.txt\"\r\n65536 -20 \"x\"\r\n",
        "Build aborted: line 6: id 65536 is outside the ids an archive can hold (0 to 65535) "
        "(\"65536 -20 \"\"x\"\"\")"},
+      {"id that wraps to 0 in 32 bits", "4294967296 40 \"a.txt\"\r\n",
+       "Build aborted: line 1: id 4294967296 is outside the ids an archive can hold (0 to 65535) "
+       "(\"4294967296 40 \"\"a.txt\"\"\")"},
       {"negative id past 16 bits", "-70000 40 \"a.txt\"\r\n",
        "Build aborted: line 1: id 70000 is outside the ids an archive can hold (0 to 65535) "
        "(\"-70000 40 \"\"a.txt\"\"\")"},
@@ -133,7 +136,7 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
     EXPECT_LE(HeaderCount(), 0) << row.what;
   }
   // The largest ids still build.
-  for (const char* script : {"65535 40 \"a.txt\"\r\n", "-65534 40 \"s1.txt\"\r\n"}) {
+  for (const char* script : {"65535 40 \"a.txt\"\r\n", "0000065535 40 \"a.txt\"\r\n", "-65534 40 \"s1.txt\"\r\n"}) {
     Built b = RunBuild(script);
     EXPECT_TRUE(b.ok) << script << "\n" << b.log;
   }
