@@ -72,8 +72,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 
 // Removes the temporaries beside `path` left by processes that no longer
 // run (a writer killed between Begin and Commit), and those of the older
-// form "<name>.writing-<pid>". Temporaries of running processes stay. Call
-// it where writers of that file are serialised (under the file's lock).
+// form "<name>.writing-<pid>". Temporaries of running processes stay, so it
+// is safe beside other writers; it reads the folder, so it suits files
+// written now and then (settings), not every output.
 void RemoveStaleTemporaries(const std::string& path);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's

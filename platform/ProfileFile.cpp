@@ -156,6 +156,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::string eol = crlf ? "\r\n" : "\n";
   text.clear();
   for (const std::string& line : lines) text += line + eol;
+  RemoveStaleTemporaries(host);
   return ReplaceFileContents(host, text, FileReplacement::Sync::kData);
 }
 

@@ -200,8 +200,8 @@ class LockedStore {
     return true;
   }
 
-  // Called under the exclusive lock, so the temporaries of writers killed
-  // before they committed are cleared here, and only theirs.
+  // Called under the exclusive lock; the temporaries of writers killed
+  // before they committed are cleared first.
   bool Write(const std::vector<Key>& keys) {
     RemoveStaleTemporaries(path_);
     return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData);

@@ -1,6 +1,7 @@
 // The one way files are written safely (FileReplacement): the old file
 // stays until the commit; what a writer killed before its commit left is
-// cleared by the next registry writer when its process is gone; a process
+// cleared by the next writer of the registry or a profile file when its
+// process is gone; a process
 // ended by SIGTERM, SIGINT or SIGHUP removes its own temporaries.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,10 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/FileReplacement.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
 
@@ -65,43 +68,62 @@ TEST_F(FileReplacementTest, TheOldFileStaysUntilTheCommit) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-// A registry writer killed between its temporary's making and its commit
-// left it behind (sixty such kills once left 243 MB): the next writer
-// removes those of processes that no longer run, in both the present and
-// the older form of their names, and leaves those of running processes and
-// every other file alone.
-TEST_F(FileReplacementTest, TheNextRegistryWriterClearsTheTemporariesOfGoneWriters) {
-  const std::string store = Path("registry");
-  setenv(platform::kRegistryFileVariable, store.c_str(), 1);
-  // A writer really killed in the middle.
-  const pid_t killed = fork();
-  ASSERT_GE(killed, 0);
-  if (killed == 0) {
-    FileReplacement file;
-    if (!file.Begin(store) || write(file.Descriptor(), "[HKEY", 5) != 5) _exit(1);
-    raise(SIGKILL);
-    _exit(1);
+// A writer of the registry store or of a profile file killed between its
+// temporary's making and its commit left it behind (sixty such kills once
+// left 243 MB): the next writer removes those of processes that no longer
+// run, in both the present and the older form of their names, and leaves
+// those of running processes and every other file alone.
+TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
+  struct Row {
+    const char* name;
+    std::function<bool()> write;
+    std::function<bool()> check;
+  } rows[] = {
+      {"registry",
+       [] { return platform::RegistrySetString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A", "1"); },
+       [] {
+         std::string value;
+         return platform::RegistryQueryString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A",
+                                              &value) &&
+                value == "1";
+       }},
+      {"settings.ini", [this] { return platform::WritePrivateProfileString("Autorun", "A", "1", Path("settings.ini")); },
+       [this] { return platform::GetPrivateProfileString("Autorun", "A", "", 16, Path("settings.ini")) == "1"; }},
+  };
+  setenv(platform::kRegistryFileVariable, Path("registry").c_str(), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string store = Path(row.name), name = row.name;
+    // A writer really killed in the middle.
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+      FileReplacement file;
+      if (!file.Begin(store) || write(file.Descriptor(), "[HKEY", 5) != 5) _exit(1);
+      raise(SIGKILL);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Names(dir_).size(), 1u) << "the killed writer left no temporary";
+    const std::string gone = std::to_string(GonePid());
+    const std::string running = std::to_string(getppid());
+    const std::vector<std::string> stale = {"." + name + ".part-" + gone + "-3", name + ".writing-" + gone};
+    const std::vector<std::string> kept = {"." + name + ".part-" + running + "-0", name + ".writing-" + running,
+                                           name + ".writing-" + gone + "x", "." + name + ".part-" + gone,
+                                           ".other.part-" + gone + "-0"};
+    for (const auto& stray : stale) WriteBytes(Path(stray), std::string(1000, 'x'));
+    for (const auto& stray : kept) WriteBytes(Path(stray), "x");
+    ASSERT_TRUE(row.write());
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    if (name == "registry") expected.push_back("registry.lock");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir_), expected);
+    EXPECT_TRUE(row.check());
+    for (const auto& stray : Names(dir_)) std::filesystem::remove(Path(stray));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(killed, &status, 0), killed);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_EQ(Names(dir_).size(), 1u) << "the killed writer left no temporary";
-  const std::string gone = std::to_string(GonePid());
-  const std::string running = std::to_string(getppid());
-  const std::vector<std::string> stale = {".registry.part-" + gone + "-3", "registry.writing-" + gone};
-  const std::vector<std::string> kept = {".registry.part-" + running + "-0", "registry.writing-" + running,
-                                         "registry.writing-" + gone + "x", ".registry.part-" + gone,
-                                         ".other.part-" + gone + "-0", "registry.lock"};
-  for (const auto& name : stale) WriteBytes(Path(name), std::string(1000, 'x'));
-  for (const auto& name : kept) WriteBytes(Path(name), "x");
-  ASSERT_TRUE(platform::RegistrySetString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A", "1"));
-  std::vector<std::string> expected = kept;
-  expected.push_back("registry");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Names(dir_), expected);
-  std::string value;
-  EXPECT_TRUE(platform::RegistryQueryString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A", &value));
-  EXPECT_EQ(value, "1");
   unsetenv(platform::kRegistryFileVariable);
 }
 
