@@ -30,7 +30,7 @@ source "$here/../lib/im-batch.sh"
 pic() { # id file [key: magenta|black|none] -- ImageMagick arguments
   local id="$1" file="$2" key="$3"
   shift 4
-  im_batch "BMP3:$dir/$file.bmp" "$@" -type truecolor
+  im_draw "$@" -type truecolor "BMP3:$dir/$file.bmp"
   case "$key" in
     magenta) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 $KEY" ;;
     black) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 0 0 0" ;;
