@@ -28,7 +28,9 @@ engine's) and verifies:
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
   - the loudest sounds that can play at once (in the tour, over an item) add
-    up to less than full scale, so that the mixer's sum never clips;
+    up to less than full scale, so that the mixer's sum never clips; so does
+    a sound that a screen triggers again before it ends (the storyline's
+    travel tick), its copies added at the fastest rate it comes;
   - with --tool: every text the disc gives a screen with a field of known
     size (list rows of the relations, index, carousel and aspect screens
     and the tour's info panel,
@@ -727,6 +729,81 @@ def check_sound_sums(disc, tool, problems):
         if total >= FULL_SCALE:
             problems.error("sounds that play at once clip %s: %s add up to %.2f of full scale"
                            % (where, " + ".join(terms), total))
+
+
+# Sounds that one screen plays again and again, each time on a new channel,
+# so that their copies pile up: (what, medium, the shortest time between two
+# triggers in milliseconds, what else can sound with them). The storyline's
+# travel tick (sound 35) is played at every travel step that passes 250
+# hours; at the fastest travel every step does, and steps come at most once
+# a millisecond (the travel's clock counts milliseconds, and a step of 0 ms
+# moves nothing). The pointer's sounds over the arrows and the travel's end
+# sound (two interface sounds) can come at the same time.
+RETRIGGERED = [
+    ("the storyline's travel tick (sound 35)", 618, 1.0, [("interface", 2)]),
+]
+# The mixer adds channels block by block: a channel queued during a block
+# starts at the next block's first sample, so every copy triggered within
+# one block period sounds from the same sample on, and the copies add
+# sample for sample. Its block: 1024 frames at 22050 Hz.
+MIXER_BLOCK_SECONDS = 1024 / 22050.0
+
+
+def retriggered_peak(samples, rate, interval_ms):
+    """The highest level (0..1) that copies of SAMPLES (at RATE) reach
+    when one is triggered every INTERVAL_MS and the mixer starts them at its
+    blocks: the copies of one block period start together, and a sound longer
+    than a block overlaps the groups of the blocks before."""
+    per_block = math.ceil(MIXER_BLOCK_SECONDS * 1000.0 / interval_ms - 1e-9)
+    block = max(1, int(round(MIXER_BLOCK_SECONDS * rate)))
+    peak = 0.0
+    for t in range(min(block, len(samples))):
+        peak = max(peak, abs(sum(samples[t::block])))
+    return per_block * peak, per_block
+
+
+def sound_samples(disc, mid, tool):
+    """A sound's samples (floats, mono) and rate as the engine decodes it, or
+    (None, 0)."""
+    for archive in disc.archives.values():
+        data = archive.get(mid, "WAVE")
+        if data is None:
+            continue
+        info = wave_info(data) or {}
+        samples = pcm_samples(data)
+        if samples is None and tool:
+            with tempfile.TemporaryDirectory() as tmp:
+                source, decoded = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+                with open(source, "wb") as f:
+                    f.write(data)
+                if subprocess.run([tool, "sound", "decode", source, decoded], capture_output=True).returncode == 0:
+                    with open(decoded, "rb") as f:
+                        decoded_data = f.read()
+                    info = wave_info(decoded_data) or info
+                    samples = pcm_samples(decoded_data)
+        return samples, info.get("rate", 0)
+    return None, 0
+
+
+def check_retriggered_sounds(disc, tool, problems):
+    """A sound that is triggered again before it ends, its copies added as the
+    mixer adds them at the fastest rate it comes, with the loudest of what
+    else sounds then, stays below full scale."""
+    for what, mid, interval_ms, others in RETRIGGERED:
+        samples, rate = sound_samples(disc, mid, tool)
+        if not samples or rate <= 0:
+            continue
+        total, copies = retriggered_peak(samples, rate, interval_ms)
+        terms = ["%d copies of %d (%.3f each, %.2f together)" % (copies, mid, max(abs(v) for v in samples), total)]
+        for kind, count in others:
+            peaks = [sound_peak(disc, other, tool) for other in sorted(PLAYED_TOGETHER.get(kind, ())) if other != mid]
+            peaks = [p for p in peaks if p is not None]
+            if peaks:
+                total += count * max(peaks)
+                terms.append("%d x %s (%.2f)" % (count, kind, max(peaks)))
+        if total >= FULL_SCALE:
+            problems.error("%s retriggered every %g ms clips: %s add up to %.2f of full scale"
+                           % (what, interval_ms, " + ".join(terms), total))
 
 
 # A footstep sits with the rooms' ambiences (about 0.025 RMS): its peak stays
@@ -1783,6 +1860,7 @@ def main(argv=None):
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
     check_sound_sums(disc, args.tool, problems)
+    check_retriggered_sounds(disc, args.tool, problems)
     check_strip_texts(disc, tables, problems)
     if args.tool:
         check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc),
