@@ -52,8 +52,14 @@ source "$here/../lib/im-batch.sh"
 # The dusk is black from the platform's foot down (y 172), where the two
 # animations stand: their frames, cut from this backdrop and brought onto
 # colour table 100, then keep the backdrop's pixels exactly (black is on the
-# table) and show no rectangle of dithered sky around them.
+# table) and show no rectangle of dithered sky around them. At the top left
+# a parchment name plate (12, 20 to 162, 60) is where the screen writes the
+# chosen place's title (21, 26) and its visit count (21, 42) in dark brown:
+# clear of the ring, whose nearest places reach up to y 40 from x 168 on.
 im_draw -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
+  -fill '#00000060' -draw "roundrectangle 14,22 164,62 4,4" \
+  -fill '#e8d9b5' -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 12,20 162,60 4,4" \
+  -fill none -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 15,23 159,57 3,3" -stroke none \
   -fill '#00000040' -draw "ellipse 210,128 168,44 0,360" \
   -fill '#4a321c' -draw "ellipse 210,122 160,40 0,360" \
   -fill none -stroke '#c8a050' -strokewidth 2 -draw "ellipse 210,122 160,40 0,360" \
@@ -87,9 +93,9 @@ arrow 3043 "1,1 19,1 10,14" '#b88a30'
 arrow 3045 "1,1 19,1 10,14" '#ffe08a'
 
 # --- the detail panel (332 x 181): a ledger page in a brass frame ------------
-# The screen lays its controls over it (panel coordinates): the place's title
-# at 21, 26 and its count at 21, 42 under a brass medallion of the house at
-# the top right; the rule under them; the list of visited views (four rows
+# The screen lays its controls over it (panel coordinates): a brass
+# medallion of the house at the top right (the place's title and count stand
+# on the backdrop's name plate); a rule; the list of visited views (four rows
 # of 17 at 46, 71, 250 wide) on ruled ledger lines in a sunken box; its
 # scroll arrows at 26, 56 and 26, 146 at the ends of a groove; a flourish at
 # the foot. An entry without visited views still shows its ledger.
