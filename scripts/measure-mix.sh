@@ -13,7 +13,7 @@
 # With --travel the walk is the storyline's date travel at its fastest
 # instead: the storyline screen from the strip's selector, the pointer
 # resting on the upper band's forward arrow while the date runs from 1942 to
-# the band's last event (1978), twice; the travel tick (sound 35) is then
+# the band's last event (1978), then on its backward arrow; the travel tick (sound 35) is then
 # triggered at every travel step that passes 250 hours. Prints as well how
 # often each interface sound was triggered (the title's log) and the most
 # triggers of sound 35 within any 350 ms.
@@ -80,10 +80,11 @@ if [ "$TRAVEL" = 1 ]; then
   sleep 3; click 40 455                           # the storyline screen
   wait_for "script-done 3 "
   sleep 5
-  for run in 1 2; do
-    move 365 80; sleep 4; shot "travel-$run"      # the upper band's forward arrow
-    move 77 80; sleep 4                           # and back over its backward arrow
-  done
+  # The travel speeds up slowly away from an event: resting 12 s reaches the
+  # middle of the 36 years, where it is fastest, and the end.
+  move 365 80; sleep 6; shot travel-forward       # the upper band's forward arrow
+  sleep 6; shot travel-end
+  move 77 80; sleep 12; shot travel-back          # and back over its backward arrow
   move 320 300; sleep 1
 else
 sleep 3; click 72 455                             # the index
