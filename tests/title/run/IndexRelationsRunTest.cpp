@@ -23,7 +23,7 @@ constexpr Point kIndexSpinFrom = {340, 80};
 constexpr Point kIndexSpinTo = {70, 80};
 // A point of the house where the model first shows it: on its roof, which
 // (like the rooms' stub walls) is no place but the spin area.
-constexpr Point kIndexRoof = {229, 141};
+constexpr Point kIndexRoof = {183, 121};
 // A point of the backdrop left of the model's area, where the pointer lights
 // nothing of the model.
 constexpr Point kIndexAside = {20, 200};
@@ -60,9 +60,9 @@ constexpr Point kTextClose = {406, 174};
 constexpr Area kScrollBar = {399, 185, 408, 372};
 constexpr Point kScrollDown = {403, 366};
 constexpr Area kTextLines = {65, 175, 375, 375};
-// The cloth trade's button (at 320, 200), the first row of the list (at
+// The cloth trade's button (at 320, 176), the first row of the list (at
 // 425, 30), Cornelius Ostrevan's button (at 320, 120; his text is long).
-constexpr Area kClothTradeButton = {320, 200, 384, 248};
+constexpr Area kClothTradeButton = {320, 176, 384, 224};
 constexpr Area kFirstRow = {425, 30, 615, 47};
 constexpr Point kFirstRowPoint = {470, 38};
 constexpr Point kCorneliusItem = {350, 140};
