@@ -148,9 +148,10 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   EXPECT_GT(film.AreaDifference(lower, 541, 115, 581, 255), 40L * 140 * 20) << "the viewer's side bar";
   // Its two buttons with words have room around them: "Zurück" at its top
   // (40 x 18 at 547, 115) and "Zum Ort" at its foot, under the oak panel
-  // (50), "Ansehen" (26) and the place's card (30), 4 up into the card.
+  // (50), "Ansehen" (26) and the place's card (its 4-pixel edge), 4 up
+  // into the card: 56 x 48 with the house and pin above the word.
   EXPECT_EQ(CrowdedPixels(film, {547, 115, 587, 133}), 0) << "Zurück";
-  EXPECT_EQ(CrowdedPixels(film, {539, 235, 595, 257}), 0) << "Zum Ort";
+  EXPECT_EQ(CrowdedPixels(film, {539, 209, 595, 257}), 0) << "Zum Ort";
 
   // The leaf's title at the bottom is a link back to the list.
   ASSERT_TRUE(title_->ClickAt(kAspectLink.x, kAspectLink.y));

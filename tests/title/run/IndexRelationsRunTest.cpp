@@ -60,9 +60,9 @@ constexpr Point kTextClose = {406, 174};
 constexpr Area kScrollBar = {399, 185, 408, 372};
 constexpr Point kScrollDown = {403, 366};
 constexpr Area kTextLines = {65, 175, 375, 375};
-// The cloth trade's button (at 320, 200), the first row of the list (at
+// The cloth trade's button (at 320, 176), the first row of the list (at
 // 425, 30), Cornelius Ostrevan's button (at 320, 120; his text is long).
-constexpr Area kClothTradeButton = {320, 200, 384, 248};
+constexpr Area kClothTradeButton = {320, 176, 384, 224};
 constexpr Area kFirstRow = {425, 30, 615, 47};
 constexpr Point kFirstRowPoint = {470, 38};
 constexpr Point kCorneliusItem = {350, 140};
