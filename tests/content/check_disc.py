@@ -1478,13 +1478,17 @@ class TextMeasure:
 # 12100 at 41, 15 with its inner frame 6 in, the main interface's module
 # selector from y 390 on the screen.
 RELATIONS_LIST = (190 - 10, (5, 7))
-RELATIONS_PLATE = ("DejaVu Serif,9", 2)
+RELATIONS_PLATE = ("DejaVu Serif,9", 4)
 RELATIONS_HEADING = ("DejaVu Serif,16,bold", 8, 173, 38, 425)
 RELATIONS_PANEL = (41, 15, 6, 390)
 # The relations screen's three flying pictures (id, where they stay while
 # the screen is open); they stand in front of the panel and the item
 # buttons, so neither a panel text nor a button may lie under them.
 RELATIONS_FLYING = ((12110, 109, 19), (12120, 235, 229), (12130, 59, 239))
+# The relations screen's small house (14966 at 127, 143, 178 x 134), in
+# front of the flying pictures and the item buttons: what of them shows
+# must lie clear of it.
+RELATIONS_HOUSE = (127, 143, 127 + 178, 143 + 134)
 # The index screen's list: 210 wide, rows 10 in, picture font 5.
 INDEX_LIST = (210 - 10, 5)
 # The aspect screen's list: 237 wide, rows 10 in, picture font 5; the
@@ -1547,6 +1551,47 @@ def relations_first_places(disc):
         if m and int(m.group(1)) > 0 and len(m.group(2).split()) == int(m.group(1)):
             found.append((int(m.group(2).split()[0]), m.group(3)))
     return found
+
+
+def shown_box(data, left, top):
+    """The box (left, top, right, bottom) of what a picture placed at left,
+    top shows: all of it, less the rows and columns that are wholly its key
+    colour."""
+    info = rix_info(data or b"")
+    if not info:
+        return None
+    frames = rix_frames_rgb(data, keyed_only=True)
+    if not frames:
+        return (left, top, left + info["width"], top + info["height"])
+    key, rows = frames[0]
+    xs = [x for row in rows for x, p in enumerate(row) if p != key]
+    ys = [y for y, row in enumerate(rows) if any(p != key for p in row)]
+    if not xs:
+        return None
+    return (left + min(xs), top + min(ys), left + max(xs) + 1, top + max(ys) + 1)
+
+
+def check_relations_covered(disc, problems):
+    """The relations screen's small house stands in front of the flying
+    pictures and the item buttons: none of them may show under it (a label
+    or a vignette there is hidden)."""
+    gui = disc.archives["QV_GUI"]
+    hl, ht, hr, hb = RELATIONS_HOUSE
+    boxes = []
+    for media_id, fx, fy in RELATIONS_FLYING:
+        box = shown_box(gui.get(media_id, "RIX "), fx, fy)
+        if box:
+            boxes.append(("the flying picture %d" % media_id, box))
+    for line in (gui.get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r"\s*\d+\s+(\d+)\s+((?:\d+\s+)*?)(\d+)\s+\d+\s+(-?\d+)\s+(-?\d+)\s+\"([^\"]*)\"", line)
+        if m and len(m.group(2).split()) == int(m.group(1)):
+            box = shown_box(gui.get(int(m.group(3)), "RIX "), int(m.group(4)), int(m.group(5)))
+            if box:
+                boxes.append(("the button of %r" % m.group(6), box))
+    for what, (left, top, right, bottom) in boxes:
+        if left < hr and hl < right and top < hb and ht < bottom:
+            problems.error("relations screen: %s (shown %d, %d to %d, %d) lies under the small house (%d, %d to %d, %d)"
+                           % (what, left, top, right, bottom, hl, ht, hr, hb))
 
 
 def check_text_fit(disc, tables, measure, work, problems):
@@ -1939,6 +1984,7 @@ def main(argv=None):
     check_aspects(disc, tables, problems)
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
+    check_relations_covered(disc, problems)
     check_sound_sums(disc, args.tool, problems)
     check_retriggered_sounds(disc, args.tool, problems)
     check_strip_texts(disc, tables, problems)

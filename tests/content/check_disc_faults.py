@@ -69,9 +69,16 @@ CASES = [
     ("narration too loud to mix", [("+", "LOUD19604")],
      "sounds that play at once clip over an item: item 19604 (0.90)"),
     # The relations screen's sixth item with a name whose last word, on the
-    # item button's name plate, is wider than the plate (QV_GUI).
-    ("relations item name wider than its button", [("+", "RELATIONS12102")],
-     "relations screen, name plate of item button 12250: 'Stadtbibliothekarsgehilfe' is", "QV_GUI"),
+    # item button's name plate, runs onto the plate's rim (80 pixels of the
+    # 84-pixel button: inside the button, not 2 pixels clear of its rim)
+    # (QV_GUI).
+    ("relations item name onto its button's rim", [("+", "RELATIONS12102")],
+     "relations screen, name plate of item button 12250: 'Stadtbibliothekar' is 80 pixels wide", "QV_GUI"),
+    # The relations screen's second flying picture drawn whole where the
+    # screen puts it: its vignette and label under the small house (QV_GUI).
+    ("relations flying picture under the small house",
+     [(r'^12120 10 "relations/pic/12120\.bmp" .*$', '12120 10 "relations/pic/12110.bmp" 2')],
+     "relations screen: the flying picture 12120 (shown 235, 229 to 305, 283) lies under the small house", "QV_GUI"),
     # The strip's link font drawn by the builder alone, without the blank
     # column right of each glyph: the room's name ends on the bar's last
     # column and its shadow one past it.
@@ -185,8 +192,7 @@ def build_case(work, edits, out, archive="QV_DE"):
             lines.append('3000 10 "fault-dusk.bmp" 2')
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
-                extra_sources["fault-12102.txt"] = f.read().replace('"Der Stadtbibliothekar"',
-                                                                    '"Der Stadtbibliothekarsgehilfe"')
+                extra_sources["fault-12102.txt"] = f.read().replace('"Der Bibliothekar"', '"Der Stadtbibliothekar"')
             lines = [line for line in lines if not line.startswith("12102 ")]
             lines.append('12102 40 "fault-12102.txt" 0')
         else:

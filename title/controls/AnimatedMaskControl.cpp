@@ -258,15 +258,15 @@ bool AnimatedMaskControl::MouseMove(const VMouseEvent& event) {
     if (GetCapturedObject() == this) SetCapturedObject(nullptr);
     return false;
   }
-  // The region under the pointer is brought up to date first, so that 127
-  // tells of the region the pointer is over now.
+  // 127 tells of the region last entered (the move that leaves the
+  // selected region still sends it, the one that enters it not yet); the
+  // region tracking follows.
   const ControlLife::Watch watch = life_.MakeWatch();
-  const bool taken = VMaskControl::MouseMove(event);
-  if (!watch.Alive()) return true;
   if (selected_ >= 0 && GetCurrentRegion() == selected_) {
     SendControlEvent(*this, kMessageSelectedHovered, static_cast<uint32_t>(selected_));
+    if (!watch.Alive()) return true;
   }
-  return taken;
+  return VMaskControl::MouseMove(event);
 }
 
 bool AnimatedMaskControl::MouseUp(const VMouseEvent& event) {

@@ -35,6 +35,7 @@ class AppListControl : public VListControl2_0_11 {
   void DrawRowsAt(DrawPort* port, int32_t dx, int32_t dy, const VRect& clip);
 
   const VRGBColor& GetColor() const { return color_; }
+  VFont* GetFont() const { return font_; }
   int32_t GetFirst() const { return first_; }
   int32_t GetVisible() const { return visible_; }
 

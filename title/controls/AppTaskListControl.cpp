@@ -99,7 +99,6 @@ void AppTaskListControl::SetItems(const VString* items, int32_t count, int32_t v
   lastRow_ = -1;
   current_.Clear();
   headings_.assign(static_cast<size_t>(count_), 0);
-  marks_.assign(static_cast<size_t>(count_), 0);
   if (companion_ != nullptr) companion_->SetItems(items_, count_, visible_, first_);
 }
 
@@ -110,7 +109,18 @@ void AppTaskListControl::SetColor(const VRGBColor& color) {
 
 void AppTaskListControl::SetItemFont(VFont* font) {
   itemFont_ = font;
-  if (companion_ != nullptr) companion_->SetFont(font);
+  if (companion_ != nullptr && companionFont_ == nullptr) companion_->SetFont(font);
+}
+
+void AppTaskListControl::SetCompanionFont(VFont* font) {
+  companionFont_ = font;
+  if (companion_ != nullptr) companion_->SetFont(font != nullptr ? font : itemFont_);
+}
+
+void AppTaskListControl::SetDimUnselected(bool dim) {
+  if (dim == dimUnselected_) return;
+  dimUnselected_ = dim;
+  if (hovered_ >= 0 && !animating_) GetItemHighlightRect(hovered_, current_);
 }
 
 void AppTaskListControl::SetHeading(int32_t index, bool heading) {
@@ -123,16 +133,6 @@ bool AppTaskListControl::IsHeading(int32_t index) const {
   return index >= 0 && index < count_ && headings_[static_cast<size_t>(index)] != 0;
 }
 
-void AppTaskListControl::SetMarked(int32_t index, bool marked) {
-  if (index >= 0 && index < count_) marks_[static_cast<size_t>(index)] = marked ? 1 : 0;
-}
-
-void AppTaskListControl::ClearMarks() { std::fill(marks_.begin(), marks_.end(), 0); }
-
-bool AppTaskListControl::IsMarked(int32_t index) const {
-  return index >= 0 && index < count_ && marks_[static_cast<size_t>(index)] != 0;
-}
-
 void AppTaskListControl::FitHeightToRows() {
   const int64_t height = static_cast<int64_t>(visible_) * itemHeight_;
   SetHeight(static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX / 2)));
@@ -141,10 +141,21 @@ void AppTaskListControl::FitHeightToRows() {
 void AppTaskListControl::GetRowRect(int32_t index, VRect& out) {
   const int64_t top = static_cast<int64_t>(index - GetTopItem()) * itemHeight_;
   const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN / 4, INT32_MAX / 4));
-  out = VRect(0, y, std::max(GetWidth() - kRowInset, 0), y + itemHeight_);
+  out = VRect(kRowInset, y, std::max(GetWidth(), kRowInset), y + itemHeight_);
 }
 
-void AppTaskListControl::GetItemHighlightRect(int32_t index, VRect& out) { GetRowRect(index, out); }
+void AppTaskListControl::GetItemHighlightRect(int32_t index, VRect& out) {
+  GetRowRect(index, out);
+  if (!dimUnselected_) return;
+  // From the list's left edge, the scale times the list's width and the
+  // row's height, centred on the row.
+  const double scale = std::clamp(offsetFactor_, 0.0, 16.0);
+  const auto width = static_cast<int32_t>(GetWidth() * scale);
+  const auto height = static_cast<int32_t>(itemHeight_ * scale);
+  const double centre = (out.top + out.bottom) / 2.0;
+  const auto top = static_cast<int32_t>(std::floor(centre - height / 2.0));
+  out = VRect(0, top, std::max(width, 0), top + std::max(height, 0));
+}
 
 int32_t AppTaskListControl::GetCompanionOffset() {
   const double centre = (current_.top + current_.bottom) / 2.0 - GetHeight() / 2.0;
@@ -340,8 +351,7 @@ void AppTaskListControl::DrawItem(DrawPort* port, int32_t index, const VRect& re
   if (port == nullptr || items_ == nullptr) return;
   if (index < 0 || index >= count_ || index >= first_ + visible_) return;
   const bool heading = headings_[static_cast<size_t>(index)] != 0;
-  const bool marked = marks_[static_cast<size_t>(index)] != 0 && markFont_ != nullptr;
-  VFont* font = heading ? headingFont_ : (marked ? markFont_ : itemFont_);
+  VFont* font = heading ? headingFont_ : itemFont_;
   const VString& item = items_[index];
   if (font == nullptr || item.GetLength() <= 0 || item.GetChars() == nullptr) return;
   const VRGBColor color = dimUnselected_ && index != hovered_ ? Half(textColor_) : textColor_;

@@ -6,6 +6,14 @@
 //
 // Sounds: effects 0 (hover begins and ends), 1 (the bar passes a row) and 2
 // (click) are held through the sound manager while the list exists.
+// Rows: row k stands 10 pixels in from the list's left edge, the list's
+// width less 10 wide. In the dimmed look the chosen row's bar is the
+// highlight scale (the factor that also shifts the companion) times the
+// list's width wide from its left edge and that many row heights high,
+// centred on the row.
+//
+// Fonts: the first draws the items, the second the heading rows (at the
+// row's left edge), the third the companion inside the bar.
 // Ownership: the item array belongs to the caller and must outlive the list
 // or be replaced; fonts are borrowed; the heading flags and the companion
 // list (a child control) are the list's own.
@@ -41,14 +49,14 @@ class AppTaskListControl : public VListControl2_0_11 {
   void SetItems(const VString* items, int32_t count) { SetItems(items, count, count, 0); }
   void SetColor(const VRGBColor& color);
   void SetHighlightColor(uint8_t red, uint8_t green, uint8_t blue) { highlightColor_ = VRGBColor(red, green, blue); }
+  // The first font: the items (and the companion until a third is given).
   void SetItemFont(VFont* font);
+  // The second font: heading rows (null: they are not drawn).
   void SetHeadingFont(VFont* font) { headingFont_ = font; }
-  // The second font: marked rows are drawn in it (null: in the item font).
-  void SetMarkFont(VFont* font) { markFont_ = font; }
-  // Marks a row (rows outside the items are ignored) or clears every mark.
-  void SetMarked(int32_t index, bool marked);
-  void ClearMarks();
-  bool IsMarked(int32_t index) const;
+  // The third font: the companion's items inside the bar.
+  void SetCompanionFont(VFont* font);
+  // Marks a row as a heading (rows outside the items are ignored), or
+  // clears every heading mark.
   void SetHeading(int32_t index, bool heading);
   void ClearHeadings();
   bool IsHeading(int32_t index) const;
@@ -57,7 +65,8 @@ class AppTaskListControl : public VListControl2_0_11 {
   bool IsSelectionEnabled() const { return selectionEnabled_; }
   // Clicks toggle the dimmed look from now on.
   void SetOption() { option_ = true; }
-  void SetDimUnselected(bool dim) { dimUnselected_ = dim; }
+  // A resting bar on the hovered row takes the row's bar of the new look.
+  void SetDimUnselected(bool dim);
   bool IsDimmingUnselected() const { return dimUnselected_; }
   void SetHovering(bool hovering) { hovering_ = hovering; }
   void SetSelectionAnimating(bool animating) { animating_ = animating; }
@@ -72,7 +81,8 @@ class AppTaskListControl : public VListControl2_0_11 {
   virtual void HoverItem(int32_t index, bool notify, bool immediate);
   void ClearHover() { HoverItem(-1, true, false); }
   int32_t GetHoveredItem() const { return hovered_; }
-  // Rectangles relative to the control's top-left.
+  // Rectangles relative to the control's top-left: the row's, and the bar's
+  // on that row (the row's, or in the dimmed look the scaled one).
   virtual void GetRowRect(int32_t index, VRect& out);
   virtual void GetItemHighlightRect(int32_t index, VRect& out);
   void GetHighlightRect(VRect& out) const { out = current_; }
@@ -100,7 +110,7 @@ class AppTaskListControl : public VListControl2_0_11 {
 
   VFont* itemFont_ = nullptr;
   VFont* headingFont_ = nullptr;
-  VFont* markFont_ = nullptr;
+  VFont* companionFont_ = nullptr;
   double offsetFactor_;
   VRGBColor textColor_{250, 250, 250};
   VRGBColor highlightColor_{107, 173, 205};
@@ -109,7 +119,6 @@ class AppTaskListControl : public VListControl2_0_11 {
   int32_t visible_ = 0;
   int32_t first_ = 0;
   std::vector<uint8_t> headings_;
-  std::vector<uint8_t> marks_;
   int32_t hovered_ = -1;
   AppListControl* companion_ = nullptr;
   bool notify_ = false;

@@ -76,8 +76,8 @@ bool DemoTourPlayer::KeyDown(const VKeyEvent& event) {
     }
     return true;
   }
-  const bool play = IsKey(event, kKeyPlay);
-  const bool record = IsKey(event, kKeyRecord);
+  const bool play = IsKey(event, kKeyPlay) || IsKey(event, kKeyPlayAlso);
+  const bool record = IsKey(event, kKeyRecord) || IsKey(event, kKeyRecordAlso);
   if ((!play && !record) || state_ != kArmed) return false;
   std::string path;
   if (play) {

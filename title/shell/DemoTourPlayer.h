@@ -66,6 +66,9 @@ class DemoTourPlayer : public VTask {
   static constexpr uint32_t kKeyArm = 0x7B;     // F12
   static constexpr uint32_t kKeyPlay = 0x50;    // P
   static constexpr uint32_t kKeyRecord = 0x52;  // R
+  // The second code of each (F1, F3): they start playback and recording too.
+  static constexpr uint32_t kKeyPlayAlso = 0x70;
+  static constexpr uint32_t kKeyRecordAlso = 0x72;
   // The screen the replayed points are held to (window coordinates).
   static constexpr int32_t kScreenWidth = 640;
   static constexpr int32_t kScreenHeight = 480;

@@ -560,8 +560,10 @@ void MainInterfaceScreen::BuildSwitchNetwork(int32_t oldMode, int32_t newMode, i
 
     if (dL != 0) {
       if (auto* picture = dynamic_cast<VPictureControl*>(c)) {
-        // The change runs over the whole duration, whatever it is.
-        auto* ramp = new SignalSpeedRamp(0, dL > 0 ? 0 : 63, 1000.0 / d, dL, ne->delay);
+        // The ramp's rate is the switch's length in seconds: a one-second
+        // switch fades each level over one second (from its delay on); a
+        // shorter one fades more slowly and the finish sets the level.
+        auto* ramp = new SignalSpeedRamp(0, dL > 0 ? 0 : 63, d / 1000.0, dL, ne->delay);
         ramp->Subscribe(new SignalLevelSink(picture), 0);
         timer_->Subscribe(ramp, 0);
       }
@@ -652,7 +654,10 @@ void MainInterfaceScreen::SetCaption(const VString& text, bool showBox, bool kee
   const int32_t b = box != nullptr ? box->GetWidth() : 0;
   if (LayoutEntry* e = Entry(0, kCaptionId)) e->x = -(w + b + 1);
   if (LayoutEntry* e = Entry(0, kCaptionShadowId)) e->x = -(w + b);
-  for (int32_t mode : {1, 2, 3}) {
+  // The box's place in modes 1 and 2 follows the caption's end; mode 3
+  // keeps the place it was built with (a caption set in mode 3 moves the
+  // box to its end at once, below).
+  for (int32_t mode : {1, 2}) {
     LayoutEntry* boxEntry = Entry(mode, kCaptionBoxId);
     const LayoutEntry* captionEntry = Entry(mode, kCaptionId);
     if (boxEntry != nullptr && captionEntry != nullptr) boxEntry->x = static_cast<int32_t>(captionEntry->x) + w;

@@ -20,7 +20,6 @@
 #include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
 #include "title/controls/AnimatedPictureControl.h"
-#include "title/controls/AppListControl.h"
 #include "title/controls/AppPictureButton.h"
 #include "title/controls/AppTaskListControl.h"
 
@@ -175,7 +174,7 @@ void TourInfoPanel::BuildChildren(const FontLookup& fonts) {
   list_->SetHeadingFont(FontOf(fonts, kListFont));
   list_->SetColor(kListColor);
   list_->SetHighlightColor(kHighlightColor.red, kHighlightColor.green, kHighlightColor.blue);
-  if (AppListControl* companion = list_->GetCompanion()) companion->SetFont(FontOf(fonts, kCompanionFont));
+  list_->SetCompanionFont(FontOf(fonts, kCompanionFont));
   list_->SetVisible(false, false);
 }
 

@@ -189,8 +189,12 @@ def finish(model, out):
     d.rectangle((418, 24, 636, 412), fill=(30, 36, 46), outline=(96, 84, 60))
     f = font(15)
     d.text((56, 40), "Register des Hauses", fill=(214, 190, 130), font=f)
-    d.text((56, 322), "Ziehen dreht das Modell \u2013 ein Raum zeigt seine Geschichte",
-           fill=(150, 150, 150), font=font(10))
+    # The hint under the model, within the model's area (x 53 to 373): the
+    # list's panel begins at 418.
+    for k, line in enumerate(("Ziehen dreht das Modell,", "ein Raum zeigt seine Geschichte.")):
+        if d.textlength(line, font=font(10)) > 373 - 56:
+            sys.exit("index: the hint %r is wider than the model's area" % line)
+        d.text((56, 322 + 14 * k), line, fill=(150, 150, 150), font=font(10))
     # The bars that frame the model's area stand behind the backdrop (the
     # screen builds them after it on the same layer): the backdrop is keyed
     # where they come to rest.

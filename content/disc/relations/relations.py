@@ -24,9 +24,9 @@ INTRO_FRAMES = 16
 REST_FRAME = 5
 BUTTON_W, BUTTON_H = 84, 48
 # The name plate of an item button: the last word of the name, whole, in
-# DejaVu Serif 9 within the button less 2 pixels each side (the disc check
-# measures it so).
-PLATE_SIZE, PLATE_INSET = 9, 2
+# DejaVu Serif 9 within the button's 2-pixel rim and 2 pixels clear of it
+# (the disc check measures it so).
+PLATE_SIZE, PLATE_INSET = 9, 4
 # The pop-up text panel's heading (its title picture at 128, 3 of the panel,
 # which the screen puts at 45, 35): as wide as the room between there and
 # the panel's inner border (x 404 on the screen), so that it covers neither
@@ -42,6 +42,14 @@ KEY = (255, 0, 255)
 PANEL_X, PANEL_Y = 41, 15
 FLYING_W, FLYING_H = 70, 54
 FLYING_PLACES = [(109, 19), (235, 229), (59, 239)]
+# The small house (178 x 134 at 127, 143) stands in front of the flying
+# pictures. The second comes to rest with its left part under it, so its
+# picture is wider and keyed there: the vignette shows right of the house
+# (FLYING_SHOWN: the vignette's offset in each picture).
+HOUSE_BOX = (127, 143, 127 + W, 143 + H)
+FLYING_SHOWN = [(0, 0), (320 - 235, 0), (0, 0)]
+# The third rests at 59, 239, just left of the house: it is narrower.
+FLYING_WIDTHS = [FLYING_W, FLYING_W, 127 - 59 - 2]
 
 
 # The texts drawn on the screen's panel 12100: (x, y) in the panel, text,
@@ -94,6 +102,9 @@ def medallion(initials, name, state):
     label = name.split()[-1]
     f = font(PLATE_SIZE, bold=False)
     tw = d.textlength(label, font=f)
+    if tw > BUTTON_W - 2 * PLATE_INSET:
+        sys.exit("relations: the name plate %r is %d pixels wide, wider than the button's %d inside its rim"
+                 % (label, tw, BUTTON_W - 2 * PLATE_INSET))
     d.text(((BUTTON_W - tw) / 2, 34), label, fill=rim, font=f)
     return image
 
@@ -183,20 +194,21 @@ def main():
     # The flying pictures stand behind the panel (the screen builds them
     # after it on the same layer): the panel is keyed where they come to
     # rest, so that they show there once it has faded in.
-    for x, y in FLYING_PLACES:
-        d.rectangle((x - PANEL_X, y - PANEL_Y, x - PANEL_X + FLYING_W - 1, y - PANEL_Y + FLYING_H - 1), fill=KEY)
+    for (x, y), (dx, dy), w in zip(FLYING_PLACES, FLYING_SHOWN, FLYING_WIDTHS):
+        x, y = x + dx, y + dy
+        d.rectangle((x - PANEL_X, y - PANEL_Y, x - PANEL_X + w - 1, y - PANEL_Y + FLYING_H - 1), fill=KEY)
     panel.save(os.path.join(pic, "12100.bmp"))
     add(gui, 12100, "12100.bmp", "2 0 0 2 255 0 255")
 
     # The three flying pictures: a bale of cloth, a book and a key.
-    def vignette(draw_icon, label):
-        image = Image.new("RGB", (70, 54), (52, 40, 28))
+    def vignette(draw_icon, label, w):
+        image = Image.new("RGB", (w, FLYING_H), (52, 40, 28))
         d = ImageDraw.Draw(image)
-        d.rectangle((0, 0, 69, 53), outline=BRASS, width=2)
+        d.rectangle((0, 0, w - 1, FLYING_H - 1), outline=BRASS, width=2)
         draw_icon(d)
         f = font(8, bold=False)
         tw = d.textlength(label, font=f)
-        d.text(((70 - tw) / 2, 41), label, fill=(230, 210, 160), font=f)
+        d.text(((w - tw) / 2, 41), label, fill=(230, 210, 160), font=f)
         return image
 
     icons = {
@@ -208,9 +220,18 @@ def main():
                            d.line((30, 21, 54, 21), fill=BRASS, width=3), d.line((48, 21, 48, 28), fill=BRASS, width=3)),
                 "seit 1985"),
     }
-    for media_id, (icon, label) in icons.items():
-        vignette(icon, label).save(os.path.join(pic, "%d.bmp" % media_id))
-        add(gui, media_id, "%d.bmp" % media_id, "2")
+    for (media_id, (icon, label)), (x, y), (dx, dy), w in zip(icons.items(), FLYING_PLACES, FLYING_SHOWN,
+                                                                FLYING_WIDTHS):
+        image = vignette(icon, label, w)
+        if dx or dy:
+            keyed = Image.new("RGB", (dx + w, dy + FLYING_H), KEY)
+            keyed.paste(image, (dx, dy))
+            image = keyed
+        left, top = x + dx, y + dy
+        if left < HOUSE_BOX[2] and HOUSE_BOX[0] < left + w and top < HOUSE_BOX[3] and HOUSE_BOX[1] < top + FLYING_H:
+            sys.exit("relations: the flying picture %d would show under the small house" % media_id)
+        image.save(os.path.join(pic, "%d.bmp" % media_id))
+        add(gui, media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255" if dx or dy else "2")
 
     # The pop-up text panel's own pictures: its parchment under the text
     # (at 0, 121 in the panel), the close button and the scroll bar's track,

@@ -27,7 +27,7 @@ PLAQUE='#33251a'
 # which stands on the backdrop.
 plaques() {
   local dx=${1:-0} dy=${2:-0} r rects=("458 27 606 87" "42 196 190 258" "11 279 159 338")
-  [ "${3:-}" = readout ] && rects+=("410 106 580 133")
+  [ "${3:-}" = readout ] && rects+=("394 106 580 133")
   REPLY=""
   for r in "${rects[@]}"; do
     read -r x0 y0 x1 y1 <<<"$r"
@@ -216,17 +216,19 @@ chevron() {
 # band_end W H SIDE OUT: the end of a band. Its scroll arrow lies over the
 # 66 columns at its inner side (towards the scale): there a brass plate with
 # a double arrow pointing outwards (SIDE left: to the left); beside it, further
-# out, a turned oak roller; the rest is the key colour.
+# out, a turned oak roller; the rest is the key colour. ROLLER (default H) is
+# the roller's length from the top: the upper band's right end stops its
+# roller above the date readout, whose year begins under it.
 band_end() {
-  local w=$1 h=$2 side=$3 out=$4 rx px dir
+  local w=$1 h=$2 side=$3 out=$4 rh=${5:-$2} rx px dir
   if [ "$side" = left ]; then px=$((w - 66)); rx=$((px - 18)); dir=left; else px=0; rx=66; dir=right; fi
-  vwood 18 "$h" 51 "$out.roller.bmp"
+  vwood 18 "$rh" 51 "$out.roller.bmp"
   chevron $((px + 33)) $((h / 2)) $dir
   im_draw -size "${w}x${h}" xc:"$KEY" \
-    \( "$out.roller.bmp" \( -size "${h}x18" gradient:'#ffffff-#000000' -rotate 90 -function sinusoid 1,-90,0.35,0.65 \) \
+    \( "$out.roller.bmp" \( -size "${rh}x18" gradient:'#ffffff-#000000' -rotate 90 -function sinusoid 1,-90,0.35,0.65 \) \
        -compose multiply -composite -compose over \) -geometry "+$rx+0" -composite \
-    -fill '#8c6623' -draw "rectangle $rx,0 $((rx + 17)),5" -draw "rectangle $rx,$((h - 6)) $((rx + 17)),$((h - 1))" \
-    -fill '#f1d98e' -draw "rectangle $rx,1 $((rx + 17)),2" -draw "rectangle $rx,$((h - 5)) $((rx + 17)),$((h - 4))" \
+    -fill '#8c6623' -draw "rectangle $rx,0 $((rx + 17)),5" -draw "rectangle $rx,$((rh - 6)) $((rx + 17)),$((rh - 1))" \
+    -fill '#f1d98e' -draw "rectangle $rx,1 $((rx + 17)),2" -draw "rectangle $rx,$((rh - 5)) $((rx + 17)),$((rh - 4))" \
     +antialias -fill '#2a1a08' -draw "roundrectangle $((px + 12)),$((h / 2 - 18)) $((px + 54)),$((h / 2 + 18)) 6,6" \
     -fill '#c9a352' -draw "roundrectangle $((px + 13)),$((h / 2 - 17)) $((px + 53)),$((h / 2 + 17)) 6,6" \
     -antialias -fill "$SHINE" -draw "translate 1,1 $REPLY" \

@@ -82,10 +82,13 @@ for i in 0 1 2 3; do
 done
 # The bands: the scale, the ends (left, right of bands 0, 1, 2) and the arrows.
 job scale 345 12 pic/14100.bmp; pic "$gui" 14100 14100.bmp
-ends=("14010 110 left" "14011 128 right" "14012 129 left" "14013 114 right" "14014 129 left" "14015 128 right")
+# The upper band's right end (14011 at 332, 22) stops its roller at window
+# y 104, above the date readout (from 400, 110), whose year's first digit
+# would otherwise stand on it.
+ends=("14010 110 left" "14011 128 right 82" "14012 129 left" "14013 114 right" "14014 129 left" "14015 128 right")
 for e in "${ends[@]}"; do
-  read -r id w side <<<"$e"
-  job band_end "$w" 116 "$side" "pic/$id.bmp"; pic "$gui" "$id" "$id.bmp" keyed
+  read -r id w side roller <<<"$e"
+  job band_end "$w" 116 "$side" "pic/$id.bmp" $roller; pic "$gui" "$id" "$id.bmp" keyed
 done
 job arrow 66 116 0 pic/14060.bmp; pic "$gui" 14060 14060.bmp keyed
 job arrow 66 116 1 pic/14061.bmp; pic "$gui" 14061 14061.bmp keyed

@@ -222,10 +222,11 @@ sidepanel() {
     -alpha off -type truecolor "BMP3:$out"
 }
 
-# card W H STATE OUT: the paper card above the button to the item's place: a
-# house with a pin over it (STATE normal), or
-# the greyed blank card of an item without a place to go to (off). It holds
-# no words: the button under it says where it goes.
+# card W H STATE OUT: the paper card above the button to the item's place:
+# with a place to go to (STATE normal) only a thin edge of it, which the
+# button, drawn with its own house and pin, covers (what shows the place is
+# what answers a click); or the greyed blank card of an item without a place
+# to go to (off). It holds no words.
 card() {
   local w=$1 h=$2 state=$3 out=$4 paper='#efe3c4' ink='#3a2412' icon=()
   if [ "$state" = off ]; then
@@ -247,21 +248,30 @@ card() {
 # word: lit upper and left edges, shaded lower and right ones (the other way
 # round when pressed, the word then one pixel down and right), and a clear
 # margin around the word (no rivets).
+#
+# With ICON (ImageMagick draw arguments, drawn DX pixels right and down when
+# pressed), the picture stands above the word, which sits at the foot.
 pushbutton() {
-  local w=$1 h=$2 text=$3 size=$4 state=$5 out=$6
-  local ink=$INK shine=$SHINE light='#fff6d8' shade='#5a3c10' dx=0
+  local w=$1 h=$2 text=$3 size=$4 state=$5 out=$6 icon=("${@:7}")
+  local ink=$INK shine=$SHINE light='#fff6d8' shade='#5a3c10' dx=0 gravity=center
   case "$state" in
     pressed) light='#5a3c10'; shade='#f4e2a8'; dx=1 ;;
     disabled) ink='#6d675c'; shine='#cfc9bb'; light='#e4ded0'; shade='#6d675c' ;;
   esac
   brass_fill "$state"
+  local drawn=() shine_at="+$((dx + 1))+$((dx + 1))" ink_at="+$dx+$dx"
+  if [ ${#icon[@]} -gt 0 ]; then
+    # The word 4 pixels above the foot (one less when pressed: it moves down).
+    gravity=south shine_at="+$((dx + 1))+$((3 - dx))" ink_at="+$dx+$((4 - dx))"
+    drawn=(-stroke none "${icon[@]}")
+  fi
   im_draw -size "${w}x${h}" xc:"$KEY" \
     \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke "$light" -draw "line 2,1 $((w - 3)),1" -draw "line 1,2 1,$((h - 3))" \
        -stroke "$shade" -draw "line 2,$((h - 2)) $((w - 3)),$((h - 2))" -draw "line $((w - 2)),2 $((w - 2)),$((h - 3))" \
-       -stroke '#2a1a08' -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 3,3" \
-       -stroke none -font DejaVu-Serif-Condensed-Bold -pointsize "$size" -gravity center \
-       -fill "$shine" -annotate "+$((dx + 1))+$((dx + 1))" "$text" -fill "$ink" -annotate "+$dx+$dx" "$text" \) \
+       -stroke '#2a1a08' -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 3,3" "${drawn[@]}" \
+       -stroke none -font DejaVu-Serif-Condensed-Bold -pointsize "$size" -gravity "$gravity" \
+       -fill "$shine" -annotate "$shine_at" "$text" -fill "$ink" -annotate "$ink_at" "$text" \) \
     \( -size "${w}x${h}" xc:black +antialias -fill white -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 3,3" -threshold 50% \) \
     -composite -alpha off -type truecolor "BMP3:$out"
 }

@@ -137,11 +137,19 @@ job pushbutton 40 18 "Zurück" 8 disabled pic/1222.bmp; pic 1222 1222.bmp keyed
 job sidepanel 52 50 21 pic/1180.bmp; pic 1180 1180.bmp
 job sidepanel 52 50 23 pic/1185.bmp; pic 1185 1185.bmp
 job engraved 52 26 "Ansehen" 9 21 pic/1210.bmp; pic 1210 1210.bmp
-job card 52 30 normal pic/1190.bmp; pic 1190 1190.bmp
+# With a place to go to, the card (1190) is only 4 pixels high: the viewer
+# puts the "Zum Ort" button 4 pixels above the card's foot, so the button,
+# 48 high with its house and pin above the word, covers the card and takes
+# the whole place of the card and the button of the blank look (30 + 22 - 4).
+job card 52 4 normal pic/1190.bmp; pic 1190 1190.bmp
 job card 52 30 off pic/1200.bmp; pic 1200 1200.bmp
-job pushbutton 56 22 "Zum Ort" 9 normal pic/1170.bmp; pic 1170 1170.bmp keyed
-job pushbutton 56 22 "Zum Ort" 9 pressed pic/1150.bmp; pic 1150 1150.bmp keyed
-job pushbutton 56 22 "Zum Ort" 9 hover pic/1160.bmp; pic 1160 1160.bmp keyed
+house_pin=(-fill '#3a2412' -draw "polygon 17,22 28,12 39,22 37,22 37,32 19,32 19,22"
+  -fill '#e8d49a' -draw "rectangle 26,25 30,32"
+  -fill '#9a2a1a' -draw "circle 41,11 41,15" -draw "polygon 37,12 45,12 41,21"
+  -fill '#f4e2a8' -draw "circle 41,11 41,12")
+job pushbutton 56 48 "Zum Ort" 9 normal pic/1170.bmp "${house_pin[@]}"; pic 1170 1170.bmp keyed
+job pushbutton 56 48 "Zum Ort" 9 pressed pic/1150.bmp "${house_pin[@]}"; pic 1150 1150.bmp keyed
+job pushbutton 56 48 "Zum Ort" 9 hover pic/1160.bmp "${house_pin[@]}"; pic 1160 1160.bmp keyed
 buttonset "1100 1102 1104 1106" 40 16 "rectangle 11,3 12,12 polygon 13,8 19,3 19,13 polygon 20,8 26,3 26,13"
 buttonset "1130 1132 1134 1136" 40 16 "rectangle 15,3 18,12 rectangle 22,3 25,12"
 buttonset "1140 1142 1144 1146" 40 16 "polygon 16,3 26,8 16,13"
@@ -167,7 +175,7 @@ rm -rf "$jobs" wood pic/*.bmp.*.bmp
 checks=()  # id, file, wanted size
 declare -A size=([200]=688x53 [201]=24x26 [250]=24x26 [207]=22x22 [218]=23x30 [223]=23x30 [228]=23x30
   [233]=23x30 [240]=10x20 [299]=72x88 [300]=72x88 [304]=72x88 [308]=72x88 [320]=72x88 [1100]=40x16
-  [1130]=40x16 [1140]=40x16 [1150]=56x22 [1160]=56x22 [1170]=56x22 [1180]=52x50 [1185]=52x50 [1190]=52x30 [1200]=52x30 [1210]=52x26
+  [1130]=40x16 [1140]=40x16 [1150]=56x48 [1160]=56x48 [1170]=56x48 [1180]=52x50 [1185]=52x50 [1190]=52x4 [1200]=52x30 [1210]=52x26
   [1220]=40x18)
 while read -r id file; do
   # A picture's size is that of the nearest listed id at most 6 below it.

@@ -125,6 +125,12 @@ HOUSE_BACK_WALL = [(-5.2, y, z) for y in (3.0, 6.0) for z in (2.5, 6.0)]
 # The lower flight of the stairs (the steps up to 2.4 m; the bedroom's door
 # lies above the upper ones) opens the film of the walk upstairs.
 STAIRS = [(x, y, z) for x in (4.4, 5.9) for y in (0.0, 2.4) for z in (6.3, 8.63)]
+# The flight rises along z (a step of 0.2 m every 0.194 m from 6.3): one box
+# around it all would take in the bare wall above its low end, half the box.
+# Its hotspot is four boxes instead, each a quarter of the flight up to the
+# height of that quarter's top step, so that it follows the steps up.
+STAIR_PARTS = [[(x, y, z) for x in (4.4, 5.9) for y in (0.0, 0.6 * (k + 1))
+                for z in (6.3 + 0.194 * 3 * k, 6.3 + 0.194 * 3 * (k + 1))] for k in range(4)]
 
 
 # The desk of the study (furniture.inc puts it at (-2.9, 3.4, 11.2)): where
@@ -404,6 +410,9 @@ ITEM_OBJECTS = {
     "VI003": STAIRS,
     "HP001": HOUSE_BACK_WALL,
 }
+# Items whose hotspot is made of several boxes (one hotspot each, the same
+# text and item), by room.
+ITEM_PARTS = {("staircase", "VI003"): STAIR_PARTS}
 # The item a bubble's place plays on the index screen (VI000: nothing). The
 # study, whose own item is the desk's detail photo, plays the film that
 # climbs to it.
@@ -476,17 +485,18 @@ def bubble_script(room, bt_of):
         texts[number] = DOOR_TEXTS[other]
         lines.append("    HOTSPOT { ID %s HITRECT %s INFO BT%03d }" % (code, " ".join(fmt(v) for v in rect), bt_of[(room, other)]))
     for item, text in ITEMS.get(room, []):
-        number = int(item[2:])
-        while number in used:
-            number = 9 if number < 9 else number + 1
-        used.add(number)
-        hid = "%s%03d" % (item[:2], number)
-        rect = hit_rect(cam, ITEM_OBJECTS[item])
-        # A hotspot under a door's would hide part of it (or the door part of it).
-        for door_rect in door_rects:
-            assert not rects_overlap(rect, door_rect), "%s: the hotspot of %s overlaps a door" % (room, item)
-        texts[number] = text
-        lines.append("    HOTSPOT { ID %s HITRECT %s INFO %s }" % (hid, " ".join(fmt(v) for v in rect), item))
+        for part in ITEM_PARTS.get((room, item), [ITEM_OBJECTS[item]]):
+            number = int(item[2:])
+            while number in used:
+                number = 9 if number < 9 else number + 1
+            used.add(number)
+            hid = "%s%03d" % (item[:2], number)
+            rect = hit_rect(cam, part)
+            # A hotspot under a door's would hide part of it (or the door part of it).
+            for door_rect in door_rects:
+                assert not rects_overlap(rect, door_rect), "%s: the hotspot of %s overlaps a door" % (room, item)
+            texts[number] = text
+            lines.append("    HOTSPOT { ID %s HITRECT %s INFO %s }" % (hid, " ".join(fmt(v) for v in rect), item))
     assert max(texts) + 6 < BUBBLE_STRIDE, room
     lines += ["  }", "}"]
     return "\n".join(lines) + "\n", texts

@@ -200,17 +200,21 @@ TEST_F(AnimatedMaskTest, ClicksAndHoversOfItemRegions) {
   c->SetSelectedMask(9);
   c->ShowCurrentFrame();
   bench_.log.clear();
-  // The selected region: hovering it sends 127, clicking it sends no 122.
+  // The selected region: hovering it sends 127 for the region last entered
+  // (from the second move on), clicking it sends no 122.
   bench_.Move(45, 25);
+  EXPECT_EQ(OwnerMessages(), Log{}) << "the move that enters the region";
   bench_.Move(46, 26);
-  bench_.Click(46, 26);
+  bench_.Move(47, 26);
+  bench_.Click(47, 26);
   EXPECT_EQ(OwnerMessages(), (Log{"127 9", "127 9"}));
   EXPECT_FALSE(c->IsInputLocked());
-  // Another item: 122 with its value, and the input is locked.
+  // Another item: the move that leaves the selected region still sends 127;
+  // a click there sends 122 with its value, and the input is locked.
   bench_.log.clear();
   bench_.Move(45, 12);
   bench_.Click(45, 12);
-  EXPECT_EQ(OwnerMessages(), (Log{"122 5"}));
+  EXPECT_EQ(OwnerMessages(), (Log{"127 9", "122 5"}));
   EXPECT_TRUE(c->IsInputLocked());
   bench_.log.clear();
   bench_.Click(45, 12);

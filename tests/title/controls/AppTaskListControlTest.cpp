@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/controls/ControlTestSupport.h"
+#include "engine/graphics/VFont.h"
 #include "engine/sound/SoundManager.h"
 #include "title/controls/AppListControl.h"
 #include "title/controls/AppTaskListControl.h"
@@ -78,7 +79,7 @@ TEST_F(AppTaskListTest, FromNoItemTheHighlightAppearsOnTheRowAtTheNextTick) {
   EXPECT_TRUE(list->IsResting());
   VRect bar;
   list->GetHighlightRect(bar);
-  EXPECT_EQ(bar, VRect(0, kRow, kWidth - 10, 2 * kRow));
+  EXPECT_EQ(bar, VRect(10, kRow, kWidth, 2 * kRow)) << "10 px in from the left, the width less 10";
   PassAt(400);
   EXPECT_EQ(Messages(), Log{});  // arrives once
 }
@@ -237,9 +238,9 @@ TEST_F(AppTaskListTest, TheBarShadesWhatLiesBehindItTowardTheHighlightColourAndG
   };
   const uint32_t inside = bench_.PixelAt(kLeft + 50, kTop + kRow + 5);
   EXPECT_TRUE(shaded(inside)) << std::hex << inside;
-  EXPECT_EQ(bench_.PixelAt(kLeft, kTop + kRow + 5), 0xFF0000u) << "the resting bar's frame";
+  EXPECT_EQ(bench_.PixelAt(kLeft + 10, kTop + kRow + 5), 0xFF0000u) << "the resting bar's frame";
   EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + 3 * kRow + 5), ground);
-  EXPECT_EQ(bench_.PixelAt(kLeft + kWidth - 5, kTop + kRow + 5), ground);  // rows are 10 px short
+  EXPECT_EQ(bench_.PixelAt(kLeft + 5, kTop + kRow + 5), ground);  // rows begin 10 px in
   // Drawn again over the same ground, the bar is shaded once, not deeper.
   bench_.Redraw();
   EXPECT_EQ(bench_.PixelAt(kLeft + 50, kTop + kRow + 5), inside);
@@ -264,6 +265,71 @@ TEST_F(AppTaskListTest, CompanionListFollowsItemsColourAndOffset) {
   EXPECT_EQ(list->GetCompanionOffset(), 0);
   list->HoverItem(2, false, true);  // row 0: centre 5, 20 px above
   EXPECT_EQ(list->GetCompanionOffset(), 10);
+}
+
+// In the dimmed look the chosen row's bar is the scale times the list's
+// width wide from the list's left edge and the scale times a row high,
+// centred on the row; it goes back to the row's bar when the look ends.
+TEST_F(AppTaskListTest, TheDimmedBarIsScaledFromTheListsLeftEdgeAndCentredOnTheRow) {
+  struct Case {
+    const char* name;
+    double scale;
+    int32_t row;
+    VRect bar;
+  };
+  const Case cases[] = {
+      {"1.3, row 2", 1.3, 2, VRect(0, 18, 130, 31)},
+      {"1.2, row 0", 1.2, 0, VRect(0, -1, 120, 11)},
+      {"1.0, row 4: the row's height from the left edge", 1.0, 4, VRect(0, 40, 100, 50)},
+  };
+  uint32_t at = 0;
+  for (const Case& c : cases) {
+    AppTaskListControl* list = Make(5, 5 * kRow, c.scale);
+    list->SetOption();
+    MoveToRow(c.row, at);
+    PassAt(at + 200);
+    VRect bar;
+    list->GetHighlightRect(bar);
+    EXPECT_EQ(bar, VRect(10, c.row * kRow, kWidth, (c.row + 1) * kRow)) << c.name;
+    at += 5000;  // well apart: no double click
+    bench_.clock().SetTickCount(60000 + at);
+    bench_.Click(kLeft + 20, kTop + c.row * kRow + 5);
+    ASSERT_TRUE(list->IsDimmingUnselected()) << c.name;
+    list->GetHighlightRect(bar);
+    EXPECT_EQ(bar, c.bar) << c.name;
+    list->GetItemHighlightRect(c.row, bar);
+    EXPECT_EQ(bar, c.bar) << c.name;
+    // The companion is shifted by the same factor as before.
+    EXPECT_EQ(list->GetCompanionOffset(),
+              static_cast<int32_t>(-((c.row * kRow + kRow / 2.0) - 5 * kRow / 2.0) * c.scale))
+        << c.name;
+    // The owner ends the look: the bar is the row's again.
+    list->SetDimUnselected(false);
+    list->GetHighlightRect(bar);
+    EXPECT_EQ(bar, VRect(10, c.row * kRow, kWidth, (c.row + 1) * kRow)) << c.name;
+    // The owner dims with the bar resting on a row: the bar is the scaled one.
+    list->SetDimUnselected(true);
+    list->GetHighlightRect(bar);
+    EXPECT_EQ(bar, c.bar) << c.name;
+    delete list;
+    Messages();
+  }
+}
+
+// The three fonts: items, heading rows, and the companion inside the bar
+// (which keeps the first font until a third is given).
+TEST_F(AppTaskListTest, TheCompanionDrawsInTheThirdFont) {
+  VFont first("Arial", 12, 0), second("Arial", 13, 0), third("Arial", 14, 0);
+  AppTaskListControl* list = Make(5);
+  list->SetItemFont(&first);
+  EXPECT_EQ(list->GetCompanion()->GetFont(), &first);
+  list->SetHeadingFont(&second);
+  EXPECT_EQ(list->GetCompanion()->GetFont(), &first);
+  list->SetCompanionFont(&third);
+  EXPECT_EQ(list->GetCompanion()->GetFont(), &third);
+  list->SetItemFont(&second);
+  EXPECT_EQ(list->GetCompanion()->GetFont(), &third) << "the third font stays";
+  delete list;  // before the fonts go
 }
 
 TEST_F(AppTaskListTest, HeadingsAreClearedBySetItems) {

@@ -21,6 +21,15 @@ using namespace titlerun;
 // of the screen's list area: row `row` of a list of `count` rows.
 Point AspectRow(int row, int count) { return {400, (380 - 20 * count) / 2 + 20 * row + 10}; }
 
+// A row of the aspects' list chosen as a person does: pointed at, then
+// clicked once the title bar, which follows the pointer along the children
+// for 500 ms, has come to rest (a click while it moves is ignored).
+bool ChooseAspectRow(const RunningTitle& title, const Point& row) {
+  if (!title.MoveTo(row.x, row.y)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  return title.ClickAt(row.x, row.y);
+}
+
 // The link an open leaf's title becomes, at the bottom of the screen.
 constexpr Point kAspectLink = {380, 397};
 
@@ -118,17 +127,17 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   EXPECT_LT(Correlation(top, tour, kBesideTheStrip), 0.5) << "the tour shows between the screen and the strip";
 
   const Point architecture = AspectRow(0, 4);
-  ASSERT_TRUE(title_->ClickAt(architecture.x, architecture.y));
+  ASSERT_TRUE(ChooseAspectRow(*title_, architecture));
   const Shot node = TakeAfter(1500, "52-architecture");
   EXPECT_GT(node.AreaDifference(top, 342, 20, 580, 400), 100L * 20 * 3) << "the children are listed";
 
   const Point roof = AspectRow(1, 3);
-  ASSERT_TRUE(title_->ClickAt(roof.x, roof.y));
+  ASSERT_TRUE(ChooseAspectRow(*title_, roof));
   const Shot lower = TakeAfter(1500, "53-roof");
   EXPECT_GT(lower.AreaDifference(node, 342, 20, 580, 400), 100L * 20 * 3) << "the grandchildren are listed";
 
   const Point stairs = AspectRow(1, 2);
-  ASSERT_TRUE(title_->ClickAt(stairs.x, stairs.y));
+  ASSERT_TRUE(ChooseAspectRow(*title_, stairs));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the leaf's film");
   const Shot film = TakeAfter(2000, "54-film");
   const Shot later = TakeAfter(1500, "55-film-later");
@@ -139,9 +148,10 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   EXPECT_GT(film.AreaDifference(lower, 541, 115, 581, 255), 40L * 140 * 20) << "the viewer's side bar";
   // Its two buttons with words have room around them: "Zurück" at its top
   // (40 x 18 at 547, 115) and "Zum Ort" at its foot, under the oak panel
-  // (50), "Ansehen" (26) and the place's card (30), 4 up into the card.
+  // (50), "Ansehen" (26) and the place's card (its 4-pixel edge), 4 up
+  // into the card: 56 x 48 with the house and pin above the word.
   EXPECT_EQ(CrowdedPixels(film, {547, 115, 587, 133}), 0) << "Zurück";
-  EXPECT_EQ(CrowdedPixels(film, {539, 235, 595, 257}), 0) << "Zum Ort";
+  EXPECT_EQ(CrowdedPixels(film, {539, 209, 595, 257}), 0) << "Zum Ort";
 
   // The leaf's title at the bottom is a link back to the list.
   ASSERT_TRUE(title_->ClickAt(kAspectLink.x, kAspectLink.y));

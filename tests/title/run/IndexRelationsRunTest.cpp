@@ -60,9 +60,9 @@ constexpr Point kTextClose = {406, 174};
 constexpr Area kScrollBar = {399, 185, 408, 372};
 constexpr Point kScrollDown = {403, 366};
 constexpr Area kTextLines = {65, 175, 375, 375};
-// The cloth trade's button (at 320, 200), the first row of the list (at
+// The cloth trade's button (at 320, 176), the first row of the list (at
 // 425, 30), Cornelius Ostrevan's button (at 320, 120; his text is long).
-constexpr Area kClothTradeButton = {320, 200, 384, 248};
+constexpr Area kClothTradeButton = {320, 176, 384, 224};
 constexpr Area kFirstRow = {425, 30, 615, 47};
 constexpr Point kFirstRowPoint = {470, 38};
 constexpr Point kCorneliusItem = {350, 140};
@@ -264,7 +264,10 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   EXPECT_GT(Differs(text, chosen, kRelationsText), 376L * 226 * 10) << "the text shows";
   EXPECT_GT(Differs(text, chosen, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
   EXPECT_LT(Differs(text, chosen, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
-  EXPECT_LT(Differs(text, chosen, kFirstRowText), 145L * 15 * 3 * 4) << "the list's first row stays uncovered";
+  // The row itself changes with the list's dimmed look (its bar then
+  // reaches from the list's left edge and is 1.3 rows high), by far less
+  // than a panel over it would change it.
+  EXPECT_LT(Differs(text, chosen, kFirstRowText), 145L * 15 * 3 * 8) << "the list's first row stays uncovered";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
   const Shot closed = TakeAfter(1500, "63-text-closed");
   EXPECT_LT(Differs(closed, chosen, kRelationsHouse), Differs(text, chosen, kRelationsHouse) / 4)

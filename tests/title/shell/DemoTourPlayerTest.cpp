@@ -457,17 +457,35 @@ TEST_F(DemoTourPlayerTest, KeysRecordAndPlay) {
   EXPECT_TRUE(player.KeyDown(key(DemoTourPlayer::kKeyRecord)));
   EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
 
-  player.dialogAnswer = Path("keys.mse");
+  // Outside the armed state the second codes (F1, F3) are left to others.
+  EXPECT_FALSE(player.KeyDown(key(0x70))) << "F1, idle";
+  EXPECT_FALSE(player.KeyDown(key(0x72))) << "F3, idle";
+  EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
+
+  // Armed, each of the keys starts a recording: R, its character and 0x72.
+  struct RecordKey {
+    const char* name;
+    VKeyEvent event;
+  };
+  const RecordKey recordKeys[] = {
+      {"R", key(DemoTourPlayer::kKeyRecord)}, {"character r", character('r')}, {"0x72 (F3)", key(0x72)}};
+  for (const RecordKey& k : recordKeys) {
+    player.dialogAnswer = Path("keys.mse");
+    player.KeyDown(key(DemoTourPlayer::kKeyArm));
+    EXPECT_TRUE(player.KeyDown(k.event)) << k.name;
+    EXPECT_EQ(player.GetState(), DemoTourPlayer::kRecording) << k.name;
+    EXPECT_FALSE(player.OnInputEvent(Mouse(4, 5, kButtonLeft), kMsgLButtonDown)) << "recorded, not swallowed";
+    EXPECT_TRUE(player.KeyDown(key(DemoTourPlayer::kKeyArm)));
+    EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle) << k.name;
+    EXPECT_EQ(testsupport::ReadBytes(Path("keys.mse")), Record(100000, kMsgLButtonDown, 4, 5, 0, 1) + kEnd) << k.name;
+  }
+
+  // Armed, 0x70 (F1) starts a playback as P does.
   player.KeyDown(key(DemoTourPlayer::kKeyArm));
-  EXPECT_FALSE(player.KeyDown(key(0x70))) << "F1";
-  EXPECT_FALSE(player.KeyDown(key(0x72))) << "F3";
-  EXPECT_EQ(player.GetState(), DemoTourPlayer::kArmed);
-  EXPECT_TRUE(player.KeyDown(character('r')));
-  EXPECT_EQ(player.GetState(), DemoTourPlayer::kRecording);
-  EXPECT_FALSE(player.OnInputEvent(Mouse(4, 5, kButtonLeft), kMsgLButtonDown)) << "recorded, not swallowed";
+  EXPECT_TRUE(player.KeyDown(key(0x70)));
+  EXPECT_EQ(player.GetState(), DemoTourPlayer::kPlaying);
   EXPECT_TRUE(player.KeyDown(key(DemoTourPlayer::kKeyArm)));
   EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
-  EXPECT_EQ(testsupport::ReadBytes(Path("keys.mse")), Record(100000, kMsgLButtonDown, 4, 5, 0, 1) + kEnd);
 
   player.KeyDown(key(DemoTourPlayer::kKeyArm));
   EXPECT_TRUE(player.KeyDown(key(DemoTourPlayer::kKeyPlay)));

@@ -153,21 +153,39 @@ TEST_F(StripFixture, TheSelectorTurnsDuringAnAnimatedSwitch) {
   EXPECT_LE(*std::min_element(frames.begin(), frames.end()), 2);
 }
 
-TEST_F(StripFixture, The700MsSwitchEndsWithTheLevelsOfThe1000MsOne) {
-  // The bar fades in over the switch: at its end it is fully there, however
-  // long the switch took.
-  MakeStrip();
-  ASSERT_TRUE(strip->SetLayoutMode(1, 700));
-  std::vector<int32_t> levels;
-  ASSERT_TRUE(IdleUntil([&] {
-    levels.push_back(LevelOf(Control(MainInterfaceScreen::kBarId)));
-    return !Logged(92).empty();
-  }));
-  // The last level before the finish came from the ramp itself, one tick
-  // (40 ms) before the end: nearly there.
-  ASSERT_GE(levels.size(), 3u);
-  EXPECT_GE(levels[levels.size() - 2], 63 * 660 / 700);
-  EXPECT_EQ(levels.back(), 63);
+// A level ramp runs at the switch's length in seconds per second: a
+// one-second switch fades the bar fully within it; a 700 ms one gets about
+// half way (0.7 x 0.7 of the change) and the finish sets the full level.
+class StripRampTest : public StripFixture {
+ protected:
+  // The bar's last level from the ramp before the finish, and its level after.
+  void LastLevels(int32_t duration, int32_t& beforeFinish, int32_t& after) {
+    MakeStrip();
+    ASSERT_TRUE(strip->SetLayoutMode(1, duration));
+    std::vector<int32_t> levels;
+    ASSERT_TRUE(IdleUntil([&] {
+      levels.push_back(LevelOf(Control(MainInterfaceScreen::kBarId)));
+      return !Logged(92).empty();
+    }));
+    ASSERT_GE(levels.size(), 3u);
+    beforeFinish = levels[levels.size() - 2];
+    after = levels.back();
+  }
+};
+
+TEST_F(StripRampTest, AOneSecondSwitchFadesTheWholeWay) {
+  int32_t before = -1, after = -1;
+  LastLevels(1000, before, after);
+  EXPECT_GE(before, 63 * 920 / 1000);
+  EXPECT_EQ(after, 63);
+}
+
+TEST_F(StripRampTest, A700MsSwitchFadesAboutHalfWayAndTheFinishSetsTheLevel) {
+  int32_t before = -1, after = -1;
+  LastLevels(700, before, after);
+  EXPECT_GE(before, 63 * 49 * 620 / 700 / 100);
+  EXPECT_LE(before, 63 * 49 / 100);
+  EXPECT_EQ(after, 63);
 }
 
 TEST_F(StripFixture, SwitchTimersDoNotPileUp) {
@@ -256,6 +274,7 @@ TEST_F(StripFixture, CaptionKeepsSavedAndTransientTexts) {
   EXPECT_EQ(strip->GetLayoutEntry(0, 14383)->x, -(w + 10));
   EXPECT_EQ(strip->GetLayoutEntry(1, 14388)->x, 97 + w);
   EXPECT_EQ(strip->GetLayoutEntry(2, 14388)->x, 20 + w);
+  EXPECT_EQ(strip->GetLayoutEntry(3, 14388)->x, 96) << "mode 3 keeps the box's place as built";
   strip->SetCaption(VString("Hover"), false, true);
   EXPECT_EQ(TextOf(Control(14382)), "Hover");
   EXPECT_FALSE(Control(14388)->IsVisible());

@@ -14,7 +14,6 @@
 #include "engine/graphics/VFont.h"
 #include "engine/script/ItemRef.h"
 #include "engine/sound/SoundManager.h"
-#include "title/controls/AppListControl.h"
 #include "title/controls/AppTaskListControl.h"
 #include "title/controls/MoveAnimator.h"
 #include "title/controls/PlacementAnimation.h"
@@ -92,7 +91,7 @@ AspectScreen::AspectScreen(int32_t id, int32_t left, int32_t top, int32_t layer,
   list_->SetVisible(false, false);
   list_->SetItemFont(listFont);
   list_->SetHeadingFont(listFont);
-  if (list_->GetCompanion() != nullptr) list_->GetCompanion()->SetFont(titleFont);
+  list_->SetCompanionFont(titleFont);
   placementA_.AddOrMerge(new PlacementRecord(list_, PlacementRecord::kFirstPair, outside, kListTop, 0, 0));
   placementB_.AddOrMerge(new PlacementRecord(list_, PlacementRecord::kFirstPair, kListLeft, kListTop, 0, 0));
   toB_ = std::make_unique<PlacementTransition>(&placementA_, &placementB_, kMoveMs);
@@ -381,9 +380,10 @@ void AspectScreen::Descend() {
 // ---- Opening, going back, leaving ------------------------------------------------
 
 void AspectScreen::OpenAspect(int32_t row, bool byUser) {
-  // A move that only follows the pointer does not hold a click back.
-  const bool barBusy = barAction_ != BarAction::kNone && barAction_ != BarAction::kFollow;
-  if (displayed_ == nullptr || barBusy || linkAction_ != LinkAction::kNone || chosenLeaf_ != nullptr) return;
+  // Nothing opens while the title bar or the link is still moving, the
+  // bar's following of the pointer along the children included.
+  const bool moving = barAction_ != BarAction::kNone || linkAction_ != LinkAction::kNone;
+  if (displayed_ == nullptr || moving || chosenLeaf_ != nullptr) return;
   AspectRecord* record = RecordAt(row);
   if (record == nullptr) return;
   if (!record->IsLeaf()) {

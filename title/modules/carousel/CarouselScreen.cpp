@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t kListFont = 5;
-constexpr int32_t kListHeadingFont = 6;
+// The lists' three fonts: items, heading rows, the companion in the bar.
+constexpr int32_t kListFonts[3] = {5, 5, 6};
 constexpr int32_t kTitleFont = 6;
 constexpr int32_t kCountFont = 2;
 constexpr int32_t kRowHeight = 17;
@@ -76,8 +76,9 @@ CarouselScreen::CarouselScreen(int32_t id, int32_t left, int32_t top, int32_t la
   // Placement A: just beyond the screen's right edge, in window coordinates.
   titleList_ = new AppTaskListControl(kTitleListId, titles_.data(), static_cast<int32_t>(titles_.size()),
                                       kHighlightScale, origin.x + width, kListTop, 2, 210, 370, kRowHeight, this);
-  titleList_->SetItemFont(GetPictureFont(kListFont));
-  titleList_->SetHeadingFont(GetPictureFont(kListHeadingFont));
+  titleList_->SetItemFont(GetPictureFont(kListFonts[0]));
+  titleList_->SetHeadingFont(GetPictureFont(kListFonts[1]));
+  titleList_->SetCompanionFont(GetPictureFont(kListFonts[2]));
   titleList_->SetOption();
   titleList_->SetVisible(false, false);
 
@@ -97,11 +98,11 @@ CarouselScreen::CarouselScreen(int32_t id, int32_t left, int32_t top, int32_t la
 
   detailPanel_ = new VPictureControl(kDetailPanelId, uint16_t{3150}, 44, 164, 6, 332, 181, this);
   detailPanel_->SetVisible(false, false);
-  // The two texts stand at the top of the detail panel.
+  // The two texts stand at the screen's top left, over the ring's backdrop.
   entryTitle_ = new VTextControl(kEntryTitleId, 21, 26, 8, 300, 16, nullptr, GetPictureFont(kTitleFont), 0, 0,
-                                 false, 32767, detailPanel_);
+                                 false, 32767, this);
   visitCount_ = new VTextControl(kVisitCountId, 21, 42, 8, 300, 16, nullptr, GetPictureFont(kCountFont), 0, 0,
-                                 false, 32767, detailPanel_);
+                                 false, 32767, this);
   for (VTextControl* text : {entryTitle_, visitCount_}) {
     text->SetTextColor(kDetailTextColor);
     text->SetTransparent(true);
@@ -110,8 +111,9 @@ CarouselScreen::CarouselScreen(int32_t id, int32_t left, int32_t top, int32_t la
 
   detailList_ = new AppTaskListControl(kDetailListId, nullptr, 0, kHighlightScale, 90, 235, 8, 250, 70, kRowHeight,
                                        this);
-  detailList_->SetItemFont(GetPictureFont(kListFont));
-  detailList_->SetHeadingFont(GetPictureFont(kListHeadingFont));
+  detailList_->SetItemFont(GetPictureFont(kListFonts[0]));
+  detailList_->SetHeadingFont(GetPictureFont(kListFonts[1]));
+  detailList_->SetCompanionFont(GetPictureFont(kListFonts[2]));
   detailList_->SetColor(VRGBColor(59, 46, 39));
   detailList_->SetHighlightColor(10, 102, 153);
   detailList_->SetSelectionEnabled(false);
@@ -459,8 +461,9 @@ bool CarouselScreen::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2
         return true;
       }
       if (value == kGoButtonId) {
+        // Left untaken: the main panel shows the button's caption.
         GetSoundManager().TriggerSound(kSoundGoEntered);
-        return true;
+        return false;
       }
       break;
     case kEventButtonLeft:

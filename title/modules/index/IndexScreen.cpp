@@ -150,7 +150,8 @@ IndexScreen::IndexScreen(int32_t id, int32_t left, int32_t top, int32_t layer, i
   list_ = new AppTaskListControl(kListId, nullptr, 0, kCompanionOffsetFactor, width, kListTop, 1, kListWidth, kListHeight,
                                  kRowHeight, CurrentParentMarker());
   list_->SetItemFont(GetPictureFont(kListFonts[0]));
-  list_->SetHeadingFont(GetPictureFont(kListFonts[2]));
+  list_->SetHeadingFont(GetPictureFont(kListFonts[1]));
+  list_->SetCompanionFont(GetPictureFont(kListFonts[2]));
   list_->SetOption();
   AddPosition(*lists_[kBeforeEntering], list_, width, kListTop);
   AddPosition(*lists_[kEntered], list_, kListPlacedLeft, kListTop);
@@ -677,6 +678,7 @@ bool IndexScreen::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
     case AnimatedMaskControl::kMessageSelectedHovered:
       if (value1 == static_cast<uint32_t>(kSelectedMaskValue) && list_->IsSelectionAnimating()) {
         list_->ClearHover();
+        list_->ClearHeadings();
         list_->SetSelectionAnimating(false);
         list_->Redraw(nullptr, nullptr);
       }

@@ -151,8 +151,8 @@ RelationsScreen::RelationsScreen(int32_t id, int32_t left, int32_t top, int32_t 
   list_ = new AppTaskListControl(kListId, nullptr, 0, kCompanionOffsetFactor, width, kListTop, 1, kListWidth,
                                  kListHeight, kRowHeight, CurrentParentMarker());
   list_->SetItemFont(GetPictureFont(kListFonts[0]));
-  list_->SetMarkFont(GetPictureFont(kListFonts[1]));
-  list_->SetHeadingFont(GetPictureFont(kListFonts[2]));
+  list_->SetHeadingFont(GetPictureFont(kListFonts[1]));
+  list_->SetCompanionFont(GetPictureFont(kListFonts[2]));
   list_->SetOption();
   list_->SetItems(names_.data(), count, std::min(count, kListHeight / kRowHeight), 0);
   list_->FitHeightToRows();
@@ -264,7 +264,7 @@ void RelationsScreen::Show() {
 void RelationsScreen::Hide() {
   closing_ = true;
   SetCaption(VString(""), false);
-  list_->ClearMarks();
+  list_->ClearHeadings();
   list_->HoverItem(-1, false, true);
   list_->Invalidate();
   HidePointers();
@@ -355,7 +355,7 @@ void RelationsScreen::MarkRelated(int32_t entry, bool includeSelected) {
     MarkablePictureButton* button = GetItemButton(found[i]);
     if (button == nullptr || (!includeSelected && id == selectedItem_)) continue;
     button->MarkRelated();
-    list_->SetMarked(found[i], true);
+    list_->SetHeading(found[i], true);
     marked_.push_back(id);
   }
   list_->Invalidate();
@@ -369,7 +369,7 @@ void RelationsScreen::Unmark() {
     }
   }
   marked_.clear();
-  list_->ClearMarks();
+  list_->ClearHeadings();
   list_->Invalidate();
 }
 

@@ -345,7 +345,13 @@ TEST_F(AspectScreenTest, DescendsWithTheMovingTitleBarAndClimbsBack) {
   EXPECT_EQ(Bounds(screen->GetList()).top, (380 - 2 * 20) / 2);
   screen->HandleEvent(AppTaskListControl::kMessageHovered, 1, 0);
   EXPECT_EQ(screen->GetBarAction(), State::kFollow);
-  Run(600);
+  // A click while the title still follows the pointer is ignored too.
+  Run(200);
+  screen->OpenAspect(1, true);
+  EXPECT_EQ(screen->GetChosenNode(), screen->GetTree().GetAt(0)) << "a click while the bar follows is ignored";
+  EXPECT_EQ(screen->GetBarAction(), State::kFollow);
+  EXPECT_FALSE(screen->GetList()->IsDimmingUnselected());
+  Run(400);
   EXPECT_EQ(Bounds(bar).top, Bounds(screen->GetList()).top + 20 + rise);
   EXPECT_EQ(Bounds(bar).right, 342);
 
@@ -431,7 +437,8 @@ TEST_F(AspectScreenTest, TheListComesBackFromALeafWithNoRowLit) {
     bench->Move(420, y);
     Pass(10);
   }
-  Run(300);
+  // The title has followed the pointer to the row before the click.
+  Run(600);
   ASSERT_EQ(list->GetHoveredItem(), 0);
   bench->Down(420, leafY);
   Pass(10);

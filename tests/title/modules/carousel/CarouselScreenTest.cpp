@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/controls/VPictureButton.h"
 #include "engine/controls/VTextControl.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
+#include "engine/sound/SoundManager.h"
 #include "title/controls/AnimatedPictureControl.h"
 #include "title/controls/AppTaskListControl.h"
 
@@ -179,6 +181,15 @@ TEST_F(CarouselScreenTest, ChosenPlaceShowsItsVisitedHotspotsAndGoesToItsBubble)
   EXPECT_EQ(TextOf(screen->GetEntryTitleText()), "Diele");
   EXPECT_EQ(TextOf(screen->GetVisitCountText()), "6 von 8 Blickpunkten besucht");
   EXPECT_TRUE(screen->GetVisitCountText()->IsShown());
+  // The two texts are the screen's own, at its top left (not inside the
+  // detail panel).
+  for (const auto& [text, top] : {std::pair{screen->GetEntryTitleText(), 26}, std::pair{screen->GetVisitCountText(), 42}}) {
+    VRect bounds;
+    text->GetGlobalBounds(bounds);
+    EXPECT_EQ(bounds.left, 21) << top;
+    EXPECT_EQ(bounds.top, top);
+    EXPECT_EQ(text->GetParentObject(), screen) << top;
+  }
   EXPECT_TRUE(screen->GetDetailList()->IsShown());
   EXPECT_EQ(screen->GetDetailList()->GetVisibleItems(), 4);
   EXPECT_EQ(screen->GetDetailList()->GetFirstItem(), 0);
@@ -191,9 +202,16 @@ TEST_F(CarouselScreenTest, ChosenPlaceShowsItsVisitedHotspotsAndGoesToItsBubble)
   screen->GetTitleList()->GetItemHighlightRect(0, bar);
   EXPECT_EQ(go->GetBounds().left, 425 + bar.left + 152);
   EXPECT_EQ(go->GetBounds().top, 30 + bar.bottom - 2);
+  // Pointing at the go button plays sound 32 and leaves the event to the
+  // main panel, which shows the button's caption.
+  std::vector<int32_t> sounds;
+  GetSoundManager().SetTriggerListener([&sounds](int32_t index) { sounds.push_back(index); });
   bench->Move(go->GetBounds().left + 5, go->GetBounds().top + 5);
   RunFor(60);
+  EXPECT_EQ(Logged(28), std::vector<std::string>{"28 14870"});
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), CarouselScreen::kSoundGoEntered), sounds.end());
   bench->Click(go->GetBounds().left + 5, go->GetBounds().top + 5);
+  GetSoundManager().SetTriggerListener({});
   EXPECT_EQ(Logged(140), std::vector<std::string>{"140 4"});
 }
 

@@ -226,18 +226,19 @@ TEST_F(IndexScreenTest, AClickedPlacePlaysItsSlideShowInTheModelsAreaWithStripAn
   EXPECT_NE(show->GetSequence(), nullptr);
   EXPECT_TRUE(screen->IsShowingSlideShow());
   EXPECT_TRUE(screen->GetList()->IsDimmingUnselected());
-  // Row 0 (30 to 47): the strip below it (60 x 28) at the row's left, its
-  // top 2 pixels up into the row; the go-there button (40 x 18) at the
-  // row's left + 152.
+  // Row 0 (30 to 47): in the dimmed look its bar is 1.3 rows high (22 px,
+  // 27 to 49) from the list's left edge; the strip below it (60 x 28) at
+  // the bar's left, its top 2 pixels up into the bar; the go-there button
+  // (40 x 18) at the bar's left + 152.
   ViewerControlPanel* strip = screen->GetCurrentStrip();
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip, screen->GetStripBelow());
   EXPECT_TRUE(Shown(strip));
-  EXPECT_EQ(strip->GetBounds(), VRect(425, 45, 485, 73));
+  EXPECT_EQ(strip->GetBounds(), VRect(425, 47, 485, 75));
   EXPECT_TRUE(strip->GetPauseButton()->IsVisible()) << "playing";
   VPictureButton* go = screen->GetGoButtonBelow();
   EXPECT_TRUE(Shown(go));
-  EXPECT_EQ(go->GetBounds(), VRect(577, 45, 617, 63));
+  EXPECT_EQ(go->GetBounds(), VRect(577, 47, 617, 65));
   // The go-there button: the tour at the place's bubble.
   bench->log.clear();
   SendControlEvent(*go, kEventButtonClicked);

@@ -250,13 +250,13 @@ TEST_F(RelationsScreenTest, APlaceOfTheModelMarksItsItemsNamesItAndTheSpinAreaAs
   RelationsScreen* screen = Entered();
   Point(kPlace1X, kBandY);
   EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 1})) << "record 4 links it but has no button";
-  EXPECT_TRUE(screen->GetList()->IsMarked(0));
-  EXPECT_FALSE(screen->GetList()->IsMarked(4));
+  EXPECT_TRUE(screen->GetList()->IsHeading(0));
+  EXPECT_FALSE(screen->GetList()->IsHeading(4));
   EXPECT_GT(screen->GetItemButton(0)->GetLayer(), screen->GetHouse()->GetLayer()) << "marked items rise";
   EXPECT_EQ(captions.captions.back(), "Die Halle");
   Point(kPlace2X, kBandY);
   EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 2}));
-  EXPECT_FALSE(screen->GetList()->IsMarked(1));
+  EXPECT_FALSE(screen->GetList()->IsHeading(1));
   EXPECT_EQ(captions.captions.back(), "Die Kueche [box]") << "bubble 2 was visited";
   bench->log.clear();
   Point(kSpinX, kBandY);
@@ -283,7 +283,7 @@ TEST_F(RelationsScreenTest, AtMostFourItemsAreMarkedAndAnItemListingThePlaceTwic
   bench->Move(kSpinX, kBandY);
   for (int32_t k = 0; k < 6; ++k) {
     EXPECT_EQ(screen->GetItemButton(k)->GetLayer(), k + 2) << k;
-    EXPECT_FALSE(screen->GetList()->IsMarked(k)) << k;
+    EXPECT_FALSE(screen->GetList()->IsHeading(k)) << k;
   }
 }
 
@@ -355,11 +355,12 @@ TEST_F(RelationsScreenTest, ActivatingAnItemOpensItsTextWithThePointerByItsRowAn
   EXPECT_FALSE(ItemRef(kPersonCategory, 2).IsItemVisited());
   EXPECT_TRUE(screen->GetList()->IsDimmingUnselected());
   EXPECT_FALSE(screen->GetItemButton(1)->IsEnabled());
-  // Row 0: the pointer below it (the row's bottom is 30 + 17).
+  // Row 0: the pointer below its dimmed bar (1.3 rows, 22 px, centred on
+  // the row 30 to 47: 27 to 49), from the list's left edge.
   EXPECT_TRUE(Shown(screen->GetLowerPointer()));
   EXPECT_FALSE(Shown(screen->GetUpperPointer()));
   EXPECT_EQ(screen->GetLowerPointer()->GetBounds().left, 425 + 152);
-  EXPECT_EQ(screen->GetLowerPointer()->GetBounds().top, 47 - 2);
+  EXPECT_EQ(screen->GetLowerPointer()->GetBounds().top, 49 - 2);
   // The pointer asks for the tour at the item's first place.
   bench->log.clear();
   SendControlEvent(*screen->GetLowerPointer(), kEventButtonClicked);
@@ -386,10 +387,11 @@ TEST_F(RelationsScreenTest, ARowConfirmedInTheListOpensItsTextWithThePointerAbov
   screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 5, 0);
   ASSERT_NE(screen->GetTextPanel(), nullptr);
   EXPECT_TRUE(ItemRef(kPersonCategory, 6).IsItemVisited());
-  // Row 5's top: 30 + 5 x 17 = 115; the pointer is 18 high.
+  // Row 5: 30 + 5 x 17 = 115 to 132; its dimmed bar 112 to 134; the
+  // pointer (18 high) above the bar.
   EXPECT_TRUE(Shown(screen->GetUpperPointer()));
   EXPECT_EQ(screen->GetUpperPointer()->GetBounds().left, 425 + 151);
-  EXPECT_EQ(screen->GetUpperPointer()->GetBounds().top, 115 - 18);
+  EXPECT_EQ(screen->GetUpperPointer()->GetBounds().top, 112 - 18);
   // A record without a text medium opens no panel but is visited.
   list->SetDimUnselected(false);
   screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 5, 0);
