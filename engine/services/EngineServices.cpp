@@ -27,9 +27,10 @@ void InstallEngineServices(EngineServicesOptions options) {
   GraphicsServices graphics;
   graphics.pictureFileReader = &ReadPictureFileWithReaders;
   graphics.pictureFonts = &MakePictureFontFromSystemFace;
-  graphics.windowPixelMaps = options.windowPixelMaps
-                                ? std::move(options.windowPixelMaps)
-                                : [](const std::function<void(PixelMap*)>&) {};
+  graphics.windowPixelMaps = std::move(options.windowPixelMaps);
+  if (!graphics.windowPixelMaps) {
+    graphics.windowPixelMaps = [](const std::function<void(PixelMap*)>&) {};  // no windows, no maps
+  }
   InstallGraphicsServices(std::move(graphics));
 
   EnsureStandardSoundCodecs();
