@@ -1,6 +1,7 @@
 #include "launchers/common/KitApp.h"
 
 #include "engine/image/ImageRegistry.h"
+#include "platform/SdlMessageBox.h"
 #include "platform/Window.h"
 #include "platform/WindowQueue.h"
 
@@ -22,6 +23,7 @@ void EndOnTermination() {
 bool TerminationRequested() { return gTerminated; }
 
 bool InitializeKit() {
+  platform::InstallSdlMessageBoxes();
   platform::SetTerminationHandler(EndOnTermination);
   InstallImageReaders();
   const bool video = platform::InitializeWindowSystem();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/MediaServices.h"
@@ -440,7 +441,7 @@ TEST_F(SoundTool, MediaServicesSetUpAudio) {
   VMediaServices* previous = SetMediaServices(&services);
   EXPECT_FALSE(StartMovieLibrary());
   VAudioDevice* made = nullptr;
-  SetAudioDeviceFactory([&made](const VAudioFormat& format, bool) {
+  AudioDeviceFactory previousFactory = SetAudioDeviceFactory([&made](const VAudioFormat& format, bool) {
     made = new VCaptureAudioDevice(format);
     return made;
   });
@@ -457,7 +458,7 @@ TEST_F(SoundTool, MediaServicesSetUpAudio) {
   services.ShutdownAudio();
   EXPECT_EQ(GetCurrentMixer(), nullptr);
   EXPECT_EQ(GetCurrentAudioDevice(), nullptr);
-  SetAudioDeviceFactory(nullptr);
+  SetAudioDeviceFactory(std::move(previousFactory));
   SetMediaServices(previous);
 }
 

@@ -529,7 +529,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  InstallEngineServices();
+  demo::InstallServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());

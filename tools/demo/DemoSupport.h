@@ -4,12 +4,27 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/app/VDisplay.h"
+#include "engine/app/VWindow.h"
 #include "engine/graphics/PixelMap.h"
+#include "engine/services/EngineServices.h"
+#include "engine/sound/SDLAudioDevices.h"
+#include "platform/SdlMessageBox.h"
 #include "tools/PixelMapPpm.h"
 
 namespace demo {
+
+// The engine's services for a program with windows and sound, and SDL's
+// message boxes.
+inline void InstallServices() {
+  platform::InstallSdlMessageBoxes();
+  EngineServicesOptions options;
+  options.audioDevices = &CreateSdlAudioDevice;
+  options.windowPixelMaps = &VWindow::VisitOffscreenMaps;
+  InstallEngineServices(std::move(options));
+}
 
 inline std::ofstream& LogFile() {
   static std::ofstream file;

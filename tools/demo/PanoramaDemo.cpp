@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!gOptions.log.empty()) demo::OpenLog(gOptions.log);
-  InstallEngineServices();
+  demo::InstallServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());
