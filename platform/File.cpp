@@ -320,24 +320,4 @@ BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::s
   return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly), limit, out);
 }
 
-BoundedRead CheckFileWithin(const std::string& path, int64_t limit) {
-  const int fd = OpenFile(path, kFileRead);
-  if (fd < 0) return BoundedRead::kUnreadable;
-  struct stat st;
-  BoundedRead result = BoundedRead::kUnreadable;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-    } else if (S_ISREG(st.st_mode)) {
-      result = st.st_size > limit ? BoundedRead::kTooLarge : BoundedRead::kRead;
-    } else {
-      result = ReadThrough(fd, limit, nullptr);
-    }
-  }
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return result;
-}
-
 }  // namespace platform

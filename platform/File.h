@@ -69,9 +69,5 @@ BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& 
 // ReadFileWithin for a regular file only (kFileRegularOnly): what is no
 // regular file is kUnreadable, with errno EINVAL, and is never waited for.
 BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out);
-// Whether the file holds at most `limit` bytes, without keeping them: a
-// regular file by its size, anything else (a device, a pipe) by reading it
-// through the bound.
-BoundedRead CheckFileWithin(const std::string& path, int64_t limit);
 
 }  // namespace platform
