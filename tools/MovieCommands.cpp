@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -153,7 +154,11 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
   VFile file(VFileSpec(input.c_str()), 0, 0);
   if (!file.Open(1)) {
-    err << "ostrevan-tool: cannot open " << input << "\n";
+    // A movie is read at offsets, in passes: only a regular file serves, and
+    // a named pipe or a device is refused without waiting for it.
+    const bool special = errno == EINVAL;
+    err << "ostrevan-tool: cannot open " << input
+        << (special ? ": not a regular file (a movie is read from a file, not from a pipe or a device)" : "") << "\n";
     return 1;
   }
   SkipMovieAtoms(file);

@@ -154,11 +154,13 @@ TEST_F(ToolInputReadOnceTest, NamedPipesGiveWhatTheirFilesGive) {
 }
 
 // What never ends, or names a medium that never ends, is refused with a
-// message: not read without end, not taken for an empty text or medium.
+// message: not read without end, not taken for an empty text or medium, and
+// a named pipe where only a file serves is refused without waiting for it.
 TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
   ASSERT_EQ(symlink("/dev/zero", Path("zero.html").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.wav").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("zero.mpg").c_str()), 0);
   WriteBytes(Path("a.bmp"), Bmp(4, 4));
   WriteBytes(Path("zero-medium.txt"), "300 0 \"zero.wav\"\r\n");
   WriteBytes(Path("zero-text.txt"), "301 0 \"zero.txt\"\r\n");
@@ -182,6 +184,10 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
        "zero.txt\" (not a regular file: a pipe or a device)", "z.msf"},
       {"a line naming a named pipe", "archive build pipe-medium.txt z.msf",
        "pipe.txt\" (not a regular file: a pipe or a device)", "z.msf", true},
+      {"movie frames of /dev/zero", "movie frames zero.mpg .", "cannot open zero.mpg: not a regular file",
+       "frame-00001.ppm"},
+      {"movie frames of a named pipe", "movie frames pipe.txt .", "cannot open pipe.txt: not a regular file",
+       "frame-00001.ppm", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
