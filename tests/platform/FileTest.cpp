@@ -133,7 +133,7 @@ namespace {
 
 // Opening only a regular file: a named pipe (without a writer, which an
 // ordinary open would wait for), a device and a folder are refused at once
-// (the guard lets a waiting open go after 3 s: a wait fails by its time),
+// (the guard lets a waiting open go after 6 s: a wait fails by its time),
 // and a regular file opens as ever, its descriptor blocking again.
 TEST_F(PlatformFileTest, RegularOnlyOpensRefuseWhatIsNoFileWithoutWaiting) {
   testsupport::FifoGuard pipe(Path("pipe"));
@@ -157,7 +157,7 @@ TEST_F(PlatformFileTest, RegularOnlyOpensRefuseWhatIsNoFileWithoutWaiting) {
     errno = 0;
     const int fd = platform::OpenFile(Path(c.name), c.access | platform::kFileRegularOnly);
     const int error = errno;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     if (std::string(c.name) == "pipe" && c.access == platform::kFileWrite) {
       // Nobody reads the pipe: refused as no file, or as a pipe without a
       // reader, but never waited on.

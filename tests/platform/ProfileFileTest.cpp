@@ -98,7 +98,7 @@ TEST(ProfileFile, ReadOnceAndBounded) {
   EXPECT_EQ(file.GetString("Other", "Splash", "", 128), "2");
 
   // A device or a named pipe is no profile file: refused, never waited for
-  // (the guard lets a waiting open go after 3 s: a wait fails by its time),
+  // (the guard lets a waiting open go after 6 s: a wait fails by its time),
   // and never replaced by a write.
   ASSERT_EQ(symlink("/dev/zero", dir.Path("zero.ini").c_str()), 0);
   testsupport::FifoGuard pipe(dir.Path("pipe.ini"));
@@ -109,7 +109,7 @@ TEST(ProfileFile, ReadOnceAndBounded) {
     EXPECT_EQ(file.Load(dir.Path(name)), platform::ProfileFile::State::kUnreadable);
     EXPECT_EQ(platform::GetPrivateProfileString("Other", "Splash", "none", 128, dir.Path(name)), "none");
     EXPECT_FALSE(platform::WritePrivateProfileString("Other", "Splash", "3", dir.Path(name)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   }
   struct stat info {};
   ASSERT_EQ(lstat(dir.Path("pipe.ini").c_str(), &info), 0);

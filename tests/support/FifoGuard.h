@@ -19,7 +19,7 @@ namespace testsupport {
 
 class FifoGuard {
  public:
-  explicit FifoGuard(std::string path, int graceMs = 3000) : path_(std::move(path)) {
+  explicit FifoGuard(std::string path, int graceMs = 6000) : path_(std::move(path)) {
     made_ = ::mkfifo(path_.c_str(), 0600) == 0;
     if (!made_) return;
     thread_ = std::thread([this, graceMs] {

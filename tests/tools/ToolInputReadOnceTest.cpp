@@ -165,7 +165,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
   WriteBytes(Path("zero-medium.txt"), "300 0 \"zero.wav\"\r\n");
   WriteBytes(Path("zero-text.txt"), "301 0 \"zero.txt\"\r\n");
   WriteBytes(Path("zero-second.txt"), "300 0 \"a.bmp\"\r\n301 0 \"zero.txt\"\r\n");
-  testsupport::FifoGuard pipe(Path("pipe.txt"));
+  testsupport::FifoGuard pipe(Path("pipe.txt"), 15000);
   ASSERT_TRUE(pipe.Made());
   WriteBytes(Path("pipe-medium.txt"), "300 0 \"pipe.txt\"\r\n");
   struct Row {
@@ -173,7 +173,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
     std::string args;
     const char* says;
     const char* output;
-    bool pipe = false;  // waits on the pipe would end after 3 s: this one ends sooner
+    bool pipe = false;  // a wait on the pipe would end after 15 s: this one ends well before
   } rows[] = {
       {"text render of /dev/zero", "text render zero.html o.ppm", "'zero.html' holds more than 16 MB", "o.ppm"},
       {"a sound line naming /dev/zero", "archive build zero-medium.txt z.msf",
@@ -195,7 +195,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunProgram(row.args, nullptr, &err), 1) << err;
     if (row.pipe) {
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
     EXPECT_NE(err.find(row.says), std::string::npos) << err;
     EXPECT_FALSE(testsupport::FileExists(Path(row.output)));

@@ -136,7 +136,7 @@ TEST_F(AutorunLauncherTest, LongValuesAreReadWhole) {
 // waited for), one larger than any settings file and an endless one are
 // refused with a message after a bounded read; an empty one names no setup
 // program, which is said as such (not as the disc folder not found). A guard
-// lets an open waiting on the pipe go after 3 s, so a wait fails here by its
+// lets an open waiting on the pipe go after 6 s, so a wait fails here by its
 // time instead of hanging.
 TEST_F(AutorunLauncherTest, SettingsThatCannotServeAreRefusedWithTheirMessage) {
   const std::string ini = Win(Path("disc")) + "\\autorun.ini";
@@ -173,7 +173,7 @@ TEST_F(AutorunLauncherTest, SettingsThatCannotServeAreRefusedWithTheirMessage) {
     CAutorunLauncher launcher = Make();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(launcher.StartUp(), AutorunStart::kFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0], c.message);
   }

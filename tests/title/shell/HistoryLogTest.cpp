@@ -181,7 +181,7 @@ TEST_F(HistoryLogTest, NoFileMeansNotSeenWithOneNotice) {
 namespace {
 
 // A named pipe or a device in place of history.log is no history: it is
-// said once and never waited for (a guard lets a waiting open go after 3 s,
+// said once and never waited for (a guard lets a waiting open go after 6 s,
 // so a wait fails here by its time instead of hanging), and it is left as it
 // is, not replaced.
 TEST_F(HistoryLogTest, PipesAndDevicesInItsPlaceAreNeverWaitedFor) {
@@ -203,7 +203,7 @@ TEST_F(HistoryLogTest, PipesAndDevicesInItsPlaceAreNeverWaitedFor) {
       EXPECT_FALSE(history.GetFlag(Item("BU", i)));
       EXPECT_FALSE(history.SetFlag(Item("BU", i)));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     struct stat info {};

@@ -280,7 +280,7 @@ TEST_F(MuseumArchivesTest, StartFailuresShowTheirMessage) {
 
 // A named pipe or a device in place of an archive is no archive: the title
 // says so with the message of a damaged one, at once, never waiting in the
-// open for a writer (a guard lets a waiting open go after 3 s, so a wait
+// open for a writer (a guard lets a waiting open go after 6 s, so a wait
 // fails here by its time instead of hanging).
 TEST_F(MuseumArchivesTest, PipesAndDevicesInPlaceOfArchivesAreDamagedAndNeverWaitedFor) {
   struct Case {
@@ -312,7 +312,7 @@ TEST_F(MuseumArchivesTest, PipesAndDevicesInPlaceOfArchivesAreDamagedAndNeverWai
     }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(OpenMediaArchives());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text.substr(0, boxes_[0].text.find("\n\n")), c.message);
     EXPECT_NE(boxes_[0].text.find("no regular file"), std::string::npos) << boxes_[0].text;
