@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "engine/services/EngineServices.h"
+#include "platform/FileReplacement.h"
 #include "tools/ToolCommands.h"
 #include "tools/ToolOutput.h"
 
 int main(int argc, char** argv) {
+  // An output being written when the tool is ended (SIGTERM, Ctrl-C, a
+  // closed terminal) leaves no temporary file behind.
+  platform::RemoveTemporariesOnTerminationSignals();
   InstallEngineServices();
   ToolOutput out(stdout), err(stderr);
   int code = 1;
