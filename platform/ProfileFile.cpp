@@ -1,6 +1,7 @@
 // Profile-file parsing and in-place updates.
 #include "platform/ProfileFile.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/File.h"
@@ -72,7 +73,7 @@ bool EntryOf(const std::string& line, std::string* key, std::string* value) {
 ProfileFile::State ProfileFile::Load(const std::string& path) {
   lines_.clear();
   std::string text;
-  switch (ReadFileWithin(path, kMaxBytes, text)) {
+  switch (ReadRegularFileWithin(path, kMaxBytes, text)) {
     case BoundedRead::kRead:
       state_ = State::kLoaded;
       break;
@@ -80,7 +81,7 @@ ProfileFile::State ProfileFile::Load(const std::string& path) {
       state_ = State::kTooLarge;
       return state_;
     case BoundedRead::kUnreadable:
-      state_ = State::kMissing;
+      state_ = errno == ENOENT || errno == ENOTDIR ? State::kMissing : State::kUnreadable;
       return state_;
   }
   bool crlf = true;
@@ -122,8 +123,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& path) {
   const std::string host = ResolvePath(path);
   std::string text;
-  const BoundedRead read = ReadFileWithin(host, ProfileFile::kMaxBytes, text);
-  if (read == BoundedRead::kTooLarge) return false;
+  const BoundedRead read = ReadRegularFileWithin(host, ProfileFile::kMaxBytes, text);
+  // Too large, or there but no file to replace (a named pipe, a device).
+  if (read == BoundedRead::kTooLarge || (read == BoundedRead::kUnreadable && errno == EINVAL)) return false;
   bool crlf = true;
   std::vector<std::string> lines = SplitLines(text, &crlf);
   const std::string entry = key + "=" + value;

@@ -149,6 +149,7 @@ bool InitializeWindowSystem() {
     return false;
   }
   gVideoRunning = true;
+  internal::NoteTerminationSignals();
   internal::SetSdlQueueEnabled(true);
   gCursorBackend = new SdlCursorBackend();
   gPreviousCursorBackend = SetCursorBackend(gCursorBackend);

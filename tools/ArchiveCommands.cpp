@@ -182,7 +182,10 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     }
     return true;
   };
-  if (!InputWithinBound(script, input_bound::kText, "build script", err)) return 1;
+  // The script is read once, whole: the build reads these bytes (a script
+  // that cannot be read is left to the build, which logs why).
+  const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, "build script", err);
+  if (!heldScript && heldScript.error == 0) return 1;
   // A log that cannot be written costs only the log.
   ToolOutput logProblem;
   const bool logBegun = logOut.Begin(logName, {script}, logProblem);
@@ -200,6 +203,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   VColorTable* previousTable = GetCurrentColorTable();
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    if (heldScript) OpenHeldInput(scriptFile, script, heldScript);
     VFile archiveFile(VFileSpec(archiveOut.WritePath().c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead);
     scriptFile.Close();

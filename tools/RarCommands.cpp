@@ -13,9 +13,13 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
                   ToolOutput& out, ToolOutput& err) {
   OutputFile output;
   if (!output.Begin(outPath, {archive}, err)) return 1;
-  if (!InputWithinBound(archive, input_bound::kRarArchive, "RAR archive", err)) return 1;
+  // Read once, whole, and extracted from what was read.
+  const HeldInput held = ReadInputWithin(archive, input_bound::kRarArchive, "RAR archive", err);
+  if (!held && held.error == 0) return 1;
   std::vector<uint8_t> data;
-  RarStatus status = ExtractRarMember(archive, member, data);
+  RarStatus status = held ? ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(held.bytes->data()),
+                                                       held.bytes->size(), member, data)
+                          : ExtractRarMember(archive, member, data);
   if (status != RarStatus::kOk) {
     err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
     return 1;

@@ -46,38 +46,18 @@ bool ParseSide(const std::string& text, int32_t& value) {
   return true;
 }
 
-// Reads the mark-up up to its first zero byte (where the control's text
-// ends) and never past the longest text a control holds, so an endless device
-// or a huge file is refused without being read whole. False with the reason
-// in `why`.
-bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why) {
-  if (platform::DirectoryExists(path)) {
-    why = "it is a folder";
+// Reads the mark-up once, whole, through the bound of texts, and keeps it up
+// to its first zero byte (where the control's text ends). An endless input (a
+// link to /dev/zero) or one larger than any mark-up is refused with the line
+// on `err`, not taken for an empty text. False with the reason in `why`, or
+// with `why` empty when the line was said.
+bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, ToolOutput& err) {
+  const HeldInput input = ReadInputWithin(path, input_bound::kText, "mark-up", err);
+  if (!input) {
+    why = input.error == 0 ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    why = std::strerror(errno);
-    return false;
-  }
-  const size_t limit = static_cast<size_t>(VString::kMaxCapacity);
-  std::vector<char> chunk(size_t{1} << 16);
-  bytes.clear();
-  while (file) {
-    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const size_t got = static_cast<size_t>(file.gcount());
-    const auto zero = std::find(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got), '\0');
-    bytes.append(chunk.begin(), zero);
-    if (bytes.size() > limit) {
-      why = "it is too large (more than " + std::to_string(limit) + " bytes of text)";
-      return false;
-    }
-    if (zero != chunk.begin() + static_cast<std::ptrdiff_t>(got)) return true;
-  }
-  if (file.bad()) {
-    why = "the read failed";
-    return false;
-  }
+  bytes.assign(input.bytes->c_str());  // up to the first zero byte
   return true;
 }
 
@@ -247,8 +227,8 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
   if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
   std::string why;
-  if (!ReadMarkup(args[0], bytes, why)) {
-    err << "ostrevan-tool: cannot read " << args[0] << ": " << why << "\n";
+  if (!ReadMarkup(args[0], bytes, why, err)) {
+    if (!why.empty()) err << "ostrevan-tool: cannot read " << args[0] << ": " << why << "\n";
     return 1;
   }
 

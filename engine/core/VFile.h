@@ -22,9 +22,9 @@ class VFile {
   VFile(const VFile& other);
   // Makes a new object for the file spec.
   VFile(const VFileSpec& spec, uint32_t type, uint32_t creator);
-  // Makes a new object over bytes in memory, read as a file of that size
-  // (read-only; the bytes stay the caller's and must outlive the object).
-  VFile(const uint8_t* bytes, int64_t size);
+  // Makes a new object over a file already read into memory, under the
+  // spec's name (read-only; the object shares the bytes).
+  VFile(const VFileSpec& spec, std::shared_ptr<const std::string> contents);
   VFile& operator=(const VFile&) = delete;
   // DropPreload, then one user less of the object. A write-back that fails
   // here stays noted on the object for the Close of another window onto it.

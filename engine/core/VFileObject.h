@@ -1,10 +1,11 @@
-// VFileObject: one open operating-system file (or bytes in memory read as
-// one), shared by reference count between the VFile windows onto it and
-// serialised by its own re-entrant mutex, so that VFiles on different
-// threads may share it.
+// VFileObject: one open operating-system file, shared by reference count
+// between the VFile windows onto it and serialised by its own re-entrant
+// mutex, so that VFiles on different threads may share it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VMutex.h"
@@ -24,10 +25,12 @@ class VFileObject : public VRefCount {
   // the object holds a reference; at zero the object deletes itself (closing
   // the file).
   VFileObject(const VFileSpec& spec, uint32_t type, uint32_t creator);
-  // The same over bytes in memory instead of a file: read-only (opening for
-  // writing and every write fail), its size the byte count. The bytes stay
-  // the caller's and must outlive the object.
-  VFileObject(const uint8_t* bytes, int64_t size);
+  // A file already read into memory, under the spec's name (whose extension
+  // still tells its kind): opened for reading it serves these bytes and never
+  // touches the file system again, so what was read once (a pipe's contents,
+  // or a file checked and read in one go) is what every reader sees. It
+  // cannot be opened for writing.
+  VFileObject(const VFileSpec& spec, std::shared_ptr<const std::string> contents);
 
   // Opens (or widens access to) the file. An existing file is never
   // truncated; a missing one is created (empty) only for write access.
@@ -77,10 +80,7 @@ class VFileObject : public VRefCount {
   bool CloseHandle();
 
   int handle_ = -1;
-  // Bytes read instead of a file (not owned).
-  bool inMemory_ = false;
-  const uint8_t* memory_ = nullptr;
-  int64_t memorySize_ = 0;
+  std::shared_ptr<const std::string> contents_;  // the bytes of a file held in memory, else null
   VFileSpec spec_;
   uint32_t type_;
   uint32_t creator_;

@@ -1,9 +1,12 @@
 #include "engine/sound/SoundDecoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "engine/core/MediaTypes.h"
+#include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
@@ -22,32 +25,20 @@ void PutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
-}  // namespace
+// The type of sound the first bytes tell ("RIFF" WAVE or "RSX "), or 0.
+uint32_t SoundTypeOf(const char* magic, size_t got) {
+  if (got == 4 && std::string(magic, 4) == "RIFF") return MakeTypeCode("WAVE");
+  if (got == 4 && std::string(magic, 4) == "RSX ") return MakeTypeCode("RSX ");
+  return 0;
+}
 
-bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
-  out.samples.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open " + path;
-    return false;
-  }
-  char magic[4] = {};
-  const size_t got = std::fread(magic, 1, 4, f);
-  std::fclose(f);
-  uint32_t type = 0;
-  if (got == 4 && std::string(magic, 4) == "RIFF") type = MakeTypeCode("WAVE");
-  if (got == 4 && std::string(magic, 4) == "RSX ") type = MakeTypeCode("RSX ");
-  if (type == 0) {
-    error = "not a WAVE or raw sound file";
-    return false;
-  }
-  EnsureStandardSoundCodecs();
-  VRef<MediaAudioStream> stream(new MediaAudioStream(VFileSpec(path.c_str()), type));
-  if (!stream->HasReader()) {
+// Decodes every whole block of the stream's sound into `out`.
+bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& error) {
+  if (!stream.HasReader()) {
     error = "the sound's header is refused";
     return false;
   }
-  std::unique_ptr<VAudioDecoder> decoder(stream->CreateDecoder());
+  std::unique_ptr<VAudioDecoder> decoder(stream.CreateDecoder());
   if (!decoder) {
     error = "no decoder for the sound's data";
     return false;
@@ -75,6 +66,44 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
     const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(in.FrameBytes());
     out.samples.insert(out.samples.end(), data, data + bytes);
   }
+}
+
+}  // namespace
+
+bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
+  out.samples.clear();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open " + path;
+    return false;
+  }
+  char magic[4] = {};
+  const size_t got = std::fread(magic, 1, 4, f);
+  std::fclose(f);
+  const uint32_t type = SoundTypeOf(magic, got);
+  if (type == 0) {
+    error = "not a WAVE or raw sound file";
+    return false;
+  }
+  EnsureStandardSoundCodecs();
+  VRef<MediaAudioStream> stream(new MediaAudioStream(VFileSpec(path.c_str()), type));
+  return DecodeStream(*stream, out, error);
+}
+
+bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
+                      std::string& error) {
+  out.samples.clear();
+  const uint32_t type = bytes != nullptr ? SoundTypeOf(bytes->data(), std::min<size_t>(bytes->size(), 4)) : 0;
+  if (type == 0) {
+    error = "not a WAVE or raw sound file";
+    return false;
+  }
+  EnsureStandardSoundCodecs();
+  auto* object = new VFileObject(VFileSpec(name.c_str()), std::move(bytes));
+  VFile file(object);
+  object->Release();  // the file's reference holds it
+  VRef<MediaAudioStream> stream(new MediaAudioStream(file, type));
+  return DecodeStream(*stream, out, error);
 }
 
 std::vector<uint8_t> MakePCMWaveHeader(const VAudioEncodingFormat& format, uint32_t dataBytes) {

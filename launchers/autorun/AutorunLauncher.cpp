@@ -62,8 +62,14 @@ bool CAutorunLauncher::ReadConfig() {
   // Read once for the fifteen keys, and never more than a profile file
   // holds: an endless file (a link to a device) is refused.
   platform::ProfileFile file;
-  if (file.Load(ini) == platform::ProfileFile::State::kTooLarge) {
+  const platform::ProfileFile::State state = file.Load(ini);
+  if (state == platform::ProfileFile::State::kTooLarge) {
     ShowError(Format("%s ist zu gro\xDF f\xFCr eine Einstellungsdatei und wird nicht gelesen!?", ini));
+    return false;
+  }
+  if (state != platform::ProfileFile::State::kLoaded) {
+    // There, but no file to read (a named pipe, a device, no read right).
+    ShowError(Format("%s ist keine lesbare Einstellungsdatei und wird nicht gelesen!?", ini));
     return false;
   }
   settings_ = ReadAutorunSettings(file, launcherDir_);
@@ -101,6 +107,10 @@ AutorunStart CAutorunLauncher::StartUp() {
     return AutorunStart::kAlreadyRunning;
   }
   installed_ = IsProgramInstalled(programPath_);
+  if (!installed_ && NamesNoSetup()) {
+    ShowError(Format("In %s ist kein Installationsprogramm angegeben !?", AutorunIniPath(launcherDir_)));
+    return AutorunStart::kFailed;
+  }
   if (!installed_ && !FileExists(settings_.Setup)) {
     ShowError(Format("Installationsprogramm %s konnte nicht gefunden werden !?", settings_.Setup));
     return AutorunStart::kFailed;
@@ -146,7 +156,16 @@ bool CAutorunLauncher::StartProgram() {
   return true;
 }
 
+bool CAutorunLauncher::NamesNoSetup() const {
+  // An empty value reads as the launcher's folder itself.
+  return settings_.Setup == launcherDir_;
+}
+
 bool CAutorunLauncher::StartSetup() {
+  if (NamesNoSetup()) {
+    ShowError(Format("In %s ist kein Installationsprogramm angegeben !?", AutorunIniPath(launcherDir_)));
+    return false;
+  }
   if (!FileExists(settings_.Setup)) {
     ShowError(Format("Das Installationsprogramm %s konnte nicht gefunden werden?", settings_.Setup));
     return false;

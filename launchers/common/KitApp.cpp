@@ -22,6 +22,12 @@ void EndOnTermination() {
 
 bool TerminationRequested() { return gTerminated; }
 
+int TerminationSignal() {
+  if (!gTerminated) return 0;
+  const int signal = platform::TerminationSignal();
+  return signal != 0 ? signal : 15;  // a quit event of unknown origin is taken as SIGTERM
+}
+
 bool InitializeKit() {
   platform::InstallSdlMessageBoxes();
   platform::SetTerminationHandler(EndOnTermination);

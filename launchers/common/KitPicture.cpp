@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
@@ -45,7 +46,7 @@ bool CopyPixels(PixelMap& map, KitImage& out) {
 bool DecodeWithReader(const std::vector<uint8_t>& bytes, uint32_t type, int32_t selection, KitImage& out,
                       std::string* reason) {
   // The engine's readers read the bytes in memory as they read a file.
-  VFile file(bytes.data(), static_cast<int64_t>(bytes.size()));
+  VFile file(VFileSpec("picture"), std::make_shared<const std::string>(bytes.begin(), bytes.end()));
   if (!file.Open(1)) {
     SetReason(reason, "cannot open");
     return false;

@@ -358,6 +358,32 @@ TEST_F(MovieFramesToolTest, RefusesWhatIsNotAVideoStream) {
   EXPECT_EQ(RunTool({"movie", "frames", Path("text.m1v"), Path(""), "--depth", "24"}, out3, err3), 2);
 }
 
+// An option refused names itself (and the value refused) before the usage.
+TEST_F(MovieFramesToolTest, RefusedOptionsAreNamed) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{"--depth", "8"}, "ostrevan-tool: movie frames: bad depth '8' (16 or 32)\n"},
+      {{"--depth", "sixteen"}, "ostrevan-tool: movie frames: bad depth 'sixteen' (16 or 32)\n"},
+      {{"--depth"}, "ostrevan-tool: movie frames: option '--depth' needs a value\n"},
+      {{"--audio"}, "ostrevan-tool: movie frames: option '--audio' needs a value\n"},
+      {{"--audio", ""}, "ostrevan-tool: movie frames: option '--audio' needs a file name\n"},
+      {{"--fast"}, "ostrevan-tool: movie frames: unknown option '--fast'\n"},
+      {{"extra"}, "ostrevan-tool: movie frames: unexpected argument 'extra'\n"},
+  };
+  testsupport::WriteBytes(Path("text.m1v"), std::string(3000, 'x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args{"movie", "frames", Path("text.m1v"), Path("")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ToolOutput out, err;
+    EXPECT_EQ(RunTool(args, out, err), 2);
+    EXPECT_EQ(err.str().rfind(c.line, 0), 0u) << err.str();
+    EXPECT_NE(err.str().find("usage: ostrevan-tool"), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 
 namespace {

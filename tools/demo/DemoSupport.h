@@ -2,6 +2,7 @@
 // at once, for the tests that drive them) and the dump of the presented frame.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -31,16 +32,33 @@ inline std::ofstream& LogFile() {
   return file;
 }
 
+// The log's name, and whether a line of it was lost.
+inline std::string& LogPath() {
+  static std::string path;
+  return path;
+}
+inline bool& LogLost() {
+  static bool lost = false;
+  return lost;
+}
+
 // Appends to `path`; false when it cannot be written.
 inline bool OpenLog(const std::string& path) {
+  LogPath() = path;
   LogFile().open(path, std::ios::app);
   return LogFile().is_open();
 }
 
+// A line that does not land (a full disc, /dev/full) is said once, at the
+// first such line; the program then ends with a failure (LogLost).
 inline void Log(const std::string& line) {
-  if (!LogFile().is_open()) return;
+  if (!LogFile().is_open() || LogLost()) return;
   LogFile() << line << "\n";
   LogFile().flush();
+  if (!LogFile().good()) {
+    LogLost() = true;
+    std::fprintf(stderr, "cannot write the log '%s'\n", LogPath().c_str());
+  }
 }
 
 // Writes the frame last presented to `path` as PPM and logs "dumped WxH", or

@@ -63,8 +63,7 @@ TEST_F(VFileTest, WindowClampsSeeksAndReads) {
 }
 
 TEST_F(VFileTest, BytesInMemoryReadAsAFile) {
-  const std::string bytes = Counting(200);
-  VFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+  VFile file(VFileSpec("held.bin"), std::make_shared<const std::string>(Counting(200)));
   EXPECT_FALSE(file.Open(VFileObject::kReadWrite));  // read only
   ASSERT_TRUE(file.Open(VFileObject::kRead));
   EXPECT_EQ(file.GetLength(), 200);
