@@ -186,7 +186,7 @@ std::string ExplainUnreadablePicture(const std::string& path, int32_t flags) {
 namespace {
 
 // Checks the output path before any work, so the message names what is wrong.
-bool CanWrite(const std::string& path, ToolOutput& err) {
+bool CanWrite(const std::string& path, std::ostream& err) {
   if (platform::DirectoryExists(path)) {
     err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
     return false;
@@ -196,7 +196,7 @@ bool CanWrite(const std::string& path, ToolOutput& err) {
 
 }  // namespace
 
-int DecodeJpegThroughLibrary(const std::string& input, const std::string& output, ToolOutput& err) {
+int DecodeJpegThroughLibrary(const std::string& input, const std::string& output, std::ostream& err) {
   std::string bytes;
   if (const std::string why = ReadPictureFile(input, bytes); !why.empty()) {
     err << "ostrevan-tool: cannot read image '" << input << "': " << why << "\n";
@@ -258,7 +258,7 @@ StreamedDecode DecodeJpegRows(const std::string& input, const std::string& outpu
 }  // namespace
 
 int DecodeImage(const std::string& input, const std::string& output, int32_t depth, const std::string& alphaPath,
-                ToolOutput& err) {
+                std::ostream& err) {
   DecodeSettings settings(depth);
   if (!CanWrite(output, err) || (!alphaPath.empty() && !CanWrite(alphaPath, err))) return 1;
   if (depth == 24 && alphaPath.empty()) {
@@ -307,7 +307,7 @@ int DecodeImage(const std::string& input, const std::string& output, int32_t dep
   return 0;
 }
 
-int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   (void)out;
   if (args.empty()) {
     err << "ostrevan-tool: image: expected 'decode FILE OUT'\n";

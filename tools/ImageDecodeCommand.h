@@ -3,17 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include "tools/ToolOutput.h"
 
 class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
 // understood (one line on `err` naming what; the caller prints the usage).
-int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Loads the file as a picture (type from its extension) at the depth (8, 15,
 // 16, 24, 32, or -1 for the file's own) and writes frame 0 as binary PPM to
@@ -24,12 +23,12 @@ int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolO
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 int DecodeImage(const std::string& input, const std::string& output, int32_t depth, const std::string& alphaPath,
-                ToolOutput& err);
+                std::ostream& err);
 
 // Decodes a JPEG file through libjpeg (the application's picture path, at
 // 24 bits without a display) instead of the registry's reader and writes it
 // as binary PPM. 0 or 1.
-int DecodeJpegThroughLibrary(const std::string& input, const std::string& output, ToolOutput& err);
+int DecodeJpegThroughLibrary(const std::string& input, const std::string& output, std::ostream& err);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.

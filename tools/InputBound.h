@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
-
-#include "tools/ToolOutput.h"
 
 namespace input_bound {
 
@@ -22,4 +21,4 @@ constexpr int64_t kRarArchive = int64_t{1} << 30;
 // True when the input holds at most `limit` bytes (or cannot be opened: the
 // command then says what is wrong with it); otherwise one line on `err`
 // naming the kind ("picture") and the bound, and false.
-bool InputWithinBound(const std::string& path, int64_t limit, const char* kind, ToolOutput& err);
+bool InputWithinBound(const std::string& path, int64_t limit, const char* kind, std::ostream& err);

@@ -153,7 +153,7 @@ bool DecodeStoredSound(const std::string& path, const std::string& bytes, bool r
 
 }  // namespace
 
-int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
+int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
   if (args.size() != 3 || args[0] != "decode") return 2;
   const std::string& path = args[1];
   Input input;

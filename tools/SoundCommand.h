@@ -2,11 +2,10 @@
 // through the engine's readers and decoders into a PCM WAVE file.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tools/ToolOutput.h"
-
 // Dispatches "decode FILE OUT.wav". 0 success, 1 refusal (one line on
 // `err`), 2 a command line not understood.
-int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunSoundCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

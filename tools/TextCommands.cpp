@@ -82,7 +82,7 @@ bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why) {
 }
 
 // The usage follows the reason (exit code 2).
-int BadLine(ToolOutput& err, const std::string& reason, const char* command = "render") {
+int BadLine(std::ostream& err, const std::string& reason, const char* command = "render") {
   err << "ostrevan-tool: text " << command << ": " << reason << "\n";
   return 2;
 }
@@ -97,7 +97,7 @@ bool ParseNumber(const std::string& text, int32_t& value, long lowest, long high
 }
 
 // "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS]) [--wrap W]".
-int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return BadLine(err, "expected TEXTS", "measure");
   std::string face;
   int32_t size = 0, style = 0, wrap = 0, glyphs = 0, metrics = 0;
@@ -213,7 +213,7 @@ int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& e
   return 0;
 }
 
-int Render(const std::vector<std::string>& args, ToolOutput& err) {
+int Render(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() < 2) {
     return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(args.size()) +
                             (args.size() == 1 ? " name" : " names"));
@@ -277,7 +277,7 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
 
 }  // namespace
 
-int RunTextCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "ostrevan-tool: text: expected 'render MARKUP OUT.ppm' or 'measure TEXTS ...'\n";
     return 2;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ class ToolFileSafetyTest : public testsupport::TempDirTest {
   ToolFileSafetyTest() : TempDirTest("toolsafety") {}
 
   int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
-    ToolOutput out, err;
+    std::ostringstream out, err;
     const int code = RunTool(args, out, err);
     if (errText != nullptr) *errText = err.str();
     return code;
@@ -175,7 +176,7 @@ TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
 // nothing behind.
 TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   WriteBytes(Path("out.txt"), "old");
-  ToolOutput err;
+  std::ostringstream err;
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();
