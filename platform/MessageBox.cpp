@@ -12,8 +12,8 @@
 namespace platform {
 namespace {
 
-std::mutex gMutex;
-MessageBoxCapture gCapture;
+std::mutex gCaptureMutex;
+MessageBoxCapture gBoxCapture;
 
 bool EnvironmentSays(const char* name, const char* value) {
   const char* v = std::getenv(name);
@@ -44,9 +44,9 @@ void WriteToConsole(const std::string& title, const std::string& text) {
 }  // namespace
 
 MessageBoxCapture SetMessageBoxCapture(MessageBoxCapture capture) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  MessageBoxCapture previous = std::move(gCapture);
-  gCapture = std::move(capture);
+  std::lock_guard<std::mutex> lock(gCaptureMutex);
+  MessageBoxCapture previous = std::move(gBoxCapture);
+  gBoxCapture = std::move(capture);
   return previous;
 }
 
@@ -65,8 +65,8 @@ namespace {
 int32_t Show(const std::string& title, const std::string& text, MessageBoxIcon icon, bool alsoOnConsole) {
   MessageBoxCapture capture;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
-    capture = gCapture;
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
+    capture = gBoxCapture;
   }
   if (capture) {
     return capture(title, text, icon);
