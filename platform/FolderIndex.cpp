@@ -51,7 +51,7 @@ std::string FolderIndex::Resolve(const std::string& name) const {
 int FolderIndex::CreateTruncated(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return -1;
   const std::string onDisk = Resolve(name);
-  const std::string host = folder_ == "/" ? "/" + onDisk : folder_ + "/" + onDisk;
+  const std::string host = HostPath(onDisk);
   int fd;
   do {
     fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -59,6 +59,11 @@ int FolderIndex::CreateTruncated(const std::string& name) {
   if (fd < 0) return -1;
   Add(onDisk);
   return fd;
+}
+
+std::string FolderIndex::HostPath(const std::string& name) const {
+  const std::string onDisk = Resolve(name);
+  return folder_ == "/" ? "/" + onDisk : folder_ + "/" + onDisk;
 }
 
 }  // namespace platform

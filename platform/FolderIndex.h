@@ -26,9 +26,12 @@ class FolderIndex {
   // that is there, for writing, and records it. Returns a descriptor or -1
   // (also for a folder of that name or a name holding a separator).
   int CreateTruncated(const std::string& name);
+  // The host path of `name` in the folder (under its resolved name).
+  std::string HostPath(const std::string& name) const;
+  // Records a file made under `name` by other means.
+  void Add(const std::string& name);
 
  private:
-  void Add(const std::string& name);
 
   std::string folder_;
   std::unordered_set<std::string> names_;

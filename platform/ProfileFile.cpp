@@ -1,13 +1,11 @@
 // Profile-file parsing and in-place updates.
 #include "platform/ProfileFile.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
 #include "platform/AsciiCase.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 namespace platform {
 
@@ -148,16 +146,8 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::string eol = crlf ? "\r\n" : "\n";
   text.clear();
   for (const std::string& line : lines) text += line + eol;
-  const std::string temp = host + ".writing";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), host.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  RemoveStaleTemporaries(host);
+  return ReplaceFileContents(host, text, FileReplacement::Sync::kData);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 namespace platform {
 
@@ -190,19 +191,11 @@ class LockedStore {
     return true;
   }
 
+  // Called under the exclusive lock; the temporaries of writers killed
+  // before they committed are cleared first.
   bool Write(const std::vector<Key>& keys) {
-    const std::string text = Serialise(keys);
-    const std::string temporary = path_ + ".writing-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAt(fd, text.data(), static_cast<int64_t>(text.size()), 0) == static_cast<int64_t>(text.size()) &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    return true;
+    RemoveStaleTemporaries(path_);
+    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData);
   }
 
  private:

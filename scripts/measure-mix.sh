@@ -10,7 +10,15 @@
 #   pinned N samples in R runs      samples at +32767 or -32768: a clipped sum
 # and each run of pinned samples with its time.
 #
-#   scripts/measure-mix.sh [--keep DIR]
+# With --travel the walk is the storyline's date travel at its fastest
+# instead: the storyline screen from the strip's selector, the pointer
+# resting on the upper band's forward arrow while the date runs from 1942 to
+# the band's last event (1978), then on its backward arrow; the travel tick (sound 35) is then
+# triggered at every travel step that passes 250 hours. Prints as well how
+# often each interface sound was triggered (the title's log) and the most
+# triggers of sound 35 within any 350 ms.
+#
+#   scripts/measure-mix.sh [--travel] [--keep DIR]
 #
 # BUILD_DIR (default build/test) holds the title; its content/disc the sample
 # disc (content/make-disc.sh makes it); DISC overrides the disc's folder.
@@ -19,9 +27,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KEEP=""
+TRAVEL=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) KEEP=$(realpath -m "$2"); shift 2 ;;
+    --travel) TRAVEL=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "measure-mix: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -66,6 +76,17 @@ sleep 3; click 60 60; move 320 240               # the opening movie skipped
 wait_for "script-done 1 "
 sleep 4; move 320 240; sleep 0.3; xdotool click 3  # the whole strip
 wait_for "script-done 0 "
+if [ "$TRAVEL" = 1 ]; then
+  sleep 3; click 40 455                           # the storyline screen
+  wait_for "script-done 3 "
+  sleep 5
+  # The travel speeds up slowly away from an event: resting 12 s reaches the
+  # middle of the 36 years, where it is fastest, and the end.
+  move 365 80; sleep 6; shot travel-forward       # the upper band's forward arrow
+  sleep 6; shot travel-end
+  move 77 80; sleep 12; shot travel-back          # and back over its backward arrow
+  move 320 300; sleep 1
+else
 sleep 3; click 72 455                             # the index
 wait_for "script-done 3 "
 sleep 1
@@ -80,9 +101,29 @@ sleep 6; shot index-later
 for k in 1 2 3 4 5 6 7 8; do click 530 "${rows[k % 3 + 2]}"; xdotool click 1; sleep 0.08; done
 drag
 sleep 4
+fi
 kill "$PID"; wait "$PID" 2>/dev/null || true; PID=""
 [ -z "$KEEP" ] || cp "$LOG" "$WORK/sound.raw" "$KEEP/"
-grep -o "item-shown [A-Z0-9]*" "$LOG" | tr '\n' ' '; echo
+{ grep -o "item-shown [A-Z0-9]*" "$LOG" || true; } | tr '\n' ' '; echo
+python3 - "$LOG" <<'PY'
+import collections, sys
+times = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    part = line.split()
+    if len(part) == 3 and part[0] == "sound-triggered":
+        times[int(part[1])].append(int(part[2]))
+print("sounds triggered: " + (", ".join("%d x %d" % (i, len(t)) for i, t in sorted(times.items())) or "none"))
+tick = sorted(times.get(35, []))
+if tick:
+    most, first = 0, 0
+    for last, t in enumerate(tick):
+        while t - tick[first] >= 350:
+            first += 1
+        most = max(most, last - first + 1)
+    gaps = [b - a for a, b in zip(tick, tick[1:])]
+    print("sound 35: %d triggers, at most %d within 350 ms, shortest gap %s ms"
+          % (len(tick), most, min(gaps) if gaps else "-"))
+PY
 python3 - "$WORK/sound.raw" <<'PY'
 import math, struct, sys
 data = open(sys.argv[1], "rb").read()

@@ -130,7 +130,13 @@ int ExtractArchive(const std::string& path, const std::string& directory, std::o
   }
   int32_t total = archive.GetCount() > 0 ? archive.GetCount() : 0;
   VFileSpec folder(directory.c_str());
-  int32_t written = archive.ExtractAllMedia(folder);
+  std::string problem;
+  int32_t written = archive.ExtractAllMedia(folder, &problem);
+  if (!problem.empty()) {
+    err << "ostrevan-tool: cannot extract '" << path << "' into '" << directory << "': " << problem
+        << "; it would be destroyed, nothing was written\n";
+    return 1;
+  }
   out << "extracted " << written << " of " << total << " media\n";
   if (written != total) {
     err << "ostrevan-tool: entry " << written << " of '" << path << "' could not be extracted\n";
@@ -156,7 +162,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   // The archive and the log are written beside their names and put in
   // place when whole (a failed build leaves no empty or partial archive, and
   // an earlier archive of that name stays as it was); neither may be the
-  // script, nor the two the same file.
+  // script or a file the script names, nor the two the same file.
   if (!OutputsDistinct({archive, logName}, err)) return 1;
   OutputFile archiveOut, logOut;
   if (!archiveOut.Begin(archive, {script}, err)) return 1;
@@ -165,6 +171,18 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
         << "'; it would be destroyed, nothing was written\n";
     return 1;
   }
+  // Set when a file the script names is one of the outputs.
+  std::string refusedSource, refusedOutput;
+  const BuildSourceCheck mayRead = [&](const std::string& source) {
+    for (const std::string& output : {archive, logName}) {
+      if (IsSameFile(source, output)) {
+        refusedSource = source;
+        refusedOutput = output;
+        return false;
+      }
+    }
+    return true;
+  };
   if (!InputWithinBound(script, input_bound::kText, "build script", err)) return 1;
   // A log that cannot be written costs only the log.
   std::ostringstream logProblem;
@@ -184,13 +202,18 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     VFile archiveFile(VFileSpec(archiveOut.WritePath().c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    built = BuildMediaArchive(scriptFile, archiveFile, logFile);
+    built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead);
     scriptFile.Close();
     archiveWritten = archiveFile.Close();
   }
   SetCurrentColorTable(previousTable);
   if (previousTable != nullptr) previousTable->Release();
   log.Close();
+  if (!refusedOutput.empty()) {
+    err << "ostrevan-tool: the output '" << refusedOutput << "' is the file '" << refusedSource
+        << "' that the script reads; it would be destroyed, nothing was written\n";
+    return 1;
+  }
   // The log says why a build stopped: it is kept either way.
   if (logFile != nullptr && !logOut.Commit(err)) logFile = nullptr;
   if (!built) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -86,6 +87,26 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
   return directory + name;
 }
 
+// Whether a file written to `path` would be one of the pictures written
+// into `directory` ("frame-NNNNN.ppm" with any number, in any case of its
+// letters, as the pictures replace a file of their name so spelt).
+bool IsFrameFile(const std::string& path, const std::string& directory) {
+  const std::string target = OutputTarget(path), frame = OutputTarget(FrameFileName(directory, 1));
+  const size_t slash = target.find_last_of('/'), frameSlash = frame.find_last_of('/');
+  if (target.empty() || frame.empty() || target.compare(0, slash, frame, 0, frameSlash) != 0 || slash != frameSlash) {
+    return false;
+  }
+  std::string name = target.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.size() < 15 || name.compare(0, 6, "frame-") != 0 || name.compare(name.size() - 4, 4, ".ppm") != 0) {
+    return false;
+  }
+  for (size_t i = 6; i + 4 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
@@ -147,6 +168,11 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   // the pictures, and the sound's file, which may not be the movie.
   if (!platform::DirectoryExists(directory)) {
     err << "ostrevan-tool: '" << directory << "' is no folder (the pictures' folder must exist); nothing was written\n";
+    return 1;
+  }
+  if (!audioOut.empty() && IsFrameFile(audioOut, directory)) {
+    err << "ostrevan-tool: the sound file '" << audioOut << "' would be one of the pictures written into '"
+        << directory << "'; each output needs its own file, nothing was written\n";
     return 1;
   }
   OutputFile sound;

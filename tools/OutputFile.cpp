@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -30,6 +31,25 @@ std::string CanonicalName(const std::string& path) {
   return std::string(resolved) + "/" + name;
 }
 
+// Where writing to a host path that names no existing file lands: a link
+// (also one whose file does not exist yet) is followed to the name it
+// gives, link after link.
+std::string FinalName(const std::string& host) {
+  std::string path = host;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    target[n] = 0;
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    path = target[0] == '/' ? std::string(target) : folder + target;
+  }
+  return CanonicalName(path);
+}
+
 }  // namespace
 
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -38,9 +58,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   const bool hasA = ::stat(hostA.c_str(), &sa) == 0, hasB = ::stat(hostB.c_str(), &sb) == 0;
   if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (hasA != hasB) return false;
-  const std::string canonicalA = CanonicalName(hostA);
-  return !canonicalA.empty() && canonicalA == CanonicalName(hostB);
+  return OutputTarget(a) == OutputTarget(b) && !OutputTarget(a).empty();
 }
+
+std::string OutputTarget(const std::string& path) { return FinalName(platform::ResolvePath(path)); }
 
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err) {
   for (size_t i = 0; i < outputs.size(); ++i) {
@@ -76,38 +97,21 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
     return false;
   }
   // An output that is a link is replaced where the link points, so the link
-  // stays and names the new file.
-  target_ = platform::ResolvePath(path);
-  char resolved[PATH_MAX];
-  struct stat link {};
-  if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-      ::realpath(target_.c_str(), resolved) != nullptr) {
-    target_ = resolved;
-  }
-  // A device or a pipe (/dev/stdout, /dev/null, a FIFO) is written as it is:
-  // it cannot be replaced, and what goes through it is never half a file on
-  // disc.
-  struct stat existing {};
-  if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  // stays and names the new file. A device or a pipe (/dev/stdout,
+  // /dev/null, a FIFO) is written as it is: it cannot be replaced, and what
+  // goes through it is never half a file on disc.
+  target_ = platform::ReplacedFile(platform::ResolvePath(path));
+  if (platform::IsSpecialFile(target_)) {
     temporary_ = target_;
     direct_ = true;
     return true;
   }
-  std::string folder, name;
-  SplitPath(target_, &folder, &name);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        folder + "." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      temporary_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) break;
+  if (!replacement_.Begin(target_)) {
+    err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
+    return false;
   }
-  err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
-  return false;
+  temporary_ = replacement_.TemporaryPath();
+  return true;
 }
 
 bool OutputFile::Commit(std::ostream& err) {
@@ -120,18 +124,16 @@ bool OutputFile::Commit(std::ostream& err) {
     direct_ = false;
     return true;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  temporary_.clear();
+  if (!replacement_.Commit(platform::FileReplacement::Sync::kNone)) {
     err << "ostrevan-tool: cannot replace '" << path_ << "': " << std::strerror(errno) << "\n";
-    Discard();
     return false;
   }
-  temporary_.clear();
   return true;
 }
 
 void OutputFile::Discard() {
-  if (temporary_.empty()) return;
-  if (!direct_) ::unlink(temporary_.c_str());
+  replacement_.Discard();
   temporary_.clear();
   direct_ = false;
 }

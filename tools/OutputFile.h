@@ -1,8 +1,8 @@
-// An output file of an ostrevan-tool command, written whole or not at all:
-// the command writes a new file beside the output's name (same folder, so a
-// rename puts it in place in one step) and the output appears under its name
-// only when Commit is called after the last byte; an output that was never
-// committed is removed with the object. Beginning refuses an output that is
+// An output file of an ostrevan-tool command, written whole or not at all
+// (through platform::FileReplacement): the command writes a new file beside
+// the output's name and the output appears under its name only when Commit
+// is called after the last byte; an output that was never committed is
+// removed with the object. Beginning refuses an output that is
 // one of the command's inputs (the same file, however it is named: through
 // links, another spelling of the path, a hard link) or a folder, before
 // anything is read or written. An output that is a device or a pipe
@@ -12,6 +12,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/FileReplacement.h"
 
 class OutputFile {
  public:
@@ -39,12 +41,18 @@ class OutputFile {
   std::string target_;     // the host path renamed over: the output, or the file a link names
   std::string temporary_;  // "" when none is pending
   bool direct_ = false;    // a device or pipe, written as it is
+  platform::FileReplacement replacement_;
 };
 
 // True when both names reach the same file: when both exist, the same device
 // and inode (links followed); otherwise the same name in the same folder
-// (folders resolved through their links).
+// (folders and links resolved, also a link to a file not yet made).
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The host path a file written to `path` ends up at, for a path that names
+// no existing file: the platform's spelling (letters' case), its folder and
+// any links followed; "" when its folder does not exist.
+std::string OutputTarget(const std::string& path);
 
 // Refuses, with one line on `err`, when any two of the outputs are the same
 // file (for example OUT and --alpha); outputs that are inputs are refused by

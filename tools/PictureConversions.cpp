@@ -21,6 +21,7 @@
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/sound/SoundBuilderConversion.h"
+#include "platform/FileReplacement.h"
 #include "tools/FontConversions.h"
 
 namespace {
@@ -262,6 +263,17 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
     log.Text("Warning: origin file ").Quoted(originPath).Text(" would overwrite script file, no origin file created");
     log.LineEnd();
     return true;
+  }
+  // Nor a file the script reads (a text medium of that name, read later in
+  // the build or by the next one).
+  if (context.sources != nullptr) {
+    for (const std::string& source : *context.sources) {
+      if (platform::IsSameExistingFile(originPath.GetChars(), source)) {
+        log.Text("Warning: origin file ").Quoted(originPath).Text(" would overwrite a medium of the script");
+        log.Text(", no origin file created").LineEnd();
+        return true;
+      }
+    }
   }
   DeleteFileForSpec(origin);
   VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "engine/services/EngineServices.h"
+#include "platform/FileReplacement.h"
 #include "tools/ToolCommands.h"
 
 int main(int argc, char** argv) {
+  // An output being written when the tool is ended (SIGTERM, Ctrl-C, a
+  // closed terminal) leaves no temporary file behind.
+  platform::RemoveTemporariesOnTerminationSignals();
   InstallEngineServices();
   int code = 1;
   try {

@@ -6,6 +6,7 @@ BuildScriptLine::BuildScriptLine(const VString& line)
 
 bool BuildScriptLine::ReadNumber(int32_t& value) {
   value = 0;
+  lastDigits_.clear();
   bool negative = false;
   while (position_ < text_.size()) {
     char c = text_[position_];
@@ -21,8 +22,10 @@ bool BuildScriptLine::ReadNumber(int32_t& value) {
   uint32_t magnitude = 0;
   while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9') {
     magnitude = magnitude * 10u + static_cast<uint32_t>(text_[position_] - '0');
+    if (!lastDigits_.empty() || text_[position_] != '0') lastDigits_ += text_[position_];
     ++position_;
   }
+  if (lastDigits_.empty()) lastDigits_ = "0";
   value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
   return true;
 }

@@ -17,6 +17,9 @@ class BuildScriptLine {
   // The next integer of the line (decimal digits, wrapping modulo 2^32).
   // False (value 0) when no digit comes before the end of the line.
   bool ReadNumber(int32_t& value);
+  // The digits of the number ReadNumber read last, without sign or leading
+  // zeros ("0" for zero; "" when it read none).
+  const std::string& LastDigits() const { return lastDigits_; }
   // The next double-quoted string; two quotes in a row inside it stand for
   // one. False (out empty) when no opening quote comes before the end of the
   // line or the string is not closed on it.
@@ -27,4 +30,5 @@ class BuildScriptLine {
  private:
   std::string text_;
   size_t position_ = 0;
+  std::string lastDigits_;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/archive/BuildLog.h"
 #include "engine/archive/MediaEntry.h"
@@ -63,6 +64,9 @@ struct ConversionContext {
   VFileSpec sourceSpec;
   // The build script's spec (origin files are written beside it).
   VFileSpec scriptSpec;
+  // Every file the script names, as the builder names them (an origin file
+  // never replaces one); null when not known.
+  const std::vector<std::string>* sources = nullptr;
   // The text shown for the medium in the log for negative codes: SOURCE,
   // rewritten by the conversion (the literal string after its escapes).
   VString shownSource;

@@ -106,9 +106,11 @@ class MediaArchive {
   int32_t SaveArchiveHeader();
   // Writes every entry as an extracted medium ("MediaNNNN.mf") into the
   // folder; a repeated NNNN gets a suffix ("Media0007_2.mf") instead of
-  // replacing the earlier file. Returns how many were written completely; it
-  // stops at the first failure.
-  int32_t ExtractAllMedia(const VFileSpec& directory);
+  // replacing the earlier file. Each file is written beside its name and put
+  // in place when whole. Returns how many were written completely; it stops
+  // at the first failure. A name that is the archive itself (in any case of
+  // its letters, or through a link) writes nothing: 0, and `problem` says so.
+  int32_t ExtractAllMedia(const VFileSpec& directory, std::string* problem = nullptr);
 
  private:
   MediaArchive* ServingArchive(uint16_t id, uint32_t type);

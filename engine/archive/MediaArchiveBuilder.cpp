@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kPendingType = MakeTypeCode("????");
 constexpr uint32_t kAllCategories = 0x3F;
 constexpr int32_t kMaxEntries = 32767;
+constexpr int64_t kLargestId = 65535;
 
 enum class LineKind { kOption, kMedia };
 
@@ -53,10 +54,13 @@ std::string FileNameOf(const std::string& path) {
 
 class Builder {
  public:
-  Builder(VTextFile& script, VFile& archive, VTextFile* log) : script_(script), archive_(archive), log_(log) {}
+  Builder(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck* mayRead)
+      : script_(script), archive_(archive), log_(log), mayRead_(mayRead) {}
   bool Run();
 
  private:
+  bool CheckSources();
+  bool MayRead(VFileSpec spec);
   bool NextLine(VString& line, LineKind& kind);
   bool Pass1();
   bool WriteEmptyHeader();
@@ -73,9 +77,13 @@ class Builder {
   VTextFile& script_;
   VFile& archive_;
   BuildLog log_;
+  const BuildSourceCheck* mayRead_;
+  std::vector<std::string> sources_;  // every file the script names
   VFileSpec scriptSpec_;
   std::string scriptFolder_;
   int64_t scriptStart_ = 0;
+  int32_t lineNumber_ = 0;  // of the line NextLine read last
+  std::string idText_;      // the digits of the id ReadMediaLine read last
   std::vector<BuildOption> options_;
   int32_t counted_ = 0;
   int32_t filled_ = 0;
@@ -87,6 +95,7 @@ class Builder {
 bool Builder::NextLine(VString& line, LineKind& kind) {
   while (true) {
     if (script_.ReadLine(line, false) == 0) return false;
+    ++lineNumber_;
     if (line.IsEmpty()) continue;
     std::string text = line.GetChars() != nullptr ? line.GetChars() : "";
     if (text[0] == '#') {
@@ -100,6 +109,7 @@ bool Builder::NextLine(VString& line, LineKind& kind) {
       size_t from = 2;
       while (text.find("*/", from) == std::string::npos) {
         if (script_.ReadLine(line, false) == 0) return false;
+        ++lineNumber_;
         text = line.GetChars() != nullptr ? line.GetChars() : "";
         from = 0;
       }
@@ -114,7 +124,9 @@ bool Builder::NextLine(VString& line, LineKind& kind) {
 // withParams P1..P11 up to the end of the line.
 bool Builder::ReadMediaLine(const VString& text, BuildMediaLine& line, bool withParams) {
   BuildScriptLine reader(text);
-  if (!reader.ReadNumber(line.id) || !reader.ReadNumber(line.code) || !reader.ReadQuotedString(line.source) ||
+  const bool hasId = reader.ReadNumber(line.id);
+  idText_ = reader.LastDigits();
+  if (!hasId || !reader.ReadNumber(line.code) || !reader.ReadQuotedString(line.source) ||
       line.source.IsEmpty()) {
     return false;
   }
@@ -157,7 +169,56 @@ bool Builder::Run() {
   log_.Text("Start building Devid Uvedud file ");
   LogPath(archiveSpec);
   log_.LineEnd();
-  return Pass1() && WriteEmptyHeader() && Pass2() && WriteFullHeader();
+  return CheckSources() && Pass1() && WriteEmptyHeader() && Pass2() && WriteFullHeader();
+}
+
+bool Builder::MayRead(VFileSpec spec) {
+  sources_.push_back(StoredPath(spec));
+  if (mayRead_ == nullptr || (*mayRead_)(StoredPath(spec))) return true;
+  log_.Text("Build aborted: ");
+  LogPath(spec);
+  log_.Text(" is an output of this build").LineEnd();
+  return false;
+}
+
+// Lists every file the script names (for the conversions, whose origin
+// files never replace one) and offers each to the caller's check before
+// anything is read or written, so that a build refused for it leaves no
+// trace, and a build that would stop earlier on another line still never
+// writes over a file named later. Lines the first pass refuses are left to
+// it.
+bool Builder::CheckSources() {
+  std::vector<std::string> options;
+  VString text;
+  LineKind kind;
+  while (NextLine(text, kind)) {
+    BuildScriptLine reader(text);
+    if (kind == LineKind::kOption) {
+      VString name;
+      if (reader.ReadQuotedString(name) && !name.IsEmpty()) options.push_back(name.GetChars());
+      continue;
+    }
+    BuildMediaLine line;
+    if (!ReadMediaLine(text, line, true) || line.code < 0) continue;
+    VFileSpec source = SourceSpec(line.source);
+    if (!MayRead(source)) return false;
+    const std::string base = StoredPath(source);
+    const std::string folder = FolderOf(base), name = FileNameOf(base);
+    for (const std::string& option : options) {
+      if (!MayRead(VFileSpec(((folder.empty() ? std::string() : folder + "\\") + option + "\\" + name).c_str()))) {
+        return false;
+      }
+    }
+    // A numbered sequence (or merged frames) reads the files that follow.
+    const bool merged = (line.code == kImageCode || line.code == kAlphaChannelCode) && (line.Param(1) & 1) != 0;
+    if ((line.id >= 0 && !merged) || !SourceFileExists(source)) continue;
+    for (int32_t n = 0; n < kMaxEntries && source.IncrementNumber(); ++n) {
+      if (!MayRead(source)) return false;
+    }
+  }
+  script_.Seek(scriptStart_, true);
+  lineNumber_ = 0;
+  return true;
 }
 
 bool Builder::Pass1() {
@@ -182,6 +243,22 @@ bool Builder::Pass1() {
       log_.Text("Error: unparseable line (").Quoted(text).Text(")").LineEnd();
       return false;
     }
+    // An entry's id is 16 bits: a larger one would be stored as another id.
+    const int32_t countedBefore = counted_;
+    auto idOutsideRange = [&](int64_t last, const std::string& shown) {
+      if (last <= kLargestId) return false;
+      log_.Text(("Build aborted: line " + std::to_string(lineNumber_) + ": id " + shown +
+                 " is outside the ids an archive can hold (0 to " + std::to_string(kLargestId) + ") (")
+                    .c_str())
+          .Quoted(text)
+          .Text(")")
+          .LineEnd();
+      return true;
+    };
+    const int64_t firstId = line.id < 0 ? -static_cast<int64_t>(line.id) : line.id;
+    // Digits past 32 bits wrap as they are read: more than five digits are
+    // too many whatever they wrap to.
+    if (idOutsideRange(idText_.size() > 5 ? kLargestId + 1 : firstId, idText_)) return false;
     if (line.code == kFontAlphaCode || line.code == kFontBitmapCode) {
       counted_ += 2;
     } else if (line.code < 0) {
@@ -196,6 +273,11 @@ bool Builder::Pass1() {
       bool merged = (line.code == kImageCode || line.code == kAlphaChannelCode) && (line.Param(1) & 1) != 0;
       if (line.id < 0 && !merged) {
         while (source.IncrementNumber() && counted_ <= kMaxEntries) ++counted_;
+        // A numbered sequence takes the ids that follow its first.
+        if (counted_ <= kMaxEntries && idOutsideRange(firstId + (counted_ - countedBefore) - 1,
+                                                    std::to_string(firstId + (counted_ - countedBefore) - 1))) {
+          return false;
+        }
       }
     }
     if (counted_ > kMaxEntries) {
@@ -243,6 +325,7 @@ void Builder::LogCountMismatch(int32_t fileCount) {
 
 bool Builder::Pass2() {
   script_.Seek(scriptStart_, true);
+  lineNumber_ = 0;
   VString text;
   LineKind kind;
   while (NextLine(text, kind)) {
@@ -283,6 +366,7 @@ bool Builder::ProcessNegativeCode(const BuildMediaLine& line) {
   context.log = &log_;
   context.line = &line;
   context.scriptSpec = scriptSpec_;
+  context.sources = &sources_;
   context.shownSource.Assign(line.source);
   context.fontRecord = font ? &fontRecord : nullptr;
   int64_t before = archive_.GetPosition();
@@ -361,6 +445,7 @@ bool Builder::ProcessSource(VFileSpec& slot0, uint16_t entryId, const BuildMedia
     context.source = &source;
     context.sourceSpec = slot.spec;
     context.scriptSpec = scriptSpec_;
+    context.sources = &sources_;
     if (!RunBuilderConversion(context, record)) return false;
     record.entry.size = static_cast<uint32_t>(archive_.GetPosition() - before);
     log_.Number(entryId).Tab().TypeCode(record.entry.type).Tab().Text(path).Tab();
@@ -415,6 +500,11 @@ bool Builder::WriteFullHeader() {
 }  // namespace
 
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log) {
-  Builder builder(script, archive, log);
+  Builder builder(script, archive, log, nullptr);
+  return builder.Run();
+}
+
+bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead) {
+  Builder builder(script, archive, log, &mayRead);
   return builder.Run();
 }

@@ -5,6 +5,9 @@
 // error. The conversions are in BuilderConversions.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "engine/core/VFile.h"
 #include "engine/core/VTextFile.h"
 
@@ -16,3 +19,12 @@ constexpr int kMaxBuildOptions = 31;
 // three files stay the caller's: it closes them afterwards. True when the
 // build finished; false when it was aborted (the log says why).
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log);
+
+// Tells whether a file the script names may be read: false for a file that
+// is one of the build's own outputs.
+using BuildSourceCheck = std::function<bool(const std::string& path)>;
+// The same with every file the script names (sources, their variants and
+// numbered sequences) offered to `mayRead` before the first pass: a file it
+// refuses aborts the build before anything is converted ("Build aborted:
+// ... is an output of this build").
+bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead);

@@ -25,10 +25,16 @@ engine's) and verifies:
     start and after a walk, wherever one stands) are not one box of the plan,
     and no room's button lies in another room's box;
   - each room's name stands inside its box on the plan, clear of its edges;
+    no room record places an exit sign on the plan (a click there does
+    nothing; the close button is the way out);
+  - with --tool: the carousel's backdrop gives the chosen place's dark title
+    and visit count, at the screen's top left, enough contrast;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
   - the loudest sounds that can play at once (in the tour, over an item) add
-    up to less than full scale, so that the mixer's sum never clips;
+    up to less than full scale, so that the mixer's sum never clips; so does
+    a sound that a screen triggers again before it ends (the storyline's
+    travel tick), its copies added at the fastest rate it comes;
   - with --tool: every text the disc gives a screen with a field of known
     size (list rows of the relations, index, carousel and aspect screens
     and the tour's info panel,
@@ -727,6 +733,81 @@ def check_sound_sums(disc, tool, problems):
         if total >= FULL_SCALE:
             problems.error("sounds that play at once clip %s: %s add up to %.2f of full scale"
                            % (where, " + ".join(terms), total))
+
+
+# Sounds that one screen plays again and again, each time on a new channel,
+# so that their copies pile up: (what, medium, the shortest time between two
+# triggers in milliseconds, what else can sound with them). The storyline's
+# travel tick (sound 35) is played at every travel step that passes 250
+# hours; at the fastest travel every step does, and steps come at most once
+# a millisecond (the travel's clock counts milliseconds, and a step of 0 ms
+# moves nothing). The pointer's sounds over the arrows and the travel's end
+# sound (two interface sounds) can come at the same time.
+RETRIGGERED = [
+    ("the storyline's travel tick (sound 35)", 618, 1.0, [("interface", 2)]),
+]
+# The mixer adds channels block by block: a channel queued during a block
+# starts at the next block's first sample, so every copy triggered within
+# one block period sounds from the same sample on, and the copies add
+# sample for sample. Its block: 1024 frames at 22050 Hz.
+MIXER_BLOCK_SECONDS = 1024 / 22050.0
+
+
+def retriggered_peak(samples, rate, interval_ms):
+    """The highest level (0..1) that copies of SAMPLES (at RATE) reach
+    when one is triggered every INTERVAL_MS and the mixer starts them at its
+    blocks: the copies of one block period start together, and a sound longer
+    than a block overlaps the groups of the blocks before."""
+    per_block = math.ceil(MIXER_BLOCK_SECONDS * 1000.0 / interval_ms - 1e-9)
+    block = max(1, int(round(MIXER_BLOCK_SECONDS * rate)))
+    peak = 0.0
+    for t in range(min(block, len(samples))):
+        peak = max(peak, abs(sum(samples[t::block])))
+    return per_block * peak, per_block
+
+
+def sound_samples(disc, mid, tool):
+    """A sound's samples (floats, mono) and rate as the engine decodes it, or
+    (None, 0)."""
+    for archive in disc.archives.values():
+        data = archive.get(mid, "WAVE")
+        if data is None:
+            continue
+        info = wave_info(data) or {}
+        samples = pcm_samples(data)
+        if samples is None and tool:
+            with tempfile.TemporaryDirectory() as tmp:
+                source, decoded = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+                with open(source, "wb") as f:
+                    f.write(data)
+                if subprocess.run([tool, "sound", "decode", source, decoded], capture_output=True).returncode == 0:
+                    with open(decoded, "rb") as f:
+                        decoded_data = f.read()
+                    info = wave_info(decoded_data) or info
+                    samples = pcm_samples(decoded_data)
+        return samples, info.get("rate", 0)
+    return None, 0
+
+
+def check_retriggered_sounds(disc, tool, problems):
+    """A sound that is triggered again before it ends, its copies added as the
+    mixer adds them at the fastest rate it comes, with the loudest of what
+    else sounds then, stays below full scale."""
+    for what, mid, interval_ms, others in RETRIGGERED:
+        samples, rate = sound_samples(disc, mid, tool)
+        if not samples or rate <= 0:
+            continue
+        total, copies = retriggered_peak(samples, rate, interval_ms)
+        terms = ["%d copies of %d (%.3f each, %.2f together)" % (copies, mid, max(abs(v) for v in samples), total)]
+        for kind, count in others:
+            peaks = [sound_peak(disc, other, tool) for other in sorted(PLAYED_TOGETHER.get(kind, ())) if other != mid]
+            peaks = [p for p in peaks if p is not None]
+            if peaks:
+                total += count * max(peaks)
+                terms.append("%d x %s (%.2f)" % (count, kind, max(peaks)))
+        if total >= FULL_SCALE:
+            problems.error("%s retriggered every %g ms clips: %s add up to %.2f of full scale"
+                           % (what, interval_ms, " + ".join(terms), total))
 
 
 # A footstep sits with the rooms' ambiences (about 0.025 RMS): its peak stays
@@ -1657,6 +1738,82 @@ STRIP_LINK = (450, 4)
 STRIP_STATUS = (20, 449, 8, 18223)
 
 
+# The carousel screen writes the chosen place's title (picture font 6) at
+# 21, 26 and its visit count (picture font 2) at 21, 42, each 16 high, in
+# dark brown on whatever its backdrop (3000) shows there; the count reads
+# "N von M besucht" from TEXT 18030 and 18029.
+CAROUSEL_TEXT_COLOUR = (39, 26, 15)
+CAROUSEL_TEXTS = ((21, 26, 6), (21, 42, 2))
+# The least contrast (WCAG's ratio of relative luminances) a text needs.
+LEAST_CONTRAST = 4.5
+
+
+def contrast(a, b):
+    """WCAG's contrast ratio of two sRGB colours (1 to 21)."""
+    def luminance(c):
+        v = [x / 255.0 for x in c]
+        v = [x / 12.92 if x <= 0.03928 else ((x + 0.055) / 1.055) ** 2.4 for x in v]
+        return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def check_carousel_plate(disc, tables, measure, problems):
+    """Where the carousel screen writes the chosen place's title and visit
+    count, its backdrop gives the dark text enough contrast at every pixel
+    the widest of them covers."""
+    frames = rix_frames_rgb(disc.archives["QV_GUI"].get(3000, "RIX ") or b"")
+    if not frames:
+        return
+    rows = frames[0][1]
+    titles = []
+    bubbles = tables.get(1, [])
+    index = disc.archives["QV_GUI"].get(10007, "TEXT")
+    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r"\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+\"([^\"]*)\"", line)
+        if not m:
+            continue
+        number, title = int(m.group(1)), m.group(2)
+        if number < len(bubbles) and bubbles[number] > 0:
+            own = disc.archives[route(bubbles[number] + 2)].get(bubbles[number] + 2, "TEXT")
+            title = (own.rstrip(b"\0").decode("cp1252", "replace").strip() if own else "") or title
+        if title:
+            titles.append(title)
+
+    def text(mid):
+        data = disc.archives[route(mid)].get(mid, "TEXT")
+        return data.rstrip(b"\0").decode("cp1252", "replace") if data else ""
+    count = "88%s88 %s" % (text(18030), text(18029))
+    for (x, y, font), texts in zip(CAROUSEL_TEXTS, (titles, [count])):
+        widths = measure.widths(texts, picture=font)
+        if not widths:
+            continue
+        longest, (w, _) = max(widths.items(), key=lambda item: item[1][0])
+        worst = None
+        for yy in range(y, min(y + 16, len(rows))):
+            for xx in range(x, min(x + w, len(rows[yy]))):
+                ratio = contrast(rows[yy][xx], CAROUSEL_TEXT_COLOUR)
+                if worst is None or ratio < worst[0]:
+                    worst = (ratio, xx, yy, rows[yy][xx])
+        if worst and worst[0] < LEAST_CONTRAST:
+            problems.error("carousel screen: the backdrop 3000 under %r (%d, %d, %d wide) gives the dark text a "
+                           "contrast of %.1f at %d, %d (colour %s), less than %.1f"
+                           % (longest, x, y, w, worst[0], worst[1], worst[2], worst[3], LEAST_CONTRAST))
+
+
+# The room overlay answers no click on the navigation signs of its plan (it
+# explains them when pointed at); the way out is its close button at the top
+# right. An exit sign on the plan would promise what the plan does not do.
+def check_room_plan_signs(disc, problems):
+    """No room record of the overlay's plan places an exit sign."""
+    for room in range(13):
+        data = disc.archives["QV_GUI"].get(3900 + 100 * room, "TEXT")
+        record = re.sub(r"<[^>]*>", " ", data.rstrip(b"\0").decode("cp1252", "replace")) if data else ""
+        if "exitup.bmp" in record.split():
+            problems.error("room overlay, room %d: its record places an exit sign (exitup.bmp) on the plan, which "
+                           "a click does not answer; the close button is the way out" % room)
+
+
 def picture_font_ink(disc, index):
     """The ink of picture font INDEX as the title draws it: {character code:
     (width, [(x, y) of the glyph's covered pixels])} from the glyph strip 500
@@ -1783,10 +1940,13 @@ def main(argv=None):
     check_screen_media(disc, problems)
     check_key_fringes(disc, problems)
     check_sound_sums(disc, args.tool, problems)
+    check_retriggered_sounds(disc, args.tool, problems)
     check_strip_texts(disc, tables, problems)
+    check_room_plan_signs(disc, problems)
     if args.tool:
-        check_text_fit(disc, tables, TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc),
-                       os.path.join(args.disc, "work"), problems)
+        measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
+        check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)
+        check_carousel_plate(disc, tables, measure, problems)
     run_sequence_round_trips(problems)
     counts = ", ".join("%s %d ids" % (n, len(a.entries)) for n, a in disc.archives.items())
     print("check_disc: %s" % counts)

@@ -17,6 +17,7 @@ import contextlib
 import io
 import math
 import os
+import random
 import re
 import shutil
 import struct
@@ -74,6 +75,16 @@ CASES = [
     # The strip's link font drawn by the builder alone, without the blank
     # column right of each glyph: the room's name ends on the bar's last
     # column and its shadow one past it.
+    # The storyline's travel tick as the 0.35 s noise swell it once was (0.14
+    # of full scale): retriggered every millisecond its copies pile up.
+    ("travel tick that piles up", [("+", "SWELL618")],
+     "the storyline's travel tick (sound 35) retriggered every 1 ms clips", "QV_GUI"),
+    # The first room's record with an exit sign beside the plan again.
+    ("exit sign on the room plan", [("+", "EXIT3900")],
+     "room overlay, room 0: its record places an exit sign (exitup.bmp)", "QV_GUI"),
+    # The carousel's backdrop all dusk: the place's dark title on dark sky.
+    ("carousel backdrop dark under its texts", [("+", "DUSK3000")],
+     "carousel screen: the backdrop 3000 under", "QV_GUI"),
     ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
@@ -82,7 +93,34 @@ CASES = [
 # Where each archive a case rebuilds lies on the disc.
 ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
 EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt",
-          "fault-aspect.txt", "fault-loud.wav")
+          "fault-aspect.txt", "fault-loud.wav", "fault-swell.wav",
+          "fault-room00.txt", "fault-dusk.bmp")
+
+
+def write_swell(path):
+    """A swell of noise, 0.35 s, rising and falling, peaking at 0.14 of full
+    scale: 22050 Hz mono PCM (the same noise every run)."""
+    rng = random.Random(618)
+    count = int(0.35 * 22050)
+    values = [math.sin(math.pi * k / count) * rng.uniform(-1, 1) for k in range(count)]
+    scale = 0.14 * 32767 / max(abs(v) for v in values)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(22050)
+        w.writeframes(b"".join(struct.pack("<h", round(v * scale)) for v in values))
+
+
+def write_dusk(path):
+    """The carousel's backdrop size (400 x 379) in one dark dusk colour: a
+    24-bit BMP."""
+    w, h = 400, 379
+    row = bytes((0x55, 0x3C, 0x2A)) * w  # blue, green, red
+    body = row * h  # 1200 bytes a row: no padding
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54))
+        f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(body), 2835, 2835, 0, 0))
+        f.write(body)
 
 
 def build_case(work, edits, out, archive="QV_DE"):
@@ -132,6 +170,19 @@ def build_case(work, edits, out, archive="QV_DE"):
                                        for k in range(22050)))
             lines = [line for line in lines if not line.startswith("19604 ")]
             lines.append('19604 0 "fault-loud.wav"')
+        elif replacement == "SWELL618":
+            write_swell(os.path.join(work, "fault-swell.wav"))
+            lines = [line for line in lines if not line.startswith("618 ")]
+            lines.append('618 0 "fault-swell.wav"')
+        elif replacement == "EXIT3900":
+            with open(os.path.join(work, "tour/text/room00.txt"), encoding="cp1252") as f:
+                extra_sources["fault-room00.txt"] = f.read() + " exitup.bmp 280 230"
+            lines = [line for line in lines if not line.startswith("3900 ")]
+            lines.append('3900 40 "fault-room00.txt"')
+        elif replacement == "DUSK3000":
+            write_dusk(os.path.join(work, "fault-dusk.bmp"))
+            lines = [line for line in lines if not line.startswith("3000 ")]
+            lines.append('3000 10 "fault-dusk.bmp" 2')
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
                 extra_sources["fault-12102.txt"] = f.read().replace('"Der Stadtbibliothekar"',

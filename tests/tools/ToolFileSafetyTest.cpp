@@ -4,9 +4,15 @@
 // (a link to /dev/zero) is refused after a bounded read; `movie frames`
 // fails for a movie that gives no picture and checks its folder before it
 // writes the sound.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +25,7 @@
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
+#include "tools/ArchiveCommands.h"
 #include "tools/OutputFile.h"
 #include "tools/ToolCommands.h"
 
@@ -156,6 +163,127 @@ TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
   EXPECT_EQ(Run({"archive", "build", Path("s.txt"), Path("a.msf")}), 0);
   EXPECT_EQ(ReadBytes(Path("a.msf")).size(), 8u);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// No output is a file the command reads, nor two outputs one file, however
+// the file is reached: a medium a build script names (also when the build
+// would stop at an earlier line), an archive's own extracted name (in any
+// case of its letters, through a link), the sound file among the pictures'
+// names, a link to another output not yet made. Every file keeps its bytes
+// and nothing is left behind.
+TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
+  WriteBytes(Path("p.bmp"), Bmp(4, 3));
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("f1.wav"), Wave());
+  WriteBytes(Path("f2.wav"), Wave());
+  WriteBytes(Path("m.mpg"), std::string(64, '\0'));
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n301 10 \"p.bmp\" 2 0 0 0 0 0 0\n");
+  WriteBytes(Path("late.txt"), "300 0 \"missing.wav\"\n301 0 \"a.wav\"\n");
+  WriteBytes(Path("seq.txt"), "-400 0 \"f1.wav\"\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
+  for (const char* folder : {"ex1", "ex2", "ex3", "frames"}) std::filesystem::create_directory(Path(folder));
+  std::filesystem::copy_file(Path("a.msf"), Path("ex1/Media0300.mf"));
+  std::filesystem::copy_file(Path("a.msf"), Path("ex2/media0301.MF"));
+  ASSERT_EQ(symlink("../a.msf", Path("ex3/Media0300.mf").c_str()), 0);
+  ASSERT_EQ(symlink(Path("x.ppm").c_str(), Path("al.pgm").c_str()), 0);  // x.ppm not made yet
+  ASSERT_EQ(symlink(Path("frames/FRAME-00002.PPM").c_str(), Path("snd.wav").c_str()), 0);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> kept;  // files that keep their bytes
+    const char* says;
+  } rows[] = {
+      {"archive build, the archive over a medium", {"archive", "build", Path("s.txt"), Path("p.bmp")},
+       {Path("p.bmp")}, "nothing was written"},
+      {"archive build, the log over a medium", {"archive", "build", Path("s.txt"), Path("b.msf"), Path("a.wav")},
+       {Path("a.wav")}, "nothing was written"},
+      {"archive build, the log over a medium after a line that fails",
+       {"archive", "build", Path("late.txt"), Path("b.msf"), Path("a.wav")}, {Path("a.wav")}, "nothing was written"},
+      {"archive build, the archive over a numbered sequence's file",
+       {"archive", "build", Path("seq.txt"), Path("f2.wav")}, {Path("f2.wav")}, "nothing was written"},
+      {"archive extract, the archive's own name", {"archive", "extract", Path("ex1/Media0300.mf"), Path("ex1")},
+       {Path("ex1/Media0300.mf")}, "nothing was written"},
+      {"archive extract, in another case", {"archive", "extract", Path("ex2/media0301.MF"), Path("ex2")},
+       {Path("ex2/media0301.MF")}, "nothing was written"},
+      {"archive extract, through a link", {"archive", "extract", Path("a.msf"), Path("ex3")}, {Path("a.msf")},
+       "nothing was written"},
+      {"movie frames, the sound as a picture",
+       {"movie", "frames", Path("m.mpg"), Path("frames"), "--audio", Path("frames/frame-00001.ppm")}, {},
+       "nothing was written"},
+      {"movie frames, the sound as a picture in another case and through a link",
+       {"movie", "frames", Path("m.mpg"), Path("frames"), "--audio", Path("snd.wav")}, {}, "nothing was written"},
+      {"image decode, the alpha file a link to the picture not yet made",
+       {"image", "decode", Path("p.bmp"), Path("x.ppm"), "--alpha", Path("al.pgm")}, {Path("p.bmp")},
+       "are the same file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> before;
+    for (const std::string& kept : row.kept) before.push_back(ReadBytes(kept));
+    std::string text;
+    EXPECT_EQ(Run(row.args, &text), 1);
+    EXPECT_NE(text.find(row.says), std::string::npos) << text;
+    for (size_t i = 0; i < row.kept.size(); ++i) EXPECT_EQ(ReadBytes(row.kept[i]), before[i]) << row.kept[i];
+    for (const char* made : {"b.msf", "b.log", "x.ppm", "frames/frame-00001.ppm", "ex3/Media0301.mf"}) {
+      EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  // A link in the folder to the archive stays a link to it.
+  struct stat info {};
+  ASSERT_EQ(lstat(Path("ex3/Media0300.mf").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// An extracted medium is written beside its name and put in place: a file
+// of that name is replaced, never written into, so another name of the old
+// file (a hard link) keeps the old bytes.
+TEST_F(ToolFileSafetyTest, ExtractedMediaReplaceOlderFilesWhole) {
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
+  std::filesystem::create_directory(Path("ex"));
+  WriteBytes(Path("keep.bin"), "an older medium, longer than none");
+  ASSERT_EQ(link(Path("keep.bin").c_str(), Path("ex/MEDIA0300.MF").c_str()), 0);
+  EXPECT_EQ(Run({"archive", "extract", Path("a.msf"), Path("ex")}), 0);
+  EXPECT_EQ(ReadBytes(Path("keep.bin")), "an older medium, longer than none");
+  EXPECT_EQ(ReadBytes(Path("ex/MEDIA0300.MF")).size(), 22u + ReadBytes(Path("a.wav")).size());
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// The tool ended by a signal while an output is being written removes the
+// output's temporary file and ends by that signal. The input is a pipe that
+// gives a WAVE header and then nothing, held open: the tool waits in its
+// read with the temporary made.
+TEST_F(ToolFileSafetyTest, ASignalRemovesTheTemporaryOutput) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
+    const pid_t tool = testsupport::Spawn({OSTREVAN_TOOL_BIN, "sound", "decode", Path("in.wav"), Path("out.wav")});
+    ASSERT_GT(tool, 0);
+    // Opened without waiting, so that a tool that never reads fails here.
+    int fifo = -1;
+    for (int i = 0; i < 400 && fifo < 0; ++i) {
+      fifo = open(Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fifo < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_GE(fifo, 0) << "the tool never opened its input";
+    const std::string header = Wave().substr(0, 44);
+    ASSERT_EQ(write(fifo, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    for (int i = 0; i < 200 && Leftovers().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(Leftovers().size(), 1u) << "no temporary output while the tool reads";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(tool, signal);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(tool, 30, &status));
+    close(fifo);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(testsupport::FileExists(Path("out.wav")));
+    std::filesystem::remove(Path("in.wav"));
+  }
 }
 
 // An output given as a link replaces the file the link names; the link

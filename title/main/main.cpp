@@ -10,8 +10,9 @@
 // "exit CODE", and in between what the title reports of its run (the panel
 // on show, "opening-movie-first-frame-ms MS" from the program's entry to the
 // opening movie's first picture on the screen, each hand-over script with
-// its frame times, and every two seconds "alive frames N", the count of
-// frames shown so far). --quit-after ends
+// its frame times, every two seconds "alive frames N", the count of
+// frames shown so far, and "sound-triggered INDEX MS" for each interface
+// sound played, MS the task tick count). --quit-after ends
 // the program MS milliseconds after its first frame (for measurements and
 // tests). --record-demo records the mouse input into a demo-tour file from
 // the first frame to the program's end, --play-demo plays one from the first
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "engine/core/VTask.h"
+#include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Process.h"
@@ -37,7 +39,9 @@
 #include "title/modules/photos/PhotoScreens.h"
 #include "title/modules/storyline/EventRecord.h"
 #include "title/modules/storyline/StorylineScreen.h"
+#include "title/shell/DemoTourPlayer.h"
 #include "title/shell/MuseumApplication.h"
+#include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
 #include "title/shell/TitleRunLog.h"
 
@@ -187,6 +191,14 @@ int main(int argc, char** argv) {
     }
     platform::CloseFile(fd);
   }
+  // A recording never replaces the program archive (the CD-ROM's archives
+  // are checked when the recording starts, once they are found).
+  if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
+      DemoTourPlayer::IsOneOf(demo.path, {"Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0)})) {
+    std::fprintf(stderr, "ostrevan-haus: '%s' is the program's archive; a demo tour is never recorded over it\n",
+                 demo.path.c_str());
+    return 1;
+  }
   if (!logPath.empty()) {
     gLog.open(logPath, std::ios::app);
     if (!gLog.is_open()) {
@@ -198,6 +210,11 @@ int main(int argc, char** argv) {
   if (gLog.is_open()) {
     title_run_log::SetProgramStart(gStartMicroseconds);
     title_run_log::SetSink(Log);
+    // How often each interface sound is played (a sound retriggered faster
+    // than it ends piles up in the mixer).
+    GetSoundManager().SetTriggerListener([](int32_t index) {
+      Log("sound-triggered " + std::to_string(index) + " " + std::to_string(GetTaskTickCount()));
+    });
   }
   int code = 1;
   InstallMuseumServices(MakeEventRecord);

@@ -10,6 +10,7 @@
 #include "engine/core/VFile.h"
 #include "engine/core/VFileSpec.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "platform/WindowMessage.h"
 #include "title/shell/TitleRunLog.h"
 
@@ -129,15 +130,37 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
   return true;
 }
 
+bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (!file.empty() && platform::IsSameExistingFile(path, file)) return true;
+  }
+  return false;
+}
+
 bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoint> pointer) {
   CloseFile();
   state_ = kIdle;
   path_ = path;
   records_ = 0;
-  VFileSpec spec(path.c_str());
+  if (IsOneOf(path, keptFiles_)) {
+    title_run_log::Write("demo-cannot-record " + path + " (one of the title's own files)");
+    return false;
+  }
+  // The recording is written beside its name and put in place when it ends,
+  // so that an older file of that name stays whole until then and none of
+  // its bytes outlive the new recording. A device or a pipe is written as
+  // it is.
+  const std::string target = platform::ReplacedFile(platform::ResolvePath(path));
+  std::string writePath = target;
+  if (!platform::IsSpecialFile(target)) {
+    if (!replacement_.Begin(target)) {
+      title_run_log::Write("demo-cannot-record " + path);
+      return false;
+    }
+    writePath = replacement_.TemporaryPath();
+  }
+  VFileSpec spec(writePath.c_str());
   spec.SetExists(true);
-  // Created when missing and never truncated: a longer old recording keeps
-  // its tail after the new end marker, where playback stops.
   file_ = std::make_unique<VFile>(spec, kUnknownFileType, kUnknownFileType);
   if (!file_->Open(VFileObject::kReadWrite)) {
     title_run_log::Write("demo-cannot-record " + path);
@@ -156,7 +179,15 @@ void DemoTourPlayer::StopRecording() {
     uint8_t marker[4];
     StoreLE32(marker, kEndMarker);
     const bool written = file_->Write(marker, 4) == 4;
-    const bool closed = file_->Close();
+    bool closed = file_->Close();
+    file_.reset();
+    if (!replacement_.TemporaryPath().empty()) {
+      if (written && closed) {
+        closed = replacement_.Commit(platform::FileReplacement::Sync::kData);
+      } else {
+        replacement_.Discard();
+      }
+    }
     title_run_log::Write((written && closed ? "demo-record-end " : "demo-record-failed ") + path_ + " " +
                          std::to_string(records_));
   }
@@ -292,9 +323,10 @@ void DemoTourPlayer::NextDemoFile() {
 }
 
 void DemoTourPlayer::CloseFile() {
-  if (!file_) return;
-  file_->Close();
+  if (file_) file_->Close();
   file_.reset();
+  // A recording not ended by StopRecording leaves the older file as it was.
+  replacement_.Discard();
 }
 
 void DemoTourPlayer::Replay(const VMouseEvent& event, uint16_t kind) {

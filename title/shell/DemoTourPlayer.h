@@ -30,9 +30,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/VEvent.h"
 #include "engine/core/VTask.h"
+#include "platform/FileReplacement.h"
 
 class MainWindow;
 class VFile;
@@ -88,8 +90,9 @@ class DemoTourPlayer : public VTask {
   // Plays the due record, at most one a step.
   bool Step(uint32_t pass) override;
 
-  // Recording into the file (created when missing, never truncated: a
-  // longer old file keeps its bytes after the new end marker). With a
+  // Recording into the file: written beside its name and put in place by
+  // StopRecording (an older file of that name stays whole until then, and
+  // is replaced whole); never over one of the kept files. With a
   // pointer the first record is a move to where the pointer stands now, so
   // that a playback keeps the time from the recording's start to the first
   // input. False, idle, when the file cannot be written.
@@ -102,6 +105,12 @@ class DemoTourPlayer : public VTask {
 
   // The path the dialogs stand for; empty: the dialogs are shown.
   void SetChosenPath(std::string path) { chosenPath_ = std::move(path); }
+  // Files a recording never replaces (the title's own archives), however
+  // the recording's name reaches them.
+  void SetKeptFiles(std::vector<std::string> files) { keptFiles_ = std::move(files); }
+  // Whether `path` reaches one of the existing files (the same file through
+  // links, another spelling or case of the path).
+  static bool IsOneOf(const std::string& path, const std::vector<std::string>& files);
   State GetState() const { return state_; }
   const std::string& GetNextFileName() const { return nextFileName_; }
   // Records written by the recording, played by the playback.
@@ -128,6 +137,8 @@ class DemoTourPlayer : public VTask {
 
   MainWindow* owner_;
   std::unique_ptr<VFile> file_;
+  platform::FileReplacement replacement_;  // the recording being written, until it ends
+  std::vector<std::string> keptFiles_;
   std::string path_;
   std::string nextFileName_;
   std::string chosenPath_;

@@ -170,6 +170,16 @@ void MuseumApplication::IdleStep() {
   }
   if (firstFrameReported_ || VDisplay::Get().GetPresentCount() == 0) return;
   firstFrameReported_ = true;
+  if (demoPlayer_) {
+    // A recording (from the command line or the keys) never replaces one of
+    // the title's archives, all open by now.
+    std::vector<std::string> archives;
+    for (ArchiveSlot slot :
+         {ArchiveSlot::kGui, ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
+      archives.push_back(GetMuseumArchives().GetPath(slot));
+    }
+    demoPlayer_->SetKeptFiles(std::move(archives));
+  }
   if (demoPlayer_ && demoStart_ == DemoTourStart::kRecord) {
     VPoint pointer;
     VWindow* window = GetMainWindow();

@@ -71,12 +71,14 @@ bool MuseumArchives::Open(ArchiveSlot slot, const std::string& path) {
   std::unique_ptr<MediaArchive>& archive = archives_[static_cast<size_t>(slot)];
   archive.reset();  // its destructor makes the engine's services forget it
   archive = std::make_unique<MediaArchive>();
+  paths_[static_cast<size_t>(slot)] = path;
   if (path.empty()) return false;
   return archive->OpenArchive(VFileSpec(path.c_str()), false);
 }
 
 void MuseumArchives::Clear() {
   for (std::unique_ptr<MediaArchive>& archive : archives_) archive.reset();
+  for (std::string& path : paths_) path.clear();
 }
 
 MuseumArchives& GetMuseumArchives() {

@@ -51,11 +51,14 @@ class MuseumArchives : public MediaArchiveRouter {
   // Deletes the slot's archive, makes a new one and opens the file (an empty
   // path opens nothing). True when it opened; the archive stays either way.
   bool Open(ArchiveSlot slot, const std::string& path);
+  // The path the slot's archive was last opened from ("" for none).
+  const std::string& GetPath(ArchiveSlot slot) const { return paths_[static_cast<size_t>(slot)]; }
   // Deletes every archive.
   void Clear();
 
  private:
   std::array<std::unique_ptr<MediaArchive>, 4> archives_;
+  std::array<std::string, 4> paths_;
 };
 
 // The process-wide archives, made on first use.

@@ -43,33 +43,38 @@ pic() { # ID FILE [keyed]
   fi
 }
 cd "$out/pic"
-# Every picture below is queued by convert (a function here) and all are
-# drawn in one ImageMagick run at the end (../lib/im-batch.sh), in the order
-# queued: the frames read 3000.bmp, written first.
+# Every picture below is queued (im_draw) and all are drawn in one
+# ImageMagick run at the end (../lib/im-batch.sh), in the order queued: the
+# frames read 3000.bmp, written first. A failure can only come from that run.
 source "$here/../lib/im-batch.sh"
-convert() { im_batch_last "$@"; }
 
 # --- the ring's backdrop: dusk over a wooden platform under the ring ---------
 # The dusk is black from the platform's foot down (y 172), where the two
 # animations stand: their frames, cut from this backdrop and brought onto
 # colour table 100, then keep the backdrop's pixels exactly (black is on the
-# table) and show no rectangle of dithered sky around them.
-convert -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
+# table) and show no rectangle of dithered sky around them. At the top left
+# a parchment name plate (12, 20 to 162, 60) is where the screen writes the
+# chosen place's title (21, 26) and its visit count (21, 42) in dark brown:
+# clear of the ring, whose nearest places reach up to y 40 from x 168 on.
+im_draw -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
+  -fill '#00000060' -draw "roundrectangle 14,22 164,62 4,4" \
+  -fill '#e8d9b5' -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 12,20 162,60 4,4" \
+  -fill none -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 15,23 159,57 3,3" -stroke none \
   -fill '#00000040' -draw "ellipse 210,128 168,44 0,360" \
   -fill '#4a321c' -draw "ellipse 210,122 160,40 0,360" \
   -fill none -stroke '#c8a050' -strokewidth 2 -draw "ellipse 210,122 160,40 0,360" \
   -stroke '#6e5020' -strokewidth 1 -draw "ellipse 210,122 132,30 0,360" \
   -stroke none -font "$SERIF" -pointsize 15 -gravity South \
   -fill '#00000080' -annotate +1+9 'Ansichten des Hauses' -fill '#e0c078' -annotate +0+10 'Ansichten des Hauses' \
-  -type truecolor BMP3:3000.bmp || fail "backdrop 3000"
+  -type truecolor BMP3:3000.bmp
 pic 3000 3000.bmp
 
 # --- default views: crops of the garden panorama, plain and lit --------------
 view() { # ID CROP
-  convert "$garden" -crop "$2" +repage -resize '76x60!' -bordercolor '#3a2814' -border 1 -resize '76x60!' \
-    -type truecolor "BMP3:$1.bmp" || fail "view $1 from $garden"
-  convert "$garden" -crop "$2" +repage -resize '72x56!' -modulate 118,115 \
-    -bordercolor '#f4d27a' -border 2 -type truecolor "BMP3:$(($1 + 1)).bmp" || fail "lit view $(($1 + 1))"
+  im_draw "$garden" -crop "$2" +repage -resize '76x60!' -bordercolor '#3a2814' -border 1 -resize '76x60!' \
+    -type truecolor "BMP3:$1.bmp"
+  im_draw "$garden" -crop "$2" +repage -resize '72x56!' -modulate 118,115 \
+    -bordercolor '#f4d27a' -border 2 -type truecolor "BMP3:$(($1 + 1)).bmp"
   pic "$1" "$1.bmp"
   pic "$(($1 + 1))" "$(($1 + 1)).bmp"
 }
@@ -78,8 +83,8 @@ view 3010 460x360+660+280  # the well and the trees
 
 # --- scroll buttons (20 x 16): brass arrows ----------------------------------
 arrow() { # ID POINTS FILL
-  convert -size 20x16 xc:"$KEY" +antialias -fill '#2a1a08' -draw "polygon $2" \
-    -fill "$3" -draw "translate 0,0 scale 1,1 polygon $2" -type truecolor "BMP3:$1.bmp" || fail "arrow $1"
+  im_draw -size 20x16 xc:"$KEY" +antialias -fill '#2a1a08' -draw "polygon $2" \
+    -fill "$3" -draw "translate 0,0 scale 1,1 polygon $2" -type truecolor "BMP3:$1.bmp"
   pic "$1" "$1.bmp" keyed
 }
 arrow 3040 "10,1 19,14 1,14" '#b88a30'
@@ -88,9 +93,9 @@ arrow 3043 "1,1 19,1 10,14" '#b88a30'
 arrow 3045 "1,1 19,1 10,14" '#ffe08a'
 
 # --- the detail panel (332 x 181): a ledger page in a brass frame ------------
-# The screen lays its controls over it (panel coordinates): the place's title
-# at 21, 26 and its count at 21, 42 under a brass medallion of the house at
-# the top right; the rule under them; the list of visited views (four rows
+# The screen lays its controls over it (panel coordinates): a brass
+# medallion of the house at the top right (the place's title and count stand
+# on the backdrop's name plate); a rule; the list of visited views (four rows
 # of 17 at 46, 71, 250 wide) on ruled ledger lines in a sunken box; its
 # scroll arrows at 26, 56 and 26, 146 at the ends of a groove; a flourish at
 # the foot. An entry without visited views still shows its ledger.
@@ -101,7 +106,7 @@ for xy in 10,10 321,10 10,170 321,170; do
   x=${xy%,*} y=${xy#*,}
   corners+=(-draw "polygon $x,$((y - 4)) $((x + 4)),$y $x,$((y + 4)) $((x - 4)),$y")
 done
-convert -size 332x181 xc:'#e8d9b5' +noise Uniform -attenuate 0.15 \
+im_draw -size 332x181 xc:'#e8d9b5' +noise Uniform -attenuate 0.15 \
   -fill '#dccb9f' -stroke '#b89a68' -strokewidth 1 -draw "rectangle 47,68 299,143" \
   -stroke '#f4e8c8' -draw "line 48,143 299,143" -draw "line 299,69 299,143" \
   -stroke '#c9b488' "${ledger[@]}" \
@@ -116,26 +121,30 @@ convert -size 332x181 xc:'#e8d9b5' +noise Uniform -attenuate 0.15 \
   -fill none -stroke '#8c6623' -strokewidth 4 -draw "rectangle 2,2 329,178" \
   -stroke '#f1d98e' -strokewidth 1 -draw "rectangle 5,5 326,175" \
   -fill '#c8a050' -stroke '#6e5020' "${corners[@]}" \
-  -type truecolor BMP3:3150.bmp || fail "panel 3150"
+  -type truecolor BMP3:3150.bmp
 pic 3150 3150.bmp
 
 # --- animations: frames drawn over the backdrop where they stand ------------
-: >jobs.txt
 for f in $(seq 0 20); do # the opening: a brass medallion with the house unfolds (170, 175)
   s=$((f * 100 / 20))
   rx=$((44 * s / 100)) ry=$((52 * s / 100))
-  echo "convert 3000.bmp -crop 99x114+170+175 +repage -fill '#2a1a08' -draw 'ellipse 49,57 $((rx + 2)),$((ry + 2)) 0,360' -fill '#c8a050' -draw 'ellipse 49,57 $rx,$ry 0,360' -fill '#4a321c' -draw 'translate 49,57 scale $s,$s scale 0.01,0.01 polygon -22,2 0,-18 22,2 16,2 16,22 -16,22 -16,2' -fill '#f1d98e' -draw 'translate 49,57 scale $s,$s scale 0.01,0.01 rectangle -4,10 4,22' -type truecolor BMP3:$((3050 + f)).bmp" >>jobs.txt
+  im_draw 3000.bmp -crop 99x114+170+175 +repage -fill '#2a1a08' -draw "ellipse 49,57 $((rx + 2)),$((ry + 2)) 0,360" \
+    -fill '#c8a050' -draw "ellipse 49,57 $rx,$ry 0,360" \
+    -fill '#4a321c' -draw "translate 49,57 scale $s,$s scale 0.01,0.01 polygon -22,2 0,-18 22,2 16,2 16,22 -16,22 -16,2" \
+    -fill '#f1d98e' -draw "translate 49,57 scale $s,$s scale 0.01,0.01 rectangle -4,10 4,22" \
+    -type truecolor "BMP3:$((3050 + f)).bmp"
   pic $((3050 + f)) $((3050 + f)).bmp
 done
 for f in $(seq 0 25); do # the details: paper unrolling from the middle (92, 173)
   h=$((2 + 141 * f / 25))
   top=$((71 - h / 2))
-  echo "convert 3000.bmp -crop 225x143+92+173 +repage -fill '#8c6623' -draw 'rectangle 0,$top 224,$((top + h))' -fill '#e8d9b5' -draw 'rectangle 3,$((top + 2)) 221,$((top + h - 2))' -fill '#6e5020' -draw 'rectangle 0,$((top - 3)) 224,$top' -draw 'rectangle 0,$((top + h)) 224,$((top + h + 3))' -type truecolor BMP3:$((3100 + f)).bmp" >>jobs.txt
+  im_draw 3000.bmp -crop 225x143+92+173 +repage -fill '#8c6623' -draw "rectangle 0,$top 224,$((top + h))" \
+    -fill '#e8d9b5' -draw "rectangle 3,$((top + 2)) 221,$((top + h - 2))" \
+    -fill '#6e5020' -draw "rectangle 0,$((top - 3)) 224,$top" -draw "rectangle 0,$((top + h)) 224,$((top + h + 3))" \
+    -type truecolor "BMP3:$((3100 + f)).bmp"
   pic $((3100 + f)) $((3100 + f)).bmp
 done
-while IFS= read -r job; do eval "$job"; done <jobs.txt
-im_batch_run "the carousel's pictures" || fail "the pictures (animation frames: commands in $out/pic/jobs.txt)"
-rm -f jobs.txt
+im_batch_run "the carousel's pictures" || fail "ImageMagick could not draw the carousel's pictures"
 # The title reads the animations' frames at 8 bits: they are stored as 8-bit
 # pictures on its colour table 100 (the strip stage's palette.py), in one
 # Python run.

@@ -18,7 +18,7 @@ out="$(cd "$out" && pwd)"
 [ -x "$tool" ] || { echo "fonts: ostrevan-tool not found at $tool" >&2; exit 1; }
 tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
 
-# index face size style (style 1 = bold)
+# index face size style (style 1 = bold, 2 = italic, 3 = both)
 fonts=(
   "0 DejaVu_Sans 10 0"    # small print
   "1 DejaVu_Sans 12 0"    # plain text
@@ -27,7 +27,10 @@ fonts=(
   "4 DejaVu_Sans 11 0"    # the strip's link text and the storyline's date
                           # readout; one blank column right of each glyph
   "5 DejaVu_Serif 11 0"   # list rows, room overlay texts
-  "6 DejaVu_Serif 12 1"   # headings ("<kopje>"), companion lists
+  "6 DejaVu_Serif 12 3"   # headings ("<kopje>"), companion lists: bold
+                          # italic, so that the list's items rolling through
+                          # the hover bar, centred and faint, read as a
+                          # reflection in it, set apart from the upright rows
   "7 Liberation_Serif 12 0" # closing panel text, chosen titles, the storyline's
                             # dates and date readout: narrow digits, so that "1942," fits the 30
                             # pixels of a band's year and "14." its 17 of the day

@@ -2,12 +2,12 @@
 # a process start costs more than drawing a button. Sourced by the stages'
 # scripts (content/disc/lib is part of every stage's hash).
 #
-#   im_batch OUT ARGS...   queues one picture: the ImageMagick arguments that
-#                          make it from nothing (as for `convert ARGS OUT`)
-#   im_batch_last ARGS... OUT   the same, the output last as on a convert
-#                          command line (a stage may define convert() as this)
+#   im_draw ARGS... OUT    queues one picture: the arguments as on a
+#                          `convert ARGS... OUT` command line. Nothing is
+#                          drawn yet, so nothing can fail here.
 #   im_batch_run WHAT      draws every queued picture in one process (WHAT
-#                          names them in the error message); fails if one fails
+#                          names them in the error message) and fails when
+#                          any of them fails: the one place to check.
 #
 # Each picture is drawn in its own parentheses, and -respect-parentheses gives
 # each the settings it would have had in a process of its own (fill, stroke,
@@ -17,20 +17,15 @@
 # in the next) draws otherwise here than alone, so queue only commands that
 # set what each group uses (the tour's, carousel's, panel's, strip's and
 # storyline's pictures come out byte for byte as from separate runs). The
-# program is "${im[@]}" when the caller has set im (magick or convert), else
-# convert.
+# pictures are drawn in the order queued: one may read a file that an
+# earlier one wrote. The program is "${im[@]}" when the caller has set im
+# (magick or convert), else convert.
 im_batch_args=()
 im_batch_count=0
 
-im_batch() { # OUT ARGS...
-  local out="$1"
-  shift
-  im_batch_args+=(\( "$@" -write "$out" +delete \))
+im_draw() { # ARGS... OUT
+  im_batch_args+=(\( "${@:1:$#-1}" -write "${@: -1}" +delete \))
   im_batch_count=$((im_batch_count + 1))
-}
-
-im_batch_last() { # ARGS... OUT
-  im_batch "${@: -1}" "${@:1:$#-1}"
 }
 
 im_batch_run() { # WHAT
@@ -38,13 +33,8 @@ im_batch_run() { # WHAT
   [ -n "${im[*]:-}" ] && program=("${im[@]}")
   [ "$im_batch_count" -gt 0 ] || return 0
   # null: is a placeholder image: the pictures are written by -write, and the
-  # command's own output (null:) writes nothing. The run makes and frees one
-  # picture after another: the C library is told to keep the freed memory
-  # for the next one (blocks up to 32 MiB from its heap, which it does not
-  # give back while less than 256 MiB are free) instead of handing it back to
-  # the system and having it cleared afresh, page by page, for the next.
-  if ! MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 \
-    command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
+  # command's own output (null:) writes nothing.
+  if ! command "${program[@]}" -respect-parentheses null: "${im_batch_args[@]}" null:; then
     echo "ImageMagick failed drawing ${1:-pictures} ($im_batch_count pictures in one run)" >&2
     return 1
   fi

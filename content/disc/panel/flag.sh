@@ -50,5 +50,6 @@ else
          -draw "${polygons[2]}")
 fi
 args=(-size "${width}x${height}" xc:'#ff00ff' +antialias "${draw[@]}")
-# Sourced where im_batch is defined (../lib/im-batch.sh), the frame is queued.
-if declare -F im_batch >/dev/null; then im_batch BMP3:"$out" "${args[@]}"; else convert "${args[@]}" BMP3:"$out"; fi
+# Sourced where im_draw is defined (../lib/im-batch.sh): the frame is queued,
+# and im_batch_run draws it.
+im_draw "${args[@]}" BMP3:"$out"

@@ -3,8 +3,8 @@
 # lit one (lit.png) let through each window as far as its level says.
 # Usage (in the folder of base.png and lit.png): frame.sh OUT LEVEL*8 [FADE]
 #   LEVEL 0..100 per window of windows.txt, FADE 0..100 towards black.
-# Sourced where im_batch is defined (../lib/im-batch.sh), it queues the frame
-# instead of drawing it.
+# Sourced where im_draw is defined (../lib/im-batch.sh): it queues the frame,
+# which im_batch_run draws.
 set -euo pipefail
 # (The folder without a subshell: the frame is one of many.)
 here=.
@@ -18,4 +18,4 @@ done < "$here/windows.txt"
 fade=${1:-0}
 args=(base.png lit.png \( -size 320x240 xc:black "${draw[@]}" -blur 0x3 \) -composite
   -fill black -colorize "$fade%" -quality 85 -sampling-factor 2x2)
-if declare -F im_batch >/dev/null; then im_batch "$outfile" "${args[@]}"; else convert "${args[@]}" "$outfile"; fi
+im_draw "${args[@]}" "$outfile"

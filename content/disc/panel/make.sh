@@ -123,18 +123,8 @@ echo "source $here/flag.sh still-nl.bmp nl 32 90 5 8 0" >> "$jobs"
 echo "source $here/flag.sh still-en.bmp en 32 90 5 8 0" >> "$jobs"
 # The jobs in one share per core (every n-th line), each share queued by
 # sourcing frame.sh and flag.sh and drawn in one ImageMagick run.
-shares=$(nproc 2>/dev/null || echo 2)
-pids=()
-for ((share = 0; share < shares; share++)); do
-  awk -v n="$shares" -v i="$share" '(NR - 1) % n == i' "$jobs" | bash -c '
-    source "$1/../lib/im-batch.sh"
-    while IFS= read -r job; do eval "$job"; done
-    im_batch_run "frames of the closing and language panels"' _ "$here" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do
-  wait "$pid" || { echo "$stage: drawing the frames failed" >&2; exit 1; }
-done
+source "$here/../lib/job-shares.sh"
+run_job_shares "$stage" "$jobs" "$here/../lib/im-batch.sh" 'im_batch_run "frames of the closing and language panels"' || exit 1
 # The language panel's backdrop (314 x 262, at 163, 79 of the screen): a
 # panelled board in a brass frame with the question in both languages and
 # the two flags at rest in a lighter niche, where the waving ones appear.

@@ -65,7 +65,13 @@ tone 609 0.050 sine 1397 -- fade q 0.004 0.050 0.040 gain -n "$level"           
 tone 610 0.250 sine 900-400 -- fade h 0.01 0.250 0.15 gain -n "$level"               # panel closes
 tone 616 0.020 whitenoise -- gain -6 bandpass 2200 0.7q fade q 0 0.020 0.018 gain -n "$level"  # house turns a step
 tone 617 0.080 sine 1047 -- fade q 0.005 0.080 0.06 gain -n "$level"                # region over
-tone 618 0.350 pinknoise -- gain -6 bandpass 1500 1q fade q 0.12 0.350 0.2 gain -n "$level" # timeline sweeps
+# The storyline's travel tick: played on a new channel at every travel step
+# that passes 250 hours, which at the fastest travel is every millisecond.
+# The mixer starts each new channel at the start of its next block (1024
+# frames, 46 ms), so up to 47 copies begin together and add sample for
+# sample: the tick is over within one block and peaks at -39 dBFS, 47 of them
+# with two other interface sounds 47 x 0.012 + 2 x 0.16 = 0.88.
+tone 618 0.012 pinknoise -- highpass 800 bandpass 2200 1q fade q 0.0005 0.012 0.011 gain -n -39 # travel tick
 tone 619 0.060 sine 1175 -- fade q 0.004 0.060 0.05 gain -n "$level"                 # card reached
 tone 621 0.090 pinknoise -- highpass 200 lowpass 2000 fade q 0.001 0.090 0.085 gain -n -22  # a soft footstep, as loud as the steps in the rooms: door walks, timeline at its end
 tone 622 0.280 brownnoise -- gain -6 highpass 600 lowpass 4000 fade q 0.05 0.280 0.2 gain -n "$level"  # page turns

@@ -12,7 +12,6 @@
 set -euo pipefail
 if command -v magick >/dev/null 2>&1; then im=(magick); else im=(convert); fi
 source "${BASH_SOURCE[0]%/*}/../lib/im-batch.sh"
-im_draw() { im_batch_last "$@"; } # ARGS... OUT, as for convert
 FONT_SERIF_BOLD=DejaVu-Serif-Bold
 INK='#3a2412'
 SHINE='#fbefc0'

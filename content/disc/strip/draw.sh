@@ -11,7 +11,6 @@
 set -euo pipefail
 if command -v magick >/dev/null 2>&1; then im=(magick); else im=(convert); fi
 source "${BASH_SOURCE[0]%/*}/../lib/im-batch.sh"
-im_draw() { im_batch_last "$@"; } # ARGS... OUT, as for convert
 FONT_SERIF_BOLD=DejaVu-Serif-Bold
 FONT_SERIF=DejaVu-Serif
 INK='#3a2412'
@@ -34,14 +33,14 @@ wood() {
     +level-colors '#2b190c','#7a5230' -alpha off -type truecolor "BMP3:$REPLY"
 }
 
-# brass_fill STATE: the gradient of a brass face in a state.
+# brass_fill STATE: the gradient of a brass face in a state, into REPLY.
 brass_fill() {
   case "$1" in
-    normal) echo 'gradient:#f1d98e-#8c6623' ;;
-    hover) echo 'gradient:#fff3c2-#b8913c' ;;
-    pressed) echo 'gradient:#7d5b1f-#d9b866' ;;
-    disabled) echo 'gradient:#b9b2a3-#77705f' ;;
-    dark) echo 'gradient:#6a4a1c-#3a260c' ;;
+    normal) REPLY='gradient:#f1d98e-#8c6623' ;;
+    hover) REPLY='gradient:#fff3c2-#b8913c' ;;
+    pressed) REPLY='gradient:#7d5b1f-#d9b866' ;;
+    disabled) REPLY='gradient:#b9b2a3-#77705f' ;;
+    dark) REPLY='gradient:#6a4a1c-#3a260c' ;;
   esac
 }
 
@@ -54,7 +53,7 @@ button() {
     pressed) dx=1 ;;
     disabled) ink='#6d675c'; shine='#cfc9bb' ;;
   esac
-  brass_fill_reply "$state"
+  brass_fill "$state"
   im_draw -size "${w}x${h}" xc:"$KEY" \
     \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke '#ffffff80' -draw "roundrectangle 1,1 $((w - 2)),$((h - 2)) $r,$r" \
@@ -86,13 +85,13 @@ bar() {
     -composite -alpha off -type truecolor "BMP3:$1"
 }
 
-# Icons of the round bosses of the module selector, around (0, 0).
+# Icons of the round bosses of the module selector, around (0, 0), into REPLY.
 boss_icon() {
   case "$1" in
-    1) echo "polygon -8,-5 -1,-3 -1,6 -8,4 polygon 1,-3 8,-5 8,4 1,6" ;;                          # Themen: a book
-    2) echo "circle -4,-4 -4,-1 circle 4,-4 4,-1 ellipse -4,6 5,5 180,360 ellipse 4,6 5,5 180,360" ;; # Menschen
-    3) echo "polygon -5,-7 5,-7 1,0 5,7 -5,7 -1,0 rectangle -7,-9 7,-8 rectangle -7,8 7,9" ;;  # Geschichte: hourglass
-    4) echo "circle -4,0 -4,4 rectangle 0,-1 9,1 rectangle 5,1 6,5 rectangle 8,1 9,4" ;;              # Räume: a key
+    1) REPLY="polygon -8,-5 -1,-3 -1,6 -8,4 polygon 1,-3 8,-5 8,4 1,6" ;;                          # Themen: a book
+    2) REPLY="circle -4,-4 -4,-1 circle 4,-4 4,-1 ellipse -4,6 5,5 180,360 ellipse 4,6 5,5 180,360" ;; # Menschen
+    3) REPLY="polygon -5,-7 5,-7 1,0 5,7 -5,7 -1,0 rectangle -7,-9 7,-8 rectangle -7,8 7,9" ;;  # Geschichte: hourglass
+    4) REPLY="circle -4,0 -4,4 rectangle 0,-1 9,1 rectangle 5,1 6,5 rectangle 8,1 9,4" ;;              # Räume: a key
   esac
 }
 BOSS_X=(0 18 54 18 54)
@@ -110,17 +109,6 @@ mix() {
     out+=$part
   done
   REPLY=$out
-}
-
-# brass_fill and boss_icon into REPLY, each answer worked out once a shell.
-declare -A brass_fills=() boss_icons=()
-brass_fill_reply() {
-  [ -n "${brass_fills[$1]:-}" ] || brass_fills[$1]=$(brass_fill "$1")
-  REPLY=${brass_fills[$1]}
-}
-boss_icon_reply() {
-  [ -n "${boss_icons[$1]:-}" ] || boss_icons[$1]=$(boss_icon "$1")
-  REPLY=${boss_icons[$1]}
 }
 
 # selector_face OUT LIT1 LIT2 LIT3 LIT4 CHOSEN GREY: the module selector, a
@@ -145,7 +133,7 @@ selector_face() {
     if [ "$chosen" = "$r" ]; then
       draw+=(-fill none -stroke '#8e1a10' -strokewidth 2 -draw "circle $cx,$cy $cx,$((cy + 13))" -stroke none)
     fi
-    boss_icon_reply "$r"
+    boss_icon "$r"
     draw+=(-fill "$SHINE" -draw "translate $((cx + 1)),$((cy + 1)) $REPLY"
            -fill "$INK" -draw "translate $cx,$cy $REPLY")
   done
@@ -266,7 +254,7 @@ pushbutton() {
     pressed) light='#5a3c10'; shade='#f4e2a8'; dx=1 ;;
     disabled) ink='#6d675c'; shine='#cfc9bb'; light='#e4ded0'; shade='#6d675c' ;;
   esac
-  brass_fill_reply "$state"
+  brass_fill "$state"
   im_draw -size "${w}x${h}" xc:"$KEY" \
     \( -size "${w}x${h}" "$REPLY" \
        -fill none -stroke "$light" -draw "line 2,1 $((w - 3)),1" -draw "line 1,2 1,$((h - 3))" \

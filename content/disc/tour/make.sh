@@ -202,11 +202,11 @@ view=0
 while read -r code room yaw pitch; do
   x=${card_x[view]:?"no card position for view $code"}
   view=$((view + 1))
-  im_batch "BMP3:$out/pano/$code-card.bmp" "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
-    -type truecolor
-  im_batch "BMP3:$out/pano/$code-card-lit.bmp" "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
+  im_draw "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
+    -type truecolor "BMP3:$out/pano/$code-card.bmp"
+  im_draw "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
     -fill none -stroke '#e8c060' -strokewidth 2 -draw 'rectangle 1,1 74,58' \
-    -type truecolor
+    -type truecolor "BMP3:$out/pano/$code-card-lit.bmp"
 done <"$out/views.txt"
 
 # Direction indicator (198): 24 x 24, frames 0..8 arrows in the look
@@ -234,16 +234,16 @@ for frame in {0..10}; do
     points=${arrow_points[frame]:?"no arrow for frame $frame"}
     draw=(-fill '#f0e0b0' -stroke '#402010' -draw "polygon $points")
   fi
-  im_batch "BMP3:$file" -size 24x24 xc:magenta +antialias "${draw[@]}" -type truecolor
+  im_draw -size 24x24 xc:magenta +antialias "${draw[@]}" -type truecolor "BMP3:$file"
 done
 
 # New-item animation (400): a label that flashes "Neu!" over ten frames.
 for frame in {0..9}; do
   glow=$((40 + frame * 6))
   printf -v file '%s/gui/new%03d.bmp' "$out" "$frame"
-  im_batch "BMP3:$file" -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
+  im_draw -size 99x40 xc:magenta +antialias -fill "rgb($((150 + glow)),$((110 + glow)),40)" -stroke '#402010' \
     -draw 'roundrectangle 2,2 96,37 8,8' -fill '#402010' -stroke none -font DejaVu-Sans-Bold -pointsize 20 \
-    -gravity center -annotate +0+0 'Neu!' -type truecolor
+    -gravity center -annotate +0+0 'Neu!' -type truecolor "BMP3:$file"
 done
 im_batch_run "the cards, the direction indicator and the new-item label" ||
   fail "ImageMagick could not draw the cards, the direction indicator or the new-item label (the label needs fonts-dejavu-core)"

@@ -30,7 +30,7 @@ source "$here/../lib/im-batch.sh"
 pic() { # id file [key: magenta|black|none] -- ImageMagick arguments
   local id="$1" file="$2" key="$3"
   shift 4
-  im_batch "BMP3:$dir/$file.bmp" "$@" -type truecolor
+  im_draw "$@" -type truecolor "BMP3:$dir/$file.bmp"
   case "$key" in
     magenta) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 $KEY" ;;
     black) echo "$id 10 \"tour/overlay/$file.bmp\" 2 0 0 2 0 0 0" ;;
@@ -70,23 +70,29 @@ scroll_bar() { # TRACK LENGTH UP NAME UPNAME DOWNNAME
   done
 }
 
-# A button in three states (normal P+1, pressed P+2, under the pointer P+3),
-# standing on BG.
+# A sign of the plan's legend in three states (P+1 at rest, P+2 while the
+# button is held, P+3 under the pointer), standing on BG: a round seal with
+# its letter, not a push button. Pointing at it explains it in the text
+# column; a click does nothing, so held it looks as at rest.
 button3() { # base name width height label BG
-  local base="$1" name="$2" w="$3" h="$4" label="$5" bg="$6" k fill
+  local base="$1" name="$2" w="$3" h="$4" label="$5" bg="$6" k fill ring
   for k in 1 2 3; do
-    case $k in 1) fill="$PAPER" ;; 2) fill='#c8b078' ;; 3) fill='#fff4d0' ;; esac
-    keyed $((base + k)) "$name$k" "$bg" -- -size "${w}x$h" xc:none -fill "$fill" -stroke "$INK" \
-      -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 4,4" -fill "$INK" -stroke none -font DejaVu-Sans-Bold \
-      -pointsize 10 -gravity center -annotate +0+0 "$label"
+    case $k in 3) fill='#fff4d0' ring='#8e2e21' ;; *) fill="$BOX" ring="$INK" ;; esac
+    keyed $((base + k)) "$name$k" "$bg" -- -size "${w}x$h" xc:none -fill "$fill" -stroke "$ring" \
+      -draw "ellipse $(((w - 1) / 2)),$(((h - 1) / 2)) $(((w - 2) / 2)),$(((h - 2) / 2)) 0,360" \
+      -fill "$ring" -stroke none -font DejaVu-Serif-Bold -pointsize $((h > 18 ? 11 : 9)) -gravity center \
+      -annotate +0+0 "$label"
   done
 }
 
 echo "// Room overlay pictures" >>"$build"
 # The header band (y 0-22) is dark: the room's name and the label lie on it in
 # light grey.
+# The close button (at 512, 2) is the overlay's one way out: "Schließen"
+# stands beside it on the band.
 pic 3301 room-background none -- -size 528x355 xc:"$PAPER" -fill none -stroke "$INK" -strokewidth 2 \
-  -draw 'rectangle 3,3 524,351' -draw 'line 200,40 200,340' -fill "$INK" -stroke none -draw 'rectangle 0,0 527,22'
+  -draw 'rectangle 3,3 524,351' -draw 'line 200,40 200,340' -fill "$INK" -stroke none -draw 'rectangle 0,0 527,22' \
+  -fill '#dcdcdc' -font DejaVu-Sans -pointsize 11 -draw "text 450,15 'Schließen'"
 # The plan: both floors of the house, each named above it (plan-floors.txt:
 # left, baseline, name), the rooms named in their boxes (plan.txt: box, label
 # baseline, name; the label 4 pixels in from the box's left edge).
@@ -107,8 +113,10 @@ for k in 0 1 2; do
   keyed $((3700 + k)) "rooms$k" "$INK" -- -size 80x18 xc:none -fill "$fill" -stroke "$INK" \
     -draw 'roundrectangle 0,0 79,17 4,4' -fill "$INK" -stroke none -font DejaVu-Sans-Bold -pointsize 10 \
     -gravity center -annotate +0+0 'Räume'
-  keyed $((3800 + k)) "close$k" "$INK" -- -size 14x14 xc:none -fill "$fill" -stroke "$INK" \
-    -draw 'rectangle 0,0 13,13' -draw 'line 3,3 10,10' -draw 'line 10,3 3,10'
+  case $k in 2) cross='#8e2e21' ;; *) cross="$INK" ;; esac
+  keyed $((3800 + k)) "close$k" "$INK" -- -size 16x18 xc:none -fill "$fill" -stroke '#dcdcdc' \
+    -draw 'roundrectangle 0,0 15,17 3,3' -fill none -stroke "$cross" -strokewidth 2 \
+    -draw 'line 4,5 11,12' -draw 'line 11,5 4,12'
 done
 # Floor buttons: down 3310-3313, up 3320-3323 (normal, pressed, over, disabled),
 # 7 pixels wide: the overlay places them side by side at x 211 and 218. The
@@ -130,7 +138,7 @@ pic 3510 rooms-list-end none -- -size 189x6 xc:'#f6efd8' -fill none -stroke "$IN
 
 # Navigation buttons of the room records, by picture base.
 button3 3330 nav-bubble 22 22 "O" "$PAPER"
-button3 3340 nav-exit 22 22 "X" "$PAPER"
+button3 3340 nav-exit 22 22 "H" "$PAPER"
 button3 3350 nav-help 22 22 "?" "$PAPER"
 button3 3360 nav-arrow 22 22 ">" "$PAPER"
 button3 3390 nav-word 22 22 "W" "$PAPER"

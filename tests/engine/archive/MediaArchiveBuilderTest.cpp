@@ -80,6 +80,8 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
   WriteFile("a.txt", "text");
   WriteFile("NL/readme.txt", "x");
   WriteFile("short.mf", "0123456789");
+  WriteFile("s1.txt", "1");
+  WriteFile("s2.txt", "2");
   // A header that promises 100 bytes in front of only 3.
   WriteFile("big.mf", std::string("\x05\x00TEXTbignameX\x16\x00\x00\x00\x64\x00\x00\x00", 22) + "abc");
   std::string options;
@@ -108,6 +110,23 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
        "Build aborted: conversion code 60 (sound conversion) is not available in this build of the tool"},
       {"short .mf", "5 0 \"short.mf\"\r\n", "Build aborted: Couldn't read file \"" + Path("short.mf") + "\""},
       {".mf promising more", "5 0 \"big.mf\"\r\n", "Build aborted: Couldn't read file \"" + Path("big.mf") + "\""},
+      // An id is 16 bits: a larger one (once stored as its low 16 bits) is
+      // refused with its line.
+      {"id past 16 bits", "70000 40 \"a.txt\"\r\n",
+       "Build aborted: line 1: id 70000 is outside the ids an archive can hold (0 to 65535) "
+       "(\"70000 40 \"\"a.txt\"\"\")"},
+      {"id past 16 bits, behind comments", "// ids\r\n\r\n/* a\r\nb */\r\n5 40 \"a.txt\"\r\n65536 -20 \"x\"\r\n",
+       "Build aborted: line 6: id 65536 is outside the ids an archive can hold (0 to 65535) "
+       "(\"65536 -20 \"\"x\"\"\")"},
+      {"id that wraps to 0 in 32 bits", "4294967296 40 \"a.txt\"\r\n",
+       "Build aborted: line 1: id 4294967296 is outside the ids an archive can hold (0 to 65535) "
+       "(\"4294967296 40 \"\"a.txt\"\"\")"},
+      {"negative id past 16 bits", "-70000 40 \"a.txt\"\r\n",
+       "Build aborted: line 1: id 70000 is outside the ids an archive can hold (0 to 65535) "
+       "(\"-70000 40 \"\"a.txt\"\"\")"},
+      {"numbered sequence running past 16 bits", "-65535 40 \"s1.txt\"\r\n",
+       "Build aborted: line 1: id 65536 is outside the ids an archive can hold (0 to 65535) "
+       "(\"-65535 40 \"\"s1.txt\"\"\")"},
   };
   for (const Row& row : rows) {
     Built b = RunBuild(row.script);
@@ -115,6 +134,11 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
     EXPECT_EQ(LastLine(b.log), row.lastLine) << row.what << "\n" << b.log;
     // Nothing was counted into the archive: its header (when written) says 0.
     EXPECT_LE(HeaderCount(), 0) << row.what;
+  }
+  // The largest ids still build.
+  for (const char* script : {"65535 40 \"a.txt\"\r\n", "0000065535 40 \"a.txt\"\r\n", "-65534 40 \"s1.txt\"\r\n"}) {
+    Built b = RunBuild(script);
+    EXPECT_TRUE(b.ok) << script << "\n" << b.log;
   }
 }
 

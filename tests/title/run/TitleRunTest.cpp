@@ -497,6 +497,9 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
                                kStorylineReadout.bottom),
             20L * 10 * 3)
       << "travel forward from where the view opened moves the date";
+  // Each 250 hours of travel plays the travel tick, which the run log names
+  // (measure-mix.sh --travel counts them there).
+  EXPECT_GT(CountOf(title_->Log(), "sound-triggered 35 "), 0) << "the travel ticks";
   ASSERT_TRUE(title_->MoveTo(kStorylineBackArrow.x, kStorylineBackArrow.y));
   const Shot earlier = TakeAfter(5000, "41-earlier");
   // The dates of the first and the last band.

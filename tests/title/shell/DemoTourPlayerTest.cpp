@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -92,6 +94,14 @@ class DemoTourPlayerTest : public testsupport::TempDirTest {
   void TearDown() override {
     platform::SetClockSource(previousClock_);
     EXPECT_EQ(chdir(previousFolder_.c_str()), 0);
+  }
+
+  // The names in the test's folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // Steps the player every millisecond for `ms` milliseconds.
@@ -301,25 +311,59 @@ TEST_F(DemoTourPlayerTest, PlaybackNeverWritesOrCreates) {
   EXPECT_EQ(after.st_mode & 0777, 0444u);
 }
 
-// Recording over a longer file writes from its start; the old bytes stay
-// after the new end marker, and playback stops at the marker.
-TEST_F(DemoTourPlayerTest, RecordingOverALongerFileKeepsItsTailBehindTheMarker) {
+// A recording is written beside its name and put in place when it ends: an
+// older, longer tour stays whole while the new one is recorded and leaves
+// no byte behind it; a link stays and names the new recording; nothing is
+// left beside it.
+TEST_F(DemoTourPlayerTest, RecordingReplacesAnOlderFileWhole) {
   const std::string path = Path("tour.mse");
   const std::string old = Record(1, kMsgMouseMove, 1, 1, 0, 0) + Record(2, kMsgMouseMove, 2, 2, 0, 0) +
                           Record(3, kMsgMouseMove, 3, 3, 0, 0) + kEnd;
   testsupport::WriteBytes(path, old);
-  TestPlayer player;
-  ASSERT_TRUE(player.StartRecording(path));
-  player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
-  player.StopRecording();
-  const std::string now = testsupport::ReadBytes(path);
-  ASSERT_EQ(now.size(), old.size());
-  EXPECT_EQ(now.substr(20, 4), kEnd);
-  EXPECT_EQ(now.substr(24), old.substr(24));
-  ASSERT_TRUE(player.StartPlayback(path));
-  Run(player, 20);
-  ASSERT_EQ(player.played.size(), 1u);
-  EXPECT_EQ(player.played[0].x, 7);
+  ASSERT_EQ(symlink(path.c_str(), Path("link.mse").c_str()), 0);
+  for (const std::string& name : {path, Path("link.mse")}) {
+    SCOPED_TRACE(name);
+    testsupport::WriteBytes(path, old);
+    TestPlayer player;
+    ASSERT_TRUE(player.StartRecording(name));
+    player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+    EXPECT_EQ(testsupport::ReadBytes(path), old);
+    player.StopRecording();
+    const std::string now = testsupport::ReadBytes(path);
+    ASSERT_EQ(now.size(), 24u);
+    EXPECT_EQ(now.substr(20, 4), kEnd);
+    struct stat info {};
+    ASSERT_EQ(lstat(Path("link.mse").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.mse", "tour.mse"}));
+    ASSERT_TRUE(player.StartPlayback(path));
+    Run(player, 20);
+    ASSERT_EQ(player.played.size(), 1u);
+    EXPECT_EQ(player.played[0].x, 7);
+  }
+}
+
+// A recording never replaces one of the files it is told to keep (the
+// title's archives), however its name reaches them: another spelling, the
+// letters' case, a link. The kept file keeps every byte.
+TEST_F(DemoTourPlayerTest, NeverRecordsOverAKeptFile) {
+  ASSERT_EQ(mkdir(Path("Media").c_str(), 0755), 0);
+  const std::string archive = Path("Media/QV_GUI.msf");
+  const std::string bytes = std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "an archive";
+  testsupport::WriteBytes(archive, bytes);
+  ASSERT_EQ(symlink(archive.c_str(), Path("link.mse").c_str()), 0);
+  for (const std::string& name :
+       {archive, Path("Media/./QV_GUI.msf"), Path("media/qv_gui.MSF"), Path("link.mse")}) {
+    SCOPED_TRACE(name);
+    TestPlayer player;
+    player.SetKeptFiles({"", archive});
+    EXPECT_FALSE(player.StartRecording(name));
+    EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
+    player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+    player.StopRecording();
+    EXPECT_EQ(testsupport::ReadBytes(archive), bytes);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Media", "link.mse"}));
 }
 
 // A recording that the program's end cuts short still gets its end marker.

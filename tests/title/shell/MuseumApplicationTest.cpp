@@ -176,6 +176,17 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   }
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
+  // A recording is never made over the program's archive, however it is
+  // named: refused before the program starts, the archive untouched.
+  std::filesystem::create_directories(Path("Media"));
+  const std::string archive = std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "the program archive";
+  testsupport::WriteBytes(Path("Media/QV_GUI.msf"), archive);
+  for (const char* name : {"Media/QV_GUI.msf", "./media/qv_gui.MSF"}) {
+    const std::string out = RunProgram(Path(""), "", std::string("--record-demo ") + name, code);
+    EXPECT_EQ(code, 1) << name << "\n" << out;
+    EXPECT_NE(out.find("is the program's archive"), std::string::npos) << name << "\n" << out;
+    EXPECT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), archive);
+  }
 }
 
 // In the test process itself: the DirectX stand-in's failure shows the error
