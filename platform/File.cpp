@@ -11,22 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (y == 0) return false;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return b[i] == 0;
-}
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -40,7 +29,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   if (d == nullptr) return std::string();
   std::vector<std::string> matches;
   while (struct dirent* e = ::readdir(d)) {
-    if (EqualsNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
+    if (SameNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (matches.empty()) return std::string();

@@ -8,8 +8,8 @@
 namespace platform {
 namespace {
 
-std::mutex gMutex;
-MessageBoxCapture gCapture;
+std::mutex gCaptureMutex;
+MessageBoxCapture gBoxCapture;
 MessageBoxScreen* gScreen = nullptr;
 
 void WriteToConsole(const std::string& title, const std::string& text) {
@@ -21,14 +21,14 @@ void WriteToConsole(const std::string& title, const std::string& text) {
 }  // namespace
 
 MessageBoxCapture SetMessageBoxCapture(MessageBoxCapture capture) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  MessageBoxCapture previous = std::move(gCapture);
-  gCapture = std::move(capture);
+  std::lock_guard<std::mutex> lock(gCaptureMutex);
+  MessageBoxCapture previous = std::move(gBoxCapture);
+  gBoxCapture = std::move(capture);
   return previous;
 }
 
 MessageBoxScreen* SetMessageBoxScreen(MessageBoxScreen* screen) {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gCaptureMutex);
   MessageBoxScreen* previous = gScreen;
   gScreen = screen;
   return previous;
@@ -50,8 +50,8 @@ int32_t Show(const std::string& title, const std::string& text, MessageBoxIcon i
   MessageBoxCapture capture;
   MessageBoxScreen* screen = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
-    capture = gCapture;
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
+    capture = gBoxCapture;
     screen = gScreen;
   }
   if (capture) {

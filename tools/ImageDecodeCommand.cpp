@@ -177,7 +177,7 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
 namespace {
 
 // Checks the output path before any work, so the message names what is wrong.
-bool CanWrite(const std::string& path, ToolOutput& err) {
+bool CanWrite(const std::string& path, std::ostream& err) {
   if (platform::DirectoryExists(path)) {
     err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
     return false;
@@ -188,7 +188,7 @@ bool CanWrite(const std::string& path, ToolOutput& err) {
 }  // namespace
 
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const std::string& output,
-                             ToolOutput& err) {
+                             std::ostream& err) {
   if (!CanWrite(output, err)) return 1;
   // libjpeg's message box would repeat the error line below.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
@@ -245,7 +245,7 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
 }  // namespace
 
 int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,
-                const std::string& alphaPath, ToolOutput& err) {
+                const std::string& alphaPath, std::ostream& err) {
   DecodeSettings settings(depth);
   if (!CanWrite(output, err) || (!alphaPath.empty() && !CanWrite(alphaPath, err))) return 1;
   if (depth == 24 && alphaPath.empty()) {
@@ -295,7 +295,7 @@ int DecodeImage(const std::string& input, const HeldInput& held, const std::stri
   return 0;
 }
 
-int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   (void)out;
   if (args.empty()) {
     err << "ostrevan-tool: image: expected 'decode FILE OUT'\n";

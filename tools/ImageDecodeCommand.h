@@ -3,18 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/InputBound.h"
-#include "tools/ToolOutput.h"
 
 class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
 // understood (one line on `err` naming what; the caller prints the usage).
-int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
 // kind of picture) at the depth (8, 15,
@@ -26,13 +26,13 @@ int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolO
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,
-                const std::string& alphaPath, ToolOutput& err);
+                const std::string& alphaPath, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
 // picture path, at 24 bits without a display) instead of the registry's
 // reader and writes it as binary PPM. 0 or 1.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const std::string& output,
-                             ToolOutput& err);
+                             std::ostream& err);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.

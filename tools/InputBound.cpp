@@ -13,7 +13,7 @@ std::string TooLargeLine(const std::string& path, int64_t limit, const char* kin
          kind + " this tool reads; it was not read\n";
 }
 
-HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, ToolOutput& err) {
+HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err) {
   HeldInput input;
   auto bytes = std::make_shared<std::string>();
   errno = 0;

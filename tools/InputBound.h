@@ -10,9 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
-
-#include "tools/ToolOutput.h"
 
 class VFile;
 
@@ -40,7 +39,7 @@ struct HeldInput {
 // than `limit` bytes. What holds more is refused with one line on `err`
 // naming the kind ("picture") and the bound; what cannot be read is left to
 // the caller to say (`why`).
-HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, ToolOutput& err);
+HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err);
 
 // Makes `file` a window onto the bytes read, under the input's name (whose
 // extension tells the kind of file), open for reading.

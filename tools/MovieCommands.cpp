@@ -53,7 +53,7 @@ void RemoveWrittenFile(const std::string& path) {
 // decoded costs only the sound: a warning, no file, and the pictures are
 // written all the same. `abandoned` tells, once the sound is decoded, that
 // the movie turned out unreadable: the file is then not finished but removed.
-bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, ToolOutput& err) {
+bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, std::ostream& err) {
   const std::string& path = output.Path();
   // The samples go to the file as they are decoded.
   WaveFileWriter wave(output.WritePath());
@@ -112,7 +112,7 @@ bool IsFrameFile(const std::string& path, const std::string& directory) {
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
 int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory, int32_t depth,
-                ToolOutput& err) {
+                std::ostream& err) {
   int32_t count = 0;
   PpmFileWriter file;
   while (auto picture = decoder.Next()) {
@@ -164,7 +164,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
 }
 
 int Frames(const std::string& input, const std::string& directory, int32_t depth, const std::string& audioOut,
-           ToolOutput& out, ToolOutput& err) {
+           std::ostream& out, std::ostream& err) {
   // Everything that can be checked before a byte is written: the folder of
   // the pictures, and the sound's file, which may not be the movie.
   if (!platform::DirectoryExists(directory)) {
@@ -271,7 +271,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
 
 }  // namespace
 
-int RunMovieCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || args[0] != "frames") return 2;
   int32_t depth = 32;
   std::string audio;

@@ -75,7 +75,7 @@ bool ParseInt(const std::string& text, int32_t& out) {
 }
 
 // 0 parsed, 2 not understood.
-int Parse(const std::vector<std::string>& args, RenderOptions& o, ToolOutput& err) {
+int Parse(const std::vector<std::string>& args, RenderOptions& o, std::ostream& err) {
   if (args.size() < 3 || args[0] != "render") return 2;
   o.picture = args[1];
   o.output = args[2];
@@ -182,7 +182,7 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   return nullptr;
 }
 
-int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
+int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
   RenderOptions o;
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
   OutputFile output;

@@ -10,7 +10,7 @@
 namespace {
 
 int ExtractMember(const std::string& archive, const std::string& member, const std::string& outPath,
-                  ToolOutput& out, ToolOutput& err) {
+                  std::ostream& out, std::ostream& err) {
   OutputFile output;
   if (!output.Begin(outPath, {archive}, err)) return 1;
   // Read once, whole, and extracted from what was read.
@@ -42,7 +42,7 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
 
 }  // namespace
 
-int RunRarCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunRarCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "ostrevan-tool: rar: expected 'extract ARCHIVE MEMBER OUT'\n";
     return 2;

@@ -161,12 +161,12 @@ bool IsMPEGAudio(const std::string& bytes) {
 
 }  // namespace
 
-int RunSoundCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
+int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
   if (args.size() != 3 || args[0] != "decode") return 2;
   return DecodeSoundWithin(args[1], args[2], input_bound::kSound, err);
 }
 
-int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64_t limit, ToolOutput& err) {
+int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64_t limit, std::ostream& err) {
   Input input(limit);
   DecodedSound sound;
   std::string error;

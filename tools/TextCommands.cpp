@@ -51,7 +51,7 @@ bool ParseSide(const std::string& text, int32_t& value) {
 // link to /dev/zero) or one larger than any mark-up is refused with the line
 // on `err`, not taken for an empty text. False with the reason in `why`, or
 // with `why` empty when the line was said.
-bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, ToolOutput& err) {
+bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, std::ostream& err) {
   const HeldInput input = ReadInputWithin(path, input_bound::kText, "mark-up", err);
   if (!input) {
     why = input.error == 0 ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
@@ -62,7 +62,7 @@ bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, T
 }
 
 // The usage follows the reason (exit code 2).
-int BadLine(ToolOutput& err, const std::string& reason, const char* command = "render") {
+int BadLine(std::ostream& err, const std::string& reason, const char* command = "render") {
   err << "ostrevan-tool: text " << command << ": " << reason << "\n";
   return 2;
 }
@@ -77,7 +77,7 @@ bool ParseNumber(const std::string& text, int32_t& value, long lowest, long high
 }
 
 // "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS]) [--wrap W]".
-int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return BadLine(err, "expected TEXTS", "measure");
   std::string face;
   int32_t size = 0, style = 0, wrap = 0, glyphs = 0, metrics = 0;
@@ -193,7 +193,7 @@ int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& e
   return 0;
 }
 
-int Render(const std::vector<std::string>& args, ToolOutput& err) {
+int Render(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() < 2) {
     return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(args.size()) +
                             (args.size() == 1 ? " name" : " names"));
@@ -257,7 +257,7 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
 
 }  // namespace
 
-int RunTextCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "ostrevan-tool: text: expected 'render MARKUP OUT.ppm' or 'measure TEXTS ...'\n";
     return 2;

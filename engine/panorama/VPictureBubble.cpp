@@ -6,6 +6,7 @@
 #include "engine/app/MessagePointer.h"
 #include "engine/app/VGraphicObject.h"
 #include "engine/controls/ControlEvents.h"
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/PanoramaMap.h"
@@ -123,7 +124,7 @@ bool VPictureBubble::MouseUp(const BubbleMouseEvent& event) {
 
 bool VPictureBubble::UpdateCursor(const BubbleMouseEvent& event) {
   if (draggable_ != 0) {
-    SetCursorById(GetDragObject() == this ? 106 : 105);
+    SetCursorById(GetDragObject() == this ? cursor_id::kClosedHand : cursor_id::kOpenHand);
     return true;
   }
   return VBubble::UpdateCursor(event);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
 #include "engine/core/VFileObject.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
 void PutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
@@ -111,18 +105,18 @@ std::vector<uint8_t> MakePCMWaveHeader(const VAudioEncodingFormat& format, uint3
   v.reserve(44);
   const uint32_t pad = dataBytes & 1;
   PutTag(v, "RIFF");
-  Put32(v, 36 + dataBytes + pad);
+  bytefields::AppendLE32(v, 36 + dataBytes + pad);
   PutTag(v, "WAVE");
   PutTag(v, "fmt ");
-  Put32(v, 16);
-  Put16(v, 1);
-  Put16(v, static_cast<uint32_t>(format.Channels()));
-  Put32(v, static_cast<uint32_t>(format.rate));
-  Put32(v, static_cast<uint32_t>(format.BytesPerSecond()));
-  Put16(v, static_cast<uint32_t>(format.FrameBytes()));
-  Put16(v, static_cast<uint32_t>(format.bits));
+  bytefields::AppendLE32(v, 16);
+  bytefields::AppendLE16(v, 1);
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.Channels()));
+  bytefields::AppendLE32(v, static_cast<uint32_t>(format.rate));
+  bytefields::AppendLE32(v, static_cast<uint32_t>(format.BytesPerSecond()));
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.FrameBytes()));
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.bits));
   PutTag(v, "data");
-  Put32(v, dataBytes);
+  bytefields::AppendLE32(v, dataBytes);
   return v;
 }
 

@@ -7,19 +7,12 @@
 #include "launchers/common/LauncherDirectory.h"
 #include "launchers/common/LauncherFiles.h"
 #include "launchers/common/Registry.h"
+#include "launchers/common/WhiteSpace.h"
 #include "platform/ProfileFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/WindowsFolder.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(ws);
-  if (first == std::string::npos) return std::string();
-  const size_t last = s.find_last_not_of(ws);
-  return s.substr(first, last - first + 1);
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,7 +85,7 @@ bool CAutorunLauncher::IsProgramInstalled(std::string& programPath) {
   if (!key.ReadString(settings_.RegEntry, programPath)) return false;
   if (settings_.RunParam.empty() && !key.ReadString(settings_.RegParam, settings_.RunParam)) settings_.RunParam.clear();
   key.Close();
-  programPath = Trim(programPath);
+  programPath = TrimWhiteSpace(programPath);
   if (!programPath.empty() && programPath.front() == '"') programPath.erase(0, 1);
   if (!programPath.empty() && programPath.back() == '"') programPath.pop_back();
   if (FileExists(programPath)) return true;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <utility>
@@ -47,14 +48,14 @@ class SoundTool : public BuilderFixture {
     RegisterToolConversions();
   }
   int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
-    ToolOutput out, err;
+    std::ostringstream out, err;
     const int result = RunTool(args, out, err);
     if (errText) *errText = err.str();
     return result;
   }
   Built ToolBuild(const std::string& script) {
     WriteFile("script.txt", script);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     Built b;
     b.ok = BuildArchive(Path("script.txt"), Path("out.msf"), "", out, err) == 0;
     b.log = ReadBytes(Path("out.log"));

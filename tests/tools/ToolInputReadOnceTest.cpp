@@ -25,7 +25,7 @@
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "tools/SoundCommand.h"
-#include "tools/ToolOutput.h"
+#include <sstream>
 
 // A namespace of its own: the test files of the suite are compiled together.
 namespace tool_input_read_once {
@@ -260,7 +260,7 @@ TEST_F(ToolInputReadOnceTest, SoundDecodeReadsNoMoreThanItsBound) {
         finished = true;
       });
     }
-    ToolOutput err;
+    std::ostringstream err;
     EXPECT_EQ(DecodeSoundWithin(input, Path("out.wav"), kBound, err), 1);
     done = true;
     if (writer.joinable()) {

@@ -19,6 +19,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaTestSupport.h"
 #include "engine/panorama/PanoramaRenderer.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Cursor.h"
@@ -181,11 +182,7 @@ TEST(BubbleIds, AutomaticIdsWrapAndTheSearchEndsWhenAllAreInUse) {
   VBubble::ResetBubbleIdPool();
 }
 
-// A viewer over the tour's space: 0..2pi by -pi/2..pi/2.
-std::unique_ptr<BubbleViewControl> MakeViewer(int width = 320, int height = 240) {
-  return std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -kBubbleHalfPi, kBubbleTwoPi, kBubbleHalfPi), 0, 0, 0,
-                                             width, height, nullptr);
-}
+using panotest::MakeViewer;
 
 // A solid bubble; y is given from the horizon (the root's top-left is the upper pole).
 VPictureBubble* Solid(BubbleViewControl& viewer, const VRGBColor& color, float left, float right, float top,

@@ -16,15 +16,13 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaTestSupport.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Clock.h"
 
 namespace {
 
-std::unique_ptr<BubbleViewControl> MakeViewer(int width = 320, int height = 240) {
-  return std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -kBubbleHalfPi, kBubbleTwoPi, kBubbleHalfPi), 0, 0, 0,
-                                             width, height, nullptr);
-}
+using panotest::MakeViewer;
 
 VPictureBubble* Panorama(BubbleViewControl& viewer, float resolution) {
   return new VPictureBubble(VBubble::kAutomaticId, VRGBColor(40, 80, 120), VFRect(0.0f, 0.0f, kBubbleTwoPi, kBubblePi),
