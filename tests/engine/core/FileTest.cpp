@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,8 @@ TEST_F(VFileTest, WindowClampsSeeksAndReads) {
 }
 
 TEST_F(VFileTest, BytesInMemoryReadAsAFile) {
-  VFile file(VFileSpec("held.bin"), std::make_shared<const std::string>(Counting(200)));
+  const auto bytes = std::make_shared<const std::string>(Counting(200));
+  VFile file(VFileSpec("held.bin"), bytes);
   EXPECT_FALSE(file.Open(VFileObject::kReadWrite));  // read only
   ASSERT_TRUE(file.Open(VFileObject::kRead));
   EXPECT_EQ(file.GetLength(), 200);
@@ -83,9 +85,9 @@ TEST_F(VFileTest, BytesInMemoryReadAsAFile) {
   // Writes fail and are reported at the close; the bytes stay as they are.
   EXPECT_EQ(file.Write("xy", 2), 0);
   EXPECT_TRUE(file.HasWriteError());
-  EXPECT_EQ(bytes, Counting(200));
+  EXPECT_EQ(*bytes, Counting(200));
   // No bytes at all: an empty file.
-  VFile empty(nullptr, 0);
+  VFile empty(VFileSpec("empty.bin"), nullptr);
   ASSERT_TRUE(empty.Open(VFileObject::kRead));
   EXPECT_EQ(empty.GetLength(), 0);
   EXPECT_EQ(empty.Read(buf, 4), 0);

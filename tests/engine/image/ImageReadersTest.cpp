@@ -864,7 +864,7 @@ TEST_F(ImageReaders, TargaRowsMustBeStoredRowsLong) {
   const Case cases[] = {{"padded to 12", 12, -1}, {"one stored row", 9, 0}, {"longer still", 16, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VFile file(bytes.data(), static_cast<int64_t>(bytes.size()));
+    VFile file(VFileSpec("t.tga"), std::make_shared<const std::string>(bytes.begin(), bytes.end()));
     ASSERT_TRUE(file.Open(1));
     VTargaImageReader reader(&file);
     ASSERT_EQ(reader.ReadHeader(), 0);
@@ -878,7 +878,7 @@ TEST_F(ImageReaders, TargaRowsMustBeStoredRowsLong) {
       EXPECT_EQ(std::memcmp(target.GetPixels(), bytes.data() + 18, 18), 0);
     }
   }
-  VFile file(bytes.data(), static_cast<int64_t>(bytes.size()));
+  VFile file(VFileSpec("t.tga"), std::make_shared<const std::string>(bytes.begin(), bytes.end()));
   ASSERT_TRUE(file.Open(1));
   VTargaImageReader reader(&file);
   const int32_t previous = SetLoadPixelFormat(24);
