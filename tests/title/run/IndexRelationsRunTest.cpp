@@ -23,7 +23,7 @@ constexpr Point kIndexSpinFrom = {340, 80};
 constexpr Point kIndexSpinTo = {70, 80};
 // A point of the house where the model first shows it: on its roof, which
 // (like the rooms' stub walls) is no place but the spin area.
-constexpr Point kIndexRoof = {229, 141};
+constexpr Point kIndexRoof = {183, 121};
 // A point of the backdrop left of the model's area, where the pointer lights
 // nothing of the model.
 constexpr Point kIndexAside = {20, 200};
