@@ -32,6 +32,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/MedianRatioReporter.h"
@@ -276,7 +277,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot copy the film's video stream out of the disc's 19701.mpg with ffmpeg\n");
     return 1;
   }
-  InstallEngineServices();
+  EngineServicesOptions services;
+  services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
+  InstallEngineServices(std::move(services));
   auto stage = std::make_unique<testsupport::MuseumArchiveStage>(ArchiveSlot::kGui, gDisc + "/Media/QV_GUI.msf");
   if (!stage->IsOpen()) {
     std::fprintf(stderr, "no sample disc at %s (build it with ctest -R content.SampleDisc, or set OSTREVAN_DISC)\n",

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "engine/app/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/graphics/LookupTables.h"
@@ -32,7 +34,9 @@ class SampleDiscWindow {
   // scene goes without then ("the ring goes without its pictures").
   explicit SampleDiscWindow(const char* without) {
     static const bool installed = [] {
-      InstallEngineServices();
+      EngineServicesOptions services;
+      services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
+      InstallEngineServices(std::move(services));
       return true;
     }();
     (void)installed;

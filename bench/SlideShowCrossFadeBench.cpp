@@ -25,9 +25,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/MedianRatioReporter.h"
+#include "engine/app/VWindow.h"
 #include "engine/core/VTask.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
@@ -174,7 +176,9 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/ostrevan_slideshow_XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
   const std::string folder = dir;
-  InstallEngineServices();
+  EngineServicesOptions services;
+  services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
+  InstallEngineServices(std::move(services));
   const std::string archivePath = folder + "/QV_DE.msf";
   const bool built = slideshowtest::BuildShowArchive(
       folder, archivePath, {{kSequenceId, ShowText()}},

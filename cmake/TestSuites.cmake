@@ -11,6 +11,14 @@
 # to a source file needs no change here. Entries are named
 # <program without test_>.<suite>. FILTER is a gtest filter of whole suites
 # ("-ChildProcess*"): it chooses which suites get an entry.
+#
+# An entry whose run runs no test fails (a suite renamed or removed since its
+# list was made), and so does the one entry of a program whose list is empty
+# (<program>.NO_SUITES). An entry in which a test skipped, and none failed,
+# shows as skipped. The test programs' main ends their runs that way
+# (tests/support/TestMain.cpp: 1 for no test, 77 for a skip, the entries'
+# SKIP_RETURN_CODE); under CI=true a test whose outside program is missing
+# fails rather than skips (tests/support/RequireTool.h).
 set(OSTREVAN_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesAdd.cmake)
 
 function(ostrevan_test_suites target)

@@ -1,6 +1,9 @@
 # Run by CTest (see TestSuites.cmake): adds one test a suite of the program
 # OSTREVAN_SUITES_PROGRAM, listing its suites again when the program is newer
-# than the list kept from the last time.
+# than the list kept from the last time. An entry fails when its run runs no
+# test (a suite renamed since the list was made) and shows as skipped when a
+# test of it skipped: the programs' main ends such runs so
+# (tests/support/TestMain.cpp).
 if(NOT EXISTS "${OSTREVAN_SUITES_PROGRAM}")
   # Not built: one entry that fails and says so.
   add_test("${OSTREVAN_SUITES_PREFIX}.NOT_BUILT" "${OSTREVAN_SUITES_PROGRAM}")
@@ -30,9 +33,18 @@ if(NOT EXISTS "${OSTREVAN_SUITES_LIST}" OR "${OSTREVAN_SUITES_PROGRAM}" IS_NEWER
 endif()
 
 file(READ "${OSTREVAN_SUITES_LIST}" suites)
+if(suites STREQUAL "")
+  # No suite to run: one entry that runs the program on no test, which fails
+  # (the program's filter gave no suite, or its tests are gone).
+  list(APPEND suites "NO_SUITES")
+endif()
 foreach(suite IN LISTS suites)
   set(name "${OSTREVAN_SUITES_PREFIX}.${suite}")
-  add_test("${name}" "${OSTREVAN_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  if(suite STREQUAL "NO_SUITES")
+    add_test("${name}" "${OSTREVAN_SUITES_PROGRAM}" "--gtest_filter=-*")
+  else()
+    add_test("${name}" "${OSTREVAN_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  endif()
   cmake_language(EVAL CODE
-    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${OSTREVAN_SUITES_DIRECTORY}]==]${OSTREVAN_SUITES_PROPERTIES})")
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${OSTREVAN_SUITES_DIRECTORY}]==] SKIP_RETURN_CODE 77${OSTREVAN_SUITES_PROPERTIES})")
 endforeach()

@@ -2,17 +2,17 @@
 
 namespace platform {
 namespace {
-CursorBackend* gBackend = nullptr;
+CursorBackend* gCursorBackend = nullptr;
 }  // namespace
 
 CursorBackend* SetCursorBackend(CursorBackend* backend) {
-  CursorBackend* previous = gBackend;
-  gBackend = backend;
+  CursorBackend* previous = gCursorBackend;
+  gCursorBackend = backend;
   return previous;
 }
 
 bool ShowCursorById(CursorSource source, uint16_t id) {
-  return gBackend != nullptr && gBackend->ShowCursorById(source, id);
+  return gCursorBackend != nullptr && gCursorBackend->ShowCursorById(source, id);
 }
 
 }  // namespace platform

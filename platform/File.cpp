@@ -11,22 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (y == 0) return false;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return b[i] == 0;
-}
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -40,7 +29,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   if (d == nullptr) return std::string();
   std::vector<std::string> matches;
   while (struct dirent* e = ::readdir(d)) {
-    if (EqualsNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
+    if (SameNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
   }
   ::closedir(d);
   if (matches.empty()) return std::string();
@@ -132,19 +121,29 @@ std::string ResolvePath(const std::string& input) {
 
 namespace {
 
-// Opens a resolved path; a folder is refused.
-int OpenResolved(const std::string& host, int flags) {
+// Opens a resolved path; a folder is refused, and with `regularOnly` all but
+// a regular file. Such an open never waits: it is made without blocking
+// (which a named pipe would otherwise do until a writer came), and the
+// descriptor blocks again once it is known to be a regular file.
+int OpenResolved(const std::string& host, int flags, bool regularOnly = false) {
   int fd;
   do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC);
+    fd = ::open(host.c_str(), flags | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
     struct stat st;
     const bool statted = ::fstat(fd, &st) == 0;
-    if (!statted || S_ISDIR(st.st_mode)) {
-      const int error = statted ? EISDIR : errno;
+    int error = statted ? 0 : errno;
+    if (statted && S_ISDIR(st.st_mode)) {
+      error = EISDIR;  // a folder is no file: the caller may say why
+    } else if (statted && regularOnly && !S_ISREG(st.st_mode)) {
+      error = EINVAL;
+    } else if (statted && regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
       ::close(fd);
-      errno = error;  // a folder is no file: the caller may say why
+      errno = error;
       return -1;
     }
   }
@@ -156,7 +155,7 @@ int OpenResolved(const std::string& host, int flags) {
 int OpenFile(const std::string& path, int access) {
   int flags = OpenFlags(access);
   if (flags < 0 || path.empty()) return -1;
-  return OpenResolved(ResolvePath(path), flags);
+  return OpenResolved(ResolvePath(path), flags, (access & kFileRegularOnly) != 0);
 }
 
 int OpenOrCreateFile(const std::string& path, int access) {
@@ -278,9 +277,10 @@ BoundedRead ReadThrough(int fd, int64_t limit, std::string* out) {
 
 }  // namespace
 
-BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out) {
+namespace {
+
+BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
   out.clear();
-  const int fd = OpenFile(path, kFileRead);
   if (fd < 0) return BoundedRead::kUnreadable;
   struct stat st;
   BoundedRead result = BoundedRead::kUnreadable;
@@ -299,24 +299,14 @@ BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& 
   return result;
 }
 
-BoundedRead CheckFileWithin(const std::string& path, int64_t limit) {
-  const int fd = OpenFile(path, kFileRead);
-  if (fd < 0) return BoundedRead::kUnreadable;
-  struct stat st;
-  BoundedRead result = BoundedRead::kUnreadable;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-    } else if (S_ISREG(st.st_mode)) {
-      result = st.st_size > limit ? BoundedRead::kTooLarge : BoundedRead::kRead;
-    } else {
-      result = ReadThrough(fd, limit, nullptr);
-    }
-  }
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return result;
+}  // namespace
+
+BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out) {
+  return ReadOpenedWithin(OpenFile(path, kFileRead), limit, out);
+}
+
+BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out) {
+  return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly), limit, out);
 }
 
 }  // namespace platform

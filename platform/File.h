@@ -13,6 +13,10 @@ enum FileAccess : int {
   kFileRead = 1,
   kFileWrite = 2,
   kFileReadWrite = 3,
+  // Added to the access: only a regular file is opened, and the open never
+  // waits (a named pipe without a writer would hold it for ever). A pipe, a
+  // device or a socket in the file's place is refused with errno EINVAL.
+  kFileRegularOnly = 4,
 };
 
 // Turns an engine path ("C:\Media\QV_GUI.msf", "media/qv_gui.MSF") into a host
@@ -62,9 +66,8 @@ enum class BoundedRead {
 // whose size is 0) is refused once limit + 1 bytes were seen. out is empty
 // unless kRead.
 BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out);
-// Whether the file holds at most `limit` bytes, without keeping them: a
-// regular file by its size, anything else (a device, a pipe) by reading it
-// through the bound.
-BoundedRead CheckFileWithin(const std::string& path, int64_t limit);
+// ReadFileWithin for a regular file only (kFileRegularOnly): what is no
+// regular file is kUnreadable, with errno EINVAL, and is never waited for.
+BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out);
 
 }  // namespace platform

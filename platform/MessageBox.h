@@ -1,6 +1,8 @@
-// Modal message boxes with an OK button: SDL's simple message box, the text
-// and title given in code page 1252. Where no display can show one, the
-// message goes to stderr. Tests capture the boxes instead of showing them.
+// Modal message boxes with an OK button, the text and title given in code
+// page 1252: on the screen through the installed MessageBoxScreen (programs
+// with windows install SDL's, platform/SdlMessageBox.h); without one, or
+// where no display can show one, the message goes to stderr. Tests and the
+// tool capture the boxes instead of showing them.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,19 @@ int32_t ShowMessageBoxAlsoOnConsole(const std::string& title, const std::string&
 using MessageBoxCapture = std::function<int32_t(const std::string& title, const std::string& text, MessageBoxIcon icon)>;
 // Installs a capture (empty removes it); returns the previous one.
 MessageBoxCapture SetMessageBoxCapture(MessageBoxCapture capture);
+
+// Shows boxes on a screen.
+class MessageBoxScreen {
+ public:
+  virtual ~MessageBoxScreen() = default;
+  // Whether a box can appear at all (a desktop to show it on).
+  virtual bool CanShow() = 0;
+  // Shows the box and waits until it is closed; false when it could not be shown.
+  virtual bool Show(const std::string& title, const std::string& text, MessageBoxIcon icon) = 0;
+};
+// Installs the screen boxes go to when no capture takes them (null: none,
+// every box goes to stderr); not owned. Returns the previous one.
+MessageBoxScreen* SetMessageBoxScreen(MessageBoxScreen* screen);
 
 // The stderr form of a box: "title: text" in UTF-8 with a newline.
 std::string FormatMessageBoxForConsole(const std::string& title, const std::string& text);

@@ -1,8 +1,10 @@
 // Profile-file parsing and in-place updates.
 #include "platform/ProfileFile.h"
 
+#include <cerrno>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 
@@ -17,17 +19,6 @@ std::string Trim(const std::string& s) {
   while (a < b && IsBlank(s[a])) ++a;
   while (b > a && IsBlank(s[b - 1])) --b;
   return s.substr(a, b - a);
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The lines of the text (CR LF or LF ends); *crlf tells which it uses.
@@ -72,7 +63,7 @@ bool EntryOf(const std::string& line, std::string* key, std::string* value) {
 ProfileFile::State ProfileFile::Load(const std::string& path) {
   lines_.clear();
   std::string text;
-  switch (ReadFileWithin(path, kMaxBytes, text)) {
+  switch (ReadRegularFileWithin(path, kMaxBytes, text)) {
     case BoundedRead::kRead:
       state_ = State::kLoaded;
       break;
@@ -80,7 +71,7 @@ ProfileFile::State ProfileFile::Load(const std::string& path) {
       state_ = State::kTooLarge;
       return state_;
     case BoundedRead::kUnreadable:
-      state_ = State::kMissing;
+      state_ = errno == ENOENT || errno == ENOTDIR ? State::kMissing : State::kUnreadable;
       return state_;
   }
   bool crlf = true;
@@ -122,8 +113,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& path) {
   const std::string host = ResolvePath(path);
   std::string text;
-  const BoundedRead read = ReadFileWithin(host, ProfileFile::kMaxBytes, text);
-  if (read == BoundedRead::kTooLarge) return false;
+  const BoundedRead read = ReadRegularFileWithin(host, ProfileFile::kMaxBytes, text);
+  // Too large, or there but no file to replace (a named pipe, a device).
+  if (read == BoundedRead::kTooLarge || (read == BoundedRead::kUnreadable && errno == EINVAL)) return false;
   bool crlf = true;
   std::vector<std::string> lines = SplitLines(text, &crlf);
   const std::string entry = key + "=" + value;

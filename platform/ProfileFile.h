@@ -19,7 +19,9 @@ class ProfileFile {
  public:
   static constexpr int64_t kMaxBytes = int64_t{1} << 20;
 
-  enum class State { kEmpty, kLoaded, kMissing, kTooLarge };
+  // kUnreadable: there, but no regular file (a named pipe, a device: never
+  // waited for) or not readable.
+  enum class State { kEmpty, kLoaded, kMissing, kTooLarge, kUnreadable };
 
   // Reads the file (path through ResolvePath). kLoaded, or why not; the
   // look-ups then answer their defaults.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 
@@ -29,16 +30,6 @@ struct Key {
   std::string path;  // "HKEY_LOCAL_MACHINE\Software\..."
   std::vector<Value> values;
 };
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 const char* RootName(RegistryRoot root) {
   switch (root) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -147,6 +148,19 @@ bool HasChildEnded(pid_t child) {
     r = waitpid(child, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
   return r == child || r < 0;
+}
+
+void EndChild(pid_t child, int graceMs) {
+  if (child <= 0 || HasChildEnded(child)) return;
+  ::kill(child, SIGTERM);
+  for (int waited = 0; waited < graceMs; waited += 10) {
+    if (HasChildEnded(child)) return;
+    ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace platform

@@ -34,4 +34,8 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
 // a process that is not this one's child counts as ended. Does not wait.
 bool HasChildEnded(pid_t child);
 
+// Ends a process handed out by ShellExecute that still runs: SIGTERM, then
+// SIGKILL when it has not ended within `graceMs`; it is reaped either way.
+void EndChild(pid_t child, int graceMs = 2000);
+
 }  // namespace platform

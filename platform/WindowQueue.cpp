@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -646,6 +647,43 @@ std::atomic<TerminationHandler> gTerminationHandler{nullptr};
 }  // namespace
 
 TerminationHandler SetTerminationHandler(TerminationHandler handler) { return gTerminationHandler.exchange(handler); }
+
+namespace {
+
+volatile sig_atomic_t gTerminationSignal = 0;
+struct sigaction gSdlTermAction {};
+struct sigaction gSdlIntAction {};
+
+void NoteSignal(int signal) {
+  gTerminationSignal = signal;
+  const struct sigaction& sdl = signal == SIGTERM ? gSdlTermAction : gSdlIntAction;
+  if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN) sdl.sa_handler(signal);
+}
+
+}  // namespace
+
+namespace internal {
+
+void NoteTerminationSignals() {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    struct sigaction& sdl = signal == SIGTERM ? gSdlTermAction : gSdlIntAction;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    // Only in front of a handler of SDL's (a function, not a default action).
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN ||
+        current.sa_handler == NoteSignal) {
+      continue;
+    }
+    sdl = current;
+    struct sigaction mine = current;
+    mine.sa_handler = NoteSignal;
+    ::sigaction(signal, &mine, nullptr);
+  }
+}
+
+}  // namespace internal
+
+int TerminationSignal() { return gTerminationSignal; }
 
 void RequestTermination() {
   if (TerminationHandler handler = gTerminationHandler.load()) {

@@ -57,6 +57,10 @@ TerminationHandler SetTerminationHandler(TerminationHandler handler);
 // What the termination request does: the handler, or the close of the
 // primary window. For tests, and for the quit event.
 void RequestTermination();
+// The signal (SIGTERM, SIGINT) that asked the program to end, or 0 when none
+// came: a program ended that way reports 128 + the signal as its status, as
+// the signal's own end would.
+int TerminationSignal();
 
 // Number of messages waiting (without paint messages); for tests.
 size_t CountQueuedMessages();

@@ -14,5 +14,9 @@ constexpr uint32_t kMsgRaiseRequest = 0x7FFF0001u;
 void SetSdlQueueEnabled(bool enabled);
 // Drops the queue's references to a window that goes away.
 void ForgetWindow(uint32_t handle);
+// Once SDL has set its handlers of SIGTERM and SIGINT (which post its quit
+// event): notes which signal came, then lets SDL's handler run
+// (TerminationSignal).
+void NoteTerminationSignals();
 
 }  // namespace platform::internal

@@ -33,5 +33,12 @@ for entry in "${programs[@]}"; do
   program=${entry%%:*}
   filter=${entry#*:}
   echo "ThreadSanitizer: $program --gtest_filter=$filter"
-  "./$program" --gtest_filter="$filter" --gtest_brief=1
+  # 77: a test skipped and none failed (tests/support/TestMain.cpp).
+  status=0
+  "./$program" --gtest_filter="$filter" --gtest_brief=1 || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "ThreadSanitizer: $program: some tests skipped (see above)"
+  elif [ "$status" -ne 0 ]; then
+    exit "$status"
+  fi
 done

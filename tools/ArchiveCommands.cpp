@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "engine/archive/MediaArchive.h"
 #include "engine/archive/MediaArchiveBuilder.h"
@@ -49,11 +50,11 @@ std::string NameText(const MediaEntry& entry) {
   return Printable(reinterpret_cast<const uint8_t*>(name), static_cast<int>(std::strlen(name)));
 }
 
-void PrintFields(ToolOutput& out, const MediaEntry& e) {
+void PrintFields(std::ostream& out, const MediaEntry& e) {
   out << e.id << '\t' << TypeText(e.type) << '\t' << e.offset << '\t' << e.size << '\t' << NameText(e) << '\n';
 }
 
-bool OpenForTool(MediaArchive& archive, const std::string& path, ToolOutput& err) {
+bool OpenForTool(MediaArchive& archive, const std::string& path, std::ostream& err) {
   if (path.empty() || !platform::FileExists(path)) {
     err << "ostrevan-tool: '" << path << "': no such file\n";
     return false;
@@ -97,7 +98,7 @@ std::string AbortReason(const std::string& logPath) {
 
 }  // namespace
 
-int ListArchive(const std::string& path, ToolOutput& out, ToolOutput& err) {
+int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
   if (!OpenForTool(archive, path, err)) return 1;
   int result = 0;
@@ -120,7 +121,7 @@ int ListArchive(const std::string& path, ToolOutput& out, ToolOutput& err) {
   return result;
 }
 
-int ExtractArchive(const std::string& path, const std::string& directory, ToolOutput& out, ToolOutput& err) {
+int ExtractArchive(const std::string& path, const std::string& directory, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
   if (!OpenForTool(archive, path, err)) return 1;
   if (!platform::CreateDirectories(directory)) {
@@ -151,8 +152,8 @@ std::string DefaultBuildLogPath(const std::string& archive) {
   return (hasExtension ? archive.substr(0, dot) : archive) + ".log";
 }
 
-int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, ToolOutput& out,
-                 ToolOutput& err) {
+int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
+                 std::ostream& err) {
   std::string logName = logPath.empty() ? DefaultBuildLogPath(archive) : logPath;
   if (archive.empty() || platform::DirectoryExists(archive)) {
     err << "ostrevan-tool: '" << archive << "' cannot be written as an archive\n";
@@ -182,9 +183,12 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     }
     return true;
   };
-  if (!InputWithinBound(script, input_bound::kText, "build script", err)) return 1;
+  // The script is read once, whole: the build reads these bytes (a script
+  // that cannot be read is left to the build, which logs why).
+  const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, "build script", err);
+  if (!heldScript && heldScript.error == 0) return 1;
   // A log that cannot be written costs only the log.
-  ToolOutput logProblem;
+  std::ostringstream logProblem;
   const bool logBegun = logOut.Begin(logName, {script}, logProblem);
   RegisterToolConversions();
   VTextFile log(VFileSpec(logOut.WritePath().c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
@@ -200,6 +204,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   VColorTable* previousTable = GetCurrentColorTable();
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    if (heldScript) OpenHeldInput(scriptFile, script, heldScript);
     VFile archiveFile(VFileSpec(archiveOut.WritePath().c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead);
     scriptFile.Close();
@@ -232,7 +237,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   return 0;
 }
 
-int RunArchiveCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i].size() > 1 && args[i][0] == '-') {
       err << "ostrevan-tool: unknown option '" << args[i] << "'\n";

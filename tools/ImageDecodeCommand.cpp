@@ -64,16 +64,25 @@ class DecodeSettings {
   int32_t highColor_;
 };
 
-// The first picture of the file with the reader flags; null when it cannot be
-// read. The caller releases it.
-VPicture* LoadPicture(const std::string& path, int32_t flags) {
-  auto* picture = new VPicture(VFileSpec(path.c_str()), kUnknownFileType, flags, FirstPictureSelection(path), -1);
+// The kind of picture the file's name tells.
+uint32_t PictureTypeOf(const std::string& path) {
+  return VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory);
+}
+
+}  // namespace
+
+VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32_t flags) {
+  VFile file;
+  OpenHeldInput(file, path, input);
+  auto* picture = new VPicture(file, PictureTypeOf(path), flags, FirstPictureSelection(path), -1);
   if (!picture->GetPixelMap()) {
     picture->Release();
     return nullptr;
   }
   return picture;
 }
+
+namespace {
 
 bool WritePGM(const std::string& path, VAlphaChannel& channel, int32_t width, int32_t height) {
   std::ofstream file(path, std::ios::binary);
@@ -97,12 +106,6 @@ bool ParseDepth(const std::string& text, int32_t& depth) {
   return true;
 }
 
-// The whole file, or false when it cannot be read or holds more than any
-// picture (read through that bound: a link to an endless device has size 0).
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  return platform::ReadFileWithin(path, input_bound::kPicture, bytes) == platform::BoundedRead::kRead;
-}
-
 }  // namespace
 
 int32_t FirstPictureSelection(const std::string& path) {
@@ -112,21 +115,14 @@ int32_t FirstPictureSelection(const std::string& path) {
   return VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("8BPS") ? -1 : 0;
 }
 
-namespace {
-
-// "no such file" or "it is a folder", or "" for a path that names a file.
-std::string MissingOrFolder(const std::string& path) {
+std::string ReadPictureFile(const std::string& path, HeldInput& input) {
+  input = HeldInput();
   if (!platform::FileExists(path)) return "no such file";
   if (platform::DirectoryExists(path)) return "it is a folder";
-  return std::string();
-}
-
-}  // namespace
-
-std::string ReadPictureFile(const std::string& path, std::string& bytes) {
-  if (std::string why = MissingOrFolder(path); !why.empty()) return why;
-  switch (platform::ReadFileWithin(path, input_bound::kPicture, bytes)) {
+  auto bytes = std::make_shared<std::string>();
+  switch (platform::ReadFileWithin(path, input_bound::kPicture, *bytes)) {
     case platform::BoundedRead::kRead:
+      input.bytes = std::move(bytes);
       return std::string();
     case platform::BoundedRead::kTooLarge:
       return "it holds more than " + std::to_string(input_bound::kPicture >> 20) + " MB, more than any picture";
@@ -149,12 +145,10 @@ VPicture* DecodeJpegQuietly(const std::string& bytes) {
   return picture;
 }
 
-std::string ExplainUnreadablePicture(const std::string& path, int32_t flags) {
-  if (std::string why = MissingOrFolder(path); !why.empty()) return why;
-  VFileSpec spec(path.c_str());
-  const uint32_t type = spec.GetFileTypeFromExtension(kImageCategory);
-  VFile file(spec, kUnknownFileType, kUnknownFileType);
-  if (!file.Open(VFileObject::kRead)) return "it cannot be opened for reading";
+std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags) {
+  const uint32_t type = PictureTypeOf(path);
+  VFile file;
+  OpenHeldInput(file, path, input);
   std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, type));
   if (!reader) return "not a picture (the extension names no picture format this tool reads)";
   std::string reason;
@@ -172,12 +166,9 @@ std::string ExplainUnreadablePicture(const std::string& path, int32_t flags) {
   }
   file.Close();
   if (type == MakeTypeCode("JPEG")) {
-    std::string bytes;
-    if (ReadWholeFile(path, bytes)) {
-      if (VPicture* picture = DecodeJpegQuietly(bytes)) {
-        picture->Release();
-        reason += "; --libjpeg decodes this file";
-      }
+    if (VPicture* picture = DecodeJpegQuietly(*input.bytes)) {
+      picture->Release();
+      reason += "; --libjpeg decodes this file";
     }
   }
   return reason;
@@ -186,7 +177,7 @@ std::string ExplainUnreadablePicture(const std::string& path, int32_t flags) {
 namespace {
 
 // Checks the output path before any work, so the message names what is wrong.
-bool CanWrite(const std::string& path, ToolOutput& err) {
+bool CanWrite(const std::string& path, std::ostream& err) {
   if (platform::DirectoryExists(path)) {
     err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
     return false;
@@ -196,15 +187,11 @@ bool CanWrite(const std::string& path, ToolOutput& err) {
 
 }  // namespace
 
-int DecodeJpegThroughLibrary(const std::string& input, const std::string& output, ToolOutput& err) {
-  std::string bytes;
-  if (const std::string why = ReadPictureFile(input, bytes); !why.empty()) {
-    err << "ostrevan-tool: cannot read image '" << input << "': " << why << "\n";
-    return 1;
-  }
+int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const std::string& output,
+                             std::ostream& err) {
   if (!CanWrite(output, err)) return 1;
   // libjpeg's message box would repeat the error line below.
-  VPicture* picture = DecodeJpegQuietly(bytes);
+  VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
     const std::string& reason = GetJpegFailureReason();
     err << "ostrevan-tool: libjpeg cannot decode '" << input << "'"
@@ -229,11 +216,11 @@ namespace {
 // then reads it and explains what is wrong with it).
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
-StreamedDecode DecodeJpegRows(const std::string& input, const std::string& output, std::string& problem) {
-  VFileSpec spec(input.c_str());
-  if (spec.GetFileTypeFromExtension(kImageCategory) != MakeTypeCode("JPEG")) return StreamedDecode::kNotStreamed;
-  VFile file(spec, kUnknownFileType, kUnknownFileType);
-  if (!file.Open(VFileObject::kRead)) return StreamedDecode::kNotStreamed;
+StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, const std::string& output,
+                              std::string& problem) {
+  if (PictureTypeOf(input) != MakeTypeCode("JPEG")) return StreamedDecode::kNotStreamed;
+  VFile file;
+  OpenHeldInput(file, input, held);
   std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
   auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get());
   if (!jpeg || jpeg->ReadHeader() != 0 || jpeg->SelectFrames(0) != 0) return StreamedDecode::kNotStreamed;
@@ -257,13 +244,13 @@ StreamedDecode DecodeJpegRows(const std::string& input, const std::string& outpu
 
 }  // namespace
 
-int DecodeImage(const std::string& input, const std::string& output, int32_t depth, const std::string& alphaPath,
-                ToolOutput& err) {
+int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,
+                const std::string& alphaPath, std::ostream& err) {
   DecodeSettings settings(depth);
   if (!CanWrite(output, err) || (!alphaPath.empty() && !CanWrite(alphaPath, err))) return 1;
   if (depth == 24 && alphaPath.empty()) {
     std::string problem;
-    switch (DecodeJpegRows(input, output, problem)) {
+    switch (DecodeJpegRows(input, held, output, problem)) {
       case StreamedDecode::kWritten:
         return 0;
       case StreamedDecode::kWriteFailed:
@@ -279,9 +266,10 @@ int DecodeImage(const std::string& input, const std::string& output, int32_t dep
   }
   // The pixels without alpha channels: a layered file gives its merged image.
   const int32_t flags = kReadPixels | kReadColorTable;
-  VPicture* picture = LoadPicture(input, flags);
+  VPicture* picture = LoadHeldPicture(input, held, flags);
   if (!picture) {
-    err << "ostrevan-tool: cannot read image '" << input << "': " << ExplainUnreadablePicture(input, flags) << "\n";
+    err << "ostrevan-tool: cannot read image '" << input << "': " << ExplainUnreadablePicture(input, held, flags)
+        << "\n";
     return 1;
   }
   PixelMap* map = picture->GetPixelMap();
@@ -295,7 +283,7 @@ int DecodeImage(const std::string& input, const std::string& output, int32_t dep
   }
   if (alphaPath.empty()) return 0;
 
-  VPicture* withAlpha = LoadPicture(input, kReadPixels | kReadAlpha | kReadColorTable);
+  VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
   VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
   bool ok = true;
   if (channel) ok = WritePGM(alphaPath, *channel, width, height);
@@ -307,7 +295,7 @@ int DecodeImage(const std::string& input, const std::string& output, int32_t dep
   return 0;
 }
 
-int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   (void)out;
   if (args.empty()) {
     err << "ostrevan-tool: image: expected 'decode FILE OUT'\n";
@@ -357,13 +345,18 @@ int RunImageCommand(const std::vector<std::string>& args, ToolOutput& out, ToolO
   if (!alpha.empty() && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, {input}, err))) {
     return 1;
   }
-  if (!InputWithinBound(input, input_bound::kPicture, "picture", err)) return 1;
+  // Read once, whole: every decode below reads these bytes.
+  const HeldInput held = ReadInputWithin(input, input_bound::kPicture, "picture", err);
+  if (!held) {
+    if (!held.why.empty()) err << "ostrevan-tool: cannot read image '" << input << "': " << held.why << "\n";
+    return 1;
+  }
   int result = 0;
   if (libjpeg) {
-    result = DecodeJpegThroughLibrary(input, picture.WritePath(), err);
+    result = DecodeJpegThroughLibrary(input, held, picture.WritePath(), err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, picture.WritePath(), depth, alpha.empty() ? alpha : alphaFile.WritePath(), err);
+    result = DecodeImage(input, held, picture.WritePath(), depth, alpha.empty() ? alpha : alphaFile.WritePath(), err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
   if (alpha.empty()) return 0;

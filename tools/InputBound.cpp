@@ -1,10 +1,42 @@
 #include "tools/InputBound.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
+#include "engine/core/VFileSpec.h"
 #include "platform/File.h"
 
-bool InputWithinBound(const std::string& path, int64_t limit, const char* kind, ToolOutput& err) {
-  if (platform::CheckFileWithin(path, limit) != platform::BoundedRead::kTooLarge) return true;
-  err << "ostrevan-tool: '" << path << "' holds more than " << (limit >> 20) << " MB, more than any " << kind
-      << " this tool reads; it was not read\n";
-  return false;
+std::string TooLargeLine(const std::string& path, int64_t limit, const char* kind) {
+  return "ostrevan-tool: '" + path + "' holds more than " + std::to_string(limit >> 20) + " MB, more than any " +
+         kind + " this tool reads; it was not read\n";
+}
+
+HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err) {
+  HeldInput input;
+  auto bytes = std::make_shared<std::string>();
+  errno = 0;
+  switch (platform::ReadFileWithin(path, limit, *bytes)) {
+    case platform::BoundedRead::kRead:
+      input.bytes = std::move(bytes);
+      break;
+    case platform::BoundedRead::kTooLarge:
+      err << TooLargeLine(path, limit, kind);
+      break;
+    case platform::BoundedRead::kUnreadable:
+      input.error = errno != 0 ? errno : EIO;
+      input.why = input.error == ENOENT || input.error == ENOTDIR ? "no such file"
+                  : input.error == EISDIR                         ? "it is a folder"
+                                                                  : "it cannot be opened for reading";
+      break;
+  }
+  return input;
+}
+
+void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input) {
+  auto* object = new VFileObject(VFileSpec(path.c_str()), input.bytes);
+  file.SetFileObject(object);
+  object->Release();  // the file's reference holds it
+  file.Open(VFileObject::kRead);
 }

@@ -1,13 +1,19 @@
-// The largest input of each kind ostrevan-tool reads, and the check that
-// refuses a larger one before the command reads it: no real picture, script
-// or sound comes near these sizes, and an endless input (a link to a device
-// such as /dev/zero, whose size is 0) would otherwise be read without end.
+// The largest input of each kind ostrevan-tool reads, and the one read of an
+// input through that bound: no real picture, script or sound comes near these
+// sizes, and an endless input (a link to a device such as /dev/zero, whose
+// size is 0, or a pipe that never ends) would otherwise be read without end.
+//
+// A command reads its input once, whole, and decodes from what was read: a
+// named pipe can be read only once, and a file checked first and opened again
+// afterwards could be another file by then.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 
-#include "tools/ToolOutput.h"
+class VFile;
 
 namespace input_bound {
 
@@ -19,7 +25,25 @@ constexpr int64_t kRarArchive = int64_t{1} << 30;
 
 }  // namespace input_bound
 
-// True when the input holds at most `limit` bytes (or cannot be opened: the
-// command then says what is wrong with it); otherwise one line on `err`
-// naming the kind ("picture") and the bound, and false.
-bool InputWithinBound(const std::string& path, int64_t limit, const char* kind, ToolOutput& err);
+// An input as read: its bytes, or why it was not read.
+struct HeldInput {
+  std::shared_ptr<const std::string> bytes;  // null when not read
+  // "no such file", "it is a folder" or the system's reason; empty when it
+  // was not read for its size (said on `err` already) or was read.
+  std::string why;
+  int error = 0;  // the system's reason (errno: ENOENT, EISDIR...) when not read but for its size
+  explicit operator bool() const { return bytes != nullptr; }
+};
+
+// Reads the whole input (a file, a named pipe, a device) once, never more
+// than `limit` bytes. What holds more is refused with one line on `err`
+// naming the kind ("picture") and the bound; what cannot be read is left to
+// the caller to say (`why`).
+HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err);
+
+// Makes `file` a window onto the bytes read, under the input's name (whose
+// extension tells the kind of file), open for reading.
+void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input);
+
+// The line of an input refused for its size.
+std::string TooLargeLine(const std::string& path, int64_t limit, const char* kind);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ void RemoveWrittenFile(const std::string& path) {
 // decoded costs only the sound: a warning, no file, and the pictures are
 // written all the same. `abandoned` tells, once the sound is decoded, that
 // the movie turned out unreadable: the file is then not finished but removed.
-bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, ToolOutput& err) {
+bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, std::ostream& err) {
   const std::string& path = output.Path();
   // The samples go to the file as they are decoded.
   WaveFileWriter wave(output.WritePath());
@@ -111,7 +112,7 @@ bool IsFrameFile(const std::string& path, const std::string& directory) {
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
 int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory, int32_t depth,
-                ToolOutput& err) {
+                std::ostream& err) {
   int32_t count = 0;
   PpmFileWriter file;
   while (auto picture = decoder.Next()) {
@@ -163,7 +164,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
 }
 
 int Frames(const std::string& input, const std::string& directory, int32_t depth, const std::string& audioOut,
-           ToolOutput& out, ToolOutput& err) {
+           std::ostream& out, std::ostream& err) {
   // Everything that can be checked before a byte is written: the folder of
   // the pictures, and the sound's file, which may not be the movie.
   if (!platform::DirectoryExists(directory)) {
@@ -179,7 +180,11 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
   VFile file(VFileSpec(input.c_str()), 0, 0);
   if (!file.Open(1)) {
-    err << "ostrevan-tool: cannot open " << input << "\n";
+    // A movie is read at offsets, in passes: only a regular file serves, and
+    // a named pipe or a device is refused without waiting for it.
+    const bool special = errno == EINVAL;
+    err << "ostrevan-tool: cannot open " << input
+        << (special ? ": not a regular file (a movie is read from a file, not from a pipe or a device)" : "") << "\n";
     return 1;
   }
   SkipMovieAtoms(file);
@@ -266,18 +271,36 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
 
 }  // namespace
 
-int RunMovieCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || args[0] != "frames") return 2;
   int32_t depth = 32;
   std::string audio;
+  // What is refused is named before the usage follows.
   for (size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--depth" && i + 1 < args.size() && (args[i + 1] == "16" || args[i + 1] == "32")) {
-      depth = args[i + 1] == "16" ? 16 : 32;
-      ++i;
-    } else if (args[i] == "--audio" && i + 1 < args.size() && !args[i + 1].empty()) {
-      audio = args[++i];
-    } else {
+    const std::string& option = args[i];
+    if (option != "--depth" && option != "--audio") {
+      err << "ostrevan-tool: movie frames: "
+          << (option.size() > 1 && option[0] == '-' ? "unknown option '" : "unexpected argument '") << option
+          << "'\n";
       return 2;
+    }
+    if (i + 1 >= args.size()) {
+      err << "ostrevan-tool: movie frames: option '" << option << "' needs a value\n";
+      return 2;
+    }
+    const std::string& value = args[++i];
+    if (option == "--depth") {
+      if (value != "16" && value != "32") {
+        err << "ostrevan-tool: movie frames: bad depth '" << value << "' (16 or 32)\n";
+        return 2;
+      }
+      depth = value == "16" ? 16 : 32;
+    } else {
+      if (value.empty()) {
+        err << "ostrevan-tool: movie frames: option '--audio' needs a file name\n";
+        return 2;
+      }
+      audio = value;
     }
   }
   return Frames(args[1], args[2], depth, audio, out, err);

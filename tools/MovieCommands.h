@@ -2,10 +2,9 @@
 // frames and its sound to a WAVE file.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include "tools/ToolOutput.h"
 
 // movie frames FILE DIR [--depth 16|32] [--audio OUT.wav]: FILE is a video
 // elementary stream or a system stream, either after optional container
@@ -13,4 +12,4 @@
 // through a pixel map of the depth, and with --audio the decoded sound as
 // 16-bit PCM WAVE.
 // 0 on success, 1 on a failure (with a message), 2 on bad arguments.
-int RunMovieCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

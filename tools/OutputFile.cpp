@@ -63,7 +63,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 std::string OutputTarget(const std::string& path) { return FinalName(platform::ResolvePath(path)); }
 
-bool OutputsDistinct(const std::vector<std::string>& outputs, ToolOutput& err) {
+bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = i + 1; j < outputs.size(); ++j) {
       if (IsSameFile(outputs[i], outputs[j])) {
@@ -78,7 +78,7 @@ bool OutputsDistinct(const std::vector<std::string>& outputs, ToolOutput& err) {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, ToolOutput& err) {
+bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err) {
   Discard();
   path_ = path;
   if (path.empty()) {
@@ -114,7 +114,7 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
   return true;
 }
 
-bool OutputFile::Commit(ToolOutput& err) {
+bool OutputFile::Commit(std::ostream& err) {
   if (temporary_.empty()) {
     err << "ostrevan-tool: cannot write '" << path_ << "': nothing was begun\n";
     return false;

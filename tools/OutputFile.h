@@ -9,11 +9,11 @@
 // (/dev/stdout) is written directly.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/FileReplacement.h"
-#include "tools/ToolOutput.h"
 
 class OutputFile {
  public:
@@ -25,14 +25,14 @@ class OutputFile {
   // Checks `path` against the inputs and makes the new file beside it. False
   // with one line on `err` when the output is an input or a folder, or no
   // file can be made in its folder.
-  bool Begin(const std::string& path, const std::vector<std::string>& inputs, ToolOutput& err);
+  bool Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err);
   // Where the command writes (the new file), valid after Begin.
   const std::string& WritePath() const { return temporary_; }
   // The output's name as the command was given it.
   const std::string& Path() const { return path_; }
   // Renames the new file over the output. False with one line on `err` when
   // that fails (the new file is removed).
-  bool Commit(ToolOutput& err);
+  bool Commit(std::ostream& err);
   // Removes the new file (also done by the destructor when not committed).
   void Discard();
 
@@ -57,4 +57,4 @@ std::string OutputTarget(const std::string& path);
 // Refuses, with one line on `err`, when any two of the outputs are the same
 // file (for example OUT and --alpha); outputs that are inputs are refused by
 // OutputFile::Begin.
-bool OutputsDistinct(const std::vector<std::string>& outputs, ToolOutput& err);
+bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err);

@@ -75,7 +75,7 @@ bool ParseInt(const std::string& text, int32_t& out) {
 }
 
 // 0 parsed, 2 not understood.
-int Parse(const std::vector<std::string>& args, RenderOptions& o, ToolOutput& err) {
+int Parse(const std::vector<std::string>& args, RenderOptions& o, std::ostream& err) {
   if (args.size() < 3 || args[0] != "render") return 2;
   o.picture = args[1];
   o.output = args[2];
@@ -149,11 +149,12 @@ VPicture* FitToMapWidth(VPicture* picture) {
 
 VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   reason.clear();
+  // Read once, whole: every decode below reads these bytes.
+  HeldInput input;
+  reason = ReadPictureFile(path, input);
+  if (!reason.empty()) return nullptr;
   if (VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("JPEG")) {
-    std::string bytes;
-    reason = ReadPictureFile(path, bytes);
-    if (!reason.empty()) return nullptr;
-    VPicture* picture = DecodeJpegQuietly(bytes);
+    VPicture* picture = DecodeJpegQuietly(*input.bytes);
     if (picture != nullptr && IsUsable(picture)) {
       picture = FitToMapWidth(picture);
       if (picture == nullptr) reason = "no memory for the picture resampled to the map's width";
@@ -169,24 +170,23 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   VPicture* picture = nullptr;
   {
     ScopedLoadPixelFormat depth(-1);
-    picture = new VPicture(VFileSpec(path.c_str()), kUnknownFileType, kFlags, FirstPictureSelection(path), -1);
+    picture = LoadHeldPicture(path, input, kFlags);
   }
-  if (IsUsable(picture)) {
+  if (picture != nullptr && IsUsable(picture)) {
     picture = FitToMapWidth(picture);
     if (picture == nullptr) reason = "no memory for the picture resampled to the map's width";
     return picture;
   }
-  picture->Release();
-  reason = ExplainUnreadablePicture(path, kFlags);
+  if (picture != nullptr) picture->Release();
+  reason = ExplainUnreadablePicture(path, input, kFlags);
   return nullptr;
 }
 
-int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& /*out*/, ToolOutput& err) {
+int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
   RenderOptions o;
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
   OutputFile output;
   if (!output.Begin(o.output, {o.picture}, err)) return 1;
-  if (!InputWithinBound(o.picture, input_bound::kPicture, "picture", err)) return 1;
   std::string reason;
   VPicture* picture = LoadPanoramaPicture(o.picture, reason);
   if (picture == nullptr) {

@@ -2,17 +2,16 @@
 // panorama through the engine's viewer, written as PPM.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include "tools/ToolOutput.h"
 
 class VPicture;
 
 // Dispatches "render PICTURE OUT.ppm --yaw Y --pitch P [--fast] [--depth 16|32]
 // [--size WxH]". 0 success, 1 refusal (one line on `err`), 2 a command line
 // not understood.
-int RunPanoramaCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The picture of a panorama file as the viewer shows it: a JPEG file (by its
 // extension) through libjpeg, as bubble pictures are read, so progressive

@@ -23,16 +23,14 @@ std::string PpmFileWriter::Open(const std::string& path, int32_t width, int32_t 
   const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
   rowBytes_ = static_cast<size_t>(width) * 3;
   const size_t size = static_cast<size_t>(length) + rowBytes_ * static_cast<size_t>(bufferRows);
-  if (capacity_ < size) {
-    buffer_.reset(new (std::nothrow) uint8_t[size]);
-    capacity_ = buffer_ ? size : 0;
-    if (!buffer_) {
-      ::close(fd_);
-      fd_ = -1;
-      return "out of memory";
-    }
+  try {
+    buffer_.resize(size);
+  } catch (const std::bad_alloc&) {
+    ::close(fd_);
+    fd_ = -1;
+    return "out of memory";
   }
-  std::memcpy(buffer_.get(), header, static_cast<size_t>(length));
+  std::memcpy(buffer_.data(), header, static_cast<size_t>(length));
   used_ = static_cast<size_t>(length);
   return std::string();
 }
@@ -40,7 +38,7 @@ std::string PpmFileWriter::Open(const std::string& path, int32_t width, int32_t 
 bool PpmFileWriter::Flush() {
   size_t done = 0;
   while (done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? std::strerror(errno) : "nothing could be written";
@@ -55,9 +53,9 @@ bool PpmFileWriter::Flush() {
 uint8_t* PpmFileWriter::NextRows(int32_t count) {
   if (fd_ < 0 || !error_.empty() || count < 1) return nullptr;
   const size_t bytes = rowBytes_ * static_cast<size_t>(count);
-  if (bytes > capacity_) return nullptr;
-  if (used_ + bytes > capacity_ && !Flush()) return nullptr;
-  uint8_t* room = buffer_.get() + used_;
+  if (bytes > buffer_.size()) return nullptr;
+  if (used_ + bytes > buffer_.size() && !Flush()) return nullptr;
+  uint8_t* room = buffer_.data() + used_;
   used_ += bytes;
   return room;
 }

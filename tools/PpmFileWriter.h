@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 class PpmFileWriter {
  public:
@@ -32,10 +32,8 @@ class PpmFileWriter {
   bool Flush();
 
   int fd_ = -1;
-  // Not cleared when made: every byte is written before it goes out, and
-  // fresh memory left untouched costs no page faults.
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t capacity_ = 0;
+  // The header and whole rows; its first `used_` bytes are yet to be written.
+  std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   size_t rowBytes_ = 0;
   std::string error_;

@@ -10,12 +10,16 @@
 namespace {
 
 int ExtractMember(const std::string& archive, const std::string& member, const std::string& outPath,
-                  ToolOutput& out, ToolOutput& err) {
+                  std::ostream& out, std::ostream& err) {
   OutputFile output;
   if (!output.Begin(outPath, {archive}, err)) return 1;
-  if (!InputWithinBound(archive, input_bound::kRarArchive, "RAR archive", err)) return 1;
+  // Read once, whole, and extracted from what was read.
+  const HeldInput held = ReadInputWithin(archive, input_bound::kRarArchive, "RAR archive", err);
+  if (!held && held.error == 0) return 1;
   std::vector<uint8_t> data;
-  RarStatus status = ExtractRarMember(archive, member, data);
+  RarStatus status = held ? ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(held.bytes->data()),
+                                                       held.bytes->size(), member, data)
+                          : ExtractRarMember(archive, member, data);
   if (status != RarStatus::kOk) {
     err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
     return 1;
@@ -38,7 +42,7 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
 
 }  // namespace
 
-int RunRarCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunRarCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "ostrevan-tool: rar: expected 'extract ARCHIVE MEMBER OUT'\n";
     return 2;

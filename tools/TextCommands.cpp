@@ -46,43 +46,23 @@ bool ParseSide(const std::string& text, int32_t& value) {
   return true;
 }
 
-// Reads the mark-up up to its first zero byte (where the control's text
-// ends) and never past the longest text a control holds, so an endless device
-// or a huge file is refused without being read whole. False with the reason
-// in `why`.
-bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why) {
-  if (platform::DirectoryExists(path)) {
-    why = "it is a folder";
+// Reads the mark-up once, whole, through the bound of texts, and keeps it up
+// to its first zero byte (where the control's text ends). An endless input (a
+// link to /dev/zero) or one larger than any mark-up is refused with the line
+// on `err`, not taken for an empty text. False with the reason in `why`, or
+// with `why` empty when the line was said.
+bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, std::ostream& err) {
+  const HeldInput input = ReadInputWithin(path, input_bound::kText, "mark-up", err);
+  if (!input) {
+    why = input.error == 0 ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    why = std::strerror(errno);
-    return false;
-  }
-  const size_t limit = static_cast<size_t>(VString::kMaxCapacity);
-  std::vector<char> chunk(size_t{1} << 16);
-  bytes.clear();
-  while (file) {
-    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const size_t got = static_cast<size_t>(file.gcount());
-    const auto zero = std::find(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got), '\0');
-    bytes.append(chunk.begin(), zero);
-    if (bytes.size() > limit) {
-      why = "it is too large (more than " + std::to_string(limit) + " bytes of text)";
-      return false;
-    }
-    if (zero != chunk.begin() + static_cast<std::ptrdiff_t>(got)) return true;
-  }
-  if (file.bad()) {
-    why = "the read failed";
-    return false;
-  }
+  bytes.assign(input.bytes->c_str());  // up to the first zero byte
   return true;
 }
 
 // The usage follows the reason (exit code 2).
-int BadLine(ToolOutput& err, const std::string& reason, const char* command = "render") {
+int BadLine(std::ostream& err, const std::string& reason, const char* command = "render") {
   err << "ostrevan-tool: text " << command << ": " << reason << "\n";
   return 2;
 }
@@ -97,7 +77,7 @@ bool ParseNumber(const std::string& text, int32_t& value, long lowest, long high
 }
 
 // "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS]) [--wrap W]".
-int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return BadLine(err, "expected TEXTS", "measure");
   std::string face;
   int32_t size = 0, style = 0, wrap = 0, glyphs = 0, metrics = 0;
@@ -213,7 +193,7 @@ int Measure(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& e
   return 0;
 }
 
-int Render(const std::vector<std::string>& args, ToolOutput& err) {
+int Render(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() < 2) {
     return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(args.size()) +
                             (args.size() == 1 ? " name" : " names"));
@@ -247,8 +227,8 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
   if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
   std::string why;
-  if (!ReadMarkup(args[0], bytes, why)) {
-    err << "ostrevan-tool: cannot read " << args[0] << ": " << why << "\n";
+  if (!ReadMarkup(args[0], bytes, why, err)) {
+    if (!why.empty()) err << "ostrevan-tool: cannot read " << args[0] << ": " << why << "\n";
     return 1;
   }
 
@@ -277,7 +257,7 @@ int Render(const std::vector<std::string>& args, ToolOutput& err) {
 
 }  // namespace
 
-int RunTextCommand(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << "ostrevan-tool: text: expected 'render MARKUP OUT.ppm' or 'measure TEXTS ...'\n";
     return 2;

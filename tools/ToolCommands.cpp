@@ -14,7 +14,7 @@
 
 namespace {
 
-void PrintUsage(ToolOutput& stream) {
+void PrintUsage(std::ostream& stream) {
   stream << "usage: ostrevan-tool archive build SCRIPT ARCHIVE [LOG]\n"
             "       ostrevan-tool archive list ARCHIVE\n"
             "       ostrevan-tool archive extract ARCHIVE DIR\n"
@@ -38,7 +38,7 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-int Dispatch(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (AsksForHelp(args)) {
     PrintUsage(out);
     return 0;
@@ -75,7 +75,7 @@ int Dispatch(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& 
 
 }  // namespace
 
-int RunCatchingEverything(const std::function<int()>& command, ToolOutput& err) {
+int RunCatchingEverything(const std::function<int()>& command, std::ostream& err) {
   try {
     return command();
   } catch (const std::bad_alloc&) {
@@ -88,6 +88,6 @@ int RunCatchingEverything(const std::function<int()>& command, ToolOutput& err) 
   return 1;
 }
 
-int RunTool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return RunCatchingEverything([&] { return Dispatch(args, out, err); }, err);
 }

@@ -3,18 +3,17 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include "tools/ToolOutput.h"
 
 // Runs a command line (the arguments after the program name). Returns the
 // process exit code: 0 success (also for --help / -h, which print the usage
 // on `out`), 1 failure, 2 a command line not understood (the usage follows
 // the message on `err`). Never throws: an exception of any kind, running out
 // of memory included, becomes a message on `err` and exit code 1.
-int RunTool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs the command and turns any exception it throws into one line on `err`
 // and the result 1; otherwise the command's own result.
-int RunCatchingEverything(const std::function<int()>& command, ToolOutput& err);
+int RunCatchingEverything(const std::function<int()>& command, std::ostream& err);

@@ -32,6 +32,10 @@ class VGraphicWindow {
   // The top object of the window's display tree; not owned by the caller.
   virtual VGraphicObject* GetRootObject() = 0;
 
+  // The window layer's window behind this one, as GetMousePosition
+  // (engine/core/Clock.h) takes it; null when there is none.
+  virtual void* GetSystemWindow() { return nullptr; }
+
   // Takes the operating system's mouse capture for this window / gives it back.
   virtual void CaptureSystemMouse() = 0;
   virtual void ReleaseSystemMouse() = 0;

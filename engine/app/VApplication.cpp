@@ -8,6 +8,7 @@
 #include "engine/app/VWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Cursor.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VTLink.h"
 #include "engine/graphics/LookupTables.h"
 #include "platform/Clock.h"
@@ -22,7 +23,6 @@ namespace {
 VApplication* gApplication = nullptr;
 platform::InstanceLock* gInstanceLock = nullptr;
 
-constexpr uint16_t kRefreshCursor = 113;
 constexpr uint16_t kSystemCursorHand = 32640;
 
 std::string BaseNameWithoutExtension(const std::string& path) {
@@ -347,7 +347,7 @@ void VApplication::ActivateApp(bool active) {
     // Shows another cursor and then the current one again, so that the
     // shape is set anew after the switch.
     const uint16_t remembered = GetShownCursor();
-    SetMouseCursor(remembered == kRefreshCursor ? kSystemCursorHand : kRefreshCursor);
+    SetMouseCursor(remembered == cursor_id::kLookAround ? kSystemCursorHand : cursor_id::kLookAround);
     SetMouseCursor(remembered);
   } else {
     if (GetAudioFollowsActivation()) SetAudioActive(false);

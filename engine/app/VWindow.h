@@ -134,6 +134,7 @@ class VWindow : public VListElement, public VPanelOwner, public VGraphicWindow, 
   void GetTitle(VString& out) const;
   void SetTitle(const VString& title);
   platform::Window* GetPlatformWindow() const { return window_.get(); }
+  void* GetSystemWindow() override { return window_.get(); }
   platform::WindowHandle GetHandle() const { return windowHandle_; }
 
   // ---- The window list ------------------------------------------------------

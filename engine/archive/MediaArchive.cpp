@@ -53,7 +53,8 @@ void MediaArchive::Fail(const VFileSpec& spec, OpenFailure failure, const std::s
     copy.GetPathWithSlashes(path);
     const std::string host = platform::ResolvePath(path.GetChars() != nullptr ? path.GetChars() : "");
     errno = 0;
-    const int fd = platform::OpenFile(host, platform::kFileRead);
+    // Asked as the archive was opened: a pipe or a device is refused, never waited for.
+    const int fd = platform::OpenFile(host, platform::kFileRead | platform::kFileRegularOnly);
     int error = errno;
     if (fd >= 0) {
       char byte = 0;
@@ -65,6 +66,9 @@ void MediaArchive::Fail(const VFileSpec& spec, OpenFailure failure, const std::s
     if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {  // no such file, or a folder on the way is a file
       openFailure_ = OpenFailure::kMissing;
       openProblem_ = "no such file";
+    } else if (fd < 0 && error == EINVAL) {
+      openFailure_ = OpenFailure::kUnreadable;
+      openProblem_ = "is no regular file (a pipe or a device), which no archive is";
     } else if (error != 0) {
       openFailure_ = OpenFailure::kUnreadable;
       openProblem_ = std::string("cannot be read: ") + std::strerror(error);

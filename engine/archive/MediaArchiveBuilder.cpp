@@ -2,6 +2,7 @@
 #include "engine/archive/MediaArchiveBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -425,7 +426,12 @@ bool Builder::ProcessSource(VFileSpec& slot0, uint16_t entryId, const BuildMedia
     VString path;
     slot.spec.GetPathWithSlashes(path);
     if (!source.Open(VFileObject::kRead)) {
-      log_.Text("Build aborted: Couldn't open file ").Quoted(path).LineEnd();
+      // A named pipe or a device (an endless /dev/zero) is no medium: only a
+      // regular file opens for reading, and never waits.
+      const bool special = errno == EINVAL;
+      log_.Text("Build aborted: Couldn't open file ").Quoted(path);
+      if (special) log_.Text(" (not a regular file: a pipe or a device)");
+      log_.LineEnd();
       return false;
     }
     int64_t length = source.GetLength();

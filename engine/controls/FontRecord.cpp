@@ -8,18 +8,6 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  uint8_t bytes[2];
-  bytefields::StoreLE16(bytes, v);
-  out.insert(out.end(), bytes, bytes + 2);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[4];
-  bytefields::StoreLE32(bytes, v);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
 // A name and a style follow the metrics; more than this is never looked at.
 constexpr int64_t kMaxRecordBytes = static_cast<int64_t>(FontRecord::kMetricsSize) + 4 + 65536 + 4;
 
@@ -61,13 +49,13 @@ bool ReadFontRecord(VFile& file, bool full, FontRecord& out) {
 int32_t WriteFontRecord(VFile& file, const FontRecord& record) {
   std::vector<uint8_t> bytes;
   bytes.reserve(FontRecord::kMetricsSize + 8 + record.name.size());
-  Put16(bytes, static_cast<uint16_t>(record.ascent));
-  Put16(bytes, record.descent);
-  for (uint8_t w : record.widths) Put16(bytes, w);
+  bytefields::AppendLE16(bytes, static_cast<uint16_t>(record.ascent));
+  bytefields::AppendLE16(bytes, record.descent);
+  for (uint8_t w : record.widths) bytefields::AppendLE16(bytes, w);
   const size_t nameLength = std::min(record.name.size(), FontRecord::kMaxNameLength);
-  Put32(bytes, static_cast<uint32_t>(nameLength));
+  bytefields::AppendLE32(bytes, static_cast<uint32_t>(nameLength));
   bytes.insert(bytes.end(), record.name.begin(), record.name.begin() + static_cast<ptrdiff_t>(nameLength));
-  Put32(bytes, static_cast<uint32_t>(record.style));
+  bytefields::AppendLE32(bytes, static_cast<uint32_t>(record.style));
   const int32_t count = static_cast<int32_t>(bytes.size());
   return file.Write(bytes.data(), count) == count ? count : -1;
 }

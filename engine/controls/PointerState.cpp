@@ -2,15 +2,13 @@
 
 #include "engine/app/GraphicServices.h"
 #include "engine/app/VGraphicObject.h"
-#include "engine/app/VWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/VEvent.h"
 
 bool GetPointerInWindow(VGraphicObject& object, VPoint& out) {
   VGraphicWindow* window = object.GetWindow();
   if (window == nullptr) return false;
-  auto* own = dynamic_cast<VWindow*>(window);
-  GetMousePosition(out, own != nullptr ? own->GetPlatformWindow() : nullptr);
+  GetMousePosition(out, window->GetSystemWindow());
   return true;
 }
 

@@ -3,12 +3,8 @@
 #include <algorithm>
 
 #include "engine/controls/VPanel.h"
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/VPicture.h"
-
-namespace {
-constexpr uint16_t kCursorClickable = 107;
-constexpr uint16_t kCursorDraggable = 105;
-}  // namespace
 
 VAnimatingPictureControl::VAnimatingPictureControl(int32_t id, uint16_t mediaId, int32_t left, int32_t top,
                                                    int32_t layer, int32_t width, int32_t height,
@@ -109,6 +105,6 @@ bool VAnimatingPictureControl::MouseUp(const VMouseEvent& event) {
 }
 
 bool VAnimatingPictureControl::UpdateCursor(const VMouseEvent& event) {
-  SetCursorById(event.IsShiftDown() && IsDraggable() ? kCursorDraggable : kCursorClickable);
+  SetCursorById(event.IsShiftDown() && IsDraggable() ? cursor_id::kOpenHand : cursor_id::kPointingHand);
   return true;
 }

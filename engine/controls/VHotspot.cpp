@@ -1,7 +1,8 @@
 #include "engine/controls/VHotspot.h"
 
+#include "engine/core/CursorIds.h"
+
 namespace {
-constexpr uint16_t kCursorHand = 107;
 
 bool InRectangle(VGraphicObject& object, const VPoint& point) {
   VRect global;
@@ -13,7 +14,7 @@ bool InRectangle(VGraphicObject& object, const VPoint& point) {
 VHotspot::VHotspot(int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width, int32_t height,
                    VGraphicObject* parent)
     : VControl(kKind, id, left, top, layer, width, height, parent) {
-  SetCursorId(kCursorHand);
+  SetCursorId(cursor_id::kPointingHand);
 }
 
 VHotspot::~VHotspot() = default;

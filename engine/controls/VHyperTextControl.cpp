@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "engine/app/MessagePointer.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
-
-namespace {
-constexpr uint16_t kCursorLink = 107;
-}
 
 VHyperTextControl::VHyperTextControl(int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width,
                                      int32_t height, VString* text, VFont* font, VFont* linkFont, int32_t alignment,
@@ -47,7 +44,9 @@ void VHyperTextControl::SetThirdLinkColor(const VRGBColor& color) {
 }
 
 uint16_t VHyperTextControl::GetSegmentCursor(const VTextSegment* segment) {
-  if (segment != nullptr && (segment->kind & (kSegmentInLink | kSegmentLinkStart)) != 0) return kCursorLink;
+  if (segment != nullptr && (segment->kind & (kSegmentInLink | kSegmentLinkStart)) != 0) {
+    return cursor_id::kPointingHand;
+  }
   return VTextControl::GetSegmentCursor(segment);
 }
 

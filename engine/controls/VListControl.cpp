@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "engine/controls/VScrollBar.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
 
 namespace {
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorHand = 107;
 constexpr int32_t kMaxAutoScroll = 5;
 }  // namespace
 
@@ -250,6 +249,6 @@ bool VListControl2_0_11::KeyDown(const VKeyEvent& event) {
 }
 
 bool VListControl2_0_11::UpdateCursor(const VMouseEvent& event) {
-  SetCursorById(event.IsShiftDown() && IsDraggable() ? kCursorDraggable : kCursorHand);
+  SetCursorById(event.IsShiftDown() && IsDraggable() ? cursor_id::kOpenHand : cursor_id::kPointingHand);
   return true;
 }

@@ -1,15 +1,12 @@
 #include "engine/controls/VPictureButton.h"
 
 #include "engine/app/MessagePointer.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VDeadline.h"
 #include "engine/graphics/VPicture.h"
 #include "platform/Clock.h"
 
 namespace {
-
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorDragging = 106;
-constexpr uint16_t kCursorHand = 107;
 
 constexpr ButtonTransition kStandardTable[] = {
     {1, 1, 2, 28}, {1, 6, 5, 0},  {1, 3, 4, 19}, {2, 2, 1, 29}, {2, 3, 4, 19}, {2, 6, 6, 29},
@@ -207,9 +204,9 @@ bool VGenericPictureButton::HandleEvent(uint32_t code, uint32_t, uint32_t) {
 
 bool VGenericPictureButton::UpdateCursor(const VMouseEvent&) {
   if (GetTrackingObject() == this) {
-    SetCursorById(kCursorDragging);
+    SetCursorById(cursor_id::kClosedHand);
   } else if (IsDraggable()) {
-    SetCursorById(kCursorDraggable);
+    SetCursorById(cursor_id::kOpenHand);
   } else {
     SetCursorById(GetCursorForState(state_));
   }
@@ -329,7 +326,7 @@ int32_t VPictureButton::GetEntryForState(int32_t state) const {
 }
 
 uint16_t VPictureButton::GetCursorForState(int32_t state) const {
-  return state >= 2 && state <= 4 ? kCursorHand : 0;
+  return state >= 2 && state <= 4 ? cursor_id::kPointingHand : 0;
 }
 
 void VPictureButton::SetState(int32_t oldState, int32_t newState, int32_t event) {

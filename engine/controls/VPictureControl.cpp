@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/controls/VTransition.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/ScaledTransfer.h"
@@ -10,9 +11,6 @@
 #include "engine/graphics/VPicture.h"
 
 namespace {
-
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorDragging = 106;
 
 // Whether attribute flags carry a key colour (as an index or as RGB).
 bool HasKeyColour(uint32_t flags) {
@@ -343,6 +341,6 @@ bool VPictureControl::MouseUp(const VMouseEvent& event) {
 
 bool VPictureControl::UpdateCursor(const VMouseEvent& event) {
   if (!IsDraggable()) return VGraphicObject::UpdateCursor(event);
-  SetCursorById(GetTrackingObject() == this ? kCursorDragging : kCursorDraggable);
+  SetCursorById(GetTrackingObject() == this ? cursor_id::kClosedHand : cursor_id::kOpenHand);
   return true;
 }

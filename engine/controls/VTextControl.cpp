@@ -5,6 +5,7 @@
 
 #include "engine/controls/PointerState.h"
 #include "engine/controls/VScrollBar.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
 #include "engine/graphics/PixelFormats.h"
@@ -13,7 +14,6 @@
 #include "engine/graphics/VFont.h"
 
 namespace {
-constexpr uint16_t kCursorDraggable = 105;
 constexpr uint16_t kModifierDragBits = 8 | 16;
 }  // namespace
 
@@ -558,7 +558,7 @@ bool VTextControl::MouseUp(const VMouseEvent& event) {
 
 bool VTextControl::UpdateCursor(const VMouseEvent& event) {
   if ((event.modifiers & kModifierDragBits) != 0 && IsDraggable()) {
-    SetCursorById(kCursorDraggable);
+    SetCursorById(cursor_id::kOpenHand);
     return true;
   }
   if (VTextSegment* s = HitTest(event.GetPoint())) {

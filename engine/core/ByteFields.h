@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace bytefields {
 
@@ -30,6 +31,16 @@ inline void StoreLE32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Append the field at the end of `out`.
+inline void AppendLE16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
+  AppendLE16(out, v & 0xFFFF);
+  AppendLE16(out, v >> 16);
 }
 
 }  // namespace bytefields

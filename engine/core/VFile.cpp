@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/core/MediaTypes.h"
@@ -35,6 +36,9 @@ VFile::VFile(const VFile& other)
 
 VFile::VFile(const VFileSpec& spec, uint32_t type, uint32_t creator)
     : object_(new VFileObject(spec, type, creator)) {}
+
+VFile::VFile(const VFileSpec& spec, std::shared_ptr<const std::string> contents)
+    : object_(new VFileObject(spec, std::move(contents))) {}
 
 VFile::~VFile() {
   DropPreload();

@@ -1,6 +1,7 @@
-// VFile: a window (start, length) onto a shared VFileObject with its own
-// position, an optional in-memory preload, and the typed reads and writes
-// (little-endian here; VBigEndianFile and VTextFile replace the encoding).
+// VFile: a window (start, length) onto a shared VFileObject (a file, or bytes
+// in memory read as one) with its own position, an optional in-memory
+// preload, and the typed reads and writes (little-endian here;
+// VBigEndianFile and VTextFile replace the encoding).
 // Positions are absolute offsets in the OS file; a window never moves by itself.
 #pragma once
 
@@ -21,6 +22,9 @@ class VFile {
   VFile(const VFile& other);
   // Makes a new object for the file spec.
   VFile(const VFileSpec& spec, uint32_t type, uint32_t creator);
+  // Makes a new object over a file already read into memory, under the
+  // spec's name (read-only; the object shares the bytes).
+  VFile(const VFileSpec& spec, std::shared_ptr<const std::string> contents);
   VFile& operator=(const VFile&) = delete;
   // DropPreload, then one user less of the object. A write-back that fails
   // here stays noted on the object for the Close of another window onto it.

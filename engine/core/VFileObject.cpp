@@ -1,10 +1,20 @@
 // Shared, locked operating-system files.
 #include "engine/core/VFileObject.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/MediaTypes.h"
 #include "platform/File.h"
 
 VFileObject::VFileObject(const VFileSpec& spec, uint32_t type, uint32_t creator)
     : spec_(spec), type_(type), creator_(creator) {}
+
+VFileObject::VFileObject(const VFileSpec& spec, std::shared_ptr<const std::string> contents)
+    : contents_(std::move(contents)), spec_(spec), type_(kUnknownFileType), creator_(kUnknownFileType) {
+  if (contents_ == nullptr) contents_ = std::make_shared<const std::string>();
+}
 
 VFileObject::~VFileObject() {
   if (handle_ >= 0) platform::CloseFile(handle_);
@@ -19,14 +29,25 @@ bool VFileObject::Open(int32_t access) {
   int32_t previousAccess = access_;
   access_ |= access;
   if (access_ == 0) return false;
+  if (contents_ != nullptr) {
+    // Held in memory: read access only.
+    access_ = previousAccess;
+    if ((access & kWrite) != 0) return false;
+    access_ = kRead;
+    open_ = true;
+    position_ = 0;
+    return true;
+  }
 
   const VString& path = spec_.GetPath();
   int fd = -1;
   if (path.GetChars() != nullptr && !path.IsEmpty()) {
     // A missing file is created for write access; an existing one that cannot
-    // be opened is left exactly as it is (never emptied).
+    // be opened is left exactly as it is (never emptied). Reads are made at
+    // offsets, which only a regular file has: a named pipe or a device in its
+    // place is refused (errno EINVAL), and never waited for.
     fd = (access_ & kWrite) ? platform::OpenOrCreateFile(path.GetChars(), access_)
-                            : platform::OpenFile(path.GetChars(), access_);
+                            : platform::OpenFile(path.GetChars(), access_ | platform::kFileRegularOnly);
   }
   if (fd < 0) {
     if (open_) {
@@ -79,6 +100,7 @@ void VFileObject::GetFileSpec(VFileSpec& out) const { out.Assign(spec_); }
 int64_t VFileObject::GetSize() {
   VMutexLock lock(mutex_);
   if (!open_) return 0;
+  if (contents_ != nullptr) return static_cast<int64_t>(contents_->size());
   int64_t size = platform::GetFileSize(handle_);
   return size < 0 ? 0 : size;
 }
@@ -102,6 +124,13 @@ int32_t VFileObject::Read(void* buffer, int64_t offset, int32_t count) {
   VMutexLock lock(mutex_);
   if (!open_ && !Open(kRead)) return 0;
   if ((access_ & kRead) == 0) return 0;
+  if (contents_ != nullptr) {
+    const int64_t size = static_cast<int64_t>(contents_->size());
+    const int64_t n = offset >= size ? 0 : std::min<int64_t>(count, size - offset);
+    if (n > 0) std::memcpy(buffer, contents_->data() + offset, static_cast<size_t>(n));
+    position_ = offset + n;
+    return static_cast<int32_t>(n);
+  }
   int64_t n = platform::ReadAt(handle_, buffer, count, offset);
   if (n < 0) return 0;
   position_ = offset + n;

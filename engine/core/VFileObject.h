@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VMutex.h"
@@ -23,6 +25,12 @@ class VFileObject : public VRefCount {
   // the object holds a reference; at zero the object deletes itself (closing
   // the file).
   VFileObject(const VFileSpec& spec, uint32_t type, uint32_t creator);
+  // A file already read into memory, under the spec's name (whose extension
+  // still tells its kind): opened for reading it serves these bytes and never
+  // touches the file system again, so what was read once (a pipe's contents,
+  // or a file checked and read in one go) is what every reader sees. It
+  // cannot be opened for writing.
+  VFileObject(const VFileSpec& spec, std::shared_ptr<const std::string> contents);
 
   // Opens (or widens access to) the file. An existing file is never
   // truncated; a missing one is created (empty) only for write access.
@@ -72,6 +80,7 @@ class VFileObject : public VRefCount {
   bool CloseHandle();
 
   int handle_ = -1;
+  std::shared_ptr<const std::string> contents_;  // the bytes of a file held in memory, else null
   VFileSpec spec_;
   uint32_t type_;
   uint32_t creator_;

@@ -69,6 +69,14 @@ VPicture::VPicture(const VFileSpec& spec, uint32_t type, int32_t readerFlags, in
   reloadable_ = 1;
 }
 
+VPicture::VPicture(VFile& file, uint32_t type, int32_t readerFlags, int32_t frameSelection,
+                   int32_t frameCountMode) {
+  StoreSettings(readerFlags, frameSelection, frameCountMode);
+  fileType_ = type;
+  ReadFromFile(file, type);
+  reloadable_ = 0;
+}
+
 VPicture::VPicture(const VRect& bounds, int32_t depth, VColorTable* colorTable) {
   bounds_ = bounds;
   bounds_.MoveToOrigin();

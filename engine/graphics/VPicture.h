@@ -24,6 +24,9 @@ class VPicture : public VGraphicMedia {
   // Reads the file at once; the type "????" is taken from the extension.
   VPicture(const VFileSpec& spec, uint32_t type, int32_t readerFlags = 0, int32_t frameSelection = -4,
            int32_t frameCountMode = -4);
+  // Reads the file (a window onto any file object, one held in memory too)
+  // at once with the reader for `type`; not reloadable.
+  VPicture(VFile& file, uint32_t type, int32_t readerFlags, int32_t frameSelection, int32_t frameCountMode);
   // A blank picture: one map of the rectangle's size, depth and table (null:
   // the current table).
   VPicture(const VRect& bounds, int32_t depth, VColorTable* colorTable);

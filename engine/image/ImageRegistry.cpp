@@ -228,15 +228,20 @@ int32_t ReadIntoPixelMap(VImageReader& reader, PixelMap& target, int32_t flags, 
   int32_t readerDepth = reader.GetDepth();
   if (readerDepth == 4) readerDepth = 8;
   int32_t frame = frameSelection == -2 ? 0 : frameSelection;
+  // A reader that needs rows of its own length (Targa's, unpadded) reads
+  // through a temporary map of that length when the target's rows differ.
+  const int32_t storedRowBytes = reader.GetStoredRowBytes();
   PixelMap* current = &target;
   for (;;) {
-    const bool convert = readerDepth > 0 && readerDepth != current->GetDepth();
+    const bool convert =
+        readerDepth > 0 && (readerDepth != current->GetDepth() ||
+                            (storedRowBytes > 0 && storedRowBytes != current->GetRowBytes()));
     int32_t result = 0;
     if (convert) {
       const uint16_t format = reader.GetPixelFormat();
       auto temporary = std::make_unique<PixelMap>(current->GetBounds(), readerDepth, current->PeekColorTable(),
                                                   nullptr, nullptr, PixelMap::kStorageMemory,
-                                                  format == 0 ? 1 : format);
+                                                  format == 0 ? 1 : format, storedRowBytes);
       if (!temporary->HasStorage()) return -1;
       if (VColorTable* table = current->PeekColorTable()) temporary->SetColorTable(table, false);
       temporary->ClearPixels();

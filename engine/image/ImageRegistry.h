@@ -44,6 +44,10 @@ class VImageReader {
   virtual void GetFrameBounds(VRect& out, int32_t frame);
   virtual int32_t GetWidth(int32_t frame);
   virtual int32_t GetHeight(int32_t frame);
+  // The row bytes a target must have (a reader that reads its rows straight
+  // into the target's pixels: one stored row of the file), or 0 when the
+  // reader fills a target of any row bytes (the base).
+  virtual int32_t GetStoredRowBytes() const { return 0; }
 
   // The colour table of the palette (made on demand; rebuilt when asked or
   // when the colour count changed) with one more reference for the caller,

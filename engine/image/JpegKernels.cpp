@@ -1,5 +1,6 @@
 #include "engine/image/JpegKernels.h"
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(__SSE2__)
@@ -90,21 +91,16 @@ void InverseDctScalar(const int16_t* coefficients, const int32_t* quantisation, 
   }
 }
 
-inline float Limit(float v, float low, float high) {
-  v = v < low ? low : v;
-  return v > high ? high : v;
-}
-
 struct RGB {
   uint8_t r, g, b;
 };
 inline RGB ConvertPixel(float ys, float cbs, float crs) {
-  const float y = Limit(ys, 0.0f, 255.0f);
-  const float cb = Limit(cbs, -128.0f, 127.0f);
-  const float cr = Limit(crs, -128.0f, 127.0f);
-  return {static_cast<uint8_t>(Limit(y + 1.403f * cr, 0.0f, 255.0f)),
-          static_cast<uint8_t>(Limit(y - 0.344f * cb - 0.714f * cr, 0.0f, 255.0f)),
-          static_cast<uint8_t>(Limit(y + 1.773f * cb, 0.0f, 255.0f))};
+  const float y = std::clamp(ys, 0.0f, 255.0f);
+  const float cb = std::clamp(cbs, -128.0f, 127.0f);
+  const float cr = std::clamp(crs, -128.0f, 127.0f);
+  return {static_cast<uint8_t>(std::clamp(y + 1.403f * cr, 0.0f, 255.0f)),
+          static_cast<uint8_t>(std::clamp(y - 0.344f * cb - 0.714f * cr, 0.0f, 255.0f)),
+          static_cast<uint8_t>(std::clamp(y + 1.773f * cb, 0.0f, 255.0f))};
 }
 inline RGB ConvertPixel(const float* y, const JpegChromaRow& c, int32_t x) {
   if (!c.half) return ConvertPixel(y[x], c.cb[x], c.cr[x]);

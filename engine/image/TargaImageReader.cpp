@@ -91,12 +91,16 @@ int32_t VTargaImageReader::ReadHeader() {
   return 0;
 }
 
+int32_t VTargaImageReader::GetStoredRowBytes() const { return BytesPerPixel(fileDepth_) * width_; }
+
 int32_t VTargaImageReader::ReadImage(PixelMap& target, int32_t flags, int32_t, int32_t) {
   if (!(flags & kReadPixels)) return 0;
   if (!file_ || width_ < 1 || height_ < 1 || target.GetDepth() != depth_) return -1;
   if (target.GetWidth() < width_ || target.GetHeight() < height_) return -1;
   const int64_t pixelBytes = BytesPerPixel(fileDepth_);
   const int64_t rowLength = pixelBytes * width_;
+  // The stored rows are read as they stand: the target's rows must be as long.
+  if (target.GetRowBytes() != rowLength) return -1;
   const int64_t total = rowLength * height_;
   const int64_t available = file_->GetLength() - dataOffset_;
   if (total > 0x7FFFFFFF) return -1;

@@ -15,8 +15,11 @@ class VTargaImageReader : public VImageReader {
   // 0, or -1 for a short header, an unsupported image type, depth or
   // descriptor, or zero width or height.
   int32_t ReadHeader() override;
-  // 0, or -1 for a wrong target depth, short data or a bad run-length stream.
+  // 0, or -1 for a wrong target depth, target row bytes other than one
+  // stored row (GetStoredRowBytes), short data or a bad run-length stream.
   int32_t ReadImage(PixelMap& target, int32_t flags, int32_t frame, int32_t frameCountMode) override;
+  // Bytes per pixel times the width, without padding.
+  int32_t GetStoredRowBytes() const override;
 
  private:
   uint8_t bottomUp_ = 1;

@@ -80,11 +80,6 @@ inline int32_t DitherColumn(const OutputRow& row, int32_t x) {
   return run - (x - start);
 }
 
-inline float Limit(float v, float low, float high) {
-  v = v < low ? low : v;
-  return v > high ? high : v;
-}
-
 // R = Y + 1.403 Cr, G = Y - 0.344 Cb - 0.714 Cr, B = Y + 1.773 Cb, each
 // truncated towards zero and clamped to 0..255 (clamping first gives the
 // same integers and keeps the conversion in range). The samples are first
@@ -119,7 +114,9 @@ void ConvertToRGB(const OutputRow& source) {
     const float* planes[3] = {row.luma, row.cb, row.cr};
     uint8_t* outs[3] = {row.red, row.green, row.blue};
     for (int32_t c = 0; c < 3; ++c) {
-      for (int32_t x = 0; x < row.width; ++x) outs[c][x] = static_cast<uint8_t>(Limit(planes[c][x] + 0.5f, 0.0f, 255.0f));
+      for (int32_t x = 0; x < row.width; ++x) {
+        outs[c][x] = static_cast<uint8_t>(std::clamp(planes[c][x] + 0.5f, 0.0f, 255.0f));
+      }
     }
     return;
   }
@@ -174,21 +171,14 @@ void RGBToYCbCr(const OutputRow& row) {
   auto* cbs = const_cast<float*>(row.cb);
   auto* crs = const_cast<float*>(row.cr);
   for (int32_t x = 0; x < row.width; ++x) {
-    const float r = Limit(ys[x], 0.0f, 255.0f), g = Limit(cbs[x], 0.0f, 255.0f), b = Limit(crs[x], 0.0f, 255.0f);
+    const float r = std::clamp(ys[x], 0.0f, 255.0f), g = std::clamp(cbs[x], 0.0f, 255.0f),
+                b = std::clamp(crs[x], 0.0f, 255.0f);
     ys[x] = 0.299f * r + 0.587f * g + 0.114f * b + 0.5f;
     cbs[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
     crs[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
   }
 }
 
-// 8-bit grey maps take the luminance.
-struct SinkGrey {
-  void Write(const OutputRow& source) const {
-    const OutputRow row = WithAveragedChroma(source);
-    if (row.rgb) RGBToYCbCr(row);
-    for (int32_t x = 0; x < row.width; ++x) row.pixels[x] = static_cast<uint8_t>(Limit(row.luma[x], 0.0f, 255.0f));
-  }
-};
 // 8-bit palette maps: error diffusion in Y, Cb, Cr onto the YCbCr table's
 // palette indexes. The table works in the video range of its colour matrix
 // (Y 16..235, chroma 16..240), so the file's full-range samples are brought
@@ -207,9 +197,9 @@ struct Sink8 {
     dcb.SetRow(row.y);
     dcr.SetRow(row.y);
     for (int32_t x = 0; x < row.width; ++x) {
-      const auto y = static_cast<int32_t>(Limit(row.luma[x], 0.0f, 255.0f));
-      const auto cb = static_cast<int32_t>(Limit(row.cb[x] + 128.0f, 0.0f, 255.0f));
-      const auto cr = static_cast<int32_t>(Limit(row.cr[x] + 128.0f, 0.0f, 255.0f));
+      const auto y = static_cast<int32_t>(std::clamp(row.luma[x], 0.0f, 255.0f));
+      const auto cb = static_cast<int32_t>(std::clamp(row.cb[x] + 128.0f, 0.0f, 255.0f));
+      const auto cr = static_cast<int32_t>(std::clamp(row.cr[x] + 128.0f, 0.0f, 255.0f));
       const int32_t yp = 16 + (y * 219 + 127) / 255 + dy.Advance();
       const int32_t cbp = 16 + (cb * 224 + 127) / 255 + dcb.Advance();
       const int32_t crp = 16 + (cr * 224 + 127) / 255 + dcr.Advance();
@@ -756,7 +746,7 @@ void VJPEGDecoding::Emit2x2(Rows& target, int32_t y0, int32_t rows, Sink& sink) 
 void VJPEGDecoding::WidenRow(const float* nearest, const float* far, float* out) const {
   const int32_t last = (r_.width_ + 1) / 2 - 1;
   auto sample = [](const float* row, int32_t j) {
-    return static_cast<int32_t>(Limit(row[j] + 0.5f, 0.0f, 255.0f));
+    return static_cast<int32_t>(std::clamp(row[j] + 0.5f, 0.0f, 255.0f));
   };
   if (last < 2) {
     for (int32_t x = 0; x < outWidth_; ++x) out[x] = static_cast<float>(sample(nearest, x >> 1));
@@ -1172,11 +1162,9 @@ int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t)
       return 0;
     }
     case 8: {
-      if (format == kFormatGrey8) {
-        SinkGrey sink;
-        decoding.Run(rows, sink);
-        return 0;
-      }
+      // A grey map's levels are no palette to diffuse the error onto (a grey
+      // ramp has no nearest-index table): refused.
+      if (format == kFormatGrey8) return -1;
       VColorTable* colors = target.GetColorTable();
       if (!colors) return -1;
       colors->BuildInverseTable();

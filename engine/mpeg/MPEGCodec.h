@@ -57,10 +57,6 @@ struct VMPEGCodec : VMPEGMacroblockCodes {
 
 // The shared tables (built on first use, thread-safe).
 const VMPEGCodec& AcquireMPEGCodec();
-// The macroblock layer's alone, the same ones: what is derived from them when
-// the program starts does not build the coefficient tables (a megabyte) in
-// every program that never decodes a picture.
-const VMPEGMacroblockCodes& AcquireMPEGMacroblockCodes();
 
 // Scan orders (scan position -> raster index) and the default intra matrix in raster order.
 inline constexpr uint8_t kZigZagScan[64] = {

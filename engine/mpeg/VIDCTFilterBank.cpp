@@ -1,21 +1,15 @@
 // Synthesis: the fast 32-point DCT (butterflies with 12-bit constants, each
 // product shifted right by 12), vector rings and the windowed sums of
-// ISO/IEC 11172-3 with its window D in 13 fraction bits; the sums in SSE2
-// where the processor has it (every x86-64 does), with plain loops giving
-// the same numbers elsewhere.
+// ISO/IEC 11172-3 with its window D in 13 fraction bits, in plain loops
+// that the compiler is left to vectorise.
 #include "engine/mpeg/VIDCTFilterBank.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 #include "engine/mpeg/VLayerIIFrame.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -57,33 +51,10 @@ int16_t WindowValue(int32_t units) {
   return static_cast<int16_t>(value);
 }
 
-struct Tables {
-  alignas(16) int16_t window[32][16];
-  // The window by pair of taps, laid out as the rows of vectors are:
-  // paired[i][2j] = D[64i+j], paired[i][2j+1] = D[64i+32+j].
-  alignas(16) int16_t paired[8][64];
-  Tables() {
-    int32_t d[512];
-    for (int i = 0; i <= 256; ++i) d[i] = kHalfWindow[i];
-    for (int i = 257; i < 512; ++i) d[i] = (512 - i) % 64 == 0 ? kHalfWindow[512 - i] : -kHalfWindow[512 - i];
-    for (int j = 0; j < 32; ++j) {
-      for (int i = 0; i < 8; ++i) {
-        window[j][2 * i] = WindowValue(d[64 * i + j]);
-        window[j][2 * i + 1] = WindowValue(d[64 * i + 32 + j]);
-      }
-    }
-    for (int i = 0; i < 8; ++i) {
-      for (int j = 0; j < 32; ++j) {
-        paired[i][2 * j] = window[j][2 * i];
-        paired[i][2 * j + 1] = window[j][2 * i + 1];
-      }
-    }
-  }
-};
-
-const Tables& GetTables() {
-  static const Tables tables;
-  return tables;
+// The full window D[0..511] by its symmetry from the half the table holds.
+int32_t WindowUnits(int i) {
+  if (i <= 256) return kHalfWindow[i];
+  return (512 - i) % 64 == 0 ? kHalfWindow[512 - i] : -kHalfWindow[512 - i];
 }
 
 // The 31 constants of the fast transform, 1 / (2 cos(k pi / 64)) with 12
@@ -121,53 +92,25 @@ const int32_t* ConstantsFor() {
 // can pass 32: it is taken in 64.
 inline int32_t MulShift(int32_t a, int32_t c) { return static_cast<int32_t>((int64_t{a} * c) >> 12); }
 
-#if defined(__SSE2__)
-// Four transforms side by side, one in each 32-bit lane, with the same
-// arithmetic. The product of a lane a (|a| < 2^25) and a constant c
-// (0 < c < 2^16): with a = 65536 ah + al (al the low 16 bits, unsigned),
-// (a c) >> 12 = 16 ah c + ((al c) >> 12) exactly, both parts within 32 bits.
-struct Lanes {
-  __m128i v;
-};
-inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi32(a.v, b.v)}; }
-inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi32(a.v, b.v)}; }
-inline Lanes MulShift(Lanes a, int32_t c) {
-  const __m128i low16 = _mm_set1_epi32(0xFFFF);
-  const __m128i constant = _mm_set1_epi32(c);  // c in the low half of each lane
-  // al c, unsigned, from its low and high halves.
-  const __m128i lo = _mm_and_si128(_mm_mullo_epi16(a.v, constant), low16);
-  const __m128i hi = _mm_slli_epi32(_mm_mulhi_epu16(_mm_and_si128(a.v, low16), constant), 16);
-  const __m128i low = _mm_srli_epi32(_mm_or_si128(lo, hi), 12);
-  // ah c with ah signed, read against c as a signed 16-bit value (c - 65536
-  // when c >= 32768, corrected by 65536 ah).
-  const __m128i ah = _mm_srai_epi32(a.v, 16);
-  const __m128i plo = _mm_and_si128(_mm_mullo_epi16(ah, constant), low16);
-  const __m128i phi = _mm_slli_epi32(_mm_mulhi_epi16(ah, constant), 16);
-  __m128i high = _mm_or_si128(plo, phi);
-  if (c >= 32768) high = _mm_add_epi32(high, _mm_slli_epi32(ah, 16));
-  return {_mm_add_epi32(_mm_slli_epi32(high, 4), low)};
-}
-#endif
-
 // One stage of the fast DCT-II (decimation of the inputs): the sums
 // x[n] + x[N-1-n] go to the even outputs through a half-size transform,
 // the differences, each multiplied by its constant and shifted right by 12,
 // to the odd ones, where neighbours are added: X[2k+1] = H[k] + H[k+1].
-template <class T, int N>
-inline void FastDCT(T* x) {
+template <int N>
+inline void FastDCT(int32_t* x) {
   if constexpr (N == 1) {
     return;
   } else {
     constexpr int half = N / 2;
     const int32_t* c = ConstantsFor<N>();
-    T g[half], h[half];
+    int32_t g[half], h[half];
     for (int n = 0; n < half; ++n) {
-      const T a = x[n], b = x[N - 1 - n];
+      const int32_t a = x[n], b = x[N - 1 - n];
       g[n] = a + b;
       h[n] = MulShift(a - b, c[n]);
     }
-    FastDCT<T, half>(g);
-    FastDCT<T, half>(h);
+    FastDCT<half>(g);
+    FastDCT<half>(h);
     for (int k = 0; k < half - 1; ++k) {
       x[2 * k] = g[k];
       x[2 * k + 1] = h[k] + h[k + 1];
@@ -180,43 +123,12 @@ inline void FastDCT(T* x) {
 // C[m] = sum x[n] cos((2n+1) m pi / 64) by the fast transform.
 void DCT(const int16_t* input, int32_t* c) {
   for (int n = 0; n < 32; ++n) c[n] = input[n];
-  FastDCT<int32_t, 32>(c);
+  FastDCT<32>(c);
 }
 
-// The same for the 36 slots of 32 subband samples of a frame's channel
-// (`input`, one slot after the other) into `output`, [slot][32]; four at a
-// time where SSE2 is.
-void DCTSlots(const int16_t* input, int32_t* output) {
-  static_assert(kMPASlots % 4 == 0);
-#if defined(__SSE2__)
-  for (int slot = 0; slot < kMPASlots; slot += 4) {
-    const int16_t* in = input + slot * 32;
-    Lanes x[32];
-    for (int n = 0; n < 32; ++n) x[n] = {_mm_setr_epi32(in[n], in[32 + n], in[64 + n], in[96 + n])};
-    FastDCT<Lanes, 32>(x);
-    int32_t* out = output + slot * 32;
-    for (int m = 0; m < 32; m += 4) {
-      // Four outputs of four slots, turned to four slots of four outputs.
-      const __m128i t0 = _mm_unpacklo_epi32(x[m].v, x[m + 1].v);
-      const __m128i t1 = _mm_unpacklo_epi32(x[m + 2].v, x[m + 3].v);
-      const __m128i t2 = _mm_unpackhi_epi32(x[m].v, x[m + 1].v);
-      const __m128i t3 = _mm_unpackhi_epi32(x[m + 2].v, x[m + 3].v);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), _mm_unpacklo_epi64(t0, t1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 + m), _mm_unpackhi_epi64(t0, t1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 64 + m), _mm_unpacklo_epi64(t2, t3));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 96 + m), _mm_unpackhi_epi64(t2, t3));
-    }
-  }
-#else
-  for (int slot = 0; slot < kMPASlots; ++slot) DCT(input + slot * 32, output + slot * 32);
-#endif
-}
-
-[[maybe_unused]] int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 }  // namespace
-
-const int16_t* VIDCTFilterBank::Window() { return &GetTables().window[0][0]; }
 
 void VIDCTFilterBank::DCT32(const int16_t* input, int64_t* output) {
   int32_t c[32];
@@ -224,38 +136,43 @@ void VIDCTFilterBank::DCT32(const int16_t* input, int64_t* output) {
   for (int m = 0; m < 32; ++m) output[m] = c[m];
 }
 
-// The tables are made at the first synthesis, not here: the program
-// registers a decoder at start whether or not it plays any sound.
-VIDCTFilterBank::VIDCTFilterBank(int channels) : VFilterBank(channels) { Reset(); }
-
-void VIDCTFilterBank::Reset() {
-  std::memset(pairs_, 0, sizeof pairs_);
-  std::memset(previousHigh_, 0, sizeof previousHigh_);
-  position_[0] = position_[1] = 15;
+VIDCTFilterBank::VIDCTFilterBank(int channels) : VFilterBank(channels) {
+  for (int j = 0; j < 32; ++j) {
+    for (int i = 0; i < 8; ++i) {
+      window_[j][2 * i] = WindowValue(WindowUnits(64 * i + j));
+      window_[j][2 * i + 1] = WindowValue(WindowUnits(64 * i + 32 + j));
+      paired_[i][2 * j] = window_[j][2 * i];
+      paired_[i][2 * j + 1] = window_[j][2 * i + 1];
+    }
+  }
+  Reset();
 }
 
-void VIDCTFilterBank::SlotToBlock(int channel, const int32_t* c, int16_t* out) {
+void VIDCTFilterBank::Reset() {
+  ResetChannel(0);
+  ResetChannel(1);
+}
+
+void VIDCTFilterBank::ResetChannel(int channel) {
+  if (channel < 0 || channel > 1) return;
+  std::memset(pairs_[channel], 0, sizeof pairs_[channel]);
+  std::memset(previousHigh_[channel], 0, sizeof previousHigh_[channel]);
+  position_[channel] = 15;
+}
+
+void VIDCTFilterBank::SynthesizeSlot(int channel, const int16_t* subbands, int16_t* output, int stride) {
+  int32_t c[32];
+  DCT(subbands, c);
   // The vector V[0..63] from the DCT: V[i] = C[16+i] (i < 16), V[16] = 0,
   // V[i] = -C[48-i] (16 < i < 32), V[32+i] = -C[|16-i|]. Held in 16 bits,
   // saturated: content loud enough to leave that range clips instead of
   // wrapping round. plus[m] = C[m] and minus[m] = -C[m], with minus[32] = 0
   // standing for V[16].
-  alignas(16) int16_t plus[48], minus[48];
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (int r = 0; r < 4; ++r) {
-    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(c + 8 * r));
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(c + 8 * r + 4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plus + 8 * r), _mm_packs_epi32(a, b));
-    _mm_store_si128(reinterpret_cast<__m128i*>(minus + 8 * r),
-                    _mm_packs_epi32(_mm_sub_epi32(zero, a), _mm_sub_epi32(zero, b)));
-  }
-#else
+  int16_t plus[32], minus[33];
   for (int m = 0; m < 32; ++m) {
     plus[m] = Saturate16(c[m]);
     minus[m] = Saturate16(-c[m]);
   }
-#endif
   minus[32] = 0;
   const int at = position_[channel];
   int16_t* row = pairs_[channel][at];
@@ -269,74 +186,26 @@ void VIDCTFilterBank::SlotToBlock(int channel, const int32_t* c, int16_t* out) {
   // Output j: the sum over the rows of this slot and of every second slot
   // before it of D[64i+j] V[j] + D[64i+32+j] V'[32+j], shifted right by 11
   // and clipped to 16 bits. The window keeps every sum within 32 bits.
-  const Tables& t = GetTables();
-#if defined(__SSE2__)
-  __m128i sums[8];
-  for (int q = 0; q < 8; ++q) sums[q] = _mm_setzero_si128();
+  int32_t sums[32] = {};
   for (int i = 0; i < 8; ++i) {
     const int16_t* v = pairs_[channel][(at + 2 * i) & 15];
-    const int16_t* w = t.paired[i];
-    for (int q = 0; q < 8; ++q) {
-      sums[q] = _mm_add_epi32(sums[q], _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(v + 8 * q)),
-                                                      _mm_load_si128(reinterpret_cast<const __m128i*>(w + 8 * q))));
-    }
+    const int16_t* w = paired_[i];
+    for (int j = 0; j < 32; ++j) sums[j] += int32_t{v[2 * j]} * w[2 * j] + int32_t{v[2 * j + 1]} * w[2 * j + 1];
   }
-  // Saturated to 16 bits as they are packed.
-  for (int q = 0; q < 8; q += 2) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q),
-                     _mm_packs_epi32(_mm_srai_epi32(sums[q], 11), _mm_srai_epi32(sums[q + 1], 11)));
-  }
-#else
-  for (int j = 0; j < 32; ++j) {
-    int32_t sum = 0;
-    for (int i = 0; i < 8; ++i) {
-      const int16_t* v = pairs_[channel][(at + 2 * i) & 15];
-      const int16_t* w = t.paired[i];
-      sum += int32_t{v[2 * j]} * w[2 * j] + int32_t{v[2 * j + 1]} * w[2 * j + 1];
-    }
-    out[j] = Saturate16(sum >> 11);
-  }
-#endif
+  for (int j = 0; j < 32; ++j) output[j * stride] = Saturate16(sums[j] >> 11);
   position_[channel] = (at - 1) & 15;
-}
-
-void VIDCTFilterBank::SynthesizeSlot(int channel, const int16_t* subbands, int16_t* output, int stride) {
-  alignas(16) int16_t block[32];
-  alignas(16) int32_t c[32];
-  DCT(subbands, c);
-  SlotToBlock(channel, c, block);
-  for (int j = 0; j < 32; ++j) output[j * stride] = block[j];
 }
 
 void VIDCTFilterBank::Synthesize(const VMPAFrame& frame, int channels, int16_t* output) {
   channels = std::min(channels, channels_);
-  const int16_t* left = frame.GetSamples(0);
-  const int16_t* right = channels == 2 ? frame.GetSamples(1) : nullptr;
-  if (!left) return;
-  // The transforms of the whole frame first (they need no history).
-  DCTSlots(left, transformed_[0]);
-  if (right) DCTSlots(right, transformed_[1]);
-  alignas(16) int16_t a[32], b[32];
+  const int16_t* samples[2] = {frame.GetSamples(0), channels == 2 ? frame.GetSamples(1) : nullptr};
+  if (!samples[0]) return;
+  if (!samples[1]) channels = 1;
+  // Slot by slot, the channels interleaved.
   for (int slot = 0; slot < kMPASlots; ++slot) {
     int16_t* out = output + slot * kMPASubbands * channels;
-    if (!right) {
-      SlotToBlock(0, transformed_[0] + slot * kMPASubbands, out);
-      continue;
+    for (int channel = 0; channel < channels; ++channel) {
+      SynthesizeSlot(channel, samples[channel] + slot * kMPASubbands, out + channel, channels);
     }
-    SlotToBlock(0, transformed_[0] + slot * kMPASubbands, a);
-    SlotToBlock(1, transformed_[1] + slot * kMPASubbands, b);
-#if defined(__SSE2__)
-    for (int j = 0; j < 32; j += 8) {
-      const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(a + j));
-      const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(b + j));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_unpacklo_epi16(l, r));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j + 8), _mm_unpackhi_epi16(l, r));
-    }
-#else
-    for (int j = 0; j < 32; ++j) {
-      out[2 * j] = a[j];
-      out[2 * j + 1] = b[j];
-    }
-#endif
   }
 }

@@ -26,10 +26,13 @@ class VFilterBank {
 
 class VIDCTFilterBank : public VFilterBank {
  public:
+  // Builds the window; every channel starts from silence.
   explicit VIDCTFilterBank(int channels = 2);
   void Synthesize(const VMPAFrame& frame, int channels, int16_t* output) override;
   // Forgets the history of every channel (silence before the next frame).
   void Reset();
+  // Forgets the history of one channel; the other carries on.
+  void ResetChannel(int channel);
 
   // One time slot of one channel: 32 subband samples (8192 = 1.0) to 32
   // output samples written `stride` apart.
@@ -37,25 +40,24 @@ class VIDCTFilterBank : public VFilterBank {
 
   // The synthesis window in 13 fraction bits by output position and tap
   // (newest vector first): [32][16].
-  static const int16_t* Window();
+  const int16_t* Window() const { return &window_[0][0]; }
   // The fast 32-point DCT-II of the synthesis, unnormalised: output[m] is
   // sum of input[n] cos((2n+1) m pi / 64) as its integer butterflies give it.
   static void DCT32(const int16_t* input, int64_t* output);
 
  private:
-  // One time slot of one channel, its transform `c` given, into 32
-  // contiguous output samples.
-  void SlotToBlock(int channel, const int32_t* c, int16_t* out);
-
-  // The transforms of a frame's slots, per channel (36 x 32).
-  alignas(16) int32_t transformed_[2][36 * 32];
+  // The window by output position and tap.
+  int16_t window_[32][16];
+  // The window by pair of taps, laid out as the rows of vectors are:
+  // paired_[i][2j] = D[64i+j], paired_[i][2j+1] = D[64i+32+j].
+  int16_t paired_[8][64];
 
   // Per channel: a ring of the rows of the 16 most recent slots, the newest
   // at the current position; a slot's row interleaves the first half of its
   // vector (V[j]) with the second half of the vector before (V[32+j]), the
   // two values that window taps 2i and 2i+1 take from the same slot pair.
-  alignas(16) int16_t pairs_[2][16][64];
+  int16_t pairs_[2][16][64];
   // The second half of each channel's newest vector, for the next row.
-  alignas(16) int16_t previousHigh_[2][32];
+  int16_t previousHigh_[2][32];
   int position_[2] = {15, 15};
 };

@@ -11,7 +11,7 @@
 namespace {
 
 // Classes by number of steps: 3, 5, 7, 9, 15, 31, ..., 65535.
-constexpr VLayerIIQuantClass kClasses[17] = {
+constexpr VLayerIIQuantClass kClasses[VLayerIIFrame::kQuantClasses] = {
     {3, 2, 5, true},        {5, 3, 7, true},        {7, 3, 3, false},       {9, 4, 10, true},
     {15, 4, 4, false},      {31, 5, 5, false},      {63, 6, 6, false},      {127, 7, 7, false},
     {255, 8, 8, false},     {511, 9, 9, false},     {1023, 10, 10, false},  {2047, 11, 11, false},
@@ -35,61 +35,16 @@ const VLayerIIAllocationRow* RowFor(bool lowRate, int subband) {
   return &kHigh3;
 }
 
-// Requantisation factors by class and scale-factor index, computed from
-// their definitions: C = 2^b / steps, D = 1/2 for grouped classes and
-// 2^(1-b) otherwise, scale factor 2^(1 - i/3) (index 63 is not a valid
-// index and gives nothing).
-struct Factors {
-  int32_t multiplier[17][64];
-  int32_t offset[17][64];
-  Factors() {
-    for (int c = 0; c < 17; ++c) {
-      const VLayerIIQuantClass& k = kClasses[c];
-      const double scale = std::ldexp(1.0, k.sampleBits) / k.steps;
-      const double d = k.grouped ? 0.5 : std::ldexp(1.0, 1 - k.sampleBits);
-      for (int i = 0; i < 64; ++i) {
-        const double f = i == 63 ? 1e-20 : std::pow(2.0, 1.0 - i / 3.0);
-        // Truncated, as is the offset (the printed constants of the
-        // standard give the same integers).
-        const auto m = static_cast<int32_t>(scale * 8192.0 * f);
-        multiplier[c][i] = m;
-        offset[c][i] = static_cast<int32_t>(m * std::ldexp(1.0, k.sampleBits - 1) * d);
-      }
-    }
-  }
-};
-
-const Factors& GetFactors() {
-  static const Factors factors;
-  return factors;
-}
-
 // Grouped codes split into their three values (the remainders by the
 // number of steps, lowest first), for every code the field can hold.
-struct Splits {
-  uint8_t three[32 * 3];
-  uint8_t five[128 * 3];
-  uint8_t nine[1024 * 3];
-  Splits() {
-    Fill(three, 32, 3);
-    Fill(five, 128, 5);
-    Fill(nine, 1024, 9);
-  }
-  static void Fill(uint8_t* table, uint32_t codes, uint32_t steps) {
-    for (uint32_t c = 0; c < codes; ++c) {
-      uint32_t v = c;
-      for (int i = 0; i < 3; ++i) {
-        table[3 * c + i] = static_cast<uint8_t>(v % steps);
-        v /= steps;
-      }
+void FillSplits(uint8_t* table, uint32_t codes, uint32_t steps) {
+  for (uint32_t c = 0; c < codes; ++c) {
+    uint32_t v = c;
+    for (int i = 0; i < 3; ++i) {
+      table[3 * c + i] = static_cast<uint8_t>(v % steps);
+      v /= steps;
     }
   }
-  const uint8_t* For(int steps) const { return steps == 3 ? three : steps == 5 ? five : nine; }
-};
-
-const Splits& GetSplits() {
-  static const Splits splits;
-  return splits;
 }
 
 inline int16_t Requantise(int32_t code, int bits, int32_t m, int32_t o) {
@@ -103,9 +58,31 @@ inline int16_t Requantise(int32_t code, int bits, int32_t m, int32_t o) {
 const VLayerIIQuantClass& VLayerIIFrame::QuantClass(int index) { return kClasses[index]; }
 
 VLayerIIFrame::VLayerIIFrame(const VMPAHeader& header) : VMPAFrame(header) {
-  GetFactors();
-  GetSplits();
+  // The requantisation factors by class and scale-factor index, from their
+  // definitions: C = 2^b / steps, D = 1/2 for grouped classes and 2^(1-b)
+  // otherwise, scale factor 2^(1 - i/3) (index 63 is not a valid index and
+  // gives nothing). Both truncated; the printed tables of the standard give
+  // the same integers but for the offsets of the 16383-step class, whose D
+  // is printed as 2^-13 rounded down in its last decimal (see the tests).
+  for (int c = 0; c < kQuantClasses; ++c) {
+    const VLayerIIQuantClass& k = kClasses[c];
+    const double scale = std::ldexp(1.0, k.sampleBits) / k.steps;
+    const double d = k.grouped ? 0.5 : std::ldexp(1.0, 1 - k.sampleBits);
+    for (int i = 0; i < 64; ++i) {
+      const double f = i == 63 ? 1e-20 : std::pow(2.0, 1.0 - i / 3.0);
+      const auto m = static_cast<int32_t>(scale * 8192.0 * f);
+      multipliers_[c][i] = m;
+      offsets_[c][i] = static_cast<int32_t>(m * std::ldexp(1.0, k.sampleBits - 1) * d);
+    }
+  }
+  FillSplits(splitThree_, 32, 3);
+  FillSplits(splitFive_, 128, 5);
+  FillSplits(splitNine_, 1024, 9);
   std::memset(samples_, 0, sizeof samples_);
+}
+
+const uint8_t* VLayerIIFrame::SplitsFor(int steps) const {
+  return steps == 3 ? splitThree_ : steps == 5 ? splitFive_ : splitNine_;
 }
 
 const int16_t* VLayerIIFrame::GetSamples(int channel) const {
@@ -149,7 +126,6 @@ int32_t VLayerIIFrame::Configure() {
 int32_t VLayerIIFrame::Decode(VBitstream& bits) {
   const int32_t configured = Configure();
   if (configured != 0) return configured;
-  const Factors& factors = GetFactors();
   const int nch = channels_;
 
   // Bits the frame asks for, checked against its length before each part is read.
@@ -221,8 +197,8 @@ int32_t VLayerIIFrame::Decode(VBitstream& bits) {
           break;
       }
       for (int part = 0; part < 3; ++part) {
-        s.multiplier[part] = factors.multiplier[s.quantClass][f[part]];
-        s.offset[part] = factors.offset[s.quantClass][f[part]];
+        s.multiplier[part] = multipliers_[s.quantClass][f[part]];
+        s.offset[part] = offsets_[s.quantClass][f[part]];
       }
     }
   }
@@ -243,7 +219,7 @@ int32_t VLayerIIFrame::Decode(VBitstream& bits) {
       const VLayerIISubband& s = subbands_[ch][sb];
       if (!s.allocation) continue;
       const VLayerIIQuantClass& k = kClasses[s.quantClass];
-      active[count++] = {&k, k.grouped ? GetSplits().For(k.steps) : nullptr, sb, ch, sb >= bound_ ? nch - 1 : ch};
+      active[count++] = {&k, k.grouped ? SplitsFor(k.steps) : nullptr, sb, ch, sb >= bound_ ? nch - 1 : ch};
     }
   }
   // 12 granules of three samples per subband; one set of codes serves both

@@ -80,9 +80,18 @@ class VLayerIIFrame : public VMPAFrame {
   // Chooses the tables for the header; 0 or kMPAFrameNotLayerII.
   int32_t Configure();
 
+  // The 17 quantisation classes, by number of steps 3, 5, 7, 9, 15, ..., 65535.
+  static constexpr int kQuantClasses = 17;
   static const VLayerIIQuantClass& QuantClass(int index);
+  // The requantisation multiplier (trunc(C * 8192 * scale factor)) and
+  // offset (trunc(multiplier * 2^(b-1) * D)) of a class and scale-factor index.
+  int32_t GetMultiplier(int quantClass, int scaleIndex) const { return multipliers_[quantClass][scaleIndex]; }
+  int32_t GetOffset(int quantClass, int scaleIndex) const { return offsets_[quantClass][scaleIndex]; }
 
  private:
+  // The table of a grouped class's codes split into three values.
+  const uint8_t* SplitsFor(int steps) const;
+
   int channels_ = 1;
   int bound_ = 0;
   int sblimit_ = 0;
@@ -90,5 +99,13 @@ class VLayerIIFrame : public VMPAFrame {
   int rowsLimit_ = -1;  // the subband limit the rows were chosen for
   int64_t budget_ = INT64_MAX;
   VLayerIISubband subbands_[2][kMPASubbands];
-  alignas(16) int16_t samples_[2][kMPASlots * kMPASubbands];
+  int16_t samples_[2][kMPASlots * kMPASubbands];
+  // Built with the frame: the requantisation factors by class and
+  // scale-factor index, and the grouped codes of 3, 5 and 9 steps split
+  // into their three values (lowest first) for every code the field holds.
+  int32_t multipliers_[kQuantClasses][64];
+  int32_t offsets_[kQuantClasses][64];
+  uint8_t splitThree_[32 * 3];
+  uint8_t splitFive_[128 * 3];
+  uint8_t splitNine_[1024 * 3];
 };

@@ -213,10 +213,10 @@ int32_t VMPADecoder::DecodeFrame() {
     sampleRate_ = header_.SampleRate();
     SizeRing(channels_);
     writeIndex_ = 0;
-    // A channel that was silent (mono) or never sounded starts from silence,
-    // not from the history of a section long gone; a change of rate alone
-    // keeps the history, the stream going on.
-    if (channelsChanged) filterBank_.Reset();
+    // The first channel goes on through every change (the stream goes on);
+    // the second, silent through a mono section or never sounded, starts
+    // from silence, not from the history of a stereo section long gone.
+    if (channelsChanged) filterBank_.ResetChannel(1);
     postedChannels_ = channels_;
     postedSampleRate_ = sampleRate_;
     posted_.store(true, std::memory_order_release);

@@ -613,9 +613,8 @@ template <typename Value>
 
 }  // namespace
 
-// The macroblock layer's small tables, made with the first decoder (not at
-// the program's start: most programs and tool commands decode no video).
-// Each decoder holds a reference, so that the decoding needs no guard test.
+// The macroblock layer's small tables, made once for all decoders; each
+// decoder holds a reference to them.
 struct VMPVDecoder::MacroblockTables {
   explicit MacroblockTables(const VMPEGMacroblockCodes& full)
       : motion(full.motionCode),
@@ -628,7 +627,7 @@ struct VMPVDecoder::MacroblockTables {
 };
 
 const VMPVDecoder::MacroblockTables& VMPVDecoder::AcquireMacroblockTables() {
-  static const MacroblockTables tables(AcquireMPEGMacroblockCodes());
+  static const MacroblockTables tables(AcquireMPEGCodec());
   return tables;
 }
 

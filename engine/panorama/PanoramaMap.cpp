@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #include "engine/graphics/ColorConstants.h"
+#include "engine/graphics/DrawPort.h"
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/PixelMap.h"
+#include "engine/graphics/VAlphaChannel.h"
 #include "engine/graphics/VColorTable.h"
+#include "engine/graphics/VPicture.h"
+
+PanoramaMap::PanoramaMap() = default;
+PanoramaMap::~PanoramaMap() = default;
 
 bool PanoramaMap::Create(int32_t width, int32_t composedRows, int32_t depth, uint16_t pixelFormat) {
   Release();
@@ -18,12 +24,16 @@ bool PanoramaMap::Create(int32_t width, int32_t composedRows, int32_t depth, uin
     return false;
   }
   const int32_t bytes = depth == 32 ? 4 : 2;
-  try {
-    pixels_.assign(static_cast<size_t>(width) * bytes * static_cast<size_t>(composedRows + 1), 0);
-  } catch (const std::bad_alloc&) {
-    Release();
+  auto map = std::make_unique<PixelMap>(PixelMap::kStorageMemory);
+  if (!map->Create(VRect(0, 0, width, composedRows + 1), depth, nullptr, nullptr, nullptr,
+                   pixelFormat == kFormatNone ? int32_t{kFormatUseDefault} : int32_t{pixelFormat}, width * bytes) ||
+      map->GetPixels() == nullptr) {
     return false;
   }
+  // A layout that plain memory maps do not hold cannot be drawn into.
+  if (pixelFormat != kFormatNone && map->GetPixelFormat() != pixelFormat) return false;
+  map->ClearPixels();
+  map_ = std::move(map);
   width_ = width;
   composedRows_ = composedRows;
   depth_ = depth;
@@ -33,23 +43,33 @@ bool PanoramaMap::Create(int32_t width, int32_t composedRows, int32_t depth, uin
 }
 
 void PanoramaMap::Release() {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+  ForgetConvertedPicture();
+  map_.reset();
   width_ = composedRows_ = depth_ = rowBytes_ = 0;
   pixelFormat_ = 0;
-  convertedFrom_ = nullptr;
-  converted_.clear();
 }
+
+bool PanoramaMap::IsValid() const { return map_ != nullptr && map_->GetPixels() != nullptr; }
+
+uint8_t* PanoramaMap::GetPixels() { return map_ ? map_->GetPixels() : nullptr; }
+
+const uint8_t* PanoramaMap::GetPixels() const { return map_ ? map_->GetPixels() : nullptr; }
 
 PanoramaRaster PanoramaMap::GetRaster() {
   PanoramaRaster r;
   if (!IsValid()) return r;
-  r.pixels = pixels_.data();
+  r.pixels = GetPixels();
   r.rowBytes = rowBytes_;
   r.width = width_;
   r.height = composedRows_ + 1;
   r.depth = depth_;
   return r;
+}
+
+void PanoramaMap::ForgetConvertedPicture() {
+  converted_.reset();
+  convertedFrom_ = nullptr;
+  convertedFrame_ = -1;
 }
 
 namespace {
@@ -113,35 +133,20 @@ bool ReadColor(const PixelBuffer& b, const uint8_t* row, int32_t x, const VRGBCo
   }
 }
 
-// Copies `count` pixels of `bytes` bytes; 4-byte pixels keep only the bits
-// of `keep` (the map stores its fourth byte as zero whatever the picture
-// holds there).
-void CopyPixels(uint8_t* to, const uint8_t* from, int32_t count, int32_t bytes, uint32_t keep) {
-  if (bytes != 4) {
-    std::memcpy(to, from, static_cast<size_t>(count) * static_cast<size_t>(bytes));
-    return;
-  }
-  for (int32_t x = 0; x < count; ++x, to += 4, from += 4) {
-    uint32_t v;
-    std::memcpy(&v, from, 4);
-    v &= keep;
-    std::memcpy(to, &v, 4);
-  }
-}
-
 }  // namespace
 
 void PanoramaMap::StorePixel(uint8_t* at, const VRGBColor& c) const {
+  const uint16_t format = map_->GetPixelFormat();
   if (depth_ == 32) {
-    const PixelShifts32 s = GetPixelShifts32(Is32BitFormat(pixelFormat_) ? int32_t{pixelFormat_} : int32_t{kFormatBGRX32});
+    const PixelShifts32 s = GetPixelShifts32(format);
     const uint32_t v = (uint32_t{c.red} << s.red) | (uint32_t{c.green} << s.green) | (uint32_t{c.blue} << s.blue);
     std::memcpy(at, &v, 4);
     return;
   }
-  const uint32_t w = depth_ == 15 || WordLayoutOf(pixelFormat_) == kFormat555
+  const uint32_t w = depth_ == 15 || WordLayoutOf(format) == kFormat555
                          ? ((uint32_t{c.red} >> 3) << 10) | ((uint32_t{c.green} >> 3) << 5) | (uint32_t{c.blue} >> 3)
                          : ((uint32_t{c.red} >> 3) << 11) | ((uint32_t{c.green} >> 2) << 5) | (uint32_t{c.blue} >> 3);
-  if (HasLittleEndianWords(pixelFormat_) || pixelFormat_ == kFormatNone) {
+  if (HasLittleEndianWords(format)) {
     at[0] = static_cast<uint8_t>(w);
     at[1] = static_cast<uint8_t>(w >> 8);
   } else {
@@ -150,66 +155,75 @@ void PanoramaMap::StorePixel(uint8_t* at, const VRGBColor& c) const {
   }
 }
 
-const PixelBuffer* PanoramaMap::ReadableDirectly(const PixelMap& picture, PixelBuffer& buffer) const {
-  if (picture.IsSolidColor() || picture.PeekAttributes().flags != 0) return nullptr;
-  buffer = picture.GetBuffer();
-  if (buffer.pixels == nullptr || buffer.width <= 0 || buffer.height <= 0) return nullptr;
-  if (buffer.depth != depth_ || buffer.pixelFormat != pixelFormat_ || pixelFormat_ == kFormatNone) return nullptr;
-  // 32-bit pixels are taken in the map's own layout only, whose fourth
-  // byte the copy clears.
-  if (depth_ == 32 && !Is32BitFormat(pixelFormat_)) return nullptr;
-  return &buffer;
-}
-
-bool PanoramaMap::ConvertPicture(const PixelMap& picture) {
-  const int32_t bytes = depth_ == 32 ? 4 : 2;
-  if (picture.IsSolidColor()) {
-    // A solid map has no pixels: its colour everywhere.
-    const int32_t w = picture.GetWidth();
-    const int32_t h = picture.GetHeight();
-    if (w <= 0 || h <= 0) return false;
-    converted_.assign(static_cast<size_t>(w) * bytes * static_cast<size_t>(h), 0);
-    for (size_t at = 0; at < converted_.size(); at += static_cast<size_t>(bytes)) StorePixel(&converted_[at], picture.GetSolidColor());
-    opaque_.clear();
-    convertedFrom_ = &picture;
-    convertedWidth_ = w;
-    convertedHeight_ = h;
+bool PanoramaMap::ConvertPicture(VPicture& picture, int32_t width, int32_t height) {
+  PixelMap* source = picture.GetPixelMap();
+  if (source == nullptr || width <= 0 || height <= 0) return false;
+  if (converted_ && convertedFrom_ == &picture && convertedFrame_ == picture.GetFrame() &&
+      converted_->GetWidth() == width && converted_->GetHeight() == height) {
     return true;
   }
-  const PixelBuffer b = picture.GetBuffer();
-  if (b.pixels == nullptr || b.width <= 0 || b.height <= 0) return false;
-  std::vector<VRGBColor> palette;
-  if (b.depth == 8 && b.pixelFormat != kFormatGrey8) {
-    if (b.colorTable == nullptr) return false;
-    palette.resize(256);
-    for (int32_t i = 0; i < 256; ++i) b.colorTable->GetColor(palette[static_cast<size_t>(i)], i);
+  ForgetConvertedPicture();
+  const int32_t pw = picture.GetWidth();
+  const int32_t top = picture.GetFrameOffset().y;
+  const int32_t ph = std::min(picture.GetHeight(), source->GetHeight() - top);
+  if (pw <= 0 || ph <= 0 || pw > source->GetWidth()) return false;
+  auto copy = std::make_unique<PixelMap>(PixelMap::kStorageMemory);
+  if (!copy->Create(VRect(0, 0, width, height), depth_, nullptr, nullptr, nullptr, map_->GetPixelFormat(), 0) ||
+      copy->GetPixels() == nullptr) {
+    return false;
   }
-  converted_.assign(static_cast<size_t>(b.width) * bytes * static_cast<size_t>(b.height), 0);
-  for (int32_t y = 0; y < b.height; ++y) {
-    const int32_t stored = b.bottomUp ? b.height - 1 - y : y;
-    const uint8_t* row = b.pixels + static_cast<ptrdiff_t>(stored) * b.rowBytes;
-    uint8_t* out = &converted_[static_cast<size_t>(y) * b.width * bytes];
-    for (int32_t x = 0; x < b.width; ++x) {
-      VRGBColor c;
-      if (!ReadColor(b, row, x, palette.empty() ? nullptr : palette.data(), c)) {
-        converted_.clear();
-        return false;
-      }
-      StorePixel(out + static_cast<size_t>(x) * bytes, c);
+  const int32_t bytes = depth_ == 32 ? 4 : 2;
+  if (source->IsSolidColor()) {
+    // A solid map has no pixels: its colour everywhere, opaque.
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* out = copy->GetPixelAddress(VPoint(0, y));
+      for (int32_t x = 0; x < width; ++x) StorePixel(out + static_cast<size_t>(x) * bytes, source->GetSolidColor());
     }
-  }
-  opaque_.clear();
-  if (picture.PeekAttributes().flags != 0) {
-    opaque_.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
-    for (int32_t y = 0; y < b.height; ++y) {
-      for (int32_t x = 0; x < b.width; ++x) {
-        opaque_[static_cast<size_t>(y) * b.width + x] = picture.GetOpacityAt(x, y) >= 32 ? 1 : 0;
+  } else {
+    PixelMapLock lock(source);
+    const PixelBuffer b = source->GetBuffer();
+    if (b.pixels == nullptr || b.width <= 0 || b.height <= 0) return false;
+    std::vector<VRGBColor> palette;
+    if (b.depth == 8 && b.pixelFormat != kFormatGrey8) {
+      if (b.colorTable == nullptr) return false;
+      palette.resize(256);
+      for (int32_t i = 0; i < 256; ++i) b.colorTable->GetColor(palette[static_cast<size_t>(i)], i);
+    }
+    // The picture's transparency goes with the copy: its alpha channel's
+    // levels as the copy's channel and its level as the copy's level; a key
+    // colour (which the conversion need not keep unique) as opacity 0, its
+    // level then folded into the channel.
+    const PixelMapAttributes& record = source->PeekAttributes();
+    const bool keyed = (record.flags & (kTransferKeyIndex | kTransferKeyColor)) != 0;
+    const VAlphaChannel* own = (record.flags & kTransferAlpha) ? record.PeekAlphaChannel() : nullptr;
+    VMediaRef<VAlphaChannel> alpha;
+    if (record.flags != 0) {
+      alpha.Reset(new VAlphaChannel(VRect(0, 0, width, height)));
+      if (alpha->GetPixelMap() == nullptr || alpha->GetPixelMap()->GetPixels() == nullptr) return false;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      const int32_t sy = top + static_cast<int32_t>(int64_t{y} * ph / height);
+      const int32_t stored = b.bottomUp ? b.height - 1 - sy : sy;
+      const uint8_t* row = b.pixels + static_cast<ptrdiff_t>(stored) * b.rowBytes;
+      uint8_t* out = copy->GetPixelAddress(VPoint(0, y));
+      uint8_t* levels = alpha ? alpha->GetPixelMap()->GetPixelAddress(VPoint(0, y)) : nullptr;
+      for (int32_t x = 0; x < width; ++x) {
+        const auto sx = static_cast<int32_t>(int64_t{x} * pw / width);
+        VRGBColor c;
+        if (!ReadColor(b, row, sx, palette.empty() ? nullptr : palette.data(), c)) return false;
+        StorePixel(out + static_cast<size_t>(x) * bytes, c);
+        if (levels != nullptr) {
+          const int32_t level = keyed ? source->GetOpacityAt(sx, sy) : own != nullptr ? own->GetValueAt(sx, sy) : 63;
+          levels[x] = static_cast<uint8_t>(level);
+        }
       }
     }
+    if (alpha) copy->SetAlphaChannel(alpha.get());
+    if (!keyed && (record.flags & kTransferLevel)) copy->SetLevel(record.level);
   }
+  converted_ = std::move(copy);
   convertedFrom_ = &picture;
-  convertedWidth_ = b.width;
-  convertedHeight_ = b.height;
+  convertedFrame_ = picture.GetFrame();
   return true;
 }
 
@@ -219,68 +233,50 @@ int32_t PanoramaMap::MapWidthFor(int32_t pixels) {
   return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(pixels)));
 }
 
-bool PanoramaMap::DrawPicture(PixelMap& picture, int32_t sourceTop, int32_t sourceHeight, const VRect& placement,
-                              const VRect& clip) {
+bool PanoramaMap::DrawPicture(VPicture& picture, const VRect& placement, const VRect& clip) {
   if (!IsValid() || placement.IsEmpty()) return false;
-  const int32_t pw = picture.GetWidth();
-  if (pw <= 0 || sourceHeight <= 0 || sourceTop < 0 || sourceTop + sourceHeight > picture.GetHeight()) return false;
-  const int32_t bytes = depth_ == 32 ? 4 : 2;
-  PixelBuffer stored;
-  const PixelBuffer* direct = ReadableDirectly(picture, stored);
-  if (direct == nullptr &&
-      (convertedFrom_ != &picture || convertedWidth_ != pw || convertedHeight_ != picture.GetHeight())) {
-    if (!ConvertPicture(picture)) return false;
+  VRect area;
+  if (!placement.Intersect(clip, area) || !area.Intersect(map_->GetBounds(), area)) return false;
+  PixelMap* first = picture.GetPixelMap();
+  if (first == nullptr) return false;
+  const bool ownSize = placement.GetWidth() == picture.GetWidth() && placement.GetHeight() == picture.GetHeight();
+  const bool drawable = first->IsSolidColor() ||
+                        (first->GetDepth() == depth_ && first->GetPixelFormat() == map_->GetPixelFormat());
+  if (ownSize && drawable) {
+    DrawPort port(map_.get());
+    picture.Draw(&port, placement, &area);
+  } else {
+    if (!ConvertPicture(picture, placement.GetWidth(), placement.GetHeight())) return false;
+    VRect source = area;
+    source.Offset(-placement.left, -placement.top);
+    converted_->CopyTo(*map_, source, area);
   }
-  const int32_t left = std::max({clip.left, placement.left, 0});
-  const int32_t right = std::min({clip.right, placement.right, width_});
-  const int32_t top = std::max({clip.top, placement.top, 0});
-  const int32_t bottom = std::min({clip.bottom, placement.bottom, composedRows_ + 1});
-  if (right <= left || bottom <= top) return false;
-  const int64_t placedWidth = placement.GetWidth();
-  const int64_t placedHeight = placement.GetHeight();
-  const bool sameWidth = placedWidth == pw;
-  // The channels of a 32-bit map's pixels: a picture read directly is in
-  // the map's own layout, a converted one has its fourth byte zero already.
-  uint32_t keep = 0xFFFFFFFFu;
-  if (depth_ == 32 && Is32BitFormat(pixelFormat_)) {
-    const PixelShifts32 s = GetPixelShifts32(pixelFormat_);
-    keep = (0xFFu << s.red) | (0xFFu << s.green) | (0xFFu << s.blue);
-  }
-  for (int32_t y = top; y < bottom; ++y) {
-    const int64_t sy = sourceTop + (int64_t{y - placement.top} * sourceHeight) / placedHeight;
-    const uint8_t* src =
-        direct != nullptr
-            ? direct->pixels + static_cast<ptrdiff_t>(direct->bottomUp ? direct->height - 1 - sy : sy) * direct->rowBytes
-            : &converted_[static_cast<size_t>(sy) * pw * bytes];
-    uint8_t* dst = pixels_.data() + static_cast<size_t>(y) * rowBytes_;
-    if (direct == nullptr && !opaque_.empty()) {
-      const uint8_t* opaqueRow = &opaque_[static_cast<size_t>(sy) * pw];
-      for (int32_t x = left; x < right; ++x) {
-        const int64_t sx = sameWidth ? x - placement.left : (int64_t{x - placement.left} * pw) / placedWidth;
-        if (opaqueRow[sx] == 0) continue;
-        std::memcpy(dst + static_cast<size_t>(x) * bytes, src + static_cast<size_t>(sx) * bytes, static_cast<size_t>(bytes));
-      }
-      continue;
-    }
-    if (sameWidth) {
-      CopyPixels(dst + static_cast<size_t>(left) * bytes, src + static_cast<size_t>(left - placement.left) * bytes,
-                 right - left, bytes, keep);
-      continue;
-    }
-    for (int32_t x = left; x < right; ++x) {
-      const int64_t sx = (int64_t{x - placement.left} * pw) / placedWidth;
-      CopyPixels(dst + static_cast<size_t>(x) * bytes, src + static_cast<size_t>(sx) * bytes, 1, bytes, keep);
-    }
-  }
-  // The spare row repeats the last composed row for the bilinear reads.
-  if (bottom >= composedRows_) {
-    std::memcpy(pixels_.data() + static_cast<size_t>(composedRows_) * rowBytes_,
-                pixels_.data() + static_cast<size_t>(composedRows_ - 1) * rowBytes_, static_cast<size_t>(rowBytes_));
-  }
+  if (depth_ == 32) ClearUnusedBytes(area);
+  if (area.bottom >= composedRows_) RepeatLastRow();
   return true;
+}
+
+void PanoramaMap::ClearUnusedBytes(const VRect& rect) {
+  const PixelShifts32 s = GetPixelShifts32(map_->GetPixelFormat());
+  const uint32_t keep = (0xFFu << s.red) | (0xFFu << s.green) | (0xFFu << s.blue);
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    uint8_t* p = GetPixels() + static_cast<size_t>(y) * rowBytes_ + static_cast<size_t>(rect.left) * 4;
+    for (int32_t x = rect.left; x < rect.right; ++x, p += 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      v &= keep;
+      std::memcpy(p, &v, 4);
+    }
+  }
+}
+
+void PanoramaMap::RepeatLastRow() {
+  uint8_t* pixels = GetPixels();
+  std::memcpy(pixels + static_cast<size_t>(composedRows_) * rowBytes_,
+              pixels + static_cast<size_t>(composedRows_ - 1) * rowBytes_, static_cast<size_t>(rowBytes_));
 }
 
 void PanoramaMap::CopyRow(int32_t row, uint8_t* out) const {
   if (!IsValid() || row < 0 || row > composedRows_) return;
-  std::memcpy(out, pixels_.data() + static_cast<size_t>(row) * rowBytes_, static_cast<size_t>(rowBytes_));
+  std::memcpy(out, GetPixels() + static_cast<size_t>(row) * rowBytes_, static_cast<size_t>(rowBytes_));
 }

@@ -12,14 +12,12 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/panorama/BubbleGeometry.h"
 #include "engine/panorama/PanoramaTables.h"
 #include "platform/Processor.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-// The width of a full turn as the bubble space holds it (a float).
-constexpr float kTwoPiF = 2 * std::numbers::pi_v<float>;
 constexpr int32_t kTableEntries = 8192;
 // Entries before and after a row's nodes (see BuildGrid).
 constexpr int32_t kNodePadding = 16;
@@ -54,7 +52,8 @@ bool PanoramaRenderer::IsUsableMap(const PanoramaRaster& map) {
 float PanoramaRenderer::PoleScreenRow(float pitch, float focal) {
   if (pitch == 0.0f) return FLT_MAX;
   const double p = pitch;
-  const double row = std::sin(p) < 0 ? focal * std::tan(-kPi / 2 - p) + 0.5 : focal * std::tan(kPi / 2 - p) + 0.5;
+  const double row = std::sin(p) < 0 ? focal * std::tan(-std::numbers::pi / 2 - p) + 0.5
+                                     : focal * std::tan(std::numbers::pi / 2 - p) + 0.5;
   if (!std::isfinite(row)) return FLT_MAX;
   return static_cast<float>(std::clamp(row, -1e30, 1e30));
 }
@@ -68,7 +67,7 @@ PanoramaRenderer::Node PanoramaRenderer::ToNode(double latitude, double longitud
   // The row times the row length with the bits below it as the fraction: in
   // 16.16 rows the fraction keeps only its top log2(row length) bits.
   const int64_t y = (latitudeFixed >> FractionDrop(key)) << FractionDrop(key);
-  const int64_t x = static_cast<int64_t>(longitude * key.mapWidth / static_cast<double>(kTwoPiF) * 65536.0 + 0.5);
+  const int64_t x = static_cast<int64_t>(longitude * key.mapWidth / static_cast<double>(kBubbleTwoPi) * 65536.0 + 0.5);
   return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
@@ -78,7 +77,7 @@ PanoramaRenderer::Node PanoramaRenderer::MapExact(float x, float y, float invers
   const double cosine = std::cos(latitude);
   double longitude = 0.0;
   if (cosine != 0.0) longitude = std::asin(std::clamp(static_cast<double>(x * inverseLength) / cosine, -1.0, 1.0));
-  if (overPole) longitude = kPi - longitude;
+  if (overPole) longitude = std::numbers::pi - longitude;
   return ToNode(latitude, longitude, key);
 }
 
@@ -87,7 +86,7 @@ PanoramaRenderer::Node PanoramaRenderer::MapFromTables(float x, float y, float i
   const float latitude = FastArcsine((y * c + s) * inverseLength);
   float longitude = FastArcsine((x * inverseLength) * FastSecant(latitude));
   // A ray that passes over the pole looks back: its longitude is mirrored.
-  if (overPole) longitude = static_cast<float>(kPi) - longitude;
+  if (overPole) longitude = static_cast<float>(std::numbers::pi) - longitude;
   return ToNode(latitude, longitude, key);
 }
 
@@ -202,7 +201,7 @@ bool PanoramaRenderer::Render(const PanoramaRaster& map, float verticalRange, co
   }
   // The yaw as a column offset; a whole turn is a whole number of map widths,
   // so the mask below makes yaw and yaw + 2pi the same frame.
-  const double turns = static_cast<double>(camera.yaw) / static_cast<double>(kTwoPiF);
+  const double turns = static_cast<double>(camera.yaw) / static_cast<double>(kBubbleTwoPi);
   const double columns = std::fmod(turns, 1.0) * map.width * 65536.0;
   const uint32_t x0 = static_cast<uint32_t>(static_cast<int64_t>(std::floor(columns + 0.5)));
   const int32_t origin = ((map.height - 1) / 2) << 16;

@@ -3,13 +3,10 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
-#include <numbers>
+
+#include "engine/panorama/BubbleGeometry.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
-constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
 PanoramaTables* gTables = nullptr;
 
@@ -62,9 +59,9 @@ PanoramaTables* PeekPanoramaTables() { return gTables; }
 void BuildSineTable(int32_t n) {
   if (!gTables || !NeedsBuild(gTables->sine, n)) return;
   PanoramaTable& t = gTables->sine;
-  t.scale = static_cast<float>(n - 1) / kHalfPi;
+  t.scale = static_cast<float>(n - 1) / kBubbleHalfPi;
   if (!Allocate(t, n)) return;
-  const long double step = static_cast<long double>(kHalfPi) / (n - 1);
+  const long double step = static_cast<long double>(kBubbleHalfPi) / (n - 1);
   long double angle = 0.0L;
   t.entries[0] = 0.0f;
   for (int32_t i = 1; i < n - 1; ++i) {
@@ -86,15 +83,15 @@ void BuildArcsineTable(int32_t n) {
     x += step;
     t.entries[static_cast<size_t>(i)] = std::asin(std::fmin(x, 1.0f));
   }
-  t.entries[static_cast<size_t>(n - 1)] = kHalfPi;
+  t.entries[static_cast<size_t>(n - 1)] = kBubbleHalfPi;
 }
 
 void BuildCosecantTable(int32_t n) {
   if (!gTables || !NeedsBuild(gTables->cosecant, n)) return;
   PanoramaTable& t = gTables->cosecant;
-  t.scale = static_cast<float>(n - 1) / kHalfPi;
+  t.scale = static_cast<float>(n - 1) / kBubbleHalfPi;
   if (!Allocate(t, n)) return;
-  const long double step = static_cast<long double>(kHalfPi) / (n - 1);
+  const long double step = static_cast<long double>(kBubbleHalfPi) / (n - 1);
   long double angle = 0.0L;
   t.entries[0] = FLT_MAX;
   for (int32_t i = 1; i < n - 1; ++i) {
@@ -116,16 +113,16 @@ float FastCosecant(float angle) {
   if (gTables == nullptr || gTables->cosecant.entries.empty()) return 1.0f;
   if (!std::isfinite(angle)) angle = 0.0f;
   float a = std::fabs(angle);
-  if (a >= kTwoPi) a = std::fmod(a, kTwoPi);
-  if (angle < 0.0f) a = kTwoPi - a;
+  if (a >= kBubbleTwoPi) a = std::fmod(a, kBubbleTwoPi);
+  if (angle < 0.0f) a = kBubbleTwoPi - a;
   bool negate = false;
-  if (a >= kPi) {
+  if (a >= kBubblePi) {
     negate = true;
-    a = kTwoPi - a;
+    a = kBubbleTwoPi - a;
   }
-  if (a >= kHalfPi) a = kPi - a;
+  if (a >= kBubbleHalfPi) a = kBubblePi - a;
   const float value = gTables->cosecant.entries[IndexOf(gTables->cosecant, a)];
   return negate ? -value : value;
 }
 
-float FastSecant(float angle) { return FastCosecant(kHalfPi - angle); }
+float FastSecant(float angle) { return FastCosecant(kBubbleHalfPi - angle); }

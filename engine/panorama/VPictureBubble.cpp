@@ -6,6 +6,7 @@
 #include "engine/app/MessagePointer.h"
 #include "engine/app/VGraphicObject.h"
 #include "engine/controls/ControlEvents.h"
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/PanoramaMap.h"
@@ -123,7 +124,7 @@ bool VPictureBubble::MouseUp(const BubbleMouseEvent& event) {
 
 bool VPictureBubble::UpdateCursor(const BubbleMouseEvent& event) {
   if (draggable_ != 0) {
-    SetCursorById(GetDragObject() == this ? 106 : 105);
+    SetCursorById(GetDragObject() == this ? cursor_id::kClosedHand : cursor_id::kOpenHand);
     return true;
   }
   return VBubble::UpdateCursor(event);
@@ -157,8 +158,9 @@ void VPictureBubble::DrawPasses(BubbleSpaceHost& host, PanoramaMap& pictureMap, 
   const int32_t dxp[4] = {0, -w, -w, 0};
   const int32_t dyp[4] = {0, 0, -h, -h};
   // The picture draws itself at the placement's top-left corner in its own
-  // size, cut to the placement. Only a bubble finer than the widest map the
-  // projection addresses is scaled down into its placement.
+  // size, cut to the placement, blended by its own transparency. Only a
+  // bubble finer than the widest map the projection addresses is scaled down
+  // into its placement.
   const bool scaled = IsScaledIntoMap(host);
   const VRect own(p.left, p.top, p.left + picture_->GetWidth(), p.top + frameHeight);
   for (int pass = 0; pass < 4; ++pass) {
@@ -175,7 +177,7 @@ void VPictureBubble::DrawPasses(BubbleSpaceHost& host, PanoramaMap& pictureMap, 
       cut.Offset(dxp[pass], dyp[pass]);
       if (!clip.Intersect(cut, clip)) continue;
     }
-    map->DrawPicture(pixels, frameTop, frameHeight, placed, clip);
+    map->DrawPicture(*picture_, placed, clip);
   }
   map->ForgetConvertedPicture();
 }

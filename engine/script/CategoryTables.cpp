@@ -44,19 +44,16 @@ uint16_t GetItemBaseMediaId(int32_t category, int32_t itemNumber) {
   return base == 0xFFFFu ? 0 : base;
 }
 
-MemoryCategoryTables::MemoryCategoryTables() = default;
+MemoryCategoryTables::MemoryCategoryTables() : entries_(kEntryCount, 0) {}
 
 bool MemoryCategoryTables::GetCategoryEntry(int32_t category, int32_t itemNumber, uint32_t& entry) const {
   if (!InRange(category, itemNumber)) return false;
-  entry = entries_.empty() ? 0 : entries_[IndexOf(category, itemNumber)];
+  entry = entries_[IndexOf(category, itemNumber)];
   return true;
 }
 
 bool MemoryCategoryTables::SetCategoryEntry(int32_t category, int32_t itemNumber, uint32_t entry) {
   if (!InRange(category, itemNumber)) return false;
-  // The entries are made at the first write: a program that never sets one
-  // (the tools) does not clear 48 KB at start.
-  if (entries_.empty()) entries_.assign(kEntryCount, 0);
   entries_[IndexOf(category, itemNumber)] = entry;
   return true;
 }

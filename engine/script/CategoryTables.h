@@ -30,8 +30,7 @@ CategoryTables* GetCategoryTables();
 // entries whose low 16 bits are 0xFFFF also give 0.
 uint16_t GetItemBaseMediaId(int32_t category, int32_t itemNumber);
 
-// Tables in memory: every entry starts at 0; the storage is made at the first
-// write.
+// Tables in memory: every entry starts at 0.
 class MemoryCategoryTables : public CategoryTables {
  public:
   MemoryCategoryTables();

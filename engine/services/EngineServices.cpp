@@ -5,12 +5,10 @@
 #include "engine/app/AppServices.h"
 #include "engine/app/SoundMediaServices.h"
 #include "engine/app/VEngineDrawingBackend.h"
-#include "engine/app/VWindow.h"
 #include "engine/controls/VPanel.h"
 #include "engine/controls/VPictureFont.h"
 #include "engine/controls/VTransition.h"
 #include "engine/core/ServiceCheck.h"
-#include "engine/graphics/GraphicsServices.h"
 #include "engine/image/ImageRegistry.h"
 #include "engine/mpeg/MovieMediaServices.h"
 #include "engine/mpeg/VMPADecoder.h"
@@ -29,7 +27,10 @@ void InstallEngineServices(EngineServicesOptions options) {
   GraphicsServices graphics;
   graphics.pictureFileReader = &ReadPictureFileWithReaders;
   graphics.pictureFonts = &MakePictureFontFromSystemFace;
-  graphics.windowPixelMaps = &VWindow::VisitOffscreenMaps;
+  graphics.windowPixelMaps = std::move(options.windowPixelMaps);
+  if (!graphics.windowPixelMaps) {
+    graphics.windowPixelMaps = [](const std::function<void(PixelMap*)>&) {};  // no windows, no maps
+  }
   InstallGraphicsServices(std::move(graphics));
 
   EnsureStandardSoundCodecs();

@@ -9,12 +9,16 @@
 // title's own pieces).
 //
 // The services with a sound built-in default need nothing: the clock (the
-// monotonic clock), the JPEG reader (the engine's decoder), the audio device
-// (SDL's ring or queue device), the pixel-map display (a memory stand-in
-// until the display exists), the class factory (made on first use) and the
-// movie-library binding (none on this platform).
+// monotonic clock), the JPEG reader (the engine's decoder), the pixel-map
+// display (a memory stand-in until the display exists), the class factory
+// (made on first use) and the movie-library binding (none on this platform).
+// Windows and sound output are not in the libraries this one stands on
+// (engine/app's window part and engine/sound's output devices are linked
+// only by the programs that show windows or play sound): such a program
+// passes them in the options below.
 #pragma once
 
+#include "engine/graphics/GraphicsServices.h"
 #include "engine/script/ScriptServices.h"
 #include "engine/sound/AudioDevice.h"
 
@@ -27,8 +31,14 @@ struct EngineServicesOptions {
   // engine default (the content modules make them) and stay absent when
   // not given.
   ScriptServices script;
-  // The output device audio set-up makes; empty: SDL's device.
+  // The output device audio set-up makes: CreateSdlAudioDevice
+  // (engine/sound/SDLAudioDevices.h) in a program that plays sound; empty:
+  // none, audio set-up fails and the program stays silent.
   AudioDeviceFactory audioDevices;
+  // The windows' off-screen maps, for applying a colour table:
+  // VWindow::VisitOffscreenMaps (engine/app/VWindow.h) in a program that
+  // shows windows; empty: the program has no windows and nothing to visit.
+  WindowPixelMapEnumerator windowPixelMaps;
   // Stop the program on a service used before it was installed
   // (engine/core/ServiceCheck.h). Strict mode is also on in builds without
   // NDEBUG and with OSTREVAN_STRICT_SERVICES=1; false here leaves it as it is.

@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "engine/sound/AudioFormat.h"
-#include "engine/sound/SDLAudioDevices.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -188,8 +187,7 @@ VAudioDevice* CreateAudioDevice(const VAudioFormat& format, bool priorityLevel) 
     factory = Factory();
   }
   if (factory) return factory(format, priorityLevel);
-  if (ProbeRingAudioDevice()) return new VRingAudioDevice(format, priorityLevel);
-  return new VQueueAudioDevice(format);
+  return nullptr;
 }
 
 VAudioDevice* GetCurrentAudioDevice() {

@@ -25,6 +25,9 @@ class VAudioDevice {
 
   // Pulls the blocks the device's schedule needs (mixer thread).
   virtual void Service() {}
+  // Frees what the device's system keeps for the calling thread: the mixer
+  // thread calls it before it ends.
+  virtual void EndThread() {}
   // Milliseconds from the newest mixed sound to the moment it is heard: the
   // mixed block not yet handed over, what the output holds ahead of its play
   // position and the system's own buffer. Subtracted from the frames a
@@ -92,10 +95,11 @@ int32_t AudioBlockMilliseconds(int32_t blockBytes, const VAudioFormat& format);
 bool DegradeAudioFormat(VAudioFormat& format);
 
 using AudioDeviceFactory = std::function<VAudioDevice*(const VAudioFormat& format, bool priorityLevel)>;
-// Replaces the factory CreateAudioDevice uses (empty: the SDL devices).
+// Replaces the factory CreateAudioDevice uses (empty: none). Programs that
+// play sound install CreateSdlAudioDevice (engine/sound/SDLAudioDevices.h).
 // Returns the previous one.
 AudioDeviceFactory SetAudioDeviceFactory(AudioDeviceFactory factory);
-// The ring device when the probe finds an output, else the queue device.
+// The installed factory's device; null without a factory.
 VAudioDevice* CreateAudioDevice(const VAudioFormat& format, bool priorityLevel);
 
 VAudioDevice* GetCurrentAudioDevice();

@@ -8,7 +8,6 @@
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/SampleKernels.h"
 #include "engine/sound/VolumeTables.h"
-#include "platform/Audio.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ uint32_t VAudioMixer::Run() {
     Step();
     VThread::Sleep(10);
   }
-  platform::EndAudioThread();
+  if (device_) device_->EndThread();
   return 0;
 }
 

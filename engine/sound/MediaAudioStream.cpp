@@ -63,6 +63,17 @@ MediaAudioStream::MediaAudioStream(const VFileSpec& fileSpec, uint32_t typeCode)
   CreateReader(file_, typeCode_);
 }
 
+MediaAudioStream::MediaAudioStream(const VFile& file, uint32_t typeCode) : typeCode_(typeCode) {
+  file.GetFileSpec(fileSpec_);
+  if (typeCode_ == kUnknownFileType) typeCode_ = fileSpec_.GetFileTypeFromExtension(kSoundCategory);
+  file_.ShareFileObject(file);
+  if (!file_.Open(1)) {
+    loadFailed_ = -1;
+    return;
+  }
+  CreateReader(file_, typeCode_);
+}
+
 MediaAudioStream::~MediaAudioStream() {
   reader_.reset();
   if (file_.IsOpen()) file_.Close();

@@ -29,6 +29,9 @@ class MediaAudioStream : public VAudioStream {
   explicit MediaAudioStream(uint16_t mediaId);
   // A sound on disk; "????" takes the type from the extension.
   MediaAudioStream(const VFileSpec& fileSpec, uint32_t typeCode);
+  // A sound read through the file's object (one held in memory too), which
+  // the stream shares; "????" takes the type from the file's extension.
+  MediaAudioStream(const VFile& file, uint32_t typeCode);
   ~MediaAudioStream() override;
 
   int32_t Open(uint16_t mediaId);

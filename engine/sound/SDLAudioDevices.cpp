@@ -35,6 +35,11 @@ bool Degrade(VAudioEncodingFormat& f) {
 
 bool ProbeRingAudioDevice() { return platform::ProbeAudioOutput(); }
 
+VAudioDevice* CreateSdlAudioDevice(const VAudioFormat& format, bool priorityLevel) {
+  if (ProbeRingAudioDevice()) return new VRingAudioDevice(format, priorityLevel);
+  return new VQueueAudioDevice(format);
+}
+
 // --- Ring device ------------------------------------------------------------------
 
 VRingAudioDevice::VRingAudioDevice(const VAudioFormat& format, bool priorityLevel)

@@ -12,6 +12,10 @@
 
 // Whether the ring device can be used (the system's output starts).
 bool ProbeRingAudioDevice();
+// The ring device when the probe finds an output, else the queue device:
+// the audio device factory of programs that play sound
+// (SetAudioDeviceFactory, EngineServicesOptions::audioDevices).
+VAudioDevice* CreateSdlAudioDevice(const VAudioFormat& format, bool priorityLevel);
 
 class VRingAudioDevice : public VAudioDevice {
  public:
@@ -19,6 +23,7 @@ class VRingAudioDevice : public VAudioDevice {
   ~VRingAudioDevice() override;
 
   void Service() override;
+  void EndThread() override { platform::EndAudioThread(); }
   int32_t GetLatency() override;
   void Start(int32_t id) override;
   void Close() override;
@@ -47,6 +52,7 @@ class VQueueAudioDevice : public VAudioDevice {
   ~VQueueAudioDevice() override;
 
   void Service() override;
+  void EndThread() override { platform::EndAudioThread(); }
   int32_t GetLatency() override;
   void Start(int32_t id) override;
   void Pause(int32_t) override {}

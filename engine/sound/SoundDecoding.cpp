@@ -1,9 +1,13 @@
 #include "engine/sound/SoundDecoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
+#include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
@@ -11,43 +15,24 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
 void PutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
-}  // namespace
+// The type of sound the first bytes tell ("RIFF" WAVE or "RSX "), or 0.
+uint32_t SoundTypeOf(const char* magic, size_t got) {
+  if (got == 4 && std::string(magic, 4) == "RIFF") return MakeTypeCode("WAVE");
+  if (got == 4 && std::string(magic, 4) == "RSX ") return MakeTypeCode("RSX ");
+  return 0;
+}
 
-bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
-  out.samples.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open " + path;
-    return false;
-  }
-  char magic[4] = {};
-  const size_t got = std::fread(magic, 1, 4, f);
-  std::fclose(f);
-  uint32_t type = 0;
-  if (got == 4 && std::string(magic, 4) == "RIFF") type = MakeTypeCode("WAVE");
-  if (got == 4 && std::string(magic, 4) == "RSX ") type = MakeTypeCode("RSX ");
-  if (type == 0) {
-    error = "not a WAVE or raw sound file";
-    return false;
-  }
-  EnsureStandardSoundCodecs();
-  VRef<MediaAudioStream> stream(new MediaAudioStream(VFileSpec(path.c_str()), type));
-  if (!stream->HasReader()) {
+// Decodes every whole block of the stream's sound into `out`.
+bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& error) {
+  if (!stream.HasReader()) {
     error = "the sound's header is refused";
     return false;
   }
-  std::unique_ptr<VAudioDecoder> decoder(stream->CreateDecoder());
+  std::unique_ptr<VAudioDecoder> decoder(stream.CreateDecoder());
   if (!decoder) {
     error = "no decoder for the sound's data";
     return false;
@@ -77,23 +62,61 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
   }
 }
 
+}  // namespace
+
+bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
+  out.samples.clear();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open " + path;
+    return false;
+  }
+  char magic[4] = {};
+  const size_t got = std::fread(magic, 1, 4, f);
+  std::fclose(f);
+  const uint32_t type = SoundTypeOf(magic, got);
+  if (type == 0) {
+    error = "not a WAVE or raw sound file";
+    return false;
+  }
+  EnsureStandardSoundCodecs();
+  VRef<MediaAudioStream> stream(new MediaAudioStream(VFileSpec(path.c_str()), type));
+  return DecodeStream(*stream, out, error);
+}
+
+bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
+                      std::string& error) {
+  out.samples.clear();
+  const uint32_t type = bytes != nullptr ? SoundTypeOf(bytes->data(), std::min<size_t>(bytes->size(), 4)) : 0;
+  if (type == 0) {
+    error = "not a WAVE or raw sound file";
+    return false;
+  }
+  EnsureStandardSoundCodecs();
+  auto* object = new VFileObject(VFileSpec(name.c_str()), std::move(bytes));
+  VFile file(object);
+  object->Release();  // the file's reference holds it
+  VRef<MediaAudioStream> stream(new MediaAudioStream(file, type));
+  return DecodeStream(*stream, out, error);
+}
+
 std::vector<uint8_t> MakePCMWaveHeader(const VAudioEncodingFormat& format, uint32_t dataBytes) {
   std::vector<uint8_t> v;
   v.reserve(44);
   const uint32_t pad = dataBytes & 1;
   PutTag(v, "RIFF");
-  Put32(v, 36 + dataBytes + pad);
+  bytefields::AppendLE32(v, 36 + dataBytes + pad);
   PutTag(v, "WAVE");
   PutTag(v, "fmt ");
-  Put32(v, 16);
-  Put16(v, 1);
-  Put16(v, static_cast<uint32_t>(format.Channels()));
-  Put32(v, static_cast<uint32_t>(format.rate));
-  Put32(v, static_cast<uint32_t>(format.BytesPerSecond()));
-  Put16(v, static_cast<uint32_t>(format.FrameBytes()));
-  Put16(v, static_cast<uint32_t>(format.bits));
+  bytefields::AppendLE32(v, 16);
+  bytefields::AppendLE16(v, 1);
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.Channels()));
+  bytefields::AppendLE32(v, static_cast<uint32_t>(format.rate));
+  bytefields::AppendLE32(v, static_cast<uint32_t>(format.BytesPerSecond()));
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.FrameBytes()));
+  bytefields::AppendLE16(v, static_cast<uint32_t>(format.bits));
   PutTag(v, "data");
-  Put32(v, dataBytes);
+  bytefields::AppendLE32(v, dataBytes);
   return v;
 }
 

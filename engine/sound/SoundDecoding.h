@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct DecodedSound {
 // Reads the file (type from its first bytes: "RIFF" WAVE or "RSX ") and
 // decodes every whole block of it. False with a reason in `error` on refusal.
 bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error);
+// The same for a file already read into memory (`name` is the file's, for
+// what the reader needs of it).
+bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
+                      std::string& error);
 
 // The bytes of a canonical PCM WAVE file holding the samples.
 std::vector<uint8_t> MakePCMWave(const DecodedSound& sound);

@@ -4,17 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioStream.h"
 
 namespace {
 constexpr int32_t kPieceBytes = 32768;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 }  // namespace
 
 int32_t VSoundWriter::Write(VAudioStream& stream) {
@@ -42,11 +38,11 @@ int32_t VRawSoundWriter::WriteHeader(VAudioStream& /*stream*/, const VAudioEncod
                                  bits == 8 ? kAudioEncodingUnsigned : kAudioEncodingSigned);
   uint8_t header[14] = {'R', 'S', 'X', ' '};
   const auto rate = static_cast<uint32_t>(sampleFormat.rate);
-  Put16(header + 4, rate & 0xFFFF);
-  Put16(header + 6, rate >> 16);
-  Put16(header + 8, static_cast<uint32_t>(bits));
-  Put16(header + 10, sampleFormat.stereo ? 2u : 1u);
-  Put16(header + 12, 0);
+  bytefields::StoreLE16(header + 4, rate & 0xFFFF);
+  bytefields::StoreLE16(header + 6, rate >> 16);
+  bytefields::StoreLE16(header + 8, static_cast<uint32_t>(bits));
+  bytefields::StoreLE16(header + 10, sampleFormat.stereo ? 2u : 1u);
+  bytefields::StoreLE16(header + 12, 0);
   return file_.Write(header, 14) == 14 ? 0 : -1;
 }
 

@@ -7,19 +7,12 @@
 #include "launchers/common/LauncherDirectory.h"
 #include "launchers/common/LauncherFiles.h"
 #include "launchers/common/Registry.h"
+#include "launchers/common/WhiteSpace.h"
 #include "platform/ProfileFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/WindowsFolder.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(ws);
-  if (first == std::string::npos) return std::string();
-  const size_t last = s.find_last_not_of(ws);
-  return s.substr(first, last - first + 1);
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -62,8 +55,14 @@ bool CAutorunLauncher::ReadConfig() {
   // Read once for the fifteen keys, and never more than a profile file
   // holds: an endless file (a link to a device) is refused.
   platform::ProfileFile file;
-  if (file.Load(ini) == platform::ProfileFile::State::kTooLarge) {
+  const platform::ProfileFile::State state = file.Load(ini);
+  if (state == platform::ProfileFile::State::kTooLarge) {
     ShowError(Format("%s ist zu gro\xDF f\xFCr eine Einstellungsdatei und wird nicht gelesen!?", ini));
+    return false;
+  }
+  if (state != platform::ProfileFile::State::kLoaded) {
+    // There, but no file to read (a named pipe, a device, no read right).
+    ShowError(Format("%s ist keine lesbare Einstellungsdatei und wird nicht gelesen!?", ini));
     return false;
   }
   settings_ = ReadAutorunSettings(file, launcherDir_);
@@ -86,7 +85,7 @@ bool CAutorunLauncher::IsProgramInstalled(std::string& programPath) {
   if (!key.ReadString(settings_.RegEntry, programPath)) return false;
   if (settings_.RunParam.empty() && !key.ReadString(settings_.RegParam, settings_.RunParam)) settings_.RunParam.clear();
   key.Close();
-  programPath = Trim(programPath);
+  programPath = TrimWhiteSpace(programPath);
   if (!programPath.empty() && programPath.front() == '"') programPath.erase(0, 1);
   if (!programPath.empty() && programPath.back() == '"') programPath.pop_back();
   if (FileExists(programPath)) return true;
@@ -101,6 +100,10 @@ AutorunStart CAutorunLauncher::StartUp() {
     return AutorunStart::kAlreadyRunning;
   }
   installed_ = IsProgramInstalled(programPath_);
+  if (!installed_ && NamesNoSetup()) {
+    ShowError(Format("In %s ist kein Installationsprogramm angegeben !?", AutorunIniPath(launcherDir_)));
+    return AutorunStart::kFailed;
+  }
   if (!installed_ && !FileExists(settings_.Setup)) {
     ShowError(Format("Installationsprogramm %s konnte nicht gefunden werden !?", settings_.Setup));
     return AutorunStart::kFailed;
@@ -146,7 +149,16 @@ bool CAutorunLauncher::StartProgram() {
   return true;
 }
 
+bool CAutorunLauncher::NamesNoSetup() const {
+  // An empty value reads as the launcher's folder itself.
+  return settings_.Setup == launcherDir_;
+}
+
 bool CAutorunLauncher::StartSetup() {
+  if (NamesNoSetup()) {
+    ShowError(Format("In %s ist kein Installationsprogramm angegeben !?", AutorunIniPath(launcherDir_)));
+    return false;
+  }
   if (!FileExists(settings_.Setup)) {
     ShowError(Format("Das Installationsprogramm %s konnte nicht gefunden werden?", settings_.Setup));
     return false;

@@ -39,6 +39,8 @@ class CAutorunLauncher {
   void Start();
   bool StartProgram();
   bool StartSetup();
+  // Whether the settings name no setup program (an empty [Files] Setup).
+  bool NamesNoSetup() const;
   void SaveDisableSplash(bool flag);
   void WriteQuickTimeOptimize();
 

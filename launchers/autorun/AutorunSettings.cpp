@@ -1,6 +1,7 @@
 // Reading autorun.ini through the profile-file rules.
 #include "launchers/autorun/AutorunSettings.h"
 
+#include "launchers/common/WhiteSpace.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -8,14 +9,6 @@ namespace {
 // Values longer than this are not cut short: a cut path would name some other
 // file.
 constexpr size_t kValueBuffer = 4096;
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(ws);
-  if (first == std::string::npos) return std::string();
-  const size_t last = s.find_last_not_of(ws);
-  return s.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -35,7 +28,7 @@ std::string ReadAutorunValue(const platform::ProfileFile& file, const std::strin
   if (semicolon != std::string::npos && semicolon > 0) value.resize(semicolon);
   const size_t tab = value.find('\t');
   if (tab != std::string::npos && tab > 0) value.resize(tab);
-  value = Trim(value);
+  value = TrimWhiteSpace(value);
   return isPath ? launcherDir + value : value;
 }
 

@@ -13,7 +13,8 @@ constexpr size_t kMaxReadme = 65535;
 
 ReadmeStatus ReadReadmeText(const std::string& path, std::string& text) {
   text.clear();
-  const int fd = platform::OpenFile(path, platform::kFileRead);
+  // Read at offsets: a named pipe or a device is no readme, and never waited for.
+  const int fd = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
   if (fd < 0) return ReadmeStatus::kUnreadable;
   std::vector<char> buffer(kMaxReadme);
   const int64_t read = platform::ReadAt(fd, buffer.data(), static_cast<int64_t>(buffer.size()), 0);

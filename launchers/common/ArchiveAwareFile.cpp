@@ -15,9 +15,14 @@ CArchiveAwareFile::~CArchiveAwareFile() {
 bool CArchiveAwareFile::Open(const std::string& path) {
   Close();
   path_ = path;
-  // A folder opens for reading here but is no file: it has no size to read.
-  if (!platform::DirectoryExists(path)) file_ = std::fopen(platform::ResolvePath(path).c_str(), "rb");
-  if (file_ != nullptr) return true;
+  // Only a regular file: a folder has no size to read, and a named pipe or a
+  // device would be waited for or read without end.
+  const int fd = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
+  if (fd >= 0) {
+    file_ = ::fdopen(fd, "rb");
+    if (file_ != nullptr) return true;
+    platform::CloseFile(fd);
+  }
 
   CStringTokenizer parts(path, "\\");
   const int n = parts.CountTokens();

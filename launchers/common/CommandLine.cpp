@@ -1,21 +1,16 @@
 // The launchers' command-line splitter.
 #include "launchers/common/CommandLine.h"
 
+#include "launchers/common/WhiteSpace.h"
 #include "platform/CommandLine.h"
-
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
   std::vector<std::string> args;
   size_t pos = 0;
   size_t end = line.size();
-  while (end > pos && IsSpace(line[end - 1])) --end;
+  while (end > pos && IsWhiteSpace(line[end - 1])) --end;
   while (pos < end) {
-    while (pos < end && IsSpace(line[pos])) ++pos;
+    while (pos < end && IsWhiteSpace(line[pos])) ++pos;
     if (pos >= end) break;
     if (line[pos] == '"') {
       size_t close = line.find('"', pos + 1);

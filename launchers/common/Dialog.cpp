@@ -31,9 +31,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   return static_cast<int32_t>(r);
 }
 
-constexpr int32_t kFrame = 3;
-constexpr int32_t kCaptionHeight = 19;
-
 CButton* AsButton(CWindow* w) { return dynamic_cast<CButton*>(w); }
 bool IsRadio(CWindow* w) {
   CButton* b = AsButton(w);
@@ -72,7 +69,7 @@ bool CDialog::Create() {
   int32_t height = client.bottom;
   if (template_.hasCaption) {
     width += 2 * kFrame;
-    height += 2 * kFrame + kCaptionHeight;
+    height += 2 * kFrame + kCaptionBar + 1;
   }
   const Point screen = GetScreenSize();
   int32_t left = 0;

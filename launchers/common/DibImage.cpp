@@ -11,8 +11,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 40;
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { bytefields::StoreLE32(b.data() + at, v); }
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { bytefields::StoreLE16(b.data() + at, v); }
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return bytefields::LoadLE32(b.data() + at); }
 
 }  // namespace
@@ -23,13 +21,13 @@ bool CDibImage::CreateFromBitmap(const KitImage& image) {
   const auto rowBytes = static_cast<size_t>(image.width) * 4;
   const size_t imageSize = rowBytes * static_cast<size_t>(image.height);
   dib_.assign(kHeaderSize + imageSize, 0);
-  Put32(dib_, 0, kHeaderSize);
-  Put32(dib_, 4, static_cast<uint32_t>(image.width));
-  Put32(dib_, 8, static_cast<uint32_t>(image.height));  // positive: bottom-up rows
-  Put16(dib_, 12, 1);
-  Put16(dib_, 14, 32);
-  Put32(dib_, 16, 0);  // uncompressed RGB
-  Put32(dib_, 20, static_cast<uint32_t>(imageSize));
+  bytefields::StoreLE32(dib_.data() + 0, kHeaderSize);
+  bytefields::StoreLE32(dib_.data() + 4, static_cast<uint32_t>(image.width));
+  bytefields::StoreLE32(dib_.data() + 8, static_cast<uint32_t>(image.height));  // positive: bottom-up rows
+  bytefields::StoreLE16(dib_.data() + 12, 1);
+  bytefields::StoreLE16(dib_.data() + 14, 32);
+  bytefields::StoreLE32(dib_.data() + 16, 0);  // uncompressed RGB
+  bytefields::StoreLE32(dib_.data() + 20, static_cast<uint32_t>(imageSize));
   for (int32_t y = 0; y < image.height; ++y) {
     const size_t row = kHeaderSize + static_cast<size_t>(image.height - 1 - y) * rowBytes;
     std::memcpy(dib_.data() + row, image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width),

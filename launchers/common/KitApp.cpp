@@ -1,6 +1,7 @@
 #include "launchers/common/KitApp.h"
 
 #include "engine/image/ImageRegistry.h"
+#include "platform/SdlMessageBox.h"
 #include "platform/Window.h"
 #include "platform/WindowQueue.h"
 
@@ -21,7 +22,14 @@ void EndOnTermination() {
 
 bool TerminationRequested() { return gTerminated; }
 
+int TerminationSignal() {
+  if (!gTerminated) return 0;
+  const int signal = platform::TerminationSignal();
+  return signal != 0 ? signal : 15;  // a quit event of unknown origin is taken as SIGTERM
+}
+
 bool InitializeKit() {
+  platform::InstallSdlMessageBoxes();
   platform::SetTerminationHandler(EndOnTermination);
   InstallImageReaders();
   const bool video = platform::InitializeWindowSystem();

@@ -19,6 +19,9 @@ namespace kit {
 bool InitializeKit();
 // Whether such a request came.
 bool TerminationRequested();
+// The signal of that request (SIGTERM 15, SIGINT 2), or 0: a launcher ended
+// so reports 128 + the signal, as the signal's own end would.
+int TerminationSignal();
 void ShutdownKit();
 
 // A top-level window of any process by its exact title (as the directory

@@ -1,14 +1,11 @@
 #include "launchers/common/KitPicture.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
+#include <string>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
-#include "engine/core/VFileSpec.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VColorTable.h"
@@ -17,7 +14,6 @@
 #include "engine/image/ImageRegistry.h"
 #include "engine/image/JpegLibraryLoader.h"
 #include "launchers/common/ArchiveAwareFile.h"
-#include "platform/File.h"
 #include "platform/MessageBox.h"
 
 namespace kit {
@@ -47,45 +43,10 @@ bool CopyPixels(PixelMap& map, KitImage& out) {
   return true;
 }
 
-// The engine's readers read files: the bytes go to a private temporary file.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::vector<uint8_t>& bytes) {
-    const char* dir = std::getenv("TMPDIR");
-    std::random_device random;
-    const uint64_t tag = (static_cast<uint64_t>(random()) << 32) ^ random();
-    char name[40];
-    std::snprintf(name, sizeof name, "/ostrevan-picture-%016llx", static_cast<unsigned long long>(tag));
-    const std::string path = std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + name;
-    if (platform::FileExists(path) || !platform::CreateEmptyFile(path)) return;
-    path_ = path;
-    const int fd = platform::OpenFile(path, platform::kFileWrite);
-    if (fd < 0) return;
-    const auto size = static_cast<int64_t>(bytes.size());
-    ok_ = size == 0 || platform::WriteAt(fd, bytes.data(), size, 0) == size;
-    ok_ = platform::CloseFile(fd) && ok_;
-  }
-  ~TemporaryFile() {
-    if (!path_.empty()) platform::DeleteFile(path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  bool Ok() const { return ok_; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-  bool ok_ = false;
-};
-
 bool DecodeWithReader(const std::vector<uint8_t>& bytes, uint32_t type, int32_t selection, KitImage& out,
                       std::string* reason) {
-  TemporaryFile temp(bytes);
-  if (!temp.Ok()) {
-    SetReason(reason, "no temporary file");
-    return false;
-  }
-  VFile file(VFileSpec(temp.Path().c_str()), kUnknownFileType, kUnknownFileType);
+  // The engine's readers read the bytes in memory as they read a file.
+  VFile file(VFileSpec("picture"), std::make_shared<const std::string>(bytes.begin(), bytes.end()));
   if (!file.Open(1)) {
     SetReason(reason, "cannot open");
     return false;

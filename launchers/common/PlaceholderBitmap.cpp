@@ -3,15 +3,31 @@
 
 #include <algorithm>
 
+#include "engine/core/ByteFields.h"
+
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+// The file and info headers of a bottom-up BMP without compression: `colours`
+// table entries follow, then the rows.
+void AppendBmpHeaders(std::vector<uint8_t>& out, int32_t width, int32_t height, uint16_t bits, uint32_t colours,
+                      uint32_t pixelBytes) {
+  const uint32_t offset = 14 + 40 + colours * 4;
+  out.push_back('B');
+  out.push_back('M');
+  bytefields::AppendLE32(out, offset + pixelBytes);
+  bytefields::AppendLE32(out, 0);
+  bytefields::AppendLE32(out, offset);
+  bytefields::AppendLE32(out, 40);
+  bytefields::AppendLE32(out, static_cast<uint32_t>(width));
+  bytefields::AppendLE32(out, static_cast<uint32_t>(height));
+  bytefields::AppendLE16(out, 1);
+  bytefields::AppendLE16(out, bits);
+  bytefields::AppendLE32(out, 0);
+  bytefields::AppendLE32(out, pixelBytes);
+  bytefields::AppendLE32(out, 3780);
+  bytefields::AppendLE32(out, 3780);
+  bytefields::AppendLE32(out, colours);
+  bytefields::AppendLE32(out, 0);
 }
 
 }  // namespace
@@ -24,22 +40,7 @@ std::vector<uint8_t> MakePlaceholderBitmap(int32_t width, int32_t height, uint32
   const uint32_t offset = 14 + 40 + 256 * 4;
   std::vector<uint8_t> out;
   out.reserve(offset + pixelBytes);
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, offset + pixelBytes);
-  Put32(out, 0);
-  Put32(out, offset);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, 0);
-  Put32(out, pixelBytes);
-  Put32(out, 3780);
-  Put32(out, 3780);
-  Put32(out, 256);
-  Put32(out, 0);
+  AppendBmpHeaders(out, width, height, 8, 256, pixelBytes);
   // Shade s: 0..127 from black to the colour, 128..255 from it to white.
   const int r = static_cast<int>((colour >> 16) & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
             b = static_cast<int>(colour & 0xFF);
@@ -81,22 +82,7 @@ std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vecto
   const uint32_t pixelBytes = stride * static_cast<uint32_t>(height);
   std::vector<uint8_t> out;
   out.reserve(54 + pixelBytes);
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, 54 + pixelBytes);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, 24);
-  Put32(out, 0);
-  Put32(out, pixelBytes);
-  Put32(out, 3780);
-  Put32(out, 3780);
-  Put32(out, 0);
-  Put32(out, 0);
+  AppendBmpHeaders(out, width, height, 24, 0, pixelBytes);
   for (int32_t row = height - 1; row >= 0; --row) {
     const uint32_t* line = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
     for (int32_t x = 0; x < width; ++x) {

@@ -1,11 +1,7 @@
 // Token counting and lookup by repeated separator searches.
 #include "launchers/common/StringTokenizer.h"
 
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-}  // namespace
+#include "launchers/common/WhiteSpace.h"
 
 int CStringTokenizer::CountTokens() const {
   if (text_.empty()) return 0;
@@ -44,7 +40,7 @@ std::string CStringTokenizer::GetToken(int n) const {
   size_t start = 0, length = 0;
   if (!GetTokenBounds(n, &start, &length)) return std::string();
   size_t first = start, last = start + length;
-  while (first < last && IsSpace(text_[first])) ++first;
-  while (last > first && IsSpace(text_[last - 1])) --last;
+  while (first < last && IsWhiteSpace(text_[first])) ++first;
+  while (last > first && IsWhiteSpace(text_[last - 1])) --last;
   return text_.substr(first, last - first);
 }

@@ -30,8 +30,6 @@ Handle gCapture = 0;
 // Shown top-level windows, front first (topmost ones before the others).
 std::vector<CWindow*> gTopLevels;
 
-constexpr int32_t kFrame = 3;
-constexpr int32_t kCaptionBar = 18;
 constexpr uint32_t kDoubleClickTime = 500;
 
 void PlaceInFront(CWindow* w, bool topmost) {

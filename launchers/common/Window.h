@@ -33,6 +33,11 @@ struct CtlColors {
   bool transparent = false;
 };
 
+// A captioned top-level window's frame: its edge on each side, and the
+// caption bar above the client area (a line parts the two).
+inline constexpr int32_t kFrame = 3;
+inline constexpr int32_t kCaptionBar = 18;
+
 // How a top-level window looks and behaves.
 struct TopLevelOptions {
   std::string title;       // code page 1252

@@ -15,3 +15,9 @@ bool CSetupProgress::PollInstallerEnded() {
   exited_ = platform::HasChildEnded(installer_);
   return exited_;
 }
+
+void CSetupProgress::EndInstaller() {
+  if (installer_ <= 0 || exited_) return;
+  platform::EndChild(installer_);
+  exited_ = true;
+}

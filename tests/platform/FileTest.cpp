@@ -2,14 +2,18 @@
 // opens that never create or truncate by accident, positional I/O.
 #include "platform/File.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +125,60 @@ TEST_F(PlatformFileTest, WholeFileOperations) {
   EXPECT_TRUE(platform::DeleteFile(dir_ + "/x/y/F.TXT"));
   EXPECT_FALSE(platform::FileExists(dir_ + "/x/y/f.txt"));
   EXPECT_FALSE(platform::DeleteFile(dir_ + "/x/y/f.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Opening only a regular file: a named pipe (without a writer, which an
+// ordinary open would wait for), a device and a folder are refused at once
+// (the guard lets a waiting open go after 6 s: a wait fails by its time),
+// and a regular file opens as ever, its descriptor blocking again.
+TEST_F(PlatformFileTest, RegularOnlyOpensRefuseWhatIsNoFileWithoutWaiting) {
+  testsupport::FifoGuard pipe(Path("pipe"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+  std::filesystem::create_directory(Path("folder"));
+  testsupport::WriteBytes(Path("file"), "abc");
+  struct Case {
+    const char* name;
+    int access;
+    int error;  // 0: opens
+  } cases[] = {
+      {"pipe", platform::kFileRead, EINVAL},      {"pipe", platform::kFileWrite, 0},
+      {"pipe", platform::kFileReadWrite, EINVAL}, {"zero", platform::kFileRead, EINVAL},
+      {"folder", platform::kFileRead, EISDIR},    {"file", platform::kFileRead, 0},
+      {"file", platform::kFileReadWrite, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " access " + std::to_string(c.access));
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    const int fd = platform::OpenFile(Path(c.name), c.access | platform::kFileRegularOnly);
+    const int error = errno;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    if (std::string(c.name) == "pipe" && c.access == platform::kFileWrite) {
+      // Nobody reads the pipe: refused as no file, or as a pipe without a
+      // reader, but never waited on.
+      EXPECT_EQ(fd, -1);
+      EXPECT_TRUE(error == EINVAL || error == ENXIO) << error;
+      continue;
+    }
+    if (c.error != 0) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    platform::CloseFile(fd);
+  }
+  std::string bytes;
+  EXPECT_EQ(platform::ReadRegularFileWithin(Path("pipe"), 100, bytes), platform::BoundedRead::kUnreadable);
+  EXPECT_EQ(platform::ReadRegularFileWithin(Path("zero"), 100, bytes), platform::BoundedRead::kUnreadable);
+  EXPECT_EQ(platform::ReadRegularFileWithin(Path("file"), 100, bytes), platform::BoundedRead::kRead);
+  EXPECT_EQ(bytes, "abc");
 }
 
 }  // namespace

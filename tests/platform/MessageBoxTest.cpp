@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/SdlMessageBox.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStderrAsUtf8) {
 // a screen shows it: without a display (the box itself goes there) and on a
 // display whose box fails to show (no helper program for SDL's boxes) alike.
 TEST(MessageBox, AlsoOnConsoleWritesTheTextOnce) {
+  platform::InstallSdlMessageBoxes();
   for (const bool display : {false, true}) {
     SCOPED_TRACE(display ? "display" : "no display");
     if (!display) setenv("OSTREVAN_MESSAGEBOX", "stderr", 1);
@@ -70,6 +72,46 @@ TEST(MessageBox, AlsoOnConsoleWritesTheTextOnce) {
       unsetenv("DISPLAY");
     }
     EXPECT_EQ(err, "Ostrevan: kaputt\n");
+  }
+  platform::SetMessageBoxScreen(nullptr);
+}
+
+// The screen a box goes to is the one installed: none in a program without
+// windows (the tool), where even on a desktop the box goes to stderr; a
+// screen that cannot show it or fails to leaves it to stderr as well.
+TEST(MessageBox, GoesToTheInstalledScreenElseToStderr) {
+  struct FakeScreen : platform::MessageBoxScreen {
+    bool canShow = true;
+    bool shows = true;
+    std::vector<std::string> shown;
+    bool CanShow() override { return canShow; }
+    bool Show(const std::string& title, const std::string& text, platform::MessageBoxIcon) override {
+      shown.push_back(title + "|" + text);
+      return shows;
+    }
+  };
+  struct Case {
+    bool installed, canShow, shows;
+    size_t shown;
+    const char* err;
+  };
+  const Case cases[] = {
+      {false, true, true, 0, "T: x\n"},
+      {true, true, true, 1, ""},
+      {true, false, true, 0, "T: x\n"},
+      {true, true, false, 1, "T: x\n"},
+  };
+  for (const Case& c : cases) {
+    FakeScreen screen;
+    screen.canShow = c.canShow;
+    screen.shows = c.shows;
+    platform::MessageBoxScreen* previous = platform::SetMessageBoxScreen(c.installed ? &screen : nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::ShowMessageBox("T", "x", platform::MessageBoxIcon::kError), platform::kMessageBoxOk);
+    const std::string err = testing::internal::GetCapturedStderr();
+    platform::SetMessageBoxScreen(previous);
+    EXPECT_EQ(screen.shown.size(), c.shown) << c.installed << c.canShow << c.shows;
+    EXPECT_EQ(err, c.err) << c.installed << c.canShow << c.shows;
   }
 }
 

@@ -1,11 +1,14 @@
 // Profile files: values found with the Windows rules, and updates that keep
 // the rest of the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/ProfileFile.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -94,9 +97,25 @@ TEST(ProfileFile, ReadOnceAndBounded) {
   EXPECT_EQ(file.GetString("Autorun", "Splash", "", 128), "1");
   EXPECT_EQ(file.GetString("Other", "Splash", "", 128), "2");
 
+  // A device or a named pipe is no profile file: refused, never waited for
+  // (the guard lets a waiting open go after 6 s: a wait fails by its time),
+  // and never replaced by a write.
   ASSERT_EQ(symlink("/dev/zero", dir.Path("zero.ini").c_str()), 0);
-  EXPECT_EQ(file.Load(dir.Path("zero.ini")), platform::ProfileFile::State::kTooLarge);
-  EXPECT_EQ(platform::GetPrivateProfileString("Other", "Splash", "none", 128, dir.Path("zero.ini")), "none");
+  testsupport::FifoGuard pipe(dir.Path("pipe.ini"));
+  ASSERT_TRUE(pipe.Made());
+  for (const char* name : {"zero.ini", "pipe.ini"}) {
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(file.Load(dir.Path(name)), platform::ProfileFile::State::kUnreadable);
+    EXPECT_EQ(platform::GetPrivateProfileString("Other", "Splash", "none", 128, dir.Path(name)), "none");
+    EXPECT_FALSE(platform::WritePrivateProfileString("Other", "Splash", "3", dir.Path(name)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.Path("pipe.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(lstat(dir.Path("zero.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
   testsupport::WriteBytes(dir.Path("huge.ini"), kIni);
   truncate(dir.Path("huge.ini").c_str(), 200 << 20);
   EXPECT_EQ(file.Load(dir.Path("huge.ini")), platform::ProfileFile::State::kTooLarge);

@@ -309,6 +309,34 @@ std::optional<std::string> CheckInclude(const std::string& relativePath, const s
   return std::string(rule->group) + " header " + name + " belongs in " + rule->where + " only";
 }
 
+std::set<std::string> PlatformDeviceSources(const std::string& cmakeText) {
+  std::set<std::string> out;
+  const std::string opening = "set(platform_device_sources";
+  const size_t start = cmakeText.find(opening);
+  if (start == std::string::npos) return out;
+  const size_t end = cmakeText.find(')', start);
+  std::istringstream words(cmakeText.substr(start + opening.size(), end - start - opening.size()));
+  std::string word;
+  while (words >> word) out.insert(word);
+  return out;
+}
+
+std::optional<std::string> CheckDevicePart(const std::string& relativePath, const std::string& directive,
+                                           const std::set<std::string>& deviceSources) {
+  // A platform header with them is refused already (CheckInclude).
+  if (LibraryOf(relativePath) != "platform" || !IsSourceFile(relativePath)) return std::nullopt;
+  const std::string d = Trim(directive);
+  if (d.empty() || d.front() != '<') return std::nullopt;
+  const size_t close = d.find('>');
+  if (close == std::string::npos) return std::nullopt;
+  const std::string name = d.substr(1, close - 1);
+  const HeaderRule* rule = RuleForHeader(name, false);
+  if (rule != &kSdl && rule != &kXlib && rule != &kCairo) return std::nullopt;
+  if (deviceSources.count(fs::path(relativePath).filename().string()) != 0) return std::nullopt;
+  return std::string(rule->group) + " header " + name +
+         " belongs in the platform's device part only (platform_device_sources in platform/CMakeLists.txt)";
+}
+
 void CollectClassDefinitions(const std::string& relativePath, const std::string& text, ClassOwners& owners) {
   const std::string library = LibraryOf(relativePath);
   if (library.empty()) return;
@@ -378,9 +406,25 @@ std::vector<Violation> CheckTree(const fs::path& root) {
       sources.push_back(std::move(source));
     }
   }
+  std::set<std::string> deviceSources;
+  {
+    std::ifstream in(root / "platform" / "CMakeLists.txt", std::ios::binary);
+    deviceSources = PlatformDeviceSources(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
   std::vector<Violation> out;
   for (const Source& source : sources) {
     for (Violation& v : CheckSource(source.relative, source.text, owners)) out.push_back(std::move(v));
+    ForEachCodeLine(source.text, [&](int lineNumber, const std::string& code) {
+      const std::string line = Trim(code);
+      if (line.empty() || line[0] != '#') return;
+      const std::string rest = Trim(line.substr(1));
+      if (!StartsWith(rest, "include")) return;
+      const std::string directive = Trim(rest.substr(7));
+      if (auto reason = CheckDevicePart(source.relative, directive, deviceSources)) {
+        out.push_back({source.relative, lineNumber, directive, *reason});
+      }
+    });
   }
   return out;
 }

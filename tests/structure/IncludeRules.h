@@ -44,6 +44,18 @@ void CollectClassDefinitions(const std::string& relativePath, const std::string&
 std::optional<std::string> CheckForwardDeclaration(const std::string& relativePath, const std::string& name,
                                                    const ClassOwners& owners);
 
+// The platform's sources in its device part (file names such as
+// "Window.cpp"): the set(platform_device_sources ...) list of the text of
+// platform/CMakeLists.txt.
+std::set<std::string> PlatformDeviceSources(const std::string& cmakeText);
+
+// Why `relativePath` may not contain the include directive `directive` given
+// the platform's device sources, or nothing when it may: SDL, Xlib and cairo
+// belong in those sources alone (the platform's base library, which every
+// program links, stands on none of them).
+std::optional<std::string> CheckDevicePart(const std::string& relativePath, const std::string& directive,
+                                           const std::set<std::string>& deviceSources);
+
 struct Violation {
   std::string file;  // relative to the scanned root
   int line = 0;
@@ -61,7 +73,7 @@ std::vector<Violation> CheckSource(const std::string& relativePath, const std::s
 
 // Scans every source (.h .hpp .cpp .c .inl) under the checked folders of root
 // that exist (platform, engine, title, launchers, tools), with the classes
-// defined in their headers.
+// defined in their headers and the platform's device sources.
 std::vector<Violation> CheckTree(const std::filesystem::path& root);
 
 // "file:line: #include directive: reason", or "file:line: class X;: reason".

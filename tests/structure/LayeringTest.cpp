@@ -315,6 +315,25 @@ TEST_F(LayeringTreeTest, FindsForwardDeclarationsOfClassesDefinedInHigherHeaders
   EXPECT_EQ(where, (std::vector<std::string>{"engine/graphics/Port.h:4"}));
 }
 
+// SDL, Xlib and cairo: only in the platform's sources that its CMakeLists.txt
+// puts in the device part; FreeType and fontconfig in any platform source.
+TEST_F(LayeringTreeTest, DeviceHeadersStayInThePlatformsDevicePart) {
+  Write("platform/CMakeLists.txt",
+        "set(platform_device_sources\n  Window.cpp\n  Print.cpp\n)\nostrevan_library(platform EXCLUDE x)\n");
+  Write("platform/Window.cpp", "#include <SDL.h>\n#include <X11/Xlib.h>\n");
+  Write("platform/Print.cpp", "#include <cairo-pdf.h>\n");
+  Write("platform/Fonts.cpp", "#include <ft2build.h>\n#include <fontconfig/fontconfig.h>\n");
+  Write("platform/File.cpp", "#include <cstdio>\n#include <SDL.h>\n");
+  Write("platform/Clip.cpp", "#include <X11/Xlib.h>\n#include <cairo.h>\n");
+
+  EXPECT_EQ(structure::PlatformDeviceSources("x\nset(platform_device_sources\n  Window.cpp\n  Print.cpp\n)\ny(z)\n"),
+            (std::set<std::string>{"Print.cpp", "Window.cpp"}));
+  const auto violations = CheckTree(dir_);
+  std::vector<std::string> where;
+  for (const auto& v : violations) where.push_back(v.file + ":" + std::to_string(v.line));
+  EXPECT_EQ(where, (std::vector<std::string>{"platform/Clip.cpp:1", "platform/Clip.cpp:2", "platform/File.cpp:2"}));
+}
+
 TEST_F(LayeringTreeTest, AnEmptyOrPartialTreeIsClean) {
   EXPECT_TRUE(CheckTree(dir_).empty());
   Write("platform/File.cpp", "#include \"platform/File.h\"\n");

@@ -6,8 +6,12 @@
 // of what happens without a service wrap it in ScopedMissingServicesAllowed.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "engine/app/VWindow.h"
 #include "engine/core/ServiceCheck.h"
 #include "engine/services/EngineServices.h"
+#include "engine/sound/SDLAudioDevices.h"
 
 namespace {
 
@@ -15,7 +19,11 @@ class EngineServicesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     SetMissingServicesFatal(true);
-    InstallEngineServices();
+    // As a program with windows and sound installs them.
+    EngineServicesOptions options;
+    options.audioDevices = &CreateSdlAudioDevice;
+    options.windowPixelMaps = &VWindow::VisitOffscreenMaps;
+    InstallEngineServices(std::move(options));
   }
 };
 

@@ -41,6 +41,7 @@ inline std::string DebianPackageOf(const std::string& program) {
       {"lsar", "unar"},
       {"timeout", "coreutils"},
       {"time", "time"},
+      {"readelf", "binutils"},
   };
   for (const Entry& e : kPackages) {
     if (program == e.program) return e.package;

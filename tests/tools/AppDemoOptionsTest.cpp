@@ -60,8 +60,12 @@ TEST_F(AppDemoOptions, ErrorsGoToStderr) {
   std::string out, err;
   EXPECT_NE(Demo("--archive '" + Path("none.msf") + "' --media 1 --name " + name, out, err), 0);
   EXPECT_NE(err.find("ostrevan-app-demo: error: cannot open archive " + Path("none.msf")), std::string::npos) << err;
-  EXPECT_NE(Demo("--log '" + Path("no/such/folder/x.log") + "' --name " + name, out, err), 0);
-  EXPECT_NE(err.find("cannot write the log"), std::string::npos) << err;
+  for (const std::string& log : {Path("no/such/folder/x.log"), std::string("/dev/full")}) {
+    SCOPED_TRACE(log);
+    err.clear();
+    EXPECT_NE(Demo("--log '" + log + "' --name " + name, out, err), 0);
+    EXPECT_NE(err.find("cannot write the log '" + log + "'"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
   // named log.
   WriteFile("bad.txt", "5 0 \"missing.dat\"\r\n");
   {
-    ToolOutput out, err;
+    std::ostringstream out, err;
     EXPECT_EQ(RunTool({"archive", "build", Path("bad.txt"), Path("out/s.msf"), Path("bad.log")}, out, err), 1);
     EXPECT_EQ(err.str(), "ostrevan-tool: the build of '" + Path("out/s.msf") +
                              "' was aborted: File not found: \"missing.dat\" (see '" + Path("bad.log") + "')\n");
@@ -79,7 +80,7 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
   for (const auto& e : fs::directory_iterator(Path("out"))) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"new.log", "s.log", "s.msf"}));
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"archive", "build", script}, out, err), 2);
   EXPECT_EQ(RunTool({"archive", "build", script, script}, out, err), 1);
 }
@@ -88,10 +89,10 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
 // as an archive without entries.
 TEST_F(ArchiveBuildToolTest, EmptyScriptBuildsAnEmptyArchive) {
   WriteFile("empty.txt", "");
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(RunTool({"archive", "build", Path("empty.txt"), Path("e.msf")}, out, err), 0) << err.str();
   EXPECT_EQ(ReadBytes(Path("e.msf")).size(), 8u);
-  ToolOutput listed, listErr;
+  std::ostringstream listed, listErr;
   EXPECT_EQ(RunTool({"archive", "list", Path("e.msf")}, listed, listErr), 0) << listErr.str();
   EXPECT_EQ(listed.str(), "");
   EXPECT_EQ(listErr.str(), "");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "engine/archive/ArchiveTestSupport.h"
@@ -34,7 +35,7 @@ struct Result {
 };
 
 Result RunCommand(const std::vector<std::string>& args) {
-  ToolOutput out, err;
+  std::ostringstream out, err;
   int code = RunTool(args, out, err);
   return {code, out.str(), err.str()};
 }

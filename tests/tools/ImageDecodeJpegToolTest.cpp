@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -49,14 +50,14 @@ class ImageDecodeJpegTool : public ::testing::Test {
 };
 
 TEST_F(ImageDecodeJpegTool, LibjpegOutputEqualsDjpeg) {
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(RunTool({"image", "decode", dir_ + "/in.jpg", dir_ + "/lib.ppm", "--libjpeg"}, out, err), 0) << err.str();
   ASSERT_EQ(std::system(("djpeg -ppm -outfile '" + dir_ + "/ref.ppm' '" + dir_ + "/in.jpg'").c_str()), 0);
   EXPECT_EQ(ReadFile(dir_ + "/lib.ppm"), ReadFile(dir_ + "/ref.ppm"));
 }
 
 TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(RunTool({"image", "decode", dir_ + "/in.jpg", dir_ + "/own.ppm"}, out, err), 0) << err.str();
   const std::string ppm = ReadFile(dir_ + "/own.ppm");
   EXPECT_EQ(ppm.rfind("P6\n37 21\n255\n", 0), 0u);
@@ -66,7 +67,7 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
 TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"image", "decode", dir_ + "/cut.jpg", dir_ + "/x.ppm", "--libjpeg"}, out, err), 1);
   EXPECT_NE(err.str().find("libjpeg cannot decode"), std::string::npos);
   EXPECT_NE(err.str().find("Empty input file"), std::string::npos) << err.str();  // libjpeg's own reason
@@ -77,20 +78,20 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
 TEST_F(ImageDecodeJpegTool, RefusedFilesPointToLibjpeg) {
   // Progressive files are libjpeg's: the message says why and names the option.
   ASSERT_EQ(std::system(("cjpeg -progressive -outfile '" + dir_ + "/prog.jpg' '" + dir_ + "/in.ppm'").c_str()), 0);
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"image", "decode", dir_ + "/prog.jpg", dir_ + "/x.ppm"}, out, err), 1);
   const std::string message = err.str();
   EXPECT_NE(message.find("cannot read image '" + dir_ + "/prog.jpg': "), std::string::npos) << message;
   EXPECT_NE(message.find("--libjpeg decodes this file"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
   EXPECT_EQ(boxes_, "");  // trying libjpeg showed nothing
-  ToolOutput out2, err2;
+  std::ostringstream out2, err2;
   EXPECT_EQ(RunTool({"image", "decode", dir_ + "/prog.jpg", dir_ + "/x.ppm", "--libjpeg"}, out2, err2), 0) << err2.str();
 
   // A damaged file libjpeg cannot read either gets no such hint.
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
-  ToolOutput out3, err3;
+  std::ostringstream out3, err3;
   EXPECT_EQ(RunTool({"image", "decode", dir_ + "/cut.jpg", dir_ + "/x.ppm"}, out3, err3), 1);
   EXPECT_EQ(err3.str().find("--libjpeg"), std::string::npos) << err3.str();
   EXPECT_EQ(boxes_, "");

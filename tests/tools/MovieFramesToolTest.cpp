@@ -45,7 +45,7 @@ class MovieFramesToolTest : public testsupport::TempDirTest {
   std::string AllFrames(const std::string& input, int count) {
     const std::string dir = Path(input.substr(input.rfind('/') + 1) + ".frames");
     EXPECT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     EXPECT_EQ(RunTool({"movie", "frames", input, dir}, out, err), 0) << input << ": " << err.str();
     EXPECT_EQ(out.str(), std::to_string(count) + " frames\n") << input;
     std::string all;
@@ -94,7 +94,7 @@ TEST_F(MovieFramesToolTest, WritesEveryFrameInDisplayOrderAtBothDepths) {
   for (const char* depth : {"32", "16"}) {
     const std::string dir = Path(std::string("out") + depth);
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--depth", depth}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "9 frames\n");
     for (int i = 1; i <= 9; ++i) {
@@ -199,7 +199,7 @@ TEST_F(MovieFramesToolTest, StreamsBehindOtherBytesAndTransportStreamsAreRefused
   } refused[] = {{"avseq01.dat", "system stream behind other bytes"}, {"clip.ts", "is an MPEG transport stream"}};
   for (const auto& r : refused) {
     SCOPED_TRACE(r.name);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     EXPECT_EQ(RunTool({"movie", "frames", Path(r.name), Path("")}, out, err), 1);
     EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
   }
@@ -214,7 +214,7 @@ TEST_F(MovieFramesToolTest, BrokenAtomsEndTheWalk) {
                                    BigEndian32(8) + "wide" + BigEndian32(3) + "moov" + std::string(64, 'x'),
                                    BigEndian32(16) + "moov"}) {
     testsupport::WriteBytes(Path("bad.mov"), bytes);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     EXPECT_EQ(RunTool({"movie", "frames", Path("bad.mov"), Path("")}, out, err), 1);
   }
 }
@@ -232,7 +232,7 @@ TEST_F(MovieFramesToolTest, AudioOfASystemStreamIsWrittenAsWave) {
             0);
   const std::string dir = Path("frames");
   ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--audio", Path("out.wav")}, out, err), 0) << err.str();
   EXPECT_EQ(out.str(), "25 frames\n");
   const std::string wave = ReadBytes(Path("out.wav"));
@@ -246,7 +246,7 @@ TEST_F(MovieFramesToolTest, AudioOfASystemStreamIsWrittenAsWave) {
   // offset (37 to 40 dB against the floating-point decoder, measured).
   EXPECT_GT(PcmSnr(reference, pcm), 33.0);
   // A video stream has no sound to write.
-  ToolOutput out2, err2;
+  std::ostringstream out2, err2;
   EXPECT_EQ(RunTool({"movie", "frames", Path("clip.m1v"), dir, "--audio", Path("none.wav")}, out2, err2), 1);
 }
 
@@ -263,7 +263,7 @@ TEST_F(MovieFramesToolTest, DataPartitionedVideoIsRefusedWithTheReason) {
   w.Put(5, 4), w.Put(0, 2), w.Put(0, 4);
   w.StartCode(0xB7);
   testsupport::WriteBytes(Path("partitioned.m2v"), std::string(w.Bytes().begin(), w.Bytes().end()));
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"movie", "frames", Path("partitioned.m2v"), Path("")}, out, err), 1);
   EXPECT_NE(err.str().find("data-partitioned video is not supported"), std::string::npos) << err.str();
 }
@@ -301,7 +301,7 @@ TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedCostsOnlyTheSound) {
               0);
     const std::string dir = Path(std::string(c.name) + "-frames");
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--audio", wave}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "25 frames\n");
     EXPECT_FALSE(ReadBytes(dir + "/frame-00025.ppm").empty());
@@ -337,7 +337,7 @@ TEST_F(MovieFramesToolTest, StreamThatTurnsIntoAProgramStreamIsRefusedWhole) {
     SCOPED_TRACE(sound ? "with sound" : "pictures only");
     std::vector<std::string> args{"movie", "frames", Path("mixed.mpg"), dir};
     if (sound) args.insert(args.end(), {"--audio", Path("mixed.wav")});
-    ToolOutput out, err;
+    std::ostringstream out, err;
     EXPECT_EQ(RunTool(args, out, err), 1);
     EXPECT_EQ(err.str(), "ostrevan-tool: " + Path("mixed.mpg") + " is not an MPEG-1 system stream\n");
     EXPECT_EQ(out.str(), "");
@@ -348,14 +348,40 @@ TEST_F(MovieFramesToolTest, StreamThatTurnsIntoAProgramStreamIsRefusedWhole) {
 
 TEST_F(MovieFramesToolTest, RefusesWhatIsNotAVideoStream) {
   testsupport::WriteBytes(Path("text.m1v"), std::string(3000, 'x'));
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"movie", "frames", Path("text.m1v"), Path("")}, out, err), 1);
   EXPECT_NE(err.str().find("not an MPEG video stream"), std::string::npos) << err.str();
-  ToolOutput out2, err2;
+  std::ostringstream out2, err2;
   EXPECT_EQ(RunTool({"movie", "frames", Path("missing.m1v"), Path("")}, out2, err2), 1);
   EXPECT_FALSE(err2.str().empty());
-  ToolOutput out3, err3;
+  std::ostringstream out3, err3;
   EXPECT_EQ(RunTool({"movie", "frames", Path("text.m1v"), Path(""), "--depth", "24"}, out3, err3), 2);
+}
+
+// An option refused names itself (and the value refused) before the usage.
+TEST_F(MovieFramesToolTest, RefusedOptionsAreNamed) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* line;
+  } cases[] = {
+      {{"--depth", "8"}, "ostrevan-tool: movie frames: bad depth '8' (16 or 32)\n"},
+      {{"--depth", "sixteen"}, "ostrevan-tool: movie frames: bad depth 'sixteen' (16 or 32)\n"},
+      {{"--depth"}, "ostrevan-tool: movie frames: option '--depth' needs a value\n"},
+      {{"--audio"}, "ostrevan-tool: movie frames: option '--audio' needs a value\n"},
+      {{"--audio", ""}, "ostrevan-tool: movie frames: option '--audio' needs a file name\n"},
+      {{"--fast"}, "ostrevan-tool: movie frames: unknown option '--fast'\n"},
+      {{"extra"}, "ostrevan-tool: movie frames: unexpected argument 'extra'\n"},
+  };
+  testsupport::WriteBytes(Path("text.m1v"), std::string(3000, 'x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args{"movie", "frames", Path("text.m1v"), Path("")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool(args, out, err), 2);
+    EXPECT_EQ(err.str().rfind(c.line, 0), 0u) << err.str();
+    EXPECT_NE(err.str().find("usage: ostrevan-tool"), std::string::npos) << err.str();
+  }
 }
 
 }  // namespace
@@ -397,7 +423,7 @@ TEST_F(MovieFramesToolTest, FramesAreThoseOfThePixelMapConversion) {
       const int32_t before = SetVideoSimdLevel(level);
       const std::string dir = Path(std::string(c.name) + "-" + std::to_string(level));
       ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-      ToolOutput out, err;
+      std::ostringstream out, err;
       EXPECT_EQ(RunTool({"movie", "frames", stream, dir}, out, err), 0) << err.str();
       SetVideoSimdLevel(before);
       for (size_t i = 0; i < want.size(); ++i) {

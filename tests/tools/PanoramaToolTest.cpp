@@ -51,8 +51,8 @@ class PanoramaTool : public testsupport::TempDirTest {
     return out;
   }
   int Run(const std::vector<std::string>& args, std::string& err) {
-    ToolOutput out;
-    ToolOutput errors;
+    std::ostringstream out;
+    std::ostringstream errors;
     std::vector<std::string> all{"panorama"};
     all.insert(all.end(), args.begin(), args.end());
     const int code = RunTool(all, out, errors);

@@ -3,6 +3,7 @@
 // ImageMagick's trim box says, merged sequences, alpha channels, colour
 // tables, and the aborts. Media are read back through the archive.
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "engine/archive/ArchiveServices.h"
@@ -39,7 +40,7 @@ class PictureConversionTest : public BuilderFixture {
   // Builds through the tool's command (which registers the picture conversions).
   Built ToolBuild(const std::string& script) {
     WriteFile("script.txt", script);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     Built b;
     b.ok = BuildArchive(Path("script.txt"), Path("out.msf"), "", out, err) == 0;
     b.log = ReadBytes(Path("out.log"));

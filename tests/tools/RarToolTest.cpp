@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/BuildPaths.h"
 #include "support/TempDir.h"
@@ -25,7 +26,7 @@ TEST_P(RarToolTest, ExtractsOrExplains) {
   ASSERT_TRUE(std::filesystem::is_directory(Fixture(""))) << "no sample archives in " << Fixture("");
   const ToolCase& c = GetParam();
   testsupport::TempDir dir("rartool");
-  ToolOutput out, err;
+  std::ostringstream out, err;
   const std::string target = dir.Path("out.bin");
   EXPECT_EQ(RunTool({"rar", "extract", Fixture(c.archive), c.member, target}, out, err), c.code) << err.str();
   if (c.code == 0) {
@@ -50,14 +51,14 @@ TEST(RarTool, MainHeaderPastTheEndIsDamage) {
   std::string bytes("Rar!\x1A\x07\x00", 7);
   bytes += std::string("\x00\x00\x73\x00\x00\xFF\x00", 7) + std::string(6, '\0');  // 255 bytes long
   testsupport::WriteBytes(dir.Path("cut.rar"), bytes);
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"rar", "extract", dir.Path("cut.rar"), "a.txt", dir.Path("out.bin")}, out, err), 1);
   EXPECT_NE(err.str().find("damaged archive header"), std::string::npos) << err.str();
   EXPECT_FALSE(testsupport::FileExists(dir.Path("out.bin")));
 }
 
 TEST(RarTool, WrongArgumentsShowUsage) {
-  ToolOutput out, err;
+  std::ostringstream out, err;
   EXPECT_EQ(RunTool({"rar", "extract", "a.rar"}, out, err), 2);
   EXPECT_NE(err.str().find("rar extract ARCHIVE MEMBER OUT"), std::string::npos);
 }

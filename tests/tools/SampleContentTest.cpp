@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "engine/archive/ArchiveServices.h"
@@ -28,7 +29,7 @@ TEST_F(SampleContentTest, PicturesAreCroppedToWhatWasDrawn) {
   const std::string sample = Path("sample");
   ASSERT_EQ(std::system(("bash '" + OSTREVAN_SOURCE_DIR + "/content/make-sample.sh' '" + sample + "' >/dev/null").c_str()),
             0);
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(BuildArchive(sample + "/build.txt", sample + "/sample.msf", "", out, err), 0) << err.str();
   const std::string log = testsupport::ReadBytes(sample + "/sample.log");
   // (left, top, right, bottom) of each drawn shape, right and bottom exclusive.

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/MediaServices.h"
@@ -46,14 +48,14 @@ class SoundTool : public BuilderFixture {
     RegisterToolConversions();
   }
   int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
-    ToolOutput out, err;
+    std::ostringstream out, err;
     const int result = RunTool(args, out, err);
     if (errText) *errText = err.str();
     return result;
   }
   Built ToolBuild(const std::string& script) {
     WriteFile("script.txt", script);
-    ToolOutput out, err;
+    std::ostringstream out, err;
     Built b;
     b.ok = BuildArchive(Path("script.txt"), Path("out.msf"), "", out, err) == 0;
     b.log = ReadBytes(Path("out.log"));
@@ -440,7 +442,7 @@ TEST_F(SoundTool, MediaServicesSetUpAudio) {
   VMediaServices* previous = SetMediaServices(&services);
   EXPECT_FALSE(StartMovieLibrary());
   VAudioDevice* made = nullptr;
-  SetAudioDeviceFactory([&made](const VAudioFormat& format, bool) {
+  AudioDeviceFactory previousFactory = SetAudioDeviceFactory([&made](const VAudioFormat& format, bool) {
     made = new VCaptureAudioDevice(format);
     return made;
   });
@@ -457,7 +459,7 @@ TEST_F(SoundTool, MediaServicesSetUpAudio) {
   services.ShutdownAudio();
   EXPECT_EQ(GetCurrentMixer(), nullptr);
   EXPECT_EQ(GetCurrentAudioDevice(), nullptr);
-  SetAudioDeviceFactory(nullptr);
+  SetAudioDeviceFactory(std::move(previousFactory));
   SetMediaServices(previous);
 }
 

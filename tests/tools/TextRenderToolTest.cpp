@@ -97,12 +97,17 @@ TEST_F(TextRenderTool, RefusalsAndBadCommandLines) {
   }
 }
 
-// The text ends at its first zero byte: an endless device of zeros is an
-// empty text (a white picture), read no further than that.
-TEST_F(TextRenderTool, EndlessDeviceOfZerosIsAnEmptyText) {
+// The text ends at its first zero byte, but the mark-up is read whole
+// through its bound: an endless device of zeros is refused with a message,
+// not drawn as an empty page; bytes behind a zero byte are read and left out.
+TEST_F(TextRenderTool, EndlessDeviceOfZerosIsRefusedAndZeroBytesEndTheText) {
   std::string err;
   const std::string out = Path("zero.ppm");
-  ASSERT_EQ(Tool("text render /dev/zero '" + out + "' --width 20 --height 10", err), 0) << err;
+  EXPECT_EQ(Tool("text render /dev/zero '" + out + "' --width 20 --height 10", err), 1) << err;
+  EXPECT_NE(err.find("'/dev/zero' holds more than 16 MB"), std::string::npos) << err;
+  EXPECT_FALSE(testsupport::FileExists(out));
+  testsupport::WriteBytes(Path("cut.html"), std::string("\0never drawn", 12));
+  ASSERT_EQ(Tool("text render '" + Path("cut.html") + "' '" + out + "' --width 20 --height 10", err), 0) << err;
   const std::string header = "P6\n20 10\n255\n";
   EXPECT_EQ(testsupport::ReadBytes(out), header + std::string(20 * 10 * 3, '\xFF'));
 }

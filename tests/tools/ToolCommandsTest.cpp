@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct Result {
 };
 
 Result RunLine(const std::vector<std::string>& args) {
-  ToolOutput out, err;
+  std::ostringstream out, err;
   const int code = RunTool(args, out, err);
   return {code, out.str(), err.str()};
 }
@@ -89,11 +90,11 @@ TEST(ToolCommandLine, EveryExceptionBecomesAMessageAndExitOne) {
       {[]() -> int { throw 42; }, "ostrevan-tool: unexpected error\n"},
   };
   for (const Row& row : rows) {
-    ToolOutput err;
+    std::ostringstream err;
     EXPECT_EQ(RunCatchingEverything(row.command, err), 1);
     EXPECT_EQ(err.str(), row.says);
   }
-  ToolOutput err;
+  std::ostringstream err;
   EXPECT_EQ(RunCatchingEverything([] { return 2; }, err), 2);
   EXPECT_EQ(err.str(), "");
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ class ToolFileSafetyTest : public testsupport::TempDirTest {
   ToolFileSafetyTest() : TempDirTest("toolsafety") {}
 
   int Run(const std::vector<std::string>& args, std::string* errText = nullptr) {
-    ToolOutput out, err;
+    std::ostringstream out, err;
     const int code = RunTool(args, out, err);
     if (errText != nullptr) *errText = err.str();
     return code;
@@ -179,7 +180,7 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n301 10 \"p.bmp\" 2 0 0 0 0 0 0\n");
   WriteBytes(Path("late.txt"), "300 0 \"missing.wav\"\n301 0 \"a.wav\"\n");
   WriteBytes(Path("seq.txt"), "-400 0 \"f1.wav\"\n");
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
   for (const char* folder : {"ex1", "ex2", "ex3", "frames"}) std::filesystem::create_directory(Path(folder));
   std::filesystem::copy_file(Path("a.msf"), Path("ex1/Media0300.mf"));
@@ -241,7 +242,7 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
 TEST_F(ToolFileSafetyTest, ExtractedMediaReplaceOlderFilesWhole) {
   WriteBytes(Path("a.wav"), Wave());
   WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
-  ToolOutput out, err;
+  std::ostringstream out, err;
   ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
   std::filesystem::create_directory(Path("ex"));
   WriteBytes(Path("keep.bin"), "an older medium, longer than none");
@@ -303,7 +304,7 @@ TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
 // nothing behind.
 TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   WriteBytes(Path("out.txt"), "old");
-  ToolOutput err;
+  std::ostringstream err;
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();

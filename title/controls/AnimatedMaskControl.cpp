@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/app/MessagePointer.h"
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/CopyPicturePixels.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
@@ -12,10 +13,6 @@
 #include "platform/Clock.h"
 
 namespace {
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorDragging = 106;
-constexpr uint16_t kCursorClickable = 107;
-constexpr uint16_t kCursorArrow = 220;
 constexpr double kMaxVelocity = 0.1;       // frames per millisecond
 constexpr double kFriction = 0.0001;       // per millisecond
 constexpr double kStillVelocity = 0.000001;
@@ -226,7 +223,7 @@ bool AnimatedMaskControl::MouseDown(const VMouseEvent& event) {
     dragging_ = true;
     SetMaskPicture(nullptr);
     RedrawNow();
-    SetCursorById(kCursorDragging);
+    SetCursorById(cursor_id::kClosedHand);
     dragX_ = event.x;
     lastTick_ = platform::TickCount();
     position_ = current_;
@@ -275,7 +272,7 @@ bool AnimatedMaskControl::MouseUp(const VMouseEvent& event) {
   if (dragging_) {
     dragging_ = false;
     velocity_ /= 2;
-    SetCursorById(kCursorDraggable);
+    SetCursorById(cursor_id::kOpenHand);
     if (!IsActive()) ShowCurrentFrame();
     SetDraggable(false);
     if (GetCapturedObject() == this) SetCapturedObject(nullptr);
@@ -293,14 +290,14 @@ bool AnimatedMaskControl::MouseUp(const VMouseEvent& event) {
 
 bool AnimatedMaskControl::UpdateCursor(const VMouseEvent& event) {
   if (!ContainsPoint(event.GetPoint())) return VMaskControl::UpdateCursor(event);
-  uint16_t cursor = kCursorArrow;
+  uint16_t cursor = cursor_id::kArrow;
   const int32_t r = GetCurrentRegion();
   if (dragging_) {
-    cursor = kCursorDragging;
+    cursor = cursor_id::kClosedHand;
   } else if (overSpin_) {
-    cursor = kCursorDraggable;
+    cursor = cursor_id::kOpenHand;
   } else if (r > 0 && r != kSpinArea && r != selected_) {
-    cursor = kCursorClickable;
+    cursor = cursor_id::kPointingHand;
   }
   SetCursorById(cursor);
   return true;

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/CopyPicturePixels.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
-
-namespace {
-constexpr uint16_t kCursorArrow = 220;
-}  // namespace
 
 AnimatedPictureControl::AnimatedPictureControl(int32_t id, int32_t frameCount, uint16_t frameBaseId, int32_t left,
                                                int32_t top, int32_t layer, int32_t width, int32_t height,
@@ -160,6 +157,6 @@ bool AnimatedPictureControl::MouseDown(const VMouseEvent& event) {
 }
 
 bool AnimatedPictureControl::UpdateCursor(const VMouseEvent&) {
-  SetCursorById(kCursorArrow);
+  SetCursorById(cursor_id::kArrow);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/archive/ArchiveServices.h"
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/Cursor.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VBigEndianFile.h"
 #include "engine/core/VFileSpec.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorPressed = 106;
-constexpr uint16_t kCursorClickable = 107;
 // Steps of ShowFirstFrame before it gives up on a movie that shows nothing.
 constexpr int kFirstFrameSteps = 10000;
 
@@ -341,11 +339,11 @@ bool AppMovieControl::KeyDown(const VKeyEvent& /*event*/) { return false; }
 
 bool AppMovieControl::UpdateCursor(const VMouseEvent& /*event*/) {
   if (IsPressedObject())
-    SetCursorById(kCursorPressed);
+    SetCursorById(cursor_id::kClosedHand);
   else if (IsDraggable())
-    SetCursorById(kCursorDraggable);
+    SetCursorById(cursor_id::kOpenHand);
   else if (IsEnabled())
-    SetCursorById(kCursorClickable);
+    SetCursorById(cursor_id::kPointingHand);
   else
     SetCursorById(0);
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/app/MessagePointer.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
 #include "engine/graphics/PixelMap.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kCursorDraggable = 105;
-constexpr uint16_t kCursorHand = 107;
-constexpr uint16_t kCursorArrow = 220;
-constexpr int32_t kFreshId = 12288;
 constexpr int32_t kRowInset = 10;
 // How strongly the bar shades what lies behind it toward the highlight
 // colour (of 63): enough to mark the row, little enough that the items keep
@@ -69,7 +66,7 @@ AppTaskListControl::AppTaskListControl(int32_t id, const VString* items, int32_t
   SetTransparent(true);
   // The companion draws the items again inside the bar; it is never shown
   // on its own.
-  companion_ = new AppListControl(kFreshId, 0, 0, layer, width, height, itemHeight, nullptr, this);
+  companion_ = new AppListControl(kAllocateId, 0, 0, layer, width, height, itemHeight, nullptr, this);
   companion_->SetVisible(false, false);
   SetItems(items, count);
   SoundManager& sounds = GetSoundManager();
@@ -313,9 +310,9 @@ bool AppTaskListControl::MouseMove(const VMouseEvent& event) {
 
 bool AppTaskListControl::UpdateCursor(const VMouseEvent& event) {
   if (event.IsShiftDown() && IsDraggable()) {
-    SetCursorById(kCursorDraggable);
+    SetCursorById(cursor_id::kOpenHand);
   } else {
-    SetCursorById(selectionEnabled_ ? kCursorHand : kCursorArrow);
+    SetCursorById(selectionEnabled_ ? cursor_id::kPointingHand : cursor_id::kArrow);
   }
   return true;
 }

@@ -1,13 +1,11 @@
 #include "title/controls/ClickArea.h"
 
-namespace {
-constexpr uint16_t kCursorHand = 107;
-}
+#include "engine/core/CursorIds.h"
 
 ClickArea::ClickArea(int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width, int32_t height,
                      VGraphicObject* parent)
     : VControl(kKind, id, left, top, layer, width, height, parent) {
-  SetCursorId(kCursorHand);
+  SetCursorId(cursor_id::kPointingHand);
 }
 
 ClickArea::~ClickArea() = default;

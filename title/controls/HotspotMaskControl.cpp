@@ -1,14 +1,10 @@
 #include "title/controls/HotspotMaskControl.h"
 
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/VMask.h"
 #include "title/controls/HotspotTable.h"
 #include "title/controls/MainScreenServices.h"
-
-namespace {
-constexpr uint16_t kCursorHand = 107;
-constexpr uint16_t kCursorArrow = 220;
-}  // namespace
 
 HotspotMaskControl::HotspotMaskControl(int32_t id, const HotspotTable* table, uint16_t pictureId,
                                        uint16_t maskPictureId, uint16_t maskId, int32_t left, int32_t top,
@@ -83,6 +79,6 @@ bool HotspotMaskControl::MouseMove(const VMouseEvent& event) {
 }
 
 bool HotspotMaskControl::UpdateCursor(const VMouseEvent&) {
-  SetCursorById(GetCurrentItemRef() != nullptr ? kCursorHand : kCursorArrow);
+  SetCursorById(GetCurrentItemRef() != nullptr ? cursor_id::kPointingHand : cursor_id::kArrow);
   return true;
 }

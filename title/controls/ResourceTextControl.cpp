@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kFreshId = 12288;
 constexpr int32_t kTextTop = 175;
 constexpr int32_t kPictureTop = 90;
 constexpr int32_t kOpaque = 63;
@@ -104,14 +103,14 @@ void ResourceTextControl::Build(int32_t layer) {
   lastStep_ = GetTaskTickCount();
   SetNextStepTime(lastStep_ + kStepMs);
   const VRGBColor background = VGraphicObject::GetBackgroundColor();
-  cover_ = new VPictureControl(kFreshId, background, 0, 0, layer + 3, GetWidth(), GetHeight(), this);
+  cover_ = new VPictureControl(kAllocateId, background, 0, 0, layer + 3, GetWidth(), GetHeight(), this);
   PixelMapAttributes attributes;
   if (cover_->GetPixelAttributes(attributes)) {
     attributes.SetLevel(kOpaque);
     cover_->SetPixelAttributes(attributes, false);
   }
   VFont* font = FindFontById(kFontId, 0);
-  text_ = new VHTMLTextControl(kFreshId, 0, kTextTop, layer + 1, GetWidth(), GetHeight(), nullptr, font, font,
+  text_ = new VHTMLTextControl(kAllocateId, 0, kTextTop, layer + 1, GetWidth(), GetHeight(), nullptr, font, font,
                                kAlignCenter, false, 0, this);
   text_->SetTextColor(kTextColor);
   text_->SetBackgroundColor(background);
@@ -139,7 +138,7 @@ bool ResourceTextControl::ShowNextEntry() {
     delete picture_;
     picture_ = nullptr;
     if (entry.pictureId != 0) {
-      picture_ = new VPictureControl(kFreshId, entry.pictureId, 0, 0, layer_ + 2, 0, 0, this);
+      picture_ = new VPictureControl(kAllocateId, entry.pictureId, 0, 0, layer_ + 2, 0, 0, this);
       if (picture_->GetWidth() < GetWidth()) {
         picture_->MoveTo(VPoint((GetWidth() - picture_->GetWidth()) / 2, kPictureTop), false, false, false);
       }

@@ -1,6 +1,7 @@
 // The title's start-up step for services: everything the engine offers
-// (InstallEngineServices, with the movie library's media services) and the
-// main screen's services. The title's program calls it once at start, before
+// (InstallEngineServices, with the movie library's media services, SDL's
+// audio devices and the windows' off-screen maps unless the options name
+// others), SDL's message boxes and the main screen's services. The title's program calls it once at start, before
 // it makes its application (whose constructor starts the movie library). The
 // table of interface sounds is not among them: the sound manager joins its
 // channels to the mixer that exists when it is made, so the application

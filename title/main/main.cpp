@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
   // A demo tour to play must be there: playing never makes the file.
   if (demo.start == MuseumApplication::DemoTourStart::kPlay) {
-    const int fd = platform::OpenFile(demo.path, platform::kFileRead);
+    const int fd = platform::OpenFile(demo.path, platform::kFileRead | platform::kFileRegularOnly);
     if (fd < 0) {
       std::fprintf(stderr, "ostrevan-haus: cannot read the demo tour '%s'\n", demo.path.c_str());
       return 1;
@@ -207,6 +207,12 @@ int main(int argc, char** argv) {
     }
   }
   Log("start");
+  // A log that takes no line (a full disc, /dev/full) is said at once, as
+  // one that cannot be opened: a run whose log is lost is no run to measure.
+  if (gLog.is_open() && !gLog.good()) {
+    std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s'\n", logPath.c_str());
+    return 1;
+  }
   if (gLog.is_open()) {
     title_run_log::SetProgramStart(gStartMicroseconds);
     title_run_log::SetSink(Log);

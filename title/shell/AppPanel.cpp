@@ -8,6 +8,7 @@
 #include "engine/app/VDisplay.h"
 #include "engine/controls/DeferredDeletion.h"
 #include "engine/core/Cursor.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/DrawPort.h"
 #include "engine/script/ItemRef.h"
@@ -558,7 +559,7 @@ bool AppPanel::RunStep(StepAction action) {
       if (mainInterface_ != nullptr) mainInterface_->SetStatusCode(HasTourPopup() ? kTourStatus : kNoKind);
       return tourView_ != nullptr && tourView_->HideCover();
     case Step::kRestoreTourCursor:
-      SetCursorById(kTourCursor);
+      SetCursorById(cursor_id::kLookAround);
       if (tourView_ != nullptr) tourView_->ResetCursor();
       return false;
     case Step::kUpdateStatusStep:
@@ -577,7 +578,7 @@ bool AppPanel::RunStep(StepAction action) {
 // ---- The strip and the cursor ---------------------------------------------------
 
 void AppPanel::SetWaitCursor(bool wait) {
-  const uint16_t cursor = wait ? kWaitCursor : kArrowCursor;
+  const uint16_t cursor = wait ? cursor_id::kHourglass : cursor_id::kArrow;
   SetPendingCursor(cursor);
   SetMouseCursor(cursor);
 }
@@ -804,7 +805,7 @@ bool AppPanel::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
       break;
     case kOwnerModeReached:
       if (tourView_ != nullptr) tourView_->SetEnabled(true);
-      SetCursorById(kTourCursor);
+      SetCursorById(cursor_id::kLookAround);
       if (tourView_ != nullptr) tourView_->ResetCursor();
       return true;
     case kOwnerCloseOverlay:

@@ -45,9 +45,6 @@ class AppPanel : public VPanel, public TourViewHost, public MainScreenServices {
   static constexpr uint16_t kWelcomeTextId = 18223;
   static constexpr int32_t kWelcomeCapacity = 128;
   static constexpr int32_t kPanelSound = 5;
-  static constexpr uint16_t kWaitCursor = 221;
-  static constexpr uint16_t kArrowCursor = 220;
-  static constexpr uint16_t kTourCursor = 113;
   static constexpr int32_t kLayoutDuration = 1000;
   static constexpr const char* kStartBubble = "BU001";
 
@@ -193,7 +190,6 @@ class AppPanel : public VPanel, public TourViewHost, public MainScreenServices {
   const ScriptStepList& GetScript(int32_t script) const { return scripts_.at(static_cast<size_t>(script)); }
   const VString& GetWelcomeText() const { return welcomeText_; }
   bool IsBubbleKeyArmed() const { return bubbleKeyArmed_; }
-
 
  protected:
   // The strip, a child of the panel, hidden (tests give their own).

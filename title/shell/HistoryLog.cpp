@@ -73,7 +73,7 @@ void HistoryLog::ReportOnce(const char* what) {
 bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
   readable = false;
   if (!platform::FileExists(fileName_)) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead);
+  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
   if (fd < 0) return true;  // there, but a folder or not readable
   contents.assign(static_cast<size_t>(kFileLength) + 1, '\0');
   const int64_t got = platform::ReadAt(fd, contents.data(), kFileLength + 1, 0);
@@ -102,7 +102,7 @@ bool HistoryLog::Replace(const std::string& contents) {
 bool HistoryLog::EnsureHistoryLog() {
   if (checked_) {
     // Found well formed before: its length says it is still the same file.
-    const int fd = platform::OpenFile(fileName_, platform::kFileRead);
+    const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
     const int64_t size = fd >= 0 ? platform::GetFileSize(fd) : -1;
     platform::CloseFile(fd);
     if (size == kFileLength) return true;
@@ -134,7 +134,7 @@ bool HistoryLog::EnsureHistoryLog() {
 
 bool HistoryLog::GetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead);
+  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
   if (fd < 0) return false;
   char flag = 0;
   const int64_t got = platform::ReadAt(fd, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber()));
@@ -144,7 +144,7 @@ bool HistoryLog::GetFlag(ItemRef item) {
 
 bool HistoryLog::SetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileWrite);
+  const int fd = platform::OpenFile(fileName_, platform::kFileWrite | platform::kFileRegularOnly);
   if (fd < 0) {
     ReportOnce("cannot be written");
     return false;

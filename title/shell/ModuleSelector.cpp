@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/controls/PointerState.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VMask.h"
@@ -335,6 +336,6 @@ bool ModuleSelector::MouseUp(const VMouseEvent& event) {
 
 bool ModuleSelector::UpdateCursor(const VMouseEvent& event) {
   if (!ContainsPoint(event.GetPoint())) return false;
-  SetCursorById(RegionAt(event.GetPoint()) == 0 ? kCursorArrow : kCursorClickable);
+  SetCursorById(RegionAt(event.GetPoint()) == 0 ? cursor_id::kArrow : cursor_id::kPointingHand);
   return true;
 }

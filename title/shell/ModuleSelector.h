@@ -32,8 +32,6 @@ class ModuleSelector : public VMaskControl, public VTask {
   static constexpr uint32_t kEventClicked = 89;
   static constexpr uint16_t kDisabledPictureBase = 320;
   static constexpr int32_t kFirstStepInterval = 20;
-  static constexpr uint16_t kCursorArrow = 220;
-  static constexpr uint16_t kCursorClickable = 107;
 
   // buttons: taken over (null: an empty list). A width and height of 0 let
   // the selector take the size of the strips it shows.

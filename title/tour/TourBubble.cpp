@@ -3,11 +3,12 @@
 #include "engine/app/MessagePointer.h"
 #include "engine/app/VGraphicObject.h"
 #include "engine/controls/ControlEvents.h"
+#include "engine/core/CursorIds.h"
 
 TourBubble::TourBubble(int32_t hotspotIndex, const VFRect& bounds, int32_t order, bool captureOnEnter, VBubble* parent)
     : VBubble(kKind, static_cast<uint32_t>(hotspotIndex), bounds, 1.0f, order, parent),
       captureOnEnter_(captureOnEnter ? 1 : 0) {
-  cursorId_ = kCursorPointingHand;
+  cursorId_ = cursor_id::kPointingHand;
 }
 
 void TourBubble::Report(uint32_t code) {
@@ -78,6 +79,6 @@ bool TourBubble::MouseMove(const BubbleMouseEvent& event) {
 }
 
 bool TourBubble::UpdateCursor(const BubbleMouseEvent& /*event*/) {
-  SetCursorById(kCursorPointingHand);
+  SetCursorById(cursor_id::kPointingHand);
   return true;
 }

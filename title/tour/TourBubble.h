@@ -13,7 +13,6 @@
 class TourBubble : public VBubble {
  public:
   static constexpr uint32_t kKind = 2304;
-  static constexpr uint16_t kCursorPointingHand = 107;
   static constexpr uint32_t kEventRightButtonPressed = 135;
 
   TourBubble(int32_t hotspotIndex, const VFRect& bounds, int32_t order, bool captureOnEnter, VBubble* parent);

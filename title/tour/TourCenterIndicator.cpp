@@ -1,6 +1,7 @@
 #include "title/tour/TourCenterIndicator.h"
 
 #include "engine/app/VGraphicObject.h"
+#include "engine/core/CursorIds.h"
 #include "title/controls/SignalFunctions.h"
 #include "title/controls/SignalSinks.h"
 #include "title/controls/SignalTimer.h"
@@ -8,7 +9,6 @@
 namespace {
 constexpr int32_t kTimerId = 12288;  // asks for an allocated id
 constexpr uint32_t kTimerInterval = 40;
-constexpr uint16_t kCursorLook = 113;
 }  // namespace
 
 TourCenterIndicator::TourCenterIndicator(int32_t id, uint16_t pictureId, int32_t left, int32_t top, int32_t layer,
@@ -52,6 +52,6 @@ bool TourCenterIndicator::MouseMove(const VMouseEvent& /*event*/) { return false
 bool TourCenterIndicator::KeyDown(const VKeyEvent& /*event*/) { return false; }
 
 bool TourCenterIndicator::UpdateCursor(const VMouseEvent& /*event*/) {
-  SetCursorById(kCursorLook);
+  SetCursorById(cursor_id::kLookAround);
   return true;
 }

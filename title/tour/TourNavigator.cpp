@@ -7,6 +7,7 @@
 #include "engine/app/VWindow.h"
 #include "engine/controls/ControlEvents.h"
 #include "engine/controls/PointerState.h"
+#include "engine/core/CursorIds.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/PointerWarp.h"
 #include "title/tour/TourBubble.h"
@@ -232,7 +233,7 @@ bool TourNavigator::MouseMove(const VMouseEvent& event) {
 }
 
 bool TourNavigator::UpdateCursor(const VMouseEvent& /*event*/) {
-  SetCursorById(kCursorLook);
+  SetCursorById(cursor_id::kLookAround);
   return true;
 }
 

@@ -27,7 +27,6 @@ class TourNavigator : public BubbleViewControl {
   static constexpr uint32_t kMessageRightButton = 135;
   static constexpr uint32_t kMessageLookMoved = 136;
   static constexpr uint32_t kPictureBubbleId = 24578;
-  static constexpr uint16_t kCursorLook = 113;
   // The share of the pointer's angle from the centre that one move adds to the target.
   static constexpr float kLookFactor = 0.7f;
   // How close (radians) the camera must be to its target to count as arrived.

@@ -529,12 +529,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  InstallEngineServices();
+  demo::InstallServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());
   Log("start");
+  if (demo::LogLost()) return 1;  // the log takes no line: said at once
   const int code = VApplication::Main(argc, argv);
   Log("exit " + std::to_string(code));
-  return code;
+  return code == 0 && demo::LogLost() ? 1 : code;
 }

@@ -2,30 +2,63 @@
 // at once, for the tests that drive them) and the dump of the presented frame.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/app/VDisplay.h"
+#include "engine/app/VWindow.h"
 #include "engine/graphics/PixelMap.h"
+#include "engine/services/EngineServices.h"
+#include "engine/sound/SDLAudioDevices.h"
+#include "platform/SdlMessageBox.h"
 #include "tools/PixelMapPpm.h"
 
 namespace demo {
+
+// The engine's services for a program with windows and sound, and SDL's
+// message boxes.
+inline void InstallServices() {
+  platform::InstallSdlMessageBoxes();
+  EngineServicesOptions options;
+  options.audioDevices = &CreateSdlAudioDevice;
+  options.windowPixelMaps = &VWindow::VisitOffscreenMaps;
+  InstallEngineServices(std::move(options));
+}
 
 inline std::ofstream& LogFile() {
   static std::ofstream file;
   return file;
 }
 
+// The log's name, and whether a line of it was lost.
+inline std::string& LogPath() {
+  static std::string path;
+  return path;
+}
+inline bool& LogLost() {
+  static bool lost = false;
+  return lost;
+}
+
 // Appends to `path`; false when it cannot be written.
 inline bool OpenLog(const std::string& path) {
+  LogPath() = path;
   LogFile().open(path, std::ios::app);
   return LogFile().is_open();
 }
 
+// A line that does not land (a full disc, /dev/full) is said once, at the
+// first such line; the program then ends with a failure (LogLost).
 inline void Log(const std::string& line) {
-  if (!LogFile().is_open()) return;
+  if (!LogFile().is_open() || LogLost()) return;
   LogFile() << line << "\n";
   LogFile().flush();
+  if (!LogFile().good()) {
+    LogLost() = true;
+    std::fprintf(stderr, "cannot write the log '%s'\n", LogPath().c_str());
+  }
 }
 
 // Writes the frame last presented to `path` as PPM and logs "dumped WxH", or

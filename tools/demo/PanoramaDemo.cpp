@@ -142,12 +142,15 @@ int main(int argc, char** argv) {
     std::fputs("usage: ostrevan-panorama-demo --picture FILE [--log FILE] [--dump FILE.ppm] [--name NAME]\n", stderr);
     return 2;
   }
-  if (!gOptions.log.empty()) demo::OpenLog(gOptions.log);
-  InstallEngineServices();
+  if (!gOptions.log.empty() && !demo::OpenLog(gOptions.log)) {
+    std::fprintf(stderr, "ostrevan-panorama-demo: cannot write the log '%s'\n", gOptions.log.c_str());
+    return 1;
+  }
+  demo::InstallServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());
   const int code = VApplication::Main(argc, argv);
   Log("exit " + std::to_string(code));
-  return code;
+  return code == 0 && demo::LogLost() ? 1 : code;
 }

@@ -41,5 +41,7 @@ int main() {
     if (!launcher.LastMessage().empty()) status = 1;  // the start said why it failed
   }
   kit::ShutdownKit();
+  // Ended from outside: what the signal's own end would report (128 + the signal).
+  if (const int signal = kit::TerminationSignal(); signal != 0) return 128 + signal;
   return status;
 }

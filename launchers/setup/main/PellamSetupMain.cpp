@@ -67,6 +67,12 @@ int main() {
   }
   taskBarWindow.DestroyWindow();
   kit::ShutdownKit();
-  // Ended from outside (SIGTERM): as the title, an orderly end.
-  return kit::TerminationRequested() ? 0 : exitCode;
+  // Ended from outside (SIGTERM, SIGINT): an orderly end that takes the
+  // installer it started along and reports what the signal's own end would
+  // (128 + the signal), so whoever ended it sees no success.
+  if (const int signal = kit::TerminationSignal(); signal != 0) {
+    session.progress.EndInstaller();
+    return 128 + signal;
+  }
+  return exitCode;
 }

@@ -62,6 +62,35 @@ TEST_F(VFileTest, WindowClampsSeeksAndReads) {
   EXPECT_EQ(file.GetPosition(), 10);
 }
 
+TEST_F(VFileTest, BytesInMemoryReadAsAFile) {
+  VFile file(VFileSpec("held.bin"), std::make_shared<const std::string>(Counting(200)));
+  EXPECT_FALSE(file.Open(VFileObject::kReadWrite));  // read only
+  ASSERT_TRUE(file.Open(VFileObject::kRead));
+  EXPECT_EQ(file.GetLength(), 200);
+  // A window, a second window onto the same object, typed reads, the end.
+  file.SetStart(100);
+  file.Seek(0, true);
+  EXPECT_EQ(file.GetLength(), 100);
+  int16_t value = 0;
+  EXPECT_EQ(file.ReadShort(value), 2);
+  EXPECT_EQ(value, 100 | (101 << 8));
+  VFile other(file);
+  other.Seek(98, true);
+  uint8_t buf[8] = {};
+  EXPECT_EQ(other.Read(buf, 8), 2);
+  EXPECT_EQ(buf[1], 199);
+  EXPECT_EQ(other.Read(buf, 8), 0);
+  // Writes fail and are reported at the close; the bytes stay as they are.
+  EXPECT_EQ(file.Write("xy", 2), 0);
+  EXPECT_TRUE(file.HasWriteError());
+  EXPECT_EQ(bytes, Counting(200));
+  // No bytes at all: an empty file.
+  VFile empty(nullptr, 0);
+  ASSERT_TRUE(empty.Open(VFileObject::kRead));
+  EXPECT_EQ(empty.GetLength(), 0);
+  EXPECT_EQ(empty.Read(buf, 4), 0);
+}
+
 TEST_F(VFileTest, OpenEndedWindowFollowsTheFile) {
   WriteBytes("a.bin", Counting(50));
   VFile file(VFileSpec(Path("a.bin").c_str()), kUnknownFileType, kUnknownFileType);

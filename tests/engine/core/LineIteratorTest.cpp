@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "engine/core/VLineIterator.h"
+#include "support/VStringText.h"
 
 namespace {
 
-std::string Text(const VString& s) { return s.GetChars() ? std::string(s.GetChars(), s.GetLength()) : std::string(); }
+using testsupport::Text;
 
 // Walks the whole source with First/NextLine, stopping after 100 lines so
 // that a walk that never ends fails instead of hanging.

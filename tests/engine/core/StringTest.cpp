@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/VString.h"
+#include "support/VStringText.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void ExpectInvariants(const VString& s) {
   EXPECT_EQ(static_cast<int32_t>(std::strlen(s.GetChars())), s.GetLength());
 }
 
-std::string Text(const VString& s) { return s.GetChars() ? std::string(s.GetChars(), s.GetLength()) : std::string(); }
+using testsupport::Text;
 
 VString Make(const char* text) { return VString(text); }
 

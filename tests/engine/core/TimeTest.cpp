@@ -8,10 +8,11 @@
 
 #include "engine/core/VTime.h"
 #include "support/RequireTool.h"
+#include "support/VStringText.h"
 
 namespace {
 
-std::string Text(const VString& s) { return s.GetChars() ? std::string(s.GetChars(), s.GetLength()) : std::string(); }
+using testsupport::Text;
 
 std::string Format(const VTime& time, const char* format) {
   VString out;

@@ -14,16 +14,8 @@ namespace {
 using gfxtest::Palette;
 using gfxtest::Raster;
 
-int BytesOf(int depth) { return (depth + 7) / 8; }
-uint16_t FormatFor(int depth) {
-  switch (depth) {
-    case 8: return 2;
-    case 15: return 0x8003;
-    case 16: return 0x8004;
-    case 24: return 6;
-    default: return 8;
-  }
-}
+using gfxtest::BytesOf;
+using gfxtest::FormatFor;
 
 // Restores both conversion settings after a test.
 struct ScopedMethods {

@@ -25,6 +25,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/FontRasterizer.h"
 #include "platform/PdfDeviceContext.h"
+#include "support/InkMaps.h"
 #include "support/RequireTool.h"
 
 namespace {
@@ -36,25 +37,17 @@ struct FontScope {
   ~FontScope() { DeleteAllFonts(); }
 };
 
-struct MapCase {
-  int32_t depth;
-  int32_t format;
-  int16_t kind;
-};
+using testsupport::Describe;
+using testsupport::MapCase;
 
 // Every depth, both storage kinds a port draws into with a device context.
-const MapCase kMaps[] = {
+const MapCase kPortMaps[] = {
     {8, 11, PixelMap::kStorageMemory},       {8, 2, PixelMap::kStorageDib},
     {15, 0x8003, PixelMap::kStorageDib},     {15, 0x8003, PixelMap::kStorageMemory},
     {16, 0x8004, PixelMap::kStorageMemory},  {24, 6, PixelMap::kStorageDib},
     {24, 5, PixelMap::kStorageMemory},       {32, 8, PixelMap::kStorageDib},
     {32, 10, PixelMap::kStorageMemory},      {32, 7, PixelMap::kStorageMemory},
 };
-
-std::string Describe(const MapCase& c) {
-  return "depth " + std::to_string(c.depth) + " format " + std::to_string(c.format) + " kind " +
-         std::to_string(c.kind);
-}
 
 // '#' where the map's pixel decodes to the colour.
 std::vector<std::string> Mask(PixelMap& map, const VRGBColor& color, const VRect& r) {
@@ -83,7 +76,7 @@ std::unique_ptr<PixelMap> MakeMap(const MapCase& c, int32_t w, int32_t h) {
 VRGBColor Ink(const MapCase& c) { return c.depth == 8 ? kWhite : kRed; }
 
 TEST(DrawPort, PrimitivesLandOnTheRightPixelsAtEveryDepth) {
-  for (const MapCase& c : kMaps) {
+  for (const MapCase& c : kPortMaps) {
     auto map = MakeMap(c, 16, 12);
     map->Clear();
     const VRGBColor ink = Ink(c);
@@ -123,7 +116,7 @@ TEST(DrawPort, FramesAndFillModes) {
       {"negative frame width draws one pixel", false, true, -4, 3, 0,
        {"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........"}},
   };
-  for (const MapCase& m : kMaps) {
+  for (const MapCase& m : kPortMaps) {
     if (m.kind != PixelMap::kStorageDib) continue;
     for (const Case& c : cases) {
       auto map = MakeMap(m, 8, 7);
@@ -181,7 +174,7 @@ TEST(DrawPort, SystemFontTextMatchesTheRasterisedFace) {
   ASSERT_NE(font->GetPlatformFont(), nullptr);
   auto reference = platform::Font::Create(platform::FontRequest{"Arial", 18});
   ASSERT_NE(reference, nullptr);
-  for (const MapCase& c : kMaps) {
+  for (const MapCase& c : kPortMaps) {
     auto map = MakeMap(c, 60, 30);
     map->Clear();
     const VRGBColor ink = Ink(c);

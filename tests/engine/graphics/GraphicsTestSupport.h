@@ -64,6 +64,21 @@ struct Palette {
   }
 };
 
+// Bytes a pixel of the depth takes.
+inline int BytesOf(int depth) { return (depth + 7) / 8; }
+
+// A pixel format of the depth (8: indexed, 15: 555, 16: 565, 24: BGR, else
+// 32-bit BGRX).
+inline uint16_t FormatFor(int depth) {
+  switch (depth) {
+    case 8: return 2;
+    case 15: return 0x8003;
+    case 16: return 0x8004;
+    case 24: return 6;
+    default: return 8;
+  }
+}
+
 // Creates the lookup-table manager for a test and deletes it afterwards.
 struct ScopedLookupTables {
   ScopedLookupTables() { SetupLookupTables(); }

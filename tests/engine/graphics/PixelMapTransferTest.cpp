@@ -42,7 +42,7 @@ void Set(PixelMap& map, int32_t x, int32_t y, uint32_t v) {
   std::memcpy(map.GetPixelAddress(VPoint(x, y)), &v, static_cast<size_t>(BytesPerPixel(map.GetDepth())));
 }
 
-VColorTable* Palette() { return new VColorTable(StandardPalette{0}); }
+VColorTable* StandardTable() { return new VColorTable(StandardPalette{0}); }
 
 TEST(PixelMapTransferTest, CopiesAndKeysAcrossOrientations) {
   // Destination 4 x 3 filled with 0x11; a 2 x 2 source copied to (1, 1).
@@ -64,7 +64,7 @@ TEST(PixelMapTransferTest, CopiesAndKeysAcrossOrientations) {
       {"24-bit key RGB", 24, 6, 2, 0xFF00FF, 0x010203, 0, {255, 0, 255}, 0x11, 0x010203},
       {"32-bit key RGB", 32, 8, 2, 0xFF00FF, 0x010203, 0, {255, 0, 255}, 0x11, 0x010203},
   };
-  VColorTable* table = Palette();
+  VColorTable* table = StandardTable();
   for (bool sourceUp : {false, true}) {
     for (bool destinationUp : {false, true}) {
       for (const Row& row : rows) {
@@ -162,7 +162,7 @@ TEST(PixelMapTransferTest, AlphaPlaneThatDoesNotCoverIsClipped) {
 }
 
 TEST(PixelMapTransferTest, MaskGatesWrites) {
-  VColorTable* table = Palette();
+  VColorTable* table = StandardTable();
   PixelMap* source = Make(3, 1, 8, 2, false, table);
   PixelMap* destination = Make(3, 1, 8, 2, true, table);
   for (int32_t x = 0; x < 3; ++x) Set(*source, x, 0, 7);
@@ -221,7 +221,7 @@ TEST(PixelMapTransferTest, DepthOrFormatMismatchTransfersNothing) {
 }
 
 TEST(PixelMapTransferTest, SolidSources) {
-  VColorTable* table = Palette();
+  VColorTable* table = StandardTable();
   PixelMap* destination = Make(3, 2, 24, 5, true);
   PixelMap solid(VRect(0, 0, 3, 2), VRGBColor(10, 20, 30));
   solid.CopyTo(*destination, VRect(0, 0, 2, 1), VRect(1, 1, 3, 2));
@@ -247,7 +247,7 @@ TEST(PixelMapTransferTest, SolidSources) {
 }
 
 TEST(PixelMapTransferTest, FillRectInEveryLayout) {
-  VColorTable* table = Palette();
+  VColorTable* table = StandardTable();
   struct Row {
     int32_t depth, format;
     uint32_t expected;
@@ -276,7 +276,7 @@ TEST(PixelMapTransferTest, FillRectInEveryLayout) {
 
 TEST(PixelMapTransferTest, DifferentTablesConvertTheSource) {
   const int32_t method = SetEightBitConversionMethod(kConvertNearest);
-  VColorTable* a = Palette();
+  VColorTable* a = StandardTable();
   VColorTable* b = new VColorTable(StandardPalette{2});
   PixelMap* source = Make(2, 1, 8, 2, false, a);
   PixelMap* destination = Make(2, 1, 8, 2, false, b);
@@ -322,7 +322,7 @@ TEST(PixelMapTransferTest, CopyConstructorTakesPartAndAlpha) {
 }
 
 TEST(PixelMapTransferTest, OpacityAndContentBounds) {
-  VColorTable* table = Palette();
+  VColorTable* table = StandardTable();
   PixelMap* map = Make(10, 10, 8, 2, true, table);
   PixelMapAttributes key;
   key.SetKeyIndex(0);
@@ -480,7 +480,7 @@ TEST(PixelMapTransferTest, ReadPixelsDirectAndInBands) {
 TEST(PixelMapTransferTest, SetColorTableRemapsIndexedPixels) {
   const int32_t method = SetEightBitConversionMethod(kConvertNearest);
   SetCurrentColorTable(nullptr);
-  VColorTable* a = Palette();
+  VColorTable* a = StandardTable();
   VColorTable* b = new VColorTable(StandardPalette{2});
   PixelMap* map = Make(2, 1, 8, 2, false, a);
   Set(*map, 0, 0, 249);

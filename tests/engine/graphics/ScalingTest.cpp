@@ -30,7 +30,7 @@ namespace {
 using gfxtest::Palette;
 using gfxtest::Raster;
 
-int32_t BytesOf(int32_t depth) { return (depth + 7) / 8; }
+using gfxtest::BytesOf;
 
 // Restores the three mode settings at the end of a test.
 struct ScopedScaleModes {

@@ -5,9 +5,11 @@
 
 #include "engine/graphics/TransferDispatcher.h"
 #include "engine/graphics/TransferKernels.h"
+#include "GraphicsTestSupport.h"
 
 namespace {
 
+using gfxtest::FormatFor;
 using R = TransferRowRoutine;
 
 // Expected routine per (mode, solid) for depths 8, 15, 16, 24, 32.
@@ -40,16 +42,6 @@ const std::map<std::pair<int, bool>, Expected>& Table() {
       {{20, true}, {{TransferMode20FlaggedDepth8, TransferMode20FlaggedDepth15, TransferMode20FlaggedDepth16, TransferMode20FlaggedDepth24, TransferMode20FlaggedDepth32}}},
   };
   return table;
-}
-
-uint16_t FormatFor(int depth) {
-  switch (depth) {
-    case 8: return 2;
-    case 15: return 0x8003;
-    case 16: return 0x8004;
-    case 24: return 6;
-    default: return 8;
-  }
 }
 
 TEST(SelectTransferRowRoutine, EveryModeDepthAndSourceKind) {

@@ -18,7 +18,7 @@ namespace {
 
 using gfxtest::Raster;
 
-int BytesOf(int depth) { return (depth + 7) / 8; }
+using gfxtest::BytesOf;
 
 struct PixelCase {
   const char* what;

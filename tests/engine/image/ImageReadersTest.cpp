@@ -848,4 +848,48 @@ TEST_F(ImageReaders, RegistryChoosesByTypeNeverByContent) {
   file.Close();
 }
 
+// A Targa file's rows are read as they are stored: a target whose rows are
+// longer (padded to 4 bytes) is refused, one of exactly one stored row is
+// filled, and the registry reads the file into its padded map through a map
+// of the stored rows.
+TEST_F(ImageReaders, TargaRowsMustBeStoredRowsLong) {
+  // 3 x 2 pixels, 24 bits, top-down: 9 bytes a row.
+  std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20};
+  for (int i = 0; i < 18; ++i) bytes.push_back(static_cast<uint8_t>(10 * i + 1));
+  struct Case {
+    const char* name;
+    int32_t rowBytes;
+    int32_t result;
+  };
+  const Case cases[] = {{"padded to 12", 12, -1}, {"one stored row", 9, 0}, {"longer still", 16, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VFile file(bytes.data(), static_cast<int64_t>(bytes.size()));
+    ASSERT_TRUE(file.Open(1));
+    VTargaImageReader reader(&file);
+    ASSERT_EQ(reader.ReadHeader(), 0);
+    EXPECT_EQ(reader.GetStoredRowBytes(), 9);
+    PixelMap target(VRect(0, 0, 3, 2), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, kFormatBGR24,
+                    c.rowBytes);
+    ASSERT_EQ(target.GetRowBytes(), c.rowBytes);
+    EXPECT_EQ(reader.ReadImage(target, kReadPixels, 0, 0), c.result);
+    if (c.result == 0) {
+      PixelMapLock lock(&target);
+      EXPECT_EQ(std::memcmp(target.GetPixels(), bytes.data() + 18, 18), 0);
+    }
+  }
+  VFile file(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ASSERT_TRUE(file.Open(1));
+  VTargaImageReader reader(&file);
+  const int32_t previous = SetLoadPixelFormat(24);
+  std::unique_ptr<PixelMap> map(ReadImageWithReader(reader, kReadPixels, 0, 0));
+  SetLoadPixelFormat(previous);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetRowBytes() % 4, 0);
+  VRGBColor c;
+  ASSERT_TRUE(map->GetPixel(VPoint(2, 1), c));
+  // The last stored pixel: blue 151, green 161, red 171.
+  EXPECT_EQ(c, VRGBColor(171, 161, 151));
+}
+
 }  // namespace

@@ -228,11 +228,10 @@ TEST_F(JpegDecoderTest, EveryDepthAndLayoutAgreesWithTheTrueColourResult) {
     EXPECT_LT(d8.mean, 20.0);
     cube->Release();
 
-    // Grey 8-bit maps take the luminance.
-    auto grey = Decode(jpg, 8, kFormatGrey8);
-    ASSERT_TRUE(grey);
-    PixelMapLock lock(grey.get());
-    EXPECT_EQ(grey->GetPixelAddress(VPoint(0, 0))[0] > 0, true);
+    // A grey 8-bit map has no palette to diffuse onto: refused, untouched.
+    int32_t result = 0;
+    EXPECT_FALSE(Decode(jpg, 8, kFormatGrey8, PixelMap::kStorageMemory, nullptr, &result));
+    EXPECT_EQ(result, -1);
   }
 }
 
@@ -348,12 +347,6 @@ TEST_F(JpegDecoderTest, RgbCodedFilesKeepTheirColours) {
     const jpegtest::Difference d = jpegtest::Compare(imgtest::Pixels(*map), want);
     EXPECT_LE(d.maximum, 3);
     EXPECT_LT(d.mean, 0.7);
-    // The luminance outputs take the same colours: grey maps the luminance.
-    auto grey = Decode(Path("rgb.jpg"), 8, kFormatGrey8);
-    ASSERT_TRUE(grey);
-    PixelMapLock lock(grey.get());
-    const uint8_t* c = &want.rgb[(10 * 45 + 20) * 3];
-    EXPECT_NEAR(grey->GetPixelAddress(VPoint(20, 10))[0], 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2], 3.0);
   }
 }
 

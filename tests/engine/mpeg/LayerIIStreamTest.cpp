@@ -3,11 +3,14 @@
 // handed out, the ring filling up, and the rate factor.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/mpeg/LayerIITestSupport.h"
+#include "engine/mpeg/VIDCTFilterBank.h"
+#include "engine/mpeg/VLayerIIFrame.h"
 #include "engine/mpeg/VMPADecoder.h"
 #include "engine/mpeg/VMPAStream.h"
 #include "engine/mpeg/VMemoryBitstream.h"
@@ -71,6 +74,55 @@ TEST(LayerIIStream, ChannelPlaysTheDecodedRing) {
   channel->Stop();
   channel->Release();
   stream->Release();
+}
+
+// A stream whose sections change between one channel and two: the first
+// channel's synthesis goes on through every change; the second starts from
+// silence each time it comes back, not from the history of the stereo
+// section before.
+TEST(LayerIIStream, ChannelChangesKeepTheFirstChannelsHistory) {
+  if (mpegtest::Ffmpeg().empty()) return;
+  testsupport::TempDir dir("mp2channels");
+  std::string bytes;
+  const int sections[] = {1, 2, 1, 2};
+  for (size_t i = 0; i < std::size(sections); ++i) {
+    const std::string path = dir.Path(std::to_string(i) + ".mp2");
+    ASSERT_TRUE(mpegtest::RunFfmpeg(mp2test::SignalSource(44100, sections[i], 0.2) + " -c:a mp2 -b:a 128k -f mp2 " +
+                                    path));
+    bytes += testsupport::ReadBytes(path);
+  }
+  const mp2test::Decoded whole = mp2test::DecodeBytes(bytes);
+  ASSERT_TRUE(whole.ok) << whole.error;
+
+  // The model: each frame's subband samples through one bank for the first
+  // channel that never forgets, and a new bank for the second channel at
+  // every start of a stereo section.
+  VIDCTFilterBank first(1);
+  std::unique_ptr<VIDCTFilterBank> second;
+  std::vector<int16_t> expected;
+  int previousChannels = 0;
+  int changes = 0;
+  for (size_t at : mp2test::FrameOffsets(bytes)) {
+    VMemoryBitstream bits(reinterpret_cast<const uint8_t*>(bytes.data()) + at, bytes.size() - at, 4096);
+    VMPAHeader header;
+    ASSERT_EQ(header.Read(bits), 0);
+    VLayerIIFrame frame(header);
+    ASSERT_EQ(frame.Decode(bits), 0);
+    const int channels = header.Channels();
+    if (channels == 2 && previousChannels != 2) second = std::make_unique<VIDCTFilterBank>(1);
+    if (previousChannels != 0 && channels != previousChannels) ++changes;
+    previousChannels = channels;
+    std::vector<int16_t> out(static_cast<size_t>(kMPASlots * kMPASubbands * channels));
+    for (int slot = 0; slot < kMPASlots; ++slot) {
+      int16_t* o = out.data() + slot * kMPASubbands * channels;
+      first.SynthesizeSlot(0, frame.GetSamples(0) + slot * kMPASubbands, o, channels);
+      if (channels == 2) second->SynthesizeSlot(0, frame.GetSamples(1) + slot * kMPASubbands, o + 1, 2);
+    }
+    expected.insert(expected.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(changes, 3);
+  ASSERT_EQ(whole.samples.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(whole.samples[i], expected[i]) << "sample " << i;
 }
 
 // The registry's prototype (format code 7) has no bit stream: it hands out

@@ -165,7 +165,8 @@ TEST(LayerIISynthesis, WindowIsThePrintedTableRounded) {
   // Eleven of the printed values sit a hair off a half of 2^-13 on the other
   // side from the exact multiples of 2^-16 they were printed from: the print
   // decides (-0.001037598 gives -9, not -8).
-  const int16_t* w = VIDCTFilterBank::Window();
+  const VIDCTFilterBank bank;
+  const int16_t* w = bank.Window();
   for (int j = 0; j < 32; ++j) {
     for (int i = 0; i < 8; ++i) {
       ASSERT_EQ(w[j * 16 + 2 * i], WindowQ13(64 * i + j)) << "D[" << 64 * i + j << "]";

@@ -13,10 +13,13 @@
 #include "engine/app/GraphicTestSupport.h"
 #include "engine/app/MessagePointer.h"
 #include "engine/controls/ControlEvents.h"
+#include "engine/graphics/DrawPort.h"
 #include "engine/graphics/PixelMap.h"
+#include "engine/graphics/VAlphaChannel.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaTestSupport.h"
 #include "engine/panorama/PanoramaRenderer.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Cursor.h"
@@ -179,11 +182,7 @@ TEST(BubbleIds, AutomaticIdsWrapAndTheSearchEndsWhenAllAreInUse) {
   VBubble::ResetBubbleIdPool();
 }
 
-// A viewer over the tour's space: 0..2pi by -pi/2..pi/2.
-std::unique_ptr<BubbleViewControl> MakeViewer(int width = 320, int height = 240) {
-  return std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -kBubbleHalfPi, kBubbleTwoPi, kBubbleHalfPi), 0, 0, 0,
-                                             width, height, nullptr);
-}
+using panotest::MakeViewer;
 
 // A solid bubble; y is given from the horizon (the root's top-left is the upper pole).
 VPictureBubble* Solid(BubbleViewControl& viewer, const VRGBColor& color, float left, float right, float top,
@@ -425,6 +424,84 @@ TEST(PictureBubbles, AClickOnATransparentPixelIsAHitOnlyWithoutTheTransparencyTe
 }  // namespace
 
 namespace {
+
+// A picture with an alpha channel (level x in column x) and an opacity
+// level is drawn into the panorama map as its own Draw draws it anywhere:
+// blended over the bubble below, every level of the ramp apart, with no cut
+// at half opacity. A picture of another depth (converted to the map's
+// format) blends the same within the rounding of its levels.
+TEST(PictureBubbles, APictureBlendsIntoTheMapAsItsOwnDrawBlends) {
+  const VRGBColor below(200, 100, 50);
+  const VRGBColor colour(10, 220, 30);
+  struct Case {
+    const char* what;
+    int32_t depth;
+    int32_t format;
+    int32_t tolerance;
+  };
+  const Case cases[] = {{"the map's own format", 32, 8, 0}, {"24 bits, converted", 24, kFormatBGR24, 3}};
+  // The picture at a depth: the colour everywhere, level x in column x of
+  // its alpha channel, opacity level 48.
+  auto make = [&](int32_t depth, int32_t format) {
+    auto* map = new PixelMap(VRect(0, 0, 64, 64), depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) map->SetPixel(VPoint(x, y), colour);
+    }
+    auto* alpha = new VAlphaChannel(VRect(0, 0, 64, 64));
+    for (int y = 0; y < 64; ++y) {
+      uint8_t* levels = alpha->GetPixelMap()->GetPixelAddress(VPoint(0, y));
+      for (int x = 0; x < 64; ++x) levels[x] = static_cast<uint8_t>(x);
+    }
+    map->SetAlphaChannel(alpha);
+    alpha->Release();
+    map->SetLevel(48);
+    return new VPicture(map);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto viewer = MakeViewer();
+    VPicture* picture = make(c.depth, c.format);
+    ASSERT_NE(picture->GetPixelMap(), nullptr);
+    ASSERT_TRUE(picture->GetPixelMap()->HasStorage());
+    Solid(*viewer, below, 1.5f, 3.5f, -0.5f, 1.0f, 64, 0);
+    auto* bubble =
+        new VPictureBubble(VBubble::kAutomaticId, picture, VFRect(2.0f, 1.0f, 3.0f, 2.0f), 1, viewer->GetRoot());
+    picture->Release();
+    ASSERT_TRUE(viewer->PreparePanoramaMap(32, 8));
+    PanoramaMap* composed = viewer->GetPanoramaMap();
+    VRect p;
+    ASSERT_TRUE(viewer->BubbleRectToPixels(bubble->GetAbsoluteBounds(), p));
+
+    // The picture in the map's format drawn by itself over the same colour.
+    PixelMap reference(VRect(0, 0, 64, 64), 32, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, 8);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) reference.SetPixel(VPoint(x, y), below);
+    }
+    {
+      VMediaRef<VPicture> same(make(32, 8));
+      DrawPort port(&reference);
+      same->Draw(&port, VRect(0, 0, 64, 64), nullptr);
+    }
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 64; ++x) {
+      uint32_t want;
+      std::memcpy(&want, reference.GetPixelAddress(VPoint(x, 10)), 4);
+      const uint32_t got = MapPixel(*composed, p.left + x, p.top + 10);
+      for (int shift = 0; shift < 24; shift += 8) {
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), c.tolerance)
+            << "column " << x << " channel at " << shift;
+      }
+      row.push_back(got);
+    }
+    // Column 0 is transparent, the last one three quarters opaque (level
+    // 48): neither is the picture's colour, and the ramp rises step by step.
+    EXPECT_EQ(row[0], (uint32_t{below.red} << 16) | (uint32_t{below.green} << 8) | below.blue);
+    EXPECT_NE(row[63], (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | colour.blue);
+    EXPECT_LT((row[10] >> 8) & 0xFF, (row[40] >> 8) & 0xFF) << "green grows with the level";
+    EXPECT_LT((row[40] >> 8) & 0xFF, (row[63] >> 8) & 0xFF);
+    EXPECT_NE(row[20], row[0]) << "a third opaque is drawn (no cut at half)";
+  }
+}
 
 TEST(BubbleKeys, TheRootsOwnKeyHandlersHandKeysToTheBubblesAsTheViewerDoes) {
   struct Entry {

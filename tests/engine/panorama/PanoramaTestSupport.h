@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/panorama/BubbleGeometry.h"
+#include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaRenderer.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
@@ -19,6 +22,12 @@ namespace panotest {
 
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr float kTwoPiF = 2 * std::numbers::pi_v<float>;
+
+// A viewer over the tour's space: 0..2pi by -pi/2..pi/2.
+inline std::unique_ptr<BubbleViewControl> MakeViewer(int width = 320, int height = 240) {
+  return std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -kBubbleHalfPi, kBubbleTwoPi, kBubbleHalfPi), 0, 0, 0,
+                                             width, height, nullptr);
+}
 
 struct Rgb {
   int width = 0;

@@ -7,13 +7,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/panorama/BubbleGeometry.h"
 #include "engine/panorama/PanoramaTables.h"
 #include "engine/panorama/VNavigator.h"
 #include "platform/Clock.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 class Tables : public ::testing::Test {
  protected:
@@ -33,14 +32,14 @@ TEST_F(Tables, HoldExactEndsAndTheFastFunctionsReduceAnyAngle) {
   EXPECT_EQ(t->sine.entries.back(), 1.0f);
   EXPECT_EQ(t->arcsine.entries.back(), 1.57079632679490f);
   EXPECT_EQ(t->cosecant.entries.back(), 1.0f);
-  EXPECT_NEAR(t->sine.entries[4096], std::sin(4096 * (kPi / 2) / 8191), 1e-6);
+  EXPECT_NEAR(t->sine.entries[4096], std::sin(4096 * (kBubblePi / 2) / 8191), 1e-6);
 
   EXPECT_EQ(FastCosecant(0.0f), FLT_MAX);
   EXPECT_EQ(FastCosecant(-0.5f), -FastCosecant(0.5f));
-  EXPECT_EQ(FastCosecant(3.0f), FastCosecant(kPi - 3.0f));
+  EXPECT_EQ(FastCosecant(3.0f), FastCosecant(kBubblePi - 3.0f));
   EXPECT_NEAR(FastCosecant(0.5f), 1.0 / std::sin(0.5), 1e-3);
   EXPECT_NEAR(FastSecant(0.3f), 1.0 / std::cos(0.3), 1e-3);
-  EXPECT_NEAR(FastCosecant(0.5f + 4 * kPi), FastCosecant(0.5f), 1e-3);
+  EXPECT_NEAR(FastCosecant(0.5f + 4 * kBubblePi), FastCosecant(0.5f), 1e-3);
   EXPECT_NEAR(FastArcsine(0.5f), std::asin(0.5), 1e-3);
   EXPECT_EQ(FastArcsine(-0.5f), -FastArcsine(0.5f));
 }

@@ -16,15 +16,13 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
+#include "engine/panorama/PanoramaTestSupport.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "platform/Clock.h"
 
 namespace {
 
-std::unique_ptr<BubbleViewControl> MakeViewer(int width = 320, int height = 240) {
-  return std::make_unique<BubbleViewControl>(1, 0, VFRect(0.0f, -kBubbleHalfPi, kBubbleTwoPi, kBubbleHalfPi), 0, 0, 0,
-                                             width, height, nullptr);
-}
+using panotest::MakeViewer;
 
 VPictureBubble* Panorama(BubbleViewControl& viewer, float resolution) {
   return new VPictureBubble(VBubble::kAutomaticId, VRGBColor(40, 80, 120), VFRect(0.0f, 0.0f, kBubbleTwoPi, kBubblePi),
@@ -202,9 +200,14 @@ TEST(PanoramaMapDrawing, PicturesInTheMapsFormatGiveWhatConvertedOnesGive) {
     for (const bool scaled : {false, true}) {
       SCOPED_TRACE(std::to_string(depth) + (scaled ? " bits, scaled" : " bits, same size"));
       const int32_t pw = scaled ? kW / 2 : kW;
-      PixelMap wide(VRect(0, 0, pw, kH), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
-                    GetDefaultPixelFormat(24));
-      PixelMap own(VRect(0, 0, pw, kH), depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);
+      auto* wideMap = new PixelMap(VRect(0, 0, pw, kH), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
+                                   GetDefaultPixelFormat(24));
+      auto* ownMap =
+          new PixelMap(VRect(0, 0, pw, kH), depth, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, format);
+      VMediaRef<VPicture> widePicture(new VPicture(wideMap));
+      VMediaRef<VPicture> ownPicture(new VPicture(ownMap));
+      PixelMap& wide = *wideMap;
+      PixelMap& own = *ownMap;
       ASSERT_TRUE(wide.HasStorage());
       ASSERT_TRUE(own.HasStorage());
       for (int32_t y = 0; y < kH; ++y) {
@@ -236,8 +239,8 @@ TEST(PanoramaMapDrawing, PicturesInTheMapsFormatGiveWhatConvertedOnesGive) {
       ASSERT_TRUE(fromWide.Create(kW, kH, depth, format));
       ASSERT_TRUE(fromOwn.Create(kW, kH, depth, format));
       const VRect placement(0, 0, kW, kH);
-      ASSERT_TRUE(fromWide.DrawPicture(wide, 0, kH, placement, placement));
-      ASSERT_TRUE(fromOwn.DrawPicture(own, 0, kH, placement, placement));
+      ASSERT_TRUE(fromWide.DrawPicture(*widePicture, placement, placement));
+      ASSERT_TRUE(fromOwn.DrawPicture(*ownPicture, placement, placement));
       const size_t bytes = static_cast<size_t>(fromWide.GetRowBytes()) * (kH + 1);
       EXPECT_EQ(std::memcmp(fromWide.GetPixels(), fromOwn.GetPixels(), bytes), 0);
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/sound/AudioChannel.h"
@@ -64,6 +65,21 @@ TEST_F(Devices, BlockArithmeticAndDegradeOrder) {
   EXPECT_EQ(steps, expected);
   VAudioFormat odd(37000, 8, false);
   EXPECT_FALSE(DegradeAudioFormat(odd));
+}
+
+// The devices come from the installed factory: SDL's in a program that plays
+// sound (the test programs install it, as the title does), none in one that
+// installs none (the tool), where audio set-up finds no device.
+TEST_F(Devices, TheFactoryMakesTheDeviceAndNoneWithoutOne) {
+  const VAudioFormat format(22050, 16, false);
+  std::unique_ptr<VAudioDevice> sdl(CreateAudioDevice(format, false));
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_TRUE(dynamic_cast<VRingAudioDevice*>(sdl.get()) != nullptr ||
+              dynamic_cast<VQueueAudioDevice*>(sdl.get()) != nullptr);
+  sdl.reset();
+  AudioDeviceFactory previous = SetAudioDeviceFactory(nullptr);
+  EXPECT_EQ(CreateAudioDevice(format, false), nullptr);
+  SetAudioDeviceFactory(std::move(previous));
 }
 
 TEST_F(Devices, RefusedFormatsFollowTheDegradeOrder) {

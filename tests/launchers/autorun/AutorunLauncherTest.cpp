@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -130,56 +132,59 @@ TEST_F(AutorunLauncherTest, LongValuesAreReadWhole) {
   EXPECT_EQ(launcher.Settings().Catalog, launcher.LauncherDir() + longName);
 }
 
-// The settings come from one read of autorun.ini, whatever the file is: a
-// file that can be read only once (a pipe) gives all fifteen values.
-TEST_F(AutorunLauncherTest, SettingsAreReadInOneRead) {
-  const std::string text = testsupport::ReadBytes(Path("disc/autorun.ini"));
-  std::filesystem::remove(Path("disc/autorun.ini"));
-  ASSERT_EQ(mkfifo(Path("disc/autorun.ini").c_str(), 0644), 0);
-  const std::string fifo = Path("disc/autorun.ini");
-  // The writer gives the text once; every later opening of the pipe gets an
-  // empty file at once (so a second read ends instead of waiting).
-  std::thread writer([&] {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd >= 0) {
-      (void)!write(fd, text.data(), text.size());
-      close(fd);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
-      const int again = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (again >= 0) close(again);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  const AutorunSettings s = ReadAutorunSettings(Win(Path("disc")) + "\\");
-  writer.join();
-  EXPECT_EQ(s.RegKey, "Software\\Pellam\\Ostrevan");
-  EXPECT_EQ(s.Title, "Ostrevan Haus");
-  EXPECT_EQ(s.QTOptimize, "Hardware");
-  EXPECT_EQ(s.URL, "http://shop.example");
-}
-
-// An autorun.ini larger than any settings file, or one that never ends (a
-// link to /dev/zero), is refused with a message after a bounded read.
-TEST_F(AutorunLauncherTest, EndlessOrHugeSettingsAreRefused) {
-  for (const bool endless : {true, false}) {
-    SCOPED_TRACE(endless ? "link to /dev/zero" : "200 MB");
+// An autorun.ini that is no file to read (a named pipe, a device: never
+// waited for), one larger than any settings file and an endless one are
+// refused with a message after a bounded read; an empty one names no setup
+// program, which is said as such (not as the disc folder not found). A guard
+// lets an open waiting on the pipe go after 6 s, so a wait fails here by its
+// time instead of hanging.
+TEST_F(AutorunLauncherTest, SettingsThatCannotServeAreRefusedWithTheirMessage) {
+  const std::string ini = Win(Path("disc")) + "\\autorun.ini";
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a named pipe", ini + " ist keine lesbare Einstellungsdatei und wird nicht gelesen!?"},
+      {"a link to /dev/zero", ini + " ist keine lesbare Einstellungsdatei und wird nicht gelesen!?"},
+      {"200 MB", ini + " ist zu gro\xDF f\xFCr eine Einstellungsdatei und wird nicht gelesen!?"},
+      {"empty", "In " + ini + " ist kein Installationsprogramm angegeben !?"},
+      {"no setup entry", "In " + ini + " ist kein Installationsprogramm angegeben !?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("disc/autorun.ini"));
-    if (endless) {
+    std::unique_ptr<testsupport::FifoGuard> guard;
+    const std::string name = c.name;
+    if (name == "a named pipe") {
+      guard = std::make_unique<testsupport::FifoGuard>(Path("disc/autorun.ini"));
+      ASSERT_TRUE(guard->Made());
+    } else if (name == "a link to /dev/zero") {
       ASSERT_EQ(symlink("/dev/zero", Path("disc/autorun.ini").c_str()), 0);
-    } else {
+    } else if (name == "200 MB") {
       WriteIni("[Config]\nTitle=Ostrevan Haus\n");
       std::filesystem::resize_file(Path("disc/autorun.ini"), std::uintmax_t{200} << 20);
+    } else if (name == "empty") {
+      WriteIni("");
+    } else {
+      WriteIni("[Config]\nTitle=Ostrevan Haus\n[Files]\nSetup=\nCatalog=katalog.pdf\n");
     }
     errors_.clear();
     CAutorunLauncher launcher = Make();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(launcher.StartUp(), AutorunStart::kFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("autorun.ini ist zu gro"), std::string::npos) << errors_[0];
+    EXPECT_EQ(errors_[0], c.message);
   }
+  // Asked to start the setup all the same, it says the same.
+  WriteIni("[Config]\nTitle=Ostrevan Haus\n");
+  errors_.clear();
+  CAutorunLauncher launcher = Make();
+  ASSERT_TRUE(launcher.ReadConfig());
+  EXPECT_FALSE(launcher.StartSetup());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "In " + ini + " ist kein Installationsprogramm angegeben !?");
 }
 
 TEST_F(AutorunLauncherTest, EachFailedCheckGivesItsMessage) {

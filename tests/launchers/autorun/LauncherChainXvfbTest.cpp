@@ -140,9 +140,10 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
 
 namespace {
 
-// SIGTERM (and SIGINT) end both launchers as they end the title, though
-// their dialogs ignore the close message: Tesselby's menu and Pellam
-// Setup's dialog are gone at once, and nothing is started.
+// SIGTERM (and SIGINT) end both launchers though their dialogs ignore the
+// close message: Tesselby's menu and Pellam Setup's dialog are gone at once,
+// nothing is started, and whoever ended them learns so from the status (143,
+// as the signal's own end would give).
 TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
@@ -165,13 +166,64 @@ TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = -1;
     ASSERT_TRUE(testsupport::WaitFor(pid, 10, &status)) << "still running 10 s after SIGTERM";
-    // Once its dialog runs it ends in order (status 0); a request that came
-    // while the window system was still starting ends it by the signal.
-    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+    // Once its dialog runs it ends in order with 128 + 15; a request that
+    // came while the window system was still starting ends it by the signal.
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 143) ||
+                (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
         << status;
     EXPECT_FALSE(ProgramRuns(disc + "/Setup/install.exe"));
     EXPECT_TRUE(launchertest::ReadRecords(dir.Path("record.txt")).empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pellam Setup ended while its installer runs takes the installer along (no
+// orphan is left installing) and ends with 143.
+TEST(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(convertTool, "convert");
+  REQUIRE_TOOL(python, "python3");
+  testsupport::TempDir dir("launchinstall");
+  const std::string disc = dir.Path("disc");
+  ASSERT_TRUE(MakeLauncherDisc(disc));
+  testsupport::XvfbSession server(xvfb, "800x600x24");
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
+  env.push_back("OSTREVAN_TEST_INSTALLER_MODE=never");  // the installer runs until it is ended
+  const pid_t pid = testsupport::Spawn({disc + "/PellamSetup.exe"}, env);
+  ASSERT_GT(pid, 0);
+  testsupport::KillOnExit guard(pid);
+  // Enter takes the preselected express setup (pressed again when a press
+  // made while the window was being mapped was lost).
+  std::vector<launchertest::StartRecord> records;
+  for (int attempt = 0; attempt < 5 && records.empty(); ++attempt) {
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(),
+                                        {"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$",
+                                         "windowfocus", "--sync"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(), {"key", "Return"}));
+    for (int i = 0; i < 60 && records.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      records = launchertest::ReadRecords(dir.Path("record.txt"));
+    }
+  }
+  ASSERT_EQ(records.size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(ProgramRuns(disc + "/Setup/install.exe"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(testsupport::WaitFor(pid, 10, &status)) << "still running 10 s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+  bool installerGone = false;
+  for (int i = 0; i < 100 && !installerGone; ++i) {
+    installerGone = !ProgramRuns(disc + "/Setup/install.exe");
+    if (!installerGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(installerGone);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures of the launchers decoded by the kit against the reference
 // decoders (djpeg for JPEG, ImageMagick for BMP and GIF), from plain files
-// and from a launcher archive, and files the readers refuse.
+// and from a launcher archive, in memory (no temporary file, even where
+// none could be made), and files the readers refuse.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,6 +63,30 @@ Rgb FromImage(const kit::KitImage& image) {
   }
   return ::testing::AssertionSuccess();
 }
+
+// TMPDIR set for a scope, then put back.
+class ScopedTmpdir {
+ public:
+  explicit ScopedTmpdir(const std::string& value) {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (had_) previous_ = old;
+    setenv("TMPDIR", value.c_str(), 1);
+  }
+  ~ScopedTmpdir() {
+    if (had_) {
+      setenv("TMPDIR", previous_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  ScopedTmpdir(const ScopedTmpdir&) = delete;
+  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string previous_;
+};
 
 class KitPictureTest : public testsupport::TempDirTest {
  protected:
@@ -129,14 +154,21 @@ TEST_F(KitPictureTest, BmpAndGifEqualImageMagick) {
       {"cover.gif", "-size 180x246 plasma:fractal -seed 5 -colors 128 GIF:"},
       {"small.gif", "-size 13x13 xc:red -fill blue -draw 'point 3,4' GIF:"},
   };
+  const std::string notAFolder = Path("not-a-folder");
+  testsupport::WriteBytes(notAFolder, "a file");
   for (const auto& [name, args] : cases) {
     SCOPED_TRACE(name);
     const std::string file = Path(name);
     const size_t colon = args.rfind(' ');
     ASSERT_EQ(std::system(("convert " + args.substr(0, colon) + " " + args.substr(colon + 1) + "'" + file + "' 2>/dev/null").c_str()), 0);
+    // Decoded in memory: with TMPDIR naming a plain file, no temporary file
+    // could be made anywhere.
     kit::KitImage image;
     std::string reason;
-    ASSERT_TRUE(kit::LoadPictureFile(file, image, &reason)) << reason;
+    {
+      ScopedTmpdir unwritable(notAFolder);
+      ASSERT_TRUE(kit::LoadPictureFile(file, image, &reason)) << reason;
+    }
     const Rgb oracle = ParsePpm(testsupport::Capture("convert '" + file + "[0]' -depth 8 ppm:- 2>/dev/null"));
     EXPECT_TRUE(Same(FromImage(image), oracle));
   }

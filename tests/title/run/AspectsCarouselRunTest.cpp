@@ -155,7 +155,7 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
 
   // The leaf's title at the bottom is a link back to the list.
   ASSERT_TRUE(title_->ClickAt(kAspectLink.x, kAspectLink.y));
-  ASSERT_TRUE(title_->MoveTo(320, 470));
+  ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
   const Shot back = TakeAfter(2000, "56-back-to-the-list");
   EXPECT_LT(back.AreaDifference(lower, 130, 84, 450, 324), film.AreaDifference(lower, 130, 84, 450, 324) / 4)
       << "the film went";
@@ -200,7 +200,7 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   // still reads as filled in (within its frame).
   EXPECT_LT(PlainShare(details, {52, 172, 368, 337}), 0.4) << "the detail panel is mostly empty";
   ASSERT_TRUE(title_->ClickAt(kCarouselGoButton.x, kCarouselGoButton.y));
-  ASSERT_TRUE(title_->MoveTo(320, 240));
+  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
   const Shot salonView = TakeAfter(3000, "65-salon");
   EXPECT_GT(salonView.AreaDifference(details, 0, 0, 640, 380), 640L * 380 * 20) << "the tour shows the salon";

@@ -14,11 +14,6 @@
 namespace titlerun {
 namespace {
 
-// On the detail photo of the desk: the window behind it (its caption names
-// the desk and the photograph: wider than the caption line as built).
-constexpr Point kDeskWindow = {320, 40};
-// The strip's button that closes the detail photo.
-constexpr Point kDetailPhotoCloseButton = {489, 452};
 // On the detail photo of the desk: the ledger in the middle (a region that
 // opens the slide show SH001), a place of the desk beside it without a
 // hotspot, and the slide show's back arrow on the bar.
@@ -40,10 +35,6 @@ constexpr Area kAboveTheCaption = {100, 398, 225, 406};
 // strip's board, and the lowest band's name plate above the selector.
 constexpr Area kBesideTheSelector = {93, 441, 105, 468};
 constexpr Area kLowestBandPlate = {30, 360, 150, 376};
-
-long Difference(const Shot& a, const Shot& b, const Area& area) {
-  return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
-}
 
 double Brightness(const Shot& shot, const Area& area) {
   return shot.Brightness(area.left, area.top, area.right, area.bottom);
@@ -75,7 +66,7 @@ double Brassiness(const Shot& shot, const Area& area) {
 TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
-  ASSERT_TRUE(title_->MoveTo(320, 235));
+  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
   const Shot study = TakeAfter(1500, "70-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 10)) << Step("the detail photo");

@@ -74,8 +74,6 @@ constexpr Area kNothingMoves = {0, 0, 0, 0};
 constexpr Area kOpeningMovie = {128, 128, 512, 352};
 // A film in the viewer over the tour or in the aspects' viewer.
 constexpr Area kViewerFilm = {120, 60, 470, 340};
-// The index's model area, where a room's pictures show.
-constexpr Area kIndexModel = {53, 71, 373, 311};
 // The old photograph on its screen, without the tour's view around it.
 constexpr Area kOldPhotograph = {226, 20, 528, 416};
 // The closing panel's animation.

@@ -16,10 +16,9 @@ namespace {
 
 using namespace titlerun;
 
-// The index screen: the model's area (320 x 240 at 53, 71) and a point of
-// its spin area (the grey around the house, at the area's top); the list of
-// places at 425, 30 with rows 17 pixels high.
-constexpr Area kIndexModel = {53, 71, 373, 311};
+// The index screen: a point of its model's spin area (the grey around the
+// house, at the area's top, kIndexModel); the list of places at 425, 30 with
+// rows 17 pixels high.
 constexpr Point kIndexSpinFrom = {340, 80};
 constexpr Point kIndexSpinTo = {70, 80};
 // A point of the house where the model first shows it: on its roof, which

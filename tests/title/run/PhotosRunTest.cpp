@@ -13,22 +13,13 @@
 namespace titlerun {
 namespace {
 
-// On the detail photo of the desk: the window behind it (a region that
-// opens the old photograph HP001).
-constexpr Point kDeskWindow = {320, 40};
+// The window behind the desk on its detail photo (kDeskWindow), whole.
 constexpr Area kDeskWindowArea = {110, 0, 470, 88};
-// The strip's button that closes the detail photo (the house beside the
-// room's name while a detail photo is open).
-constexpr Point kDetailPhotoCloseButton = {489, 452};
 // What the photographs show above the caption line and the strip.
 constexpr Area kPhotoArea = {0, 0, 640, 400};
 constexpr Area kAboveTheLedger = {0, 0, 640, 150};
 constexpr Area kHistoricalPhotoArea = {234, 30, 518, 410};
 constexpr Area kCaptionLine = {10, 404, 400, 446};
-
-long Difference(const Shot& a, const Shot& b, const Area& area) {
-  return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
-}
 
 // The milliseconds of a run-log line "NAME ms N" (-1 when it is not there).
 int MillisecondsOf(const std::string& log, const std::string& name) {
@@ -86,7 +77,7 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   REQUIRE_TOOL(convert, "convert");
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkIntoTheStudy());
-  ASSERT_TRUE(title_->MoveTo(320, 235));
+  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
   const Shot study = TakeAfter(1500, "60-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   const std::vector<Shot> opening = ShotsUntil("popup-shown DF001", "61-opening");

@@ -334,8 +334,6 @@ class RandomInput {
 // The room's name on the whole strip (a link back to the tour): its right
 // end stands at the same place for every name the house has.
 constexpr Point kRoomNameOnTheStrip = {486, 456};
-// The detail photo's close button (the house beside the study's name).
-constexpr Point kDetailPhotoClose = {489, 452};
 // A turn of the view changes the tour's picture by at least this much on
 // the average (the sum of three channels' differences a pixel).
 constexpr long kTurnedDifference = 8;
@@ -385,7 +383,7 @@ class TourCheck {
       }
       Say("on show: " + Describe(state));
       if (state.inTour) {
-        input_.ClickAt(kDetailPhotoClose);
+        input_.ClickAt(kDetailPhotoCloseButton);
         WaitFor([&](const LogState& s) { return s.popupsHidden > state.popupsHidden || s.bubblesEntered > state.bubblesEntered; }, 10);
         continue;
       }
@@ -448,7 +446,7 @@ class TourCheck {
     Sleep(1500);
     // A click in the middle of the view: through a door when one lies
     // there. With interruptTheWalk a person's interruption follows at once.
-    input_.ClickAt({320, 240}, "2.5");
+    input_.ClickAt(kViewCentre, "2.5");
     if (interruptTheWalk) {
       Say("turned; the middle of the view clicked, the walk (if any) interrupted");
       input_.Interrupt();
@@ -468,7 +466,7 @@ class TourCheck {
  private:
   // The pointer in the middle, then to the right: the view turns after it.
   std::string Turns(const std::string& where, const std::string& shotName) {
-    input_.MoveTo({320, 240});
+    input_.MoveTo(kViewCentre);
     Sleep(700);
     Shot before;
     Shot after;

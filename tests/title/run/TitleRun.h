@@ -70,6 +70,24 @@ struct Point {
   int x;
   int y;
 };
+// The middle of the screen and of the tour's view: where the pointer rests
+// for the view to stand still, and where a click walks through the door ahead.
+constexpr Point kViewCentre = {320, 240};
+// On the black screen beside the opening movie: a click there skips it.
+constexpr Point kBesideTheOpening = {60, 60};
+// A little above the view's middle: on the hotspot ahead once a walk has
+// turned to it (the desk in the study, the old photograph on the garden's
+// back wall).
+constexpr Point kHotspotAhead = {320, 235};
+// Low on the strip, on none of its controls: the pointer out of the way of
+// the screen above.
+constexpr Point kPointerAside = {320, 470};
+// On the detail photo of the desk: the window behind it, a region that opens
+// the old photograph HP001 (its caption names the desk and the photograph).
+constexpr Point kDeskWindow = {320, 40};
+// The strip's button that closes the detail photo (the house beside the
+// room's name while a detail photo is open).
+constexpr Point kDetailPhotoCloseButton = {489, 452};
 // The module selector's four regions (its 72 x 88 picture at 20, 390:
 // 1 top left, 2 top right, 3 bottom left, 4 bottom right).
 constexpr Point kModuleRegions[4] = {{40, 415}, {72, 415}, {40, 455}, {72, 455}};
@@ -90,6 +108,14 @@ constexpr Area kInfoList = {230, 90, 400, 158};
 constexpr Area kInfoText = {218, 172, 420, 340};
 constexpr Point kInfoListDown = {232, 165};
 constexpr Point kInfoLastAspect = {290, 148};
+// The index screen's model area (320 x 240 at 53, 71), where a room's
+// pictures show.
+constexpr Area kIndexModel = {53, 71, 373, 311};
+
+// How much two screenshots differ inside the area.
+inline long Difference(const Shot& a, const Shot& b, const Area& area) {
+  return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
+}
 // The backward arrow of the storyline screen's middle band.
 constexpr Point kStorylineBackArrow = {272, 196};
 // The middle band's scale row; the storyline's next and previous buttons
@@ -124,7 +150,7 @@ struct DoorWalk {
 };
 // From the staircase as the hall's door leaves it (3.927, 0) up to the
 // study's door (2.506, -0.62).
-inline const DoorWalk kStaircaseToStudy = {{{2, 2}, {2, 2}, {130, 170}}, {320, 240}, "BU005"};
+inline const DoorWalk kStaircaseToStudy = {{{2, 2}, {2, 2}, {130, 170}}, kViewCentre, "BU005"};
 // In the study as the staircase's door leaves it (0.700, 0): round to the
 // desk (2.95, 0.45), its detail photo in the middle.
 inline const std::vector<Point> kStudyToTheDesk = {{638, 414}, {638, 414}, {638, 314}, {638, 294}, {426, 246}};
@@ -133,10 +159,10 @@ inline const std::vector<Point> kStudyToTheDesk = {{638, 414}, {638, 414}, {638,
 // kitchen door (1.503, 0.168); in the kitchen as that door leaves it (1.571,
 // 0) to its garden door (2.030, 0.177).
 inline const DoorWalk kStaircaseToHall = {
-    {{638, 414}, {638, 270}, {638, 266}, {638, 268}, {638, 266}, {580, 258}}, {320, 240}, "BU001"};
+    {{638, 414}, {638, 270}, {638, 266}, {638, 268}, {638, 266}, {580, 258}}, kViewCentre, "BU001"};
 inline const DoorWalk kHallToKitchen = {
-    {{638, 366}, {638, 258}, {638, 260}, {638, 258}, {478, 246}}, {320, 240}, "BU002"};
-inline const DoorWalk kKitchenToGarden = {{{628, 370}}, {320, 240}, "BU008"};
+    {{638, 366}, {638, 258}, {638, 260}, {638, 258}, {478, 246}}, kViewCentre, "BU002"};
+inline const DoorWalk kKitchenToGarden = {{{628, 370}}, kViewCentre, "BU008"};
 // In the garden as the kitchen's door leaves it (1.311, 0): round to the old
 // photograph's hotspot on the house's back wall (4.50, -0.36).
 inline const std::vector<Point> kGardenToThePhotograph = {{2, 2}, {2, 166}, {2, 198}, {2, 198},
@@ -187,7 +213,7 @@ inline void SkipIntoTheTour(const RunningTitle& title, const std::function<std::
   ASSERT_TRUE(testsupport::WaitForText(title.Log(), "panel 8194", 30)) << step("start") << title.Output();
   ASSERT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  ASSERT_TRUE(title.ClickAt(60, 60));
+  ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
   ASSERT_TRUE(WaitForCount(title.Log(), "script-done 1 ", 1, 20)) << step("main panel");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
@@ -258,7 +284,7 @@ class ScreenRunTest : public TitleRunTest {
       ASSERT_TRUE(title_->MoveTo(p.x, p.y));
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
-    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   // Walks through a door of the tour: the view turns to it, a click on it,
@@ -268,7 +294,7 @@ class ScreenRunTest : public TitleRunTest {
     const std::string entered = std::string("bubble-entered ") + walk.bubble;
     const int before = CountOf(title_->Log(), entered);
     ASSERT_TRUE(title_->ClickAt(walk.door.x, walk.door.y));
-    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), entered, before + 1, 30)) << Step(std::string("into ") + walk.bubble);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   }
@@ -277,7 +303,7 @@ class ScreenRunTest : public TitleRunTest {
   // the garden.
   void WalkToTheGarden() {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToHall));
@@ -288,7 +314,7 @@ class ScreenRunTest : public TitleRunTest {
   // round to the desk, whose detail photo lies in the middle.
   void WalkToTheDesk() {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-    ASSERT_TRUE(title_->MoveTo(320, 240));
+    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToStudy));
@@ -339,9 +365,9 @@ class DemoTourFile {
   // title puts the pointer back there at once); the move back to the middle
   // before it wakes the tour's mouse look.
   void Turn(uint32_t ms, int x, int y) {
-    Move(ms - 1500, 320, 240);
+    Move(ms - 1500, kViewCentre.x, kViewCentre.y);
     Move(ms, x, y);
-    Move(ms + 3, 320, 240);
+    Move(ms + 3, kViewCentre.x, kViewCentre.y);
   }
   std::string Bytes() const { return bytes_ + std::string(4, '\xFF'); }
 
@@ -366,18 +392,18 @@ class DemoTourFile {
 // (BU004) and its stairs (VI003), and back to the tour.
 inline std::string VisitingTour() {
   DemoTourFile tour;
-  tour.Move(0, 320, 240);
-  tour.Click(1500, 60, 60);
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
   tour.Turn(6000, kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y);
-  tour.Click(9500, 320, 240);
+  tour.Click(9500, kViewCentre.x, kViewCentre.y);
   tour.Click(15500, kTourButton.x, kTourButton.y);
   tour.Turn(19500, 640 - kPortraitAfterTheTurn.x, 480 - kPortraitAfterTheTurn.y);
   tour.Click(23000, kStaircaseDoor.x, kStaircaseDoor.y);
   tour.Turn(31000, kStairs.x, kStairs.y);
   tour.Turn(34000, kStairs.x, kStairs.y);
-  tour.Click(34200, 320, 240);
+  tour.Click(34200, kViewCentre.x, kViewCentre.y);
   tour.Click(40000, kTourButton.x, kTourButton.y);
-  tour.Move(43000, 320, 240);
+  tour.Move(43000, kViewCentre.x, kViewCentre.y);
   return tour.Bytes();
 }
 constexpr int kTourMs = 43000;

@@ -164,7 +164,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
 
   // A click on the black around it skips the rest of the ten seconds: the
   // main panel with the tour and the strip.
-  ASSERT_TRUE(title.ClickAt(60, 60));
+  ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
   ASSERT_TRUE(testsupport::WaitForText(log, "panel 8192", 3)) << step("main panel");
   ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("first script");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -378,7 +378,7 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
   ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(2, "60-staircase", "61-turned"));
   ASSERT_TRUE(title_->MoveTo(kUpwards.x, kUpwards.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  ASSERT_TRUE(title_->ClickAt(320, 240));
+  ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU006", 10)) << Step("the door up the stairs");
 
   // The walk back down, from the bedroom: the space bar in its middle.
@@ -388,7 +388,7 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  ASSERT_TRUE(title_->ClickAt(320, 240));
+  ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(title_->Key("space"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 10)) << Step("the walk back down arrives");
@@ -513,7 +513,7 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // a card comes into view.
   int cardX = -1;
   for (int tries = 0; tries < 10 && cardX < 0; ++tries) {
-    ASSERT_TRUE(title_->MoveTo(320, 470));
+    ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
     const Shot resting = TakeAfter(2000, "42-resting-" + std::to_string(tries));
     cardX = CardIconOnTheScale(resting);
     if (cardX < 0) {
@@ -581,7 +581,7 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkToTheGarden());
   ASSERT_NO_FATAL_FAILURE(TurnTheView(kGardenToThePhotograph));
-  ASSERT_TRUE(title_->MoveTo(320, 235));
+  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
   const Shot wall = TakeAfter(2000, "50-back-wall");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the photograph's hotspot");
@@ -653,7 +653,7 @@ class ItemRunTest : public TitleRunTest {
       // the pointer then rests in the middle, where the view does not turn.
       if (i + 1 < clicks.size()) {
         ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
-        ASSERT_TRUE(title.MoveTo(320, 240));
+        ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
       }
     }
@@ -743,7 +743,7 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
     // the staircase (a wide door in the middle of the view: a hotspot in a
     // view that turns after the pointer can move away from a replayed click
     // on a slower run). The pauses leave room for a slower playback.
-    ASSERT_TRUE(title.ClickAt(60, 60));
+    ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
     ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("main panel");
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     ASSERT_TRUE(title.ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
@@ -789,15 +789,15 @@ TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehin
   REQUIRE_TOOL(xdotool, "xdotool");
   REQUIRE_TOOL(import, "import");
   DemoTourFile tour;
-  tour.Move(0, 320, 240);
-  tour.Click(1500, 60, 60);
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
   tour.Move(2500, INT32_MIN, INT32_MIN);
   tour.Move(2600, INT32_MAX, INT32_MAX);
   tour.Move(2700, INT32_MIN, INT32_MAX);
-  tour.Move(2800, 320, 240);
+  tour.Move(2800, kViewCentre.x, kViewCentre.y);
   tour.Turn(6000, kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y);
-  tour.Click(9500, 320, 240);
-  tour.Move(30000, 320, 240);
+  tour.Click(9500, kViewCentre.x, kViewCentre.y);
+  tour.Move(30000, kViewCentre.x, kViewCentre.y);
   const std::string path = temp_.Path("far.mse");
   testsupport::WriteBytes(path, tour.Bytes());
   const std::string folder = RunFolder("far");

@@ -18,6 +18,7 @@
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/controls/DeferredDeletion.h"
 #include "engine/core/Cursor.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/ServiceCheck.h"
 #include "engine/core/VEvent.h"
 #include "engine/sound/SoundManager.h"
@@ -221,10 +222,10 @@ TEST_F(AppPanelTest, ScriptWithNothingToDoEndsAtOnce) {
   Start("BT001", true);
   if (HasFatalFailure()) return;
   bench->log.clear();
-  SetMouseCursor(AppPanel::kArrowCursor);
+  SetMouseCursor(cursor_id::kArrow);
   panel->RunScript(4);
   EXPECT_EQ(RunningScript(), nullptr);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor) << "87 restored the arrow within the call";
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow) << "87 restored the arrow within the call";
 }
 
 // The first tick shows the strip and the tour, and script 1 uncovers the
@@ -236,7 +237,7 @@ TEST_F(AppPanelTest, FirstTickUncoversTheTour) {
   EXPECT_EQ(GetMainScreenServices(), panel);
   EXPECT_EQ(Code(View()->GetCurrentBubble()->GetItem()), "BU001");
   EXPECT_FALSE(View()->IsVisible());
-  EXPECT_EQ(GetShownCursor(), AppPanel::kWaitCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kHourglass);
   bench->Idle();
   EXPECT_TRUE(View()->IsVisible());
   EXPECT_TRUE(Strip()->IsVisible());
@@ -245,7 +246,7 @@ TEST_F(AppPanelTest, FirstTickUncoversTheTour) {
   EXPECT_EQ(View()->GetState(), TourView::kNavigating);
   EXPECT_EQ(Strip()->GetMode(), 2);
   EXPECT_EQ(Strip()->GetStatusCode(), -1);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
   EXPECT_STREQ(panel->GetWelcomeText().GetChars(), "Willkommen im Ostrevan Haus");
 }
 
@@ -274,7 +275,7 @@ TEST_F(AppPanelTest, ModuleButtonsOpenTheirScreensAndTheTourButtonCloses) {
     EXPECT_TRUE(screen->IsEnabled());
     EXPECT_EQ(panel->GetPendingModule(), nullptr);
     EXPECT_EQ(Strip()->GetStatusCode(), b.kind);
-    EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+    EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 
     EXPECT_TRUE(Send(91, AppPanel::kTourButton));
     ASSERT_TRUE(IdleUntilDone());
@@ -329,7 +330,7 @@ TEST_F(AppPanelTest, ARequestForTheKindShownBuildsNothing) {
   EXPECT_EQ(panel->GetModuleScreen(), relations);
   EXPECT_EQ(panel->GetPendingModule(), nullptr);
   EXPECT_EQ(RunningScript(), nullptr);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 
   Send(91, AppPanel::kCarouselButton);
   ASSERT_TRUE(IdleUntilDone());
@@ -339,7 +340,7 @@ TEST_F(AppPanelTest, ARequestForTheKindShownBuildsNothing) {
   EXPECT_TRUE(Send(91, AppPanel::kCarouselButton));
   EXPECT_EQ(panel->GetModuleScreen(), carousel);
   EXPECT_EQ(panel->GetPendingModule(), nullptr);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
   ScreenRegistry::Unregister(8);
 }
 
@@ -401,10 +402,10 @@ TEST_F(AppPanelTest, RunScriptDuringAScriptOnlySetsTheHourglass) {
   if (HasFatalFailure()) return;
   OpenItem("EV001");
   ASSERT_EQ(RunningScript(), &panel->GetScript(5));
-  SetPendingCursor(AppPanel::kArrowCursor);
-  SetMouseCursor(AppPanel::kArrowCursor);
+  SetPendingCursor(cursor_id::kArrow);
+  SetMouseCursor(cursor_id::kArrow);
   panel->RunScript(7);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kWaitCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kHourglass);
   EXPECT_EQ(RunningScript(), &panel->GetScript(5));
   ASSERT_TRUE(IdleUntilDone());
   bench->log.clear();
@@ -592,7 +593,7 @@ TEST_F(AppPanelTest, OverlaysOpenReplaceAndClose) {
   EXPECT_EQ(panel->GetOverlay()->GetKind(), 6);
   EXPECT_TRUE(panel->GetOverlay()->IsEnabled()) << "its 94 came from inside Show";
   EXPECT_EQ(Strip()->GetStatusCode(), 6);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 
   EXPECT_TRUE(Send(91, AppPanel::kRoomButton));
   ASSERT_TRUE(IdleUntilDone());
@@ -609,7 +610,7 @@ TEST_F(AppPanelTest, OverlaysOpenReplaceAndClose) {
   EXPECT_EQ(Strip()->GetStatusCode(), -1);
   bench->Idle();
   EXPECT_EQ(DeferredDeletionCount(), 0);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 }
 
 // The tour's information overlay as registered: it opens disabled under the
@@ -629,24 +630,24 @@ TEST_F(AppPanelTest, TheInfoPanelOpensAndClosesThroughTheMainPanel) {
   EXPECT_EQ(info->GetId(), AppPanel::kInfoOverlayId);
   EXPECT_TRUE(info->IsOpening());
   EXPECT_FALSE(info->IsEnabled()) << "until its 94";
-  EXPECT_EQ(GetShownCursor(), AppPanel::kWaitCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kHourglass);
   IdleFor(1000);
   EXPECT_FALSE(info->IsOpening());
   EXPECT_TRUE(info->IsEnabled());
   EXPECT_EQ(Strip()->GetStatusCode(), 6);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 
   // The close button's click.
   EXPECT_TRUE(info->HandleEvent(kEventButtonClicked, TourInfoPanel::kCloseButtonId, 0));
   EXPECT_TRUE(info->IsClosing());
-  EXPECT_EQ(GetShownCursor(), AppPanel::kWaitCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kHourglass);
   EXPECT_EQ(panel->GetOverlay(), info) << "until its 95";
   IdleFor(1000);
   EXPECT_EQ(panel->GetOverlay(), nullptr);
   EXPECT_EQ(panel->FindObject(AppPanel::kInfoOverlayId), nullptr);
   EXPECT_EQ(DeferredDeletionCount(), 0);
   EXPECT_EQ(Strip()->GetStatusCode(), -1);
-  EXPECT_EQ(GetShownCursor(), AppPanel::kArrowCursor);
+  EXPECT_EQ(GetShownCursor(), cursor_id::kArrow);
 
   EXPECT_TRUE(Send(91, AppPanel::kInfoButton));
   IdleFor(1000);

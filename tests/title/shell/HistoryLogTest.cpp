@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
 #include "support/BuildPaths.h"
+#include "support/FifoGuard.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "title/shell/HistoryLog.h"
@@ -171,6 +174,42 @@ TEST_F(HistoryLogTest, NoFileMeansNotSeenWithOneNotice) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(Path("history.log")));
   EXPECT_FALSE(testsupport::FileExists(Path("missing")));
+}
+
+}  // namespace
+
+namespace {
+
+// A named pipe or a device in place of history.log is no history: it is
+// said once and never waited for (a guard lets a waiting open go after 6 s,
+// so a wait fails here by its time instead of hanging), and it is left as it
+// is, not replaced.
+TEST_F(HistoryLogTest, PipesAndDevicesInItsPlaceAreNeverWaitedFor) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a named pipe" : "a link to /dev/zero");
+    const std::string path = Path(pipe ? "pipe/history.log" : "zero/history.log");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::unique_ptr<testsupport::FifoGuard> guard;
+    if (pipe) {
+      guard = std::make_unique<testsupport::FifoGuard>(path);
+      ASSERT_TRUE(guard->Made());
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    }
+    HistoryLog history(path);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FALSE(history.GetFlag(Item("BU", i)));
+      EXPECT_FALSE(history.SetFlag(Item("BU", i)));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(pipe ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+  }
 }
 
 }  // namespace

@@ -145,9 +145,14 @@ TEST_F(MuseumApplicationTest, CommandLine) {
   EXPECT_EQ(code, 2);
   out = RunProgram(Path(""), "", "--log", code);
   EXPECT_EQ(code, 2);
-  out = RunProgram(Path(""), "", "--log " + Path("no/such/folder/log.txt"), code);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(out.find("cannot write the log"), std::string::npos) << out;
+  // A log that cannot be opened, or that takes no line (a full disc), is
+  // said at start, and the run fails.
+  for (const std::string& log : {Path("no/such/folder/log.txt"), std::string("/dev/full")}) {
+    SCOPED_TRACE(log);
+    out = RunProgram(Path(""), "", "--log " + log, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("cannot write the log '" + log + "'"), std::string::npos) << out;
+  }
 }
 
 // The demo-tour options: one of them at a time, a file with the two that

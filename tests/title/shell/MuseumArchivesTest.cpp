@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "support/FifoGuard.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/VString.h"
@@ -270,6 +273,50 @@ TEST_F(MuseumArchivesTest, StartFailuresShowTheirMessage) {
       EXPECT_EQ(box.icon, platform::MessageBoxIcon::kInformation);
     }
     EXPECT_EQ(shown, c.messages);
+    DeleteMuseumArchives();
+    SetMediaArchiveRouter(&GetMuseumArchives());
+  }
+}
+
+// A named pipe or a device in place of an archive is no archive: the title
+// says so with the message of a damaged one, at once, never waiting in the
+// open for a writer (a guard lets a waiting open go after 6 s, so a wait
+// fails here by its time instead of hanging).
+TEST_F(MuseumArchivesTest, PipesAndDevicesInPlaceOfArchivesAreDamagedAndNeverWaitedFor) {
+  struct Case {
+    const char* file;
+    bool pipe;  // else a link to /dev/zero
+    const std::string& message;
+  };
+  const Case cases[] = {
+      {"Media/QV_GUI.msf", true, kFilesDamagedText},
+      {"CD/Media/QV_DE.msf", true, kDamagedText},
+      {"Media/QV_GUI.msf", false, kFilesDamagedText},
+      {"CD/Media/QV_DE.msf", false, kDamagedText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.pipe ? ", a named pipe" : ", a link to /dev/zero"));
+    ASSERT_EQ(chdir(Path("").c_str()), 0);
+    std::filesystem::remove_all(Path("Media"));
+    std::filesystem::remove_all(Path("CD"));
+    SetCd(Path("CD"));
+    boxes_.clear();
+    BuildDisc();
+    ASSERT_TRUE(std::filesystem::remove(Path(c.file)));
+    std::unique_ptr<testsupport::FifoGuard> guard;
+    if (c.pipe) {
+      guard = std::make_unique<testsupport::FifoGuard>(Path(c.file));
+      ASSERT_TRUE(guard->Made());
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", Path(c.file).c_str()), 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(OpenMediaArchives());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.substr(0, boxes_[0].text.find("\n\n")), c.message);
+    EXPECT_NE(boxes_[0].text.find("no regular file"), std::string::npos) << boxes_[0].text;
+    guard.reset();
     DeleteMuseumArchives();
     SetMediaArchiveRouter(&GetMuseumArchives());
   }

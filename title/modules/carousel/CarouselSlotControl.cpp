@@ -1,5 +1,6 @@
 #include "title/modules/carousel/CarouselSlotControl.h"
 
+#include "engine/core/CursorIds.h"
 #include "engine/graphics/VPicture.h"
 
 CarouselSlotControl::CarouselSlotControl(VPicture* picture, VGraphicObject* parent)
@@ -8,7 +9,7 @@ CarouselSlotControl::CarouselSlotControl(VPicture* picture, VGraphicObject* pare
 CarouselSlotControl::~CarouselSlotControl() { ReleaseCopies(); }
 
 bool CarouselSlotControl::UpdateCursor(const VMouseEvent& event) {
-  SetCursorId(hand_ ? kHandCursor : 0);
+  SetCursorId(hand_ ? cursor_id::kPointingHand : 0);
   return VPictureControl::UpdateCursor(event);
 }
 

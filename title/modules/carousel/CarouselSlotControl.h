@@ -15,7 +15,6 @@
 
 class CarouselSlotControl : public VPictureControl {
  public:
-  static constexpr uint16_t kHandCursor = 107;
   // Scaled copies kept at most; beyond, the slot starts afresh.
   static constexpr size_t kMaxScaledCopies = 48;
 

@@ -6,6 +6,7 @@
 
 #include "engine/app/MainWindow.h"
 #include "engine/app/VDisplay.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/core/VTLink.h"
 #include "platform/VirtualKeyMap.h"
@@ -31,7 +32,7 @@ void CreditsPanel::Build() { StoreBounds(VRect(0, 0, panels::kScreenWidth, panel
 
 void CreditsPanel::Enter() {
   SelectLanguageArchive();
-  SetCursorById(panels::kArrowCursor);
+  SetCursorById(cursor_id::kArrow);
   VDisplay::Get().SetBufferSwap(true);
   panels::MakeBlackBackground(this);
 }

@@ -10,6 +10,7 @@
 #include "engine/controls/VPictureFont.h"
 #include "engine/controls/VTextBox.h"
 #include "engine/controls/VTextControl.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VTLink.h"
 #include "engine/sound/SoundManager.h"
 #include "title/controls/AnimatedPicture.h"
@@ -58,7 +59,7 @@ void LanguagePanel::Build() { StoreBounds(VRect(0, 0, panels::kScreenWidth, pane
 void LanguagePanel::Enter() {
   VDisplay::Get().SetBufferSwap(false);
   SelectExtraArchive();
-  SetCursorById(panels::kArrowCursor);
+  SetCursorById(cursor_id::kArrow);
   panels::MakeBlackBackground(this);
   new VPictureControl(kAllocateId, kBackdrop, 163, 79, 2, 0, 0, this);
   englishAnimation_ = MakeAnimation(kEnglishAnimation, 290, 128, 3, this);

@@ -12,8 +12,6 @@ namespace panels {
 
 // The id of every panel's background control.
 inline constexpr int32_t kBackgroundId = 12290;
-// The program's arrow cursor.
-inline constexpr uint16_t kArrowCursor = 220;
 // The screen's size.
 inline constexpr int32_t kScreenWidth = 640;
 inline constexpr int32_t kScreenHeight = 480;

@@ -6,6 +6,7 @@
 
 #include "engine/app/VDisplay.h"
 #include "engine/controls/ControlEvents.h"
+#include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/core/VTLink.h"
 #include "engine/graphics/VPicture.h"
@@ -92,7 +93,7 @@ void TextPicturePanel::Build() { StoreBounds(VRect(0, 0, panels::kScreenWidth, p
 void TextPicturePanel::Enter() {
   VDisplay::Get().SetBufferSwap(false);
   SelectExtraArchive();
-  SetCursorById(panels::kArrowCursor);
+  SetCursorById(cursor_id::kArrow);
   panels::MakeBlackBackground(this);
   streams_[0] = LoadSound(kFirstMusic, -1);
   new ResourceTextControl(kTextId, kTextMedia, kTextLeft, kTextTop, kTextLayer, kTextWidth, kTextHeight, this);

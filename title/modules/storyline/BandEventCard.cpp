@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-// Band 1 shows its cards below the scale, hanging from their points; the
-// other two above it, ending at their points.
-constexpr int32_t kHangingBand = 1;
-}  // namespace
-
 BandEventCard::BandEventCard(int32_t id, const EventCardContent* content, int32_t bandIndex, int32_t left, int32_t top,
                              int32_t layer, int32_t width, int32_t height, VGraphicObject* owner)
     : EventCard(id, content, left, top, layer, width, height, owner), bandIndex_(bandIndex) {

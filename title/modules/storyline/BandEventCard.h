@@ -15,6 +15,9 @@ class BandEventCard : public EventCard {
   static constexpr uint32_t kOwnerOpenEvent = 146;
   static constexpr uint32_t kOwnerRestOnCard = 151;
   static constexpr uint32_t kOwnerLeaveCard = 152;
+  // Band 1 shows its cards below the scale, hanging from their points; the
+  // other two above it, ending at their points.
+  static constexpr int32_t kHangingBand = 1;
   static constexpr int32_t kSlotWidth = 7;
   static constexpr int32_t kSlotHeight = 15;
   static constexpr int32_t kTitleWidthLimit = 93;

@@ -32,10 +32,6 @@ const TimelineBand::Geometry kGeometry[TimelineBand::kBandCount] = {
      2,        {209, 2}, 146,      626,      {{17, 26}, {17, 7}, {47, 7}, {69, 7}, 74, 4}},
 };
 
-// Band 1 hangs its cards below the scale; the others end them at their
-// points above it.
-constexpr int32_t kHangingBand = 1;
-
 constexpr uint16_t kArrowPicture = 14060;
 constexpr int32_t kArrowWidth = 66;
 constexpr int32_t kArrowHeight = 116;
@@ -146,7 +142,7 @@ void TimelineBand::LayOutCards() {
   for (EventCard* card : cards_.GetCards()) {
     int32_t x = base - 3 + card->GetOffset();
     int32_t y = area_.top + geometry_.cardTop;
-    if (bandIndex_ == kHangingBand) {
+    if (bandIndex_ == BandEventCard::kHangingBand) {
       y += 15 - card->GetHeight();
     } else {
       x += 7 - card->GetWidth();

@@ -2,10 +2,10 @@
 
 namespace {
 
-constexpr int32_t kTitleOffset = 1;
+constexpr int32_t kTimelineTitleOffset = 1;
 
 }  // namespace
 
 TimelineRecord::TimelineRecord(const ItemRef& key) : EventSeries(key) { Load(); }
 
-bool TimelineRecord::Load() { return LoadSeries(kTimelineTable, kTitleOffset, "TIMELINE") != 0; }
+bool TimelineRecord::Load() { return LoadSeries(kTimelineTable, kTimelineTitleOffset, "TIMELINE") != 0; }

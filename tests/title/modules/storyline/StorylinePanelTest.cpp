@@ -21,17 +21,8 @@ namespace {
 
 using storylinetest::Item;
 
-VRect Global(VGraphicObject* object) {
-  VRect r;
-  object->GetGlobalBounds(r);
-  return r;
-}
-
-std::string TextOf(VTextControl* text) {
-  const VString* s = text->GetText();
-  return s != nullptr && s->GetChars() != nullptr ? std::string(s->GetChars(), static_cast<size_t>(s->GetLength()))
-                                                  : "";
-}
+using storylinetest::Global;
+using storylinetest::TextOf;
 
 class StorylinePanelTest : public storylinetest::StorylineWorldFixture {
  protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StorylineWorld.h"
 #include "engine/core/VString.h"
 #include "engine/core/VTime.h"
 #include "engine/script/CategoryTables.h"
@@ -30,17 +31,8 @@ constexpr int32_t kStorylineTable = StorylineRecord::kStorylineTable;
 constexpr int32_t kTimelineTable = TimelineRecord::kTimelineTable;
 constexpr int32_t kEventTable = EventRecord::kEventTable;
 
-ItemRef Item(const std::string& code) {
-  ItemRef item;
-  item.ParseItemRef(VString(code.c_str()));
-  return item;
-}
-
-std::string Code(const char* letters, int32_t number) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%s%03d", letters, number);
-  return text;
-}
+using storylinetest::Code;
+using storylinetest::Item;
 
 // An EVENT script with every field.
 std::string EventScript(int32_t number, const std::string& date, const std::string& storyline = "ST001") {

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/VGraphicObject.h"
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/controls/DeferredDeletion.h"
+#include "engine/controls/VTextControl.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/VFont.h"
 #include "support/BuildPaths.h"
@@ -127,5 +129,19 @@ class StorylineFixture : public shelltest::ShellFixture {
     }
   }
 };
+
+// The object's bounds on the screen.
+inline VRect Global(VGraphicObject* object) {
+  VRect r;
+  object->GetGlobalBounds(r);
+  return r;
+}
+
+// The text a text control shows ("" for none).
+inline std::string TextOf(VTextControl* text) {
+  const VString* s = text->GetText();
+  return s != nullptr && s->GetChars() != nullptr ? std::string(s->GetChars(), static_cast<size_t>(s->GetLength()))
+                                                  : "";
+}
 
 }  // namespace storylinetest

@@ -27,17 +27,8 @@ using storylinetest::StorylineBase;
 constexpr int32_t kBandTops[3] = {0, 138, 273};
 constexpr int32_t kBandHeights[3] = {138, 135, 207};
 
-VRect Global(VGraphicObject* object) {
-  VRect r;
-  object->GetGlobalBounds(r);
-  return r;
-}
-
-std::string TextOf(VTextControl* text) {
-  const VString* s = text->GetText();
-  return s != nullptr && s->GetChars() != nullptr ? std::string(s->GetChars(), static_cast<size_t>(s->GetLength()))
-                                                  : "";
-}
+using storylinetest::Global;
+using storylinetest::TextOf;
 
 class TimelineBandTest : public storylinetest::StorylineWorldFixture {
  protected:
