@@ -985,6 +985,56 @@ def check_index_places(disc, problems):
             problems.error("index place %d names %s, but its bubble BU%03d plays %s" % (position, item, bubble, info))
 
 
+def picture_grey_rows(info):
+    """An 8-bit raw image's rows as grey levels (the sum of its colour
+    table's three values), top row first; None for other pictures."""
+    w, h, pixels, palette = info["frame_width"], info["frame_height"], info["pixels"], info["palette"]
+    if info["depth"] != 8 or not palette or w < 1 or h < 1 or len(pixels) < w * h:
+        return None
+    grey = [sum(c) for c in palette] + [0] * (256 - len(palette))
+    stride = len(pixels) // h
+    return [[grey[pixels[y * stride + x]] for x in range(w)] for y in range(h)]
+
+
+def horizontal_shift(a, b, reach=12, rows=range(0)):
+    """The shift (pixels, + to the right) that best carries the rows of A
+    onto those of B."""
+    w = len(a[0])
+    best = None
+    for dx in range(-reach, reach + 1):
+        cost = 0
+        for y in rows:
+            ra, rb = a[y], b[y]
+            cost += sum(abs(ra[x - dx] - rb[x]) for x in range(reach, w - reach))
+        if best is None or cost < best[0]:
+            best = (cost, dx)
+    return best[1]
+
+
+def check_index_model_turn(disc, problems):
+    """The index screen turns its house model toward the higher frames
+    when the hand drags to the left, so from one frame to the next the
+    model's near side (the lower half of the picture) must move to the
+    left: drawn the other way the house turns against the hand."""
+    archive = disc.archives["QV_GUI"]
+    if archive.get(10400, "RIX ") is None:
+        return
+    frames = []
+    for k in range(0, 41, 4):
+        data = archive.get(10400 + k, "RIX ")
+        info = rix_info(data) if data else None
+        frames.append(picture_grey_rows(info) if info else None)
+    if any(f is None for f in frames) or len({(len(f), len(f[0])) for f in frames}) != 1:
+        return
+    h = len(frames[0])
+    lower = range(h // 2, h, 4)
+    moved = sum(horizontal_shift(a, b, rows=lower) for a, b in zip(frames, frames[1:]))
+    if moved >= 0:
+        problems.error("index screen: the house model's near side moves %d pixels to the right over its frames "
+                       "10400-10440 (a drag to the left turns the model toward its higher frames, so the "
+                       "house turns against the hand)" % moved)
+
+
 def check_screen_media(disc, problems):
     """What the screens need of the interface, language and extra archives."""
     def picture(mid, what, width=None, height=None, frames=None, mask=0):
@@ -1975,6 +2025,7 @@ def main(argv=None):
     tables = check_tables(disc, problems)
     check_tour(disc, tables, args.parser, problems)
     check_index_places(disc, problems)
+    check_index_model_turn(disc, problems)
     plan_path = os.path.join(args.disc, "work", "tour", "plan.txt")
     plan_lines = None
     if os.path.isfile(plan_path):

@@ -92,6 +92,11 @@ CASES = [
     # The carousel's backdrop all dusk: the place's dark title on dark sky.
     ("carousel backdrop dark under its texts", [("+", "DUSK3000")],
      "carousel screen: the backdrop 3000 under", "QV_GUI"),
+    # The index model's frames in the order of the renders: the house's
+    # near side moves right as the frames go up, against a hand that drags
+    # to the left.
+    ("index model turning against the hand", [("+", "REVERSED10400")],
+     "index screen: the house model's near side moves", "QV_GUI"),
     ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
@@ -190,6 +195,13 @@ def build_case(work, edits, out, archive="QV_DE"):
             write_dusk(os.path.join(work, "fault-dusk.bmp"))
             lines = [line for line in lines if not line.startswith("3000 ")]
             lines.append('3000 10 "fault-dusk.bmp" 2')
+        elif replacement == "REVERSED10400":
+            # The model's frames 10400-10440 (pictures, masks, highlights
+            # alike) each given the picture of frame 40 - k.
+            lines = [re.sub(r'^(10[456])(\d\d) 10 "index/pic/([fmh])(\d\d)\.(gif|bmp)"',
+                            lambda m: '%s%s 10 "index/pic/%s%02d.%s"' % (m.group(1), m.group(2), m.group(3),
+                                                                        40 - int(m.group(4)), m.group(5)), line)
+                     for line in lines]
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
                 extra_sources["fault-12102.txt"] = f.read().replace('"Der Bibliothekar"', '"Der Stadtbibliothekar"')

@@ -109,6 +109,12 @@ def render_key(scene):
     return digest.hexdigest()
 
 
+def render_of(frame):
+    """The render shown as the model's frame (and the frame showing a
+    render: the order is its own inverse)."""
+    return FRAMES - 1 - frame
+
+
 def font(size):
     try:
         return ImageFont.truetype(FONT, size)
@@ -144,22 +150,26 @@ def finish(model, out):
 
     # The model: frames and highlights as 8-bit pictures with their own
     # colour tables, region masks 8-bit with the value as palette index.
+    # The screen turns the model toward its higher frames when the hand
+    # drags to the left; in the renders the model turns the other way (the
+    # house moves right from one render to the next), so the frames are the
+    # renders in reverse order: the house follows the hand.
     for f in range(FRAMES):
         for kind, base in (("f", 10400), ("h", 10600)):
-            src = os.path.join(model, "%s%02d.gif" % (kind, f))
+            src = os.path.join(model, "%s%02d.gif" % (kind, render_of(f)))
             dst = os.path.join(pic, "%s%02d.gif" % (kind, f))
             with open(src, "rb") as a, open(dst, "wb") as b:
                 b.write(a.read())
             add(base + f, "%s%02d.gif" % (kind, f), "42 0 8")
-        mask = Image.open(os.path.join(model, "m%02d.png" % f))
+        mask = Image.open(os.path.join(model, "m%02d.png" % render_of(f)))
         if mask.mode != "P" or mask.size != (W, H):
-            sys.exit("index: region mask m%02d.png is not an 8-bit %dx%d picture" % (f, W, H))
+            sys.exit("index: region mask m%02d.png is not an 8-bit %dx%d picture" % (render_of(f), W, H))
         mask.save(os.path.join(pic, "m%02d.bmp" % f))
         add(10500 + f, "m%02d.bmp" % f, "34 0 8")
 
     # The intro: the model's first frame rising out of a drawn plan on the
     # renders' background colour.
-    first = Image.open(os.path.join(model, "f00.gif")).convert("RGB")
+    first = Image.open(os.path.join(model, "f%02d.gif" % render_of(0))).convert("RGB")
     background = first.getpixel((0, 0))
     plan = Image.new("RGB", (W, H), background)
     d = ImageDraw.Draw(plan)
@@ -191,7 +201,7 @@ def finish(model, out):
     d.text((56, 40), "Register des Hauses", fill=(214, 190, 130), font=f)
     # The hint under the model, within the model's area (x 53 to 373): the
     # list's panel begins at 418.
-    for k, line in enumerate(("Ziehen dreht das Modell,", "ein Raum zeigt seine Geschichte.")):
+    for k, line in enumerate(("Nach links ziehen dreht das Modell,", "ein Raum zeigt seine Geschichte.")):
         if d.textlength(line, font=font(10)) > 373 - 56:
             sys.exit("index: the hint %r is wider than the model's area" % line)
         d.text((56, 322 + 14 * k), line, fill=(150, 150, 150), font=font(10))
@@ -278,8 +288,8 @@ def finish(model, out):
     frame_of = {}
     with open(os.path.join(model, "frames.txt")) as frames:
         for line in frames:
-            value, frame = line.split()
-            frame_of[int(value)] = int(frame)
+            value, render = line.split()
+            frame_of[int(value)] = render_of(int(render))
     rows = []
     for position, (bubble, _room, _colour, value, item, title) in enumerate(PLACES, start=1):
         rows.append('%d %d %d %d %s "%s"' % (position, bubble, value, frame_of[value], item, title))

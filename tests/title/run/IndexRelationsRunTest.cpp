@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "title/run/TitleRun.h"
 
@@ -22,7 +23,7 @@ constexpr Point kIndexSpinFrom = {340, 80};
 constexpr Point kIndexSpinTo = {70, 80};
 // A point of the house where the model first shows it: on its roof, which
 // (like the rooms' stub walls) is no place but the spin area.
-constexpr Point kIndexRoof = {229, 141};
+constexpr Point kIndexRoof = {183, 121};
 // A point of the backdrop left of the model's area, where the pointer lights
 // nothing of the model.
 constexpr Point kIndexAside = {20, 200};
@@ -90,6 +91,20 @@ class IndexRelationsRunTest : public ScreenRunTest {
   }
   static long Differs(const Shot& a, const Shot& b, const Area& area) {
     return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
+  }
+  // A drag as a hand's mouse makes it: the button pressed where the pointer
+  // is, STEPS moves of DX pixels 20 ms apart (one xdotool run, so that the
+  // moves come as evenly as a mouse's), the button released.
+  bool Drag(int dx, int steps) {
+    std::vector<std::string> args = {"mousedown", "1"};
+    for (int k = 0; k < steps; ++k) {
+      for (const char* word : {"mousemove_relative", "--"}) args.emplace_back(word);
+      args.push_back(std::to_string(dx));
+      for (const char* word : {"0", "sleep", "0.02"}) args.emplace_back(word);
+    }
+    args.emplace_back("mouseup");
+    args.emplace_back("1");
+    return title_->Xdotool(args);
   }
   // The pixels of the frame bars' gold over an area.
   static long Gold(const Shot& shot, const Area& area) {
@@ -164,30 +179,22 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
         << "the bar at " << bar.left << ", " << bar.top << " shows in front of the backdrop";
   }
 
-  // A short drag that starts on the roof turns the model a few frames.
+  // A slow drag to the left (250 px/s) that starts on the roof turns the
+  // model: the house's near side goes with the hand.
   ASSERT_TRUE(title_->MoveTo(kIndexRoof.x, kIndexRoof.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(title_->Xdotool({"mousedown", "1"}));
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(title_->MoveTo(kIndexRoof.x - step * 20, kIndexRoof.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  ASSERT_TRUE(title_->Xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(Drag(-5, 16));
   ASSERT_TRUE(title_->MoveTo(kIndexAside.x, kIndexAside.y));
   const Shot roofTurned = TakeAfter(2000, "50a-roof-turned");
   EXPECT_GT(Differs(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
   EXPECT_EQ(CountOf(title_->Log(), "item-shown "), 0) << "the drag opened no place";
 
-  ASSERT_TRUE(title_->MoveTo(kIndexSpinFrom.x, kIndexSpinFrom.y));
+  // A quicker drag back to the right across the model's spin area turns
+  // it back: each move adds speed, and the model spins on after the
+  // release, slowed by its friction.
+  ASSERT_TRUE(title_->MoveTo(kIndexSpinTo.x, kIndexSpinTo.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(title_->Xdotool({"mousedown", "1"}));
-  // A quick drag one way across the model: each move adds speed, and the
-  // model spins on after the release, slowed by its friction.
-  for (int x = kIndexSpinFrom.x; x >= kIndexSpinTo.x; x -= 20) {
-    ASSERT_TRUE(title_->MoveTo(x, kIndexSpinFrom.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  ASSERT_TRUE(title_->Xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(Drag(10, (kIndexSpinFrom.x - kIndexSpinTo.x) / 10));
   const Shot turned = TakeAfter(3000, "51-turned");
   EXPECT_GT(Differs(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
 
