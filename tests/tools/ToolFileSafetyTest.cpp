@@ -23,6 +23,7 @@
 
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
+#include "support/ByteStrings.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "tools/ArchiveCommands.h"
@@ -34,33 +35,9 @@ namespace {
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-// A 24-bit BMP of w x h pixels in a colour ramp.
-std::string Bmp(int w, int h) {
-  const int row = (w * 3 + 3) & ~3;
-  std::string s = "BM";
-  Put32(s, 54 + row * h);
-  Put32(s, 0);
-  Put32(s, 54);
-  Put32(s, 40);
-  Put32(s, static_cast<uint32_t>(w));
-  Put32(s, static_cast<uint32_t>(h));
-  Put16(s, 1);
-  Put16(s, 24);
-  for (int i = 0; i < 6; ++i) Put32(s, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < row; ++x) s += static_cast<char>((x * 7 + y * 13) & 0xFF);
-  }
-  return s;
-}
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::RampBmp;
 
 // A 16-bit mono WAVE file of 2000 samples.
 std::string Wave() {
@@ -106,8 +83,8 @@ class ToolFileSafetyTest : public testsupport::TempDirTest {
 // Every command refuses an output that is its input, before it reads or
 // writes anything: the input keeps every byte.
 TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
-  WriteBytes(Path("p.bmp"), Bmp(4, 3));
-  WriteBytes(Path("pano.bmp"), Bmp(64, 32));
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
+  WriteBytes(Path("pano.bmp"), RampBmp(64, 32));
   WriteBytes(Path("a.wav"), Wave());
   WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b> und sein Garten");
   WriteBytes(Path("s.txt"), "// an empty archive\r\n");
@@ -172,7 +149,7 @@ TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
 // names, a link to another output not yet made. Every file keeps its bytes
 // and nothing is left behind.
 TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
-  WriteBytes(Path("p.bmp"), Bmp(4, 3));
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("a.wav"), Wave());
   WriteBytes(Path("f1.wav"), Wave());
   WriteBytes(Path("f2.wav"), Wave());
@@ -289,7 +266,7 @@ TEST_F(ToolFileSafetyTest, ASignalRemovesTheTemporaryOutput) {
 // An output given as a link replaces the file the link names; the link
 // stays.
 TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
-  WriteBytes(Path("p.bmp"), Bmp(4, 3));
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("target.ppm"), "old");
   ASSERT_EQ(symlink(Path("target.ppm").c_str(), Path("out.ppm").c_str()), 0);
   EXPECT_EQ(Run({"image", "decode", Path("p.bmp"), Path("out.ppm")}), 0);
@@ -340,7 +317,7 @@ TEST_F(ToolFileSafetyTest, EndlessAndHugeInputsAreRefused) {
     ASSERT_EQ(symlink("/dev/zero", Path(name).c_str()), 0);
   }
   // A sparse file larger than any picture.
-  WriteBytes(Path("huge.bmp"), Bmp(4, 3));
+  WriteBytes(Path("huge.bmp"), RampBmp(4, 3));
   std::filesystem::resize_file(Path("huge.bmp"), std::uintmax_t{300} << 20);
   const std::string tool = OSTREVAN_TOOL_BIN;
   struct Row {

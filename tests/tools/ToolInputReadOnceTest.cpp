@@ -22,6 +22,7 @@
 #include "support/BuildPaths.h"
 #include "support/FifoGuard.h"
 #include "support/RequireTool.h"
+#include "support/ByteStrings.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "tools/SoundCommand.h"
@@ -34,33 +35,9 @@ namespace {
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-// A 24-bit BMP of w x h pixels in a colour ramp.
-std::string Bmp(int w, int h) {
-  const int row = (w * 3 + 3) & ~3;
-  std::string s = "BM";
-  Put32(s, 54 + row * h);
-  Put32(s, 0);
-  Put32(s, 54);
-  Put32(s, 40);
-  Put32(s, static_cast<uint32_t>(w));
-  Put32(s, static_cast<uint32_t>(h));
-  Put16(s, 1);
-  Put16(s, 24);
-  for (int i = 0; i < 6; ++i) Put32(s, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < row; ++x) s += static_cast<char>((x * 7 + y * 13) & 0xFF);
-  }
-  return s;
-}
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::RampBmp;
 
 // The header of a 16-bit stereo WAVE file whose data chunk claims `dataBytes`.
 std::string WaveHeader(uint32_t dataBytes) {
@@ -104,12 +81,12 @@ class ToolInputReadOnceTest : public testsupport::TempDirTest {
 // Each command given a named pipe in place of its input writes what it
 // writes for the file: the input is read once, and decoded from those bytes.
 TEST_F(ToolInputReadOnceTest, NamedPipesGiveWhatTheirFilesGive) {
-  WriteBytes(Path("p.bmp"), Bmp(5, 3));
-  WriteBytes(Path("pano.bmp"), Bmp(64, 32));
+  WriteBytes(Path("p.bmp"), RampBmp(5, 3));
+  WriteBytes(Path("pano.bmp"), RampBmp(64, 32));
   WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b> und sein Garten");
   WriteBytes(Path("texts.txt"), "Garten\nDas Ostrevan Haus\n");
   WriteBytes(Path("s.txt"), "300 0 \"a.bmp\"\r\n");
-  WriteBytes(Path("a.bmp"), Bmp(4, 4));
+  WriteBytes(Path("a.bmp"), RampBmp(4, 4));
   std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/test_v2.rar", Path("a.rar"));
   struct Row {
     const char* name;
@@ -161,7 +138,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
   ASSERT_EQ(symlink("/dev/zero", Path("zero.wav").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.txt").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.mpg").c_str()), 0);
-  WriteBytes(Path("a.bmp"), Bmp(4, 4));
+  WriteBytes(Path("a.bmp"), RampBmp(4, 4));
   WriteBytes(Path("zero-medium.txt"), "300 0 \"zero.wav\"\r\n");
   WriteBytes(Path("zero-text.txt"), "301 0 \"zero.txt\"\r\n");
   WriteBytes(Path("zero-second.txt"), "300 0 \"a.bmp\"\r\n301 0 \"zero.txt\"\r\n");

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -167,14 +168,15 @@ TEST_F(SampleDiscScriptsTest, EveryBubbleAndTransitionLoads) {
 // hotspot that opens the item, the place where the item is found in the
 // house (not, say, where a film's walk ends).
 TEST_F(SampleDiscScriptsTest, EveryFilmAndSlideShowLinksToTheBubbleWhoseHotspotOpensIt) {
-  // item code -> the bubbles whose hotspots open it
-  std::map<std::string, std::vector<std::string>> places;
+  // item code -> the bubbles whose hotspots open it (a bubble may give an
+  // item several hotspot boxes, as the stairwell's flight does)
+  std::map<std::string, std::set<std::string>> places;
   for (int n = 1; n <= 8; ++n) {
     const std::string code = "BU00" + std::to_string(n);
     BubbleRecord record(Item(code));
     ASSERT_TRUE(record.Load(Item(code))) << code;
     for (int32_t i = 0; i < record.GetHotspotCount(); ++i) {
-      if (const HotspotRecord* hotspot = record.GetHotspot(i)) places[Code(hotspot->GetInfoItem())].push_back(code);
+      if (const HotspotRecord* hotspot = record.GetHotspot(i)) places[Code(hotspot->GetInfoItem())].insert(code);
     }
   }
   const std::string media = testsupport::SourceDir() + "/content/disc/media/";
@@ -196,8 +198,8 @@ TEST_F(SampleDiscScriptsTest, EveryFilmAndSlideShowLinksToTheBubbleWhoseHotspotO
       std::string link = ReadFile(media + "texts/" + linkFile);
       if (link.empty()) link = ReadFile(media + "items/texts/" + linkFile);
       ASSERT_FALSE(link.empty()) << linkFile;
-      ASSERT_EQ(places[code].size(), 1u) << "one hotspot in the house opens the item";
-      EXPECT_EQ(Code(Item(link)), places[code].front()) << "the link of " << code;
+      ASSERT_EQ(places[code].size(), 1u) << "hotspots of one bubble of the house open the item";
+      EXPECT_EQ(Code(Item(link)), *places[code].begin()) << "the link of " << code;
     }
   }
   EXPECT_EQ(items, 6) << "SH001-SH003, VI001-VI003";
