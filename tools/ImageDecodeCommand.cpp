@@ -116,20 +116,12 @@ int32_t FirstPictureSelection(const std::string& path) {
 }
 
 std::string ReadPictureFile(const std::string& path, HeldInput& input) {
-  input = HeldInput();
-  if (!platform::FileExists(path)) return "no such file";
-  if (platform::DirectoryExists(path)) return "it is a folder";
-  auto bytes = std::make_shared<std::string>();
-  switch (platform::ReadFileWithin(path, input_bound::kPicture, *bytes)) {
-    case platform::BoundedRead::kRead:
-      input.bytes = std::move(bytes);
-      return std::string();
-    case platform::BoundedRead::kTooLarge:
-      return "it holds more than " + std::to_string(input_bound::kPicture >> 20) + " MB, more than any picture";
-    case platform::BoundedRead::kUnreadable:
-      break;
+  input = ReadInput(path, input_bound::kPicture);
+  if (input) return std::string();
+  if (input.tooLarge) {
+    return "it holds more than " + std::to_string(input_bound::kPicture >> 20) + " MB, more than any picture";
   }
-  return "it cannot be opened for reading";
+  return input.why;
 }
 
 VPicture* DecodeJpegQuietly(const std::string& bytes) {

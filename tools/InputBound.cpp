@@ -13,7 +13,7 @@ std::string TooLargeLine(const std::string& path, int64_t limit, const char* kin
          kind + " this tool reads; it was not read\n";
 }
 
-HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err) {
+HeldInput ReadInput(const std::string& path, int64_t limit) {
   HeldInput input;
   auto bytes = std::make_shared<std::string>();
   errno = 0;
@@ -22,7 +22,7 @@ HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* ki
       input.bytes = std::move(bytes);
       break;
     case platform::BoundedRead::kTooLarge:
-      err << TooLargeLine(path, limit, kind);
+      input.tooLarge = true;
       break;
     case platform::BoundedRead::kUnreadable:
       input.error = errno != 0 ? errno : EIO;
@@ -31,6 +31,12 @@ HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* ki
                                                                   : "it cannot be opened for reading";
       break;
   }
+  return input;
+}
+
+HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err) {
+  HeldInput input = ReadInput(path, limit);
+  if (input.tooLarge) err << TooLargeLine(path, limit, kind);
   return input;
 }
 

@@ -32,6 +32,7 @@ struct HeldInput {
   // was not read for its size (said on `err` already) or was read.
   std::string why;
   int error = 0;  // the system's reason (errno: ENOENT, EISDIR...) when not read but for its size
+  bool tooLarge = false;  // not read: it holds more than the bound
   explicit operator bool() const { return bytes != nullptr; }
 };
 
@@ -40,6 +41,8 @@ struct HeldInput {
 // naming the kind ("picture") and the bound; what cannot be read is left to
 // the caller to say (`why`).
 HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err);
+// The same without a word: a refusal for the size shows as `tooLarge`.
+HeldInput ReadInput(const std::string& path, int64_t limit);
 
 // Makes `file` a window onto the bytes read, under the input's name (whose
 // extension tells the kind of file), open for reading.

@@ -54,19 +54,18 @@ MediaAudioStream::MediaAudioStream(uint16_t mediaId) { Open(mediaId); }
 
 MediaAudioStream::MediaAudioStream(const VFileSpec& fileSpec, uint32_t typeCode)
     : fileSpec_(fileSpec), typeCode_(typeCode) {
-  if (typeCode_ == kUnknownFileType) typeCode_ = fileSpec_.GetFileTypeFromExtension(kSoundCategory);
   file_.SetFileSpec(fileSpec_);
-  if (!file_.Open(1)) {
-    loadFailed_ = -1;
-    return;
-  }
-  CreateReader(file_, typeCode_);
+  OpenAndCreateReader();
 }
 
 MediaAudioStream::MediaAudioStream(const VFile& file, uint32_t typeCode) : typeCode_(typeCode) {
   file.GetFileSpec(fileSpec_);
-  if (typeCode_ == kUnknownFileType) typeCode_ = fileSpec_.GetFileTypeFromExtension(kSoundCategory);
   file_.ShareFileObject(file);
+  OpenAndCreateReader();
+}
+
+void MediaAudioStream::OpenAndCreateReader() {
+  if (typeCode_ == kUnknownFileType) typeCode_ = fileSpec_.GetFileTypeFromExtension(kSoundCategory);
   if (!file_.Open(1)) {
     loadFailed_ = -1;
     return;

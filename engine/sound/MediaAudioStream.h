@@ -36,6 +36,9 @@ class MediaAudioStream : public VAudioStream {
 
   int32_t Open(uint16_t mediaId);
   int32_t CreateReader(VFile& file, uint32_t typeCode);
+  // The file constructors' common end: the type from the name where none was
+  // given, then the file opened and its reader made (a failure noted).
+  void OpenAndCreateReader();
   const VAudioDecoderConfig* GetDecoderConfig() const override;
   uint8_t* ReadSamples(uint8_t* destination, int32_t& bytes, bool& failed) override;
   // Reset and ReadSamples; a loaded sound under one hold of the lock (the
