@@ -74,6 +74,10 @@ constexpr Area kNothingMoves = {0, 0, 0, 0};
 constexpr Area kOpeningMovie = {128, 128, 512, 352};
 // A film in the viewer over the tour or in the aspects' viewer.
 constexpr Area kViewerFilm = {120, 60, 470, 340};
+// The film viewer over the tour: compared on the strip with the film's
+// caption only; the tour's view behind the viewer turns a little more or
+// less from run to run (as behind the old photograph).
+constexpr Area kViewerOverTheTour = {0, 380, 640, 480};
 // The old photograph on its screen, without the tour's view around it.
 constexpr Area kOldPhotograph = {226, 20, 528, 416};
 // The closing panel's animation.
@@ -293,7 +297,7 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
             {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 2500, kOpeningMovie},
              {"house-02-hall", "script-done 1 ", 1, 3000, kNothingMoves},
              {"house-03-staircase", "bubble-entered BU004", 1, 3000, kNothingMoves},
-             {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm},
+             {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm, kViewerOverTheTour},
              {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves},
              {"house-06-garden", "bubble-entered BU008", 1, 1500, kNothingMoves},
              {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
