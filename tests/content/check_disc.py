@@ -1896,6 +1896,81 @@ def check_carousel_plate(disc, tables, measure, problems):
                            % (longest, x, y, w, worst[0], worst[1], worst[2], worst[3], LEAST_CONTRAST))
 
 
+# The index screen's viewer strip stands over the row next to the chosen one
+# (above it from the fifth row on, below it before), which the list dims
+# while a place is open. Its ground (10018 above, 10020 below) holds the
+# strip's buttons (24 x 18 from 10021, at 1, 1 above and 1, 9 below; the
+# second at 28): drawn as a plate round them it reads as the chosen row's
+# own controls; keyed away, the buttons stand loose over that row's title.
+STRIP_GROUNDS = ((10018, 1), (10020, 9))
+
+
+def check_index_strip_grounds(disc, problems):
+    """Each viewer strip's ground is opaque and holds the strip's buttons."""
+    archive = disc.archives["QV_GUI"]
+    button = rix_info(archive.get(10021, "RIX ") or b"")
+    if not button:
+        return
+    bw, bh = button["width"], button["height"]
+    for mid, top in STRIP_GROUNDS:
+        frames = rix_frames_rgb(archive.get(mid, "RIX ") or b"")
+        if not frames:
+            continue
+        key, rows = frames[0]
+        w, h = len(rows[0]), len(rows)
+        if w < 28 + bw or h < top + bh:
+            problems.error("index screen: the viewer strip's ground %d (%d x %d) does not hold its buttons "
+                           "(%d x %d at 1, %d and 28, %d)" % (mid, w, h, bw, bh, top, top))
+            continue
+        keyed = next(((x, y) for y in range(h) for x in range(w) if key is not None and rows[y][x] == key), None)
+        if keyed:
+            problems.error("index screen: the viewer strip's ground %d is keyed at %d, %d: its buttons stand "
+                           "loose over the neighbouring row's title" % (mid, keyed[0], keyed[1]))
+
+
+# The storyline screen's middle and lowest bands write their current event's
+# date and title light (223, 214, 207) at the left of their backgrounds
+# (14002: x 48-183, y 63-115; 14004: x 17-152, y 7-58). The storyline view
+# hides the bands and their texts over the same backgrounds: a dark plaque
+# set into the parchment under the texts then stands as an empty card. So
+# the texts stand on the board: dark enough everywhere under them, and
+# joined through dark pixels to the board's left edge.
+STORY_TEXT_COLOUR = (223, 214, 207)
+STORY_TEXT_ZONES = ((14002, "middle", (48, 63, 183, 115)), (14004, "lowest", (17, 7, 152, 58)))
+
+
+def check_story_band_texts(disc, problems):
+    """The two bands' text zones are dark and part of the board."""
+    for mid, name, (x0, y0, x1, y1) in STORY_TEXT_ZONES:
+        frames = rix_frames_rgb(disc.archives["QV_GUI"].get(mid, "RIX ") or b"")
+        if not frames:
+            continue
+        rows = frames[0][1]
+        h, w = len(rows), len(rows[0])
+        if x1 > w or y1 > h:
+            continue
+        dark = [[contrast(rows[y][x], STORY_TEXT_COLOUR) >= LEAST_CONTRAST for x in range(w)] for y in range(h)]
+        light = next(((x, y) for y in range(y0, y1) for x in range(x0, x1) if not dark[y][x]), None)
+        if light:
+            problems.error("storyline screen: the %s band's background %d under its texts gives the light text a "
+                           "contrast of %.1f at %d, %d, less than %.1f"
+                           % (name, mid, contrast(rows[light[1]][light[0]], STORY_TEXT_COLOUR), light[0], light[1],
+                              LEAST_CONTRAST))
+            continue
+        # Flood the dark pixels from the zone's corner; the board's left edge
+        # must be reached.
+        seen, todo = {(x0, y0)}, [(x0, y0)]
+        while todo:
+            x, y = todo.pop()
+            for nx, ny in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)):
+                if 0 <= nx < w and 0 <= ny < h and dark[ny][nx] and (nx, ny) not in seen:
+                    seen.add((nx, ny))
+                    todo.append((nx, ny))
+        if not any(x == 0 for x, _ in seen):
+            problems.error("storyline screen: the %s band's texts in %d stand on a dark box inside its parchment "
+                           "panel, which the storyline view shows empty" % (name, mid))
+
+
 # The room overlay answers no click on the navigation signs of its plan (it
 # explains them when pointed at); the way out is its close button at the top
 # right. An exit sign on the plan would promise what the plan does not do.
@@ -2040,6 +2115,8 @@ def main(argv=None):
     check_retriggered_sounds(disc, args.tool, problems)
     check_strip_texts(disc, tables, problems)
     check_room_plan_signs(disc, problems)
+    check_index_strip_grounds(disc, problems)
+    check_story_band_texts(disc, problems)
     if args.tool:
         measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
         check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)

@@ -97,6 +97,14 @@ CASES = [
     # to the left.
     ("index model turning against the hand", [("+", "REVERSED10400")],
      "index screen: the house model's near side moves", "QV_GUI"),
+    # The index viewer strip's ground above a row keyed away, as it was: the
+    # strip's buttons loose over the row before.
+    ("index viewer strip without its ground", [("+", "LOOSE10018")],
+     "index screen: the viewer strip's ground 10018 is keyed at 0, 0", "QV_GUI"),
+    # The middle band's background as it was: its texts on a dark plaque set
+    # into the parchment, which stands empty in the storyline view.
+    ("storyline band texts on a plaque", [("+", "PLAQUE14002")],
+     "storyline screen: the middle band's texts in 14002 stand on a dark box", "QV_GUI"),
     ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
@@ -106,7 +114,7 @@ CASES = [
 ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
 EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt",
           "fault-aspect.txt", "fault-loud.wav", "fault-swell.wav",
-          "fault-room00.txt", "fault-dusk.bmp")
+          "fault-room00.txt", "fault-dusk.bmp", "fault-loose.bmp", "fault-plaque.bmp")
 
 
 def write_swell(path):
@@ -123,16 +131,32 @@ def write_swell(path):
         w.writeframes(b"".join(struct.pack("<h", round(v * scale)) for v in values))
 
 
-def write_dusk(path):
-    """The carousel's backdrop size (400 x 379) in one dark dusk colour: a
-    24-bit BMP."""
-    w, h = 400, 379
-    row = bytes((0x55, 0x3C, 0x2A)) * w  # blue, green, red
-    body = row * h  # 1200 bytes a row: no padding
+def write_bmp(path, w, h, pixel):
+    """A 24-bit BMP of W x H whose pixel at (x, y) is PIXEL(x, y) (r, g, b)."""
+    pad = b"\0" * (-3 * w % 4)
+    body = b"".join(b"".join(bytes(pixel(x, y)[::-1]) for x in range(w)) + pad for y in reversed(range(h)))
     with open(path, "wb") as f:
         f.write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54))
         f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(body), 2835, 2835, 0, 0))
         f.write(body)
+
+
+def write_plaque(path):
+    """The middle band's background (640 x 135) as light parchment in an oak
+    rim, with a dark plaque in a brass line under the band's texts."""
+    def pixel(x, y):
+        if x < 5 or x > 634 or y < 4 or y > 130:
+            return (60, 40, 22)
+        if 42 <= x <= 190 and 58 <= y <= 120:
+            edge = x in (42, 190) or y in (58, 120)
+            return (140, 102, 35) if edge else (51, 37, 26)
+        return (230, 231, 204)
+    write_bmp(path, 640, 135, pixel)
+
+
+def write_dusk(path):
+    """The carousel's backdrop size (400 x 379) in one dark dusk colour."""
+    write_bmp(path, 400, 379, lambda x, y: (0x2A, 0x3C, 0x55))
 
 
 def build_case(work, edits, out, archive="QV_DE"):
@@ -195,6 +219,14 @@ def build_case(work, edits, out, archive="QV_DE"):
             write_dusk(os.path.join(work, "fault-dusk.bmp"))
             lines = [line for line in lines if not line.startswith("3000 ")]
             lines.append('3000 10 "fault-dusk.bmp" 2')
+        elif replacement == "LOOSE10018":
+            write_bmp(os.path.join(work, "fault-loose.bmp"), 54, 20, lambda x, y: (255, 0, 255))
+            lines = [line for line in lines if not line.startswith("10018 ")]
+            lines.append('10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255')
+        elif replacement == "PLAQUE14002":
+            write_plaque(os.path.join(work, "fault-plaque.bmp"))
+            lines = [line for line in lines if not line.startswith("14002 ")]
+            lines.append('14002 10 "fault-plaque.bmp" 2')
         elif replacement == "REVERSED10400":
             # The model's frames 10400-10440 (pictures, masks, highlights
             # alike) each given the picture of frame 40 - k.

@@ -49,6 +49,11 @@ KEY = (255, 0, 255)
 # The bars that frame the model: size, and where they rest on the screen.
 BARS = {10702: (376, 3), 10706: (381, 3), 10708: (3, 388), 10704: (3, 245)}
 BAR_PLACES = {10702: (0, 69), 10706: (0, 312), 10708: (50, 0), 10704: (375, 69)}
+# The chosen row's highlight as the index list draws it over its panel: the
+# list's highlight colour as the edge, a shade of it over the panel's slate
+# as the fill. The viewer strips' tabs take both.
+STRIP_EDGE = (107, 173, 205)
+STRIP_TAB = (49, 76, 90)
 
 
 def post(raw, dest):
@@ -254,16 +259,26 @@ def finish(model, out):
         bmp(go_button(colour, above), os.path.join(pic, "%d.bmp" % media_id))
         add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
 
-    # The strips' grounds: keyed, as wide as the strip's two buttons, so that
-    # only the buttons show. Above a row the ground is 20 high: the strip's
-    # foot rests on the row's highlight and its buttons (1 pixel down) stand
-    # over the row before, leaving the chosen row free for the click that
-    # closes the place. Below a row the ground is a pixel row reaching into
-    # the highlight; its buttons stand 9 pixels down, as the strip places
-    # them.
-    for media_id, height in ((10018, 20), (10020, 1)):
-        bmp(Image.new("RGB", (54, height), KEY), os.path.join(pic, "%d.bmp" % media_id))
-        add(media_id, "%d.bmp" % media_id, "2 0 0 2 255 0 255")
+    # The strips' grounds: a tab of the chosen row's highlight (its fill and
+    # its light edge), as wide as the strip's two buttons, that holds them.
+    # The strip stands over the neighbouring row, which the list dims while a
+    # place is open; as a tab of the highlight it reads as the chosen row's
+    # own controls laid over that row, not as buttons strewn over its title.
+    # Above a row the tab is 20 high, its open foot on the highlight's top
+    # edge and its buttons 1 pixel down, leaving the chosen row free for the
+    # click that closes the place. Below a row it reaches 2 pixels into the
+    # highlight (its top two rows are the highlight's own, so that the tab
+    # opens out of it) and holds its buttons 9 pixels down, as the strip
+    # places them. A check of the disc refuses a ground that leaves the
+    # buttons loose.
+    for media_id, height, above in ((10018, 20, True), (10020, 28, False)):
+        tab = Image.new("RGB", (54, height), STRIP_TAB)
+        d = ImageDraw.Draw(tab)
+        d.line((0, 0, 0, height - 1), fill=STRIP_EDGE)
+        d.line((53, 0, 53, height - 1), fill=STRIP_EDGE)
+        d.line((0, height - 1 if not above else 0, 53, height - 1 if not above else 0), fill=STRIP_EDGE)
+        bmp(tab, os.path.join(pic, "%d.bmp" % media_id))
+        add(media_id, "%d.bmp" % media_id, "2")
 
     # The strip's buttons: play 10021-10023, pause 10024-10026, back 10027-10029
     # (normal, pressed, under the pointer), 24 x 18.

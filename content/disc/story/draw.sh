@@ -19,14 +19,14 @@ KEY='#ff00ff'
 BRASS='gradient:#f1d98e-#8c6623'
 PLAQUE='#33251a'
 
-# plaques [DX DY [readout]]: the dark plaques under the bands' light date
-# and title texts (window coordinates, shifted by -DX, -DY), as draw
-# primitives into REPLY: the upper band's and the storyline panel's texts (x 465-600,
-# y 32-83), the middle band's (48-183, 201-253), the lowest band's (17-152,
-# 280-331); with "readout" the date readout's (400-579, 110-130) as well,
-# which stands on the backdrop.
+# plaques [DX DY [readout]]: the dark plaques under the upper band's and
+# the storyline panel's light date and title texts (window coordinates
+# x 465-600, y 32-83, shifted by -DX, -DY), as draw primitives into REPLY;
+# with "readout" the date readout's (400-579, 110-130) as well, which stands
+# on the backdrop. The middle and lowest bands' texts need none: they stand
+# on the board itself (screen).
 plaques() {
-  local dx=${1:-0} dy=${2:-0} r rects=("458 27 606 87" "42 196 190 258" "11 279 159 338")
+  local dx=${1:-0} dy=${2:-0} r rects=("458 27 606 87")
   [ "${3:-}" = readout ] && rects+=("394 106 580 133")
   REPLY=""
   for r in "${rects[@]}"; do
@@ -106,12 +106,16 @@ plate() {
 # into the three bands (heights 138, 135, 207): an oak board with a light
 # parchment panel per band, on which the cards' black titles read, its motif
 # in faint lines and a brass plate with its name. The bands' dates and
-# titles, light, stand on dark plaques: the upper band's (and the storyline
-# panel's) at the right, the middle band's and the lowest band's at the
-# left. The lowest band's plate sits above the strip's module selector
-# (window y 390), below y 390 the strip would cover it but for a sliver
-# beside the selector; the middle band's is short, left of where the
-# storyline view's film stands (from x 82).
+# titles are light. The upper band's (and the storyline panel's) stand on a
+# dark plaque at the right. The middle band's (x 48-183, y 201-253) and the
+# lowest band's (17-152, 280-331) stand on the board itself: their panels
+# leave it free there (the middle one's lower left corner, the lowest one's
+# upper left), one stretch of oak between the two bands at the left. The
+# storyline view hides the bands and their texts: a plaque there would stand
+# empty, the board does not. The lowest band's plate sits above the strip's
+# module selector (window y 390), below y 390 the strip would cover it but
+# for a sliver beside the selector; the middle band's is short, left of
+# where the storyline view's film stands (from x 82).
 screen() {
   wood 640 480 21 screen.wood.bmp
   paper 628 128 31 '#d6c49c' '#eee2c4' screen.p0.bmp
@@ -125,14 +129,21 @@ screen() {
   motif_town 400 40; town=$REPLY
   motif_world 540 120 60; world=$REPLY
   plaques
+  # The board's stretch at the left between the middle and the lowest
+  # panels (window x 5-192, y 195-277 and 5-160, 277-338): oak again over
+  # the panels' corners, and each panel's brass edge running round it.
   im_draw screen.wood.bmp \
     \( screen.p0.bmp -fill none -stroke '#b9a57c' -strokewidth 1.5 -draw "$house" \) -geometry +6+5 -composite \
     \( screen.p1.bmp -fill none -stroke '#aeb08a' -strokewidth 1.5 -draw "$town" \) -geometry +6+143 -composite \
     \( screen.p2.bmp -fill none -stroke '#a2b0bc' -strokewidth 1.5 -draw "$world" \) -geometry +6+278 -composite \
+    \( screen.wood.bmp -crop 188x83+5+195 +repage \) -geometry +5+195 -composite \
+    \( screen.wood.bmp -crop 156x62+5+277 +repage \) -geometry +5+277 -composite \
     -fill none -stroke '#8c6623' -strokewidth 2 \
-    -draw "rectangle 5,4 634,133" -draw "rectangle 5,142 634,268" -draw "rectangle 5,277 634,475" \
+    -draw "rectangle 5,4 634,133" -draw "polygon 5,142 634,142 634,268 192,268 192,195 5,195" \
+    -draw "polygon 160,277 634,277 634,475 5,475 5,338 160,338" \
     -stroke '#f1d98e' -strokewidth 1 \
-    -draw "rectangle 6,5 633,132" -draw "rectangle 6,143 633,267" -draw "rectangle 6,278 633,474" \
+    -draw "rectangle 6,5 633,132" -draw "polygon 6,143 633,143 633,267 193,267 193,196 6,196" \
+    -draw "polygon 161,278 633,278 633,474 6,474 6,339 161,339" \
     -fill "$PLAQUE" -stroke '#8c6623' -draw "$REPLY" -stroke none \
     screen.whole.bmp
   im_draw screen.whole.bmp \( screen.l0.bmp -transparent "$KEY" \) -geometry +60+6 -composite \
