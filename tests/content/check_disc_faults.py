@@ -159,6 +159,13 @@ def write_dusk(path):
     write_bmp(path, 400, 379, lambda x, y: (0x2A, 0x3C, 0x55))
 
 
+def replace_entry(lines, entry):
+    """The build script's LINES with the line of ENTRY's id replaced by
+    ENTRY (added at the end)."""
+    prefix = entry.split(" ", 1)[0] + " "
+    return [line for line in lines if not line.startswith(prefix)] + [entry]
+
+
 def build_case(work, edits, out, archive="QV_DE"):
     with open(os.path.join(work, archive + ".txt")) as f:
         lines = f.read().split("\n")
@@ -168,8 +175,7 @@ def build_case(work, edits, out, archive="QV_DE"):
             lines = [re.sub(pattern, replacement, line) for line in lines]
         elif replacement.startswith("SCRIPT "):
             extra_sources["fault-script.txt"] = replacement[len("SCRIPT "):]
-            lines = [line for line in lines if not line.startswith("18400 ")]
-            lines.append('18400 40 "fault-script.txt"')
+            lines = replace_entry(lines, '18400 40 "fault-script.txt"')
         elif replacement == "TABLE8":
             with open(os.path.join(work, "tour/text/table08.txt"), encoding="cp1252") as f:
                 text = f.read()
@@ -181,15 +187,13 @@ def build_case(work, edits, out, archive="QV_DE"):
             old, new = replacement[len("BT001 "):].split("=>")
             with open(os.path.join(work, "tour/text/BT001.txt")) as f:
                 extra_sources["fault-bt.txt"] = f.read().replace(old, new)
-            lines = [line for line in lines if not line.startswith("18600 ")]
-            lines.append('18600 40 "fault-bt.txt"')
+            lines = replace_entry(lines, '18600 40 "fault-bt.txt"')
         elif replacement.startswith("BU005 "):
             # "BU005 OLD=>NEW": the study bubble's script with OLD replaced.
             old, new = replacement[len("BU005 "):].split("=>")
             with open(os.path.join(work, "tour/text/BU005.txt"), encoding="cp1252") as f:
                 extra_sources["fault-bu.txt"] = f.read().replace(old, new)
-            lines = [line for line in lines if not line.startswith("18480 ")]
-            lines.append('18480 40 "fault-bu.txt"')
+            lines = replace_entry(lines, '18480 40 "fault-bu.txt"')
         elif replacement.startswith("AS023 "):
             # "AS023 OLD=>NEW": the aspect's script with OLD replaced.
             old, new = replacement[len("AS023 "):].split("=>")
@@ -204,29 +208,23 @@ def build_case(work, edits, out, archive="QV_DE"):
                 w.setframerate(22050)
                 w.writeframes(b"".join(struct.pack("<h", round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)))
                                        for k in range(22050)))
-            lines = [line for line in lines if not line.startswith("19604 ")]
-            lines.append('19604 0 "fault-loud.wav"')
+            lines = replace_entry(lines, '19604 0 "fault-loud.wav"')
         elif replacement == "SWELL618":
             write_swell(os.path.join(work, "fault-swell.wav"))
-            lines = [line for line in lines if not line.startswith("618 ")]
-            lines.append('618 0 "fault-swell.wav"')
+            lines = replace_entry(lines, '618 0 "fault-swell.wav"')
         elif replacement == "EXIT3900":
             with open(os.path.join(work, "tour/text/room00.txt"), encoding="cp1252") as f:
                 extra_sources["fault-room00.txt"] = f.read() + " exitup.bmp 280 230"
-            lines = [line for line in lines if not line.startswith("3900 ")]
-            lines.append('3900 40 "fault-room00.txt"')
+            lines = replace_entry(lines, '3900 40 "fault-room00.txt"')
         elif replacement == "DUSK3000":
             write_dusk(os.path.join(work, "fault-dusk.bmp"))
-            lines = [line for line in lines if not line.startswith("3000 ")]
-            lines.append('3000 10 "fault-dusk.bmp" 2')
+            lines = replace_entry(lines, '3000 10 "fault-dusk.bmp" 2')
         elif replacement == "LOOSE10018":
             write_bmp(os.path.join(work, "fault-loose.bmp"), 54, 20, lambda x, y: (255, 0, 255))
-            lines = [line for line in lines if not line.startswith("10018 ")]
-            lines.append('10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255')
+            lines = replace_entry(lines, '10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255')
         elif replacement == "PLAQUE14002":
             write_plaque(os.path.join(work, "fault-plaque.bmp"))
-            lines = [line for line in lines if not line.startswith("14002 ")]
-            lines.append('14002 10 "fault-plaque.bmp" 2')
+            lines = replace_entry(lines, '14002 10 "fault-plaque.bmp" 2')
         elif replacement == "REVERSED10400":
             # The model's frames 10400-10440 (pictures, masks, highlights
             # alike) each given the picture of frame 40 - k.
@@ -237,8 +235,7 @@ def build_case(work, edits, out, archive="QV_DE"):
         elif replacement == "RELATIONS12102":
             with open(os.path.join(work, "relations/12102.txt"), encoding="cp1252") as f:
                 extra_sources["fault-12102.txt"] = f.read().replace('"Der Bibliothekar"', '"Der Stadtbibliothekar"')
-            lines = [line for line in lines if not line.startswith("12102 ")]
-            lines.append('12102 40 "fault-12102.txt" 0')
+            lines = replace_entry(lines, '12102 40 "fault-12102.txt" 0')
         else:
             lines.append(replacement)
     for name, text in extra_sources.items():
