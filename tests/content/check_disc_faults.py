@@ -79,9 +79,6 @@ CASES = [
     ("relations flying picture under the small house",
      [(r'^12120 10 "relations/pic/12120\.bmp" .*$', '12120 10 "relations/pic/12110.bmp" 2')],
      "relations screen: the flying picture 12120 (shown 235, 229 to 305, 283) lies under the small house", "QV_GUI"),
-    # The strip's link font drawn by the builder alone, without the blank
-    # column right of each glyph: the room's name ends on the bar's last
-    # column and its shadow one past it.
     # The storyline's travel tick as the 0.35 s noise swell it once was (0.14
     # of full scale): retriggered every millisecond its copies pile up.
     ("travel tick that piles up", [("+", "SWELL618")],
@@ -105,6 +102,9 @@ CASES = [
     # into the parchment, which stands empty in the storyline view.
     ("storyline band texts on a plaque", [("+", "PLAQUE14002")],
      "storyline screen: the middle band's texts in 14002 stand on a dark box", "QV_GUI"),
+    # The strip's link font drawn by the builder alone, without the blank
+    # column right of each glyph: the room's name ends on the bar's last
+    # column and its shadow one past it.
     ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
