@@ -699,8 +699,9 @@ def sound_peak(disc, mid, tool):
 PEAKS_DECODED = {}
 
 
-def decoded_peak(tool, data):
-    """The peak of a sound (a WAVE or an MPEG audio stream) decoded by ostrevan-tool, or None."""
+def decoded_wave(tool, data):
+    """A sound (a WAVE or an MPEG audio stream) decoded by ostrevan-tool to a
+    PCM WAVE, or None."""
     with tempfile.TemporaryDirectory() as tmp:
         source, decoded = os.path.join(tmp, "in.snd"), os.path.join(tmp, "out.wav")
         with open(source, "wb") as f:
@@ -708,7 +709,13 @@ def decoded_peak(tool, data):
         if subprocess.run([tool, "sound", "decode", source, decoded], capture_output=True).returncode != 0:
             return None
         with open(decoded, "rb") as f:
-            return wave_peak(f.read())
+            return f.read()
+
+
+def decoded_peak(tool, data):
+    """The peak of a sound (a WAVE or an MPEG audio stream) decoded by ostrevan-tool, or None."""
+    decoded = decoded_wave(tool, data)
+    return None if decoded is None else wave_peak(decoded)
 
 
 def check_sound_sums(disc, tool, problems):
@@ -775,16 +782,10 @@ def sound_samples(disc, mid, tool):
             continue
         info = wave_info(data) or {}
         samples = pcm_samples(data)
-        if samples is None and tool:
-            with tempfile.TemporaryDirectory() as tmp:
-                source, decoded = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
-                with open(source, "wb") as f:
-                    f.write(data)
-                if subprocess.run([tool, "sound", "decode", source, decoded], capture_output=True).returncode == 0:
-                    with open(decoded, "rb") as f:
-                        decoded_data = f.read()
-                    info = wave_info(decoded_data) or info
-                    samples = pcm_samples(decoded_data)
+        decoded = decoded_wave(tool, data) if samples is None and tool else None
+        if decoded is not None:
+            info = wave_info(decoded) or info
+            samples = pcm_samples(decoded)
         return samples, info.get("rate", 0)
     return None, 0
 
