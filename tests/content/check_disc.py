@@ -56,6 +56,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 """
 
 import argparse
+import collections
 import concurrent.futures
 import hashlib
 import math
@@ -1578,30 +1579,28 @@ CAPTION = (96, 240, 640, 8)
 PLAN_LABEL = ("DejaVu Sans,9", 3 + 1)
 
 
+# A record of the relations screen (TEXT 12102): the places it links to
+# (bubble numbers), its item button's picture and where the button stands,
+# its heading picture and its name.
+RelationsRecord = collections.namedtuple("RelationsRecord", "places button heading x y name")
+
+
 def relations_records(disc):
-    """The relations screen's records from TEXT 12102: [(k, picture id,
-    heading id, name)]."""
+    """The relations screen's records from TEXT 12102."""
     text = disc.archives["QV_GUI"].get(12102, "TEXT")
     records = []
-    if text is None:
-        return records
-    for line in text.rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*(\d+)\s+(\d+)\s+((?:\d+\s+)*?)(\d+)\s+(\d+)\s+-?\d+\s+-?\d+\s+\"([^\"]*)\"", line)
-        if m and len(m.group(3).split()) == int(m.group(2)):
-            records.append((int(m.group(1)) - 1, int(m.group(4)), int(m.group(5)), m.group(6)))
+    for line in (text or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r"\s*\d+\s+(\d+)\s+((?:\d+\s+)*?)(\d+)\s+(\d+)\s+(-?\d+)\s+(-?\d+)\s+\"([^\"]*)\"", line)
+        if m and len(m.group(2).split()) == int(m.group(1)):
+            records.append(RelationsRecord([int(v) for v in m.group(2).split()], int(m.group(3)), int(m.group(4)),
+                                           int(m.group(5)), int(m.group(6)), m.group(7)))
     return records
 
 
 def relations_first_places(disc):
     """The first place (a bubble number) and the name of each record of TEXT
     12102 that links to a place."""
-    text = disc.archives["QV_GUI"].get(12102, "TEXT")
-    found = []
-    for line in (text or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*\d+\s+(\d+)\s+((?:\d+\s+)*?)\d+\s+\d+\s+-?\d+\s+-?\d+\s+\"([^\"]*)\"", line)
-        if m and int(m.group(1)) > 0 and len(m.group(2).split()) == int(m.group(1)):
-            found.append((int(m.group(2).split()[0]), m.group(3)))
-    return found
+    return [(r.places[0], r.name) for r in relations_records(disc) if r.places]
 
 
 def shown_box(data, left, top):
@@ -1633,12 +1632,10 @@ def check_relations_covered(disc, problems):
         box = shown_box(gui.get(media_id, "RIX "), fx, fy)
         if box:
             boxes.append(("the flying picture %d" % media_id, box))
-    for line in (gui.get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*\d+\s+(\d+)\s+((?:\d+\s+)*?)(\d+)\s+\d+\s+(-?\d+)\s+(-?\d+)\s+\"([^\"]*)\"", line)
-        if m and len(m.group(2).split()) == int(m.group(1)):
-            box = shown_box(gui.get(int(m.group(3)), "RIX "), int(m.group(4)), int(m.group(5)))
-            if box:
-                boxes.append(("the button of %r" % m.group(6), box))
+    for record in relations_records(disc):
+        box = shown_box(gui.get(record.button, "RIX "), record.x, record.y)
+        if box:
+            boxes.append(("the button of %r" % record.name, box))
     for what, (left, top, right, bottom) in boxes:
         if left < hr and hl < right and top < hb and ht < bottom:
             problems.error("relations screen: %s (shown %d, %d to %d, %d) lies under the small house (%d, %d to %d, %d)"
@@ -1649,12 +1646,13 @@ def check_text_fit(disc, tables, measure, work, problems):
     """Every text the disc gives a screen with a field of known size fits it
     in the font the screen (or the stage drawing it) uses."""
     records = relations_records(disc)
-    names = [name for _, _, _, name in records]
+    names = [r.name for r in records]
     width, fonts = RELATIONS_LIST
     for font in fonts:
         measure.fit("relations screen", "list row", names, width, picture=font)
     face, inset = RELATIONS_PLATE
-    for k, picture, heading, name in records:
+    for record in records:
+        picture, heading, name = record.button, record.heading, record.name
         button = rix_info(disc.archives["QV_GUI"].get(picture, "RIX ") or b"")
         if button and name.split():
             measure.fit("relations screen", "name plate of item button %d" % picture, [name.split()[-1]],
@@ -1679,14 +1677,11 @@ def check_text_fit(disc, tables, measure, work, problems):
                 problems.error("relations screen: %s (%d, %d to %d, %d) lies under the flying picture %d"
                                " (%d, %d to %d, %d)" % (what, left, top, right, bottom, media_id, fl, ft, fr, fb))
 
-    for line in (disc.archives["QV_GUI"].get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*\d+\s+(\d+)\s+((?:\d+\s+)*?)(\d+)\s+\d+\s+(-?\d+)\s+(-?\d+)\s+\"([^\"]*)\"", line)
-        if not m or len(m.group(2).split()) != int(m.group(1)):
-            continue
-        button = rix_info(disc.archives["QV_GUI"].get(int(m.group(3)), "RIX ") or b"")
+    for record in records:
+        button = rix_info(disc.archives["QV_GUI"].get(record.button, "RIX ") or b"")
         if button:
-            bx, by = int(m.group(4)), int(m.group(5))
-            under_flying("the button of %r" % m.group(6), bx, by, bx + button["width"], by + button["height"])
+            bx, by = record.x, record.y
+            under_flying("the button of %r" % record.name, bx, by, bx + button["width"], by + button["height"])
     panel_texts = os.path.join(work, "relations", "texts.txt")
     panel = rix_info(disc.archives["QV_GUI"].get(12100, "RIX ") or b"")
     if os.path.isfile(panel_texts) and panel:
