@@ -117,6 +117,15 @@ EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "faul
           "fault-room00.txt", "fault-dusk.bmp", "fault-loose.bmp", "fault-plaque.bmp")
 
 
+def write_wav(path, samples):
+    """SAMPLES (16-bit values) as 22050 Hz mono PCM."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(22050)
+        w.writeframes(b"".join(struct.pack("<h", v) for v in samples))
+
+
 def write_swell(path):
     """A swell of noise, 0.35 s, rising and falling, peaking at 0.14 of full
     scale: 22050 Hz mono PCM (the same noise every run)."""
@@ -124,11 +133,7 @@ def write_swell(path):
     count = int(0.35 * 22050)
     values = [math.sin(math.pi * k / count) * rng.uniform(-1, 1) for k in range(count)]
     scale = 0.14 * 32767 / max(abs(v) for v in values)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(22050)
-        w.writeframes(b"".join(struct.pack("<h", round(v * scale)) for v in values))
+    write_wav(path, [round(v * scale) for v in values])
 
 
 def write_bmp(path, w, h, pixel):
@@ -201,13 +206,9 @@ def build_case(work, edits, out, archive="QV_DE"):
                 extra_sources["fault-aspect.txt"] = f.read().replace(old, new)
             lines = [re.sub(r'"aspects/text/AS023\.txt"', '"fault-aspect.txt"', line) for line in lines]
         elif replacement == "LOUD19604":
-            # A second of a 440 Hz tone peaking at 0.9, 22050 Hz mono PCM.
-            with wave.open(os.path.join(work, "fault-loud.wav"), "wb") as w:
-                w.setnchannels(1)
-                w.setsampwidth(2)
-                w.setframerate(22050)
-                w.writeframes(b"".join(struct.pack("<h", round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)))
-                                       for k in range(22050)))
+            # A second of a 440 Hz tone peaking at 0.9.
+            write_wav(os.path.join(work, "fault-loud.wav"),
+                      [round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)) for k in range(22050)])
             lines = replace_entry(lines, '19604 0 "fault-loud.wav"')
         elif replacement == "SWELL618":
             write_swell(os.path.join(work, "fault-swell.wav"))
