@@ -185,8 +185,7 @@ def build_case(work, edits, out, archive="QV_DE"):
             with open(os.path.join(work, "tour/text/table08.txt"), encoding="cp1252") as f:
                 text = f.read()
             extra_sources["fault-table.txt"] = text[:text.rstrip().rfind(",")]
-            lines = [line for line in lines if not line.startswith("8 40 ")]
-            lines.append('8 40 "fault-table.txt"')
+            lines = replace_entry(lines, '8 40 "fault-table.txt"')
         elif replacement.startswith("BT001 "):
             # "BT001 OLD=>NEW": the first transition's script with OLD replaced.
             old, new = replacement[len("BT001 "):].split("=>")
