@@ -112,9 +112,17 @@ CASES = [
 
 # Where each archive a case rebuilds lies on the disc.
 ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
-EXTRAS = ("fault.txt", "fault.log", "fault-script.txt", "fault-table.txt", "fault-bt.txt", "fault-12102.txt",
-          "fault-aspect.txt", "fault-loud.wav", "fault-swell.wav",
-          "fault-room00.txt", "fault-dusk.bmp", "fault-loose.bmp", "fault-plaque.bmp")
+# What a case writes into the disc's work folder (its build script, log and
+# sources) is named "fault...": nothing the disc's build makes is.
+CASE_FILE_PREFIX = "fault"
+
+
+def remove_case_files(work):
+    """Removes what a case (of this run or an earlier one) wrote into the
+    work folder."""
+    for name in os.listdir(work):
+        if name.startswith(CASE_FILE_PREFIX):
+            os.remove(os.path.join(work, name))
 
 
 def write_wav(path, samples):
@@ -289,9 +297,7 @@ def main():
         for name, edits, expected, *archive in CASES:
             archive = archive[0] if archive else "QV_DE"
             target = os.path.join(tmp, *ARCHIVE_PATHS[archive])
-            for extra in EXTRAS:
-                if os.path.exists(os.path.join(work, extra)):
-                    os.remove(os.path.join(work, extra))
+            remove_case_files(work)
             # Every other archive as built: the last case's faulty one goes.
             for other, parts in ARCHIVE_PATHS.items():
                 if other != archive:
@@ -306,9 +312,7 @@ def main():
                 failures += 1
             else:
                 print("ok   %s" % name)
-        for extra in EXTRAS:
-            if os.path.exists(os.path.join(work, extra)):
-                os.remove(os.path.join(work, extra))
+        remove_case_files(work)
     return 1 if failures else 0
 
 
