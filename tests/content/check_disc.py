@@ -1642,6 +1642,26 @@ def check_relations_covered(disc, problems):
                            % (what, left, top, right, bottom, hl, ht, hr, hb))
 
 
+def index_place_titles(disc, tables):
+    """The index screen's places, one a row of TEXT 10007: (bubble number,
+    title), the title the bubble's own, else the index's; rows without
+    either are left out."""
+    index = disc.archives["QV_GUI"].get(10007, "TEXT")
+    bubbles = tables.get(1, [])
+    places = []
+    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r"\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+\"([^\"]*)\"", line)
+        if not m:
+            continue
+        number, title = int(m.group(1)), m.group(2)
+        if number < len(bubbles) and bubbles[number] > 0:
+            own = disc.archives[route(bubbles[number] + 2)].get(bubbles[number] + 2, "TEXT")
+            title = (own.rstrip(b"\0").decode("cp1252", "replace").strip() if own else "") or title
+        if title:
+            places.append((number, title))
+    return places
+
+
 def check_text_fit(disc, tables, measure, work, problems):
     """Every text the disc gives a screen with a field of known size fits it
     in the font the screen (or the stage drawing it) uses."""
@@ -1707,22 +1727,9 @@ def check_text_fit(disc, tables, measure, work, problems):
                 problems.error("relations screen, panel text: %r reaches x %d, under the open text's heading at x %d"
                                % (text, right, left))
             under_flying("panel text %r" % text, px + x, py + y, right, bottom)
-    # The index screen's list: each place's title (its bubble's, else the
-    # index's own).
-    index = disc.archives["QV_GUI"].get(10007, "TEXT")
-    titles, places = [], []
-    bubbles = tables.get(1, [])
-    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+\"([^\"]*)\"", line)
-        if not m or not m.group(2):
-            continue
-        number, title = int(m.group(1)), m.group(2)
-        if number < len(bubbles) and bubbles[number] > 0:
-            own = disc.archives[route(bubbles[number] + 2)].get(bubbles[number] + 2, "TEXT")
-            own = own.rstrip(b"\0").decode("cp1252", "replace").strip() if own else ""
-            title = own or title
-        titles.append(title)
-        places.append((number, title))
+    # The index screen's list: each place's title.
+    places = index_place_titles(disc, tables)
+    titles = [title for _, title in places]
     titles_of_places = list(titles)
     width, font = INDEX_LIST
     measure.fit("index and carousel screens", "list row", titles, width, picture=font)
@@ -1857,19 +1864,7 @@ def check_carousel_plate(disc, tables, measure, problems):
     if not frames:
         return
     rows = frames[0][1]
-    titles = []
-    bubbles = tables.get(1, [])
-    index = disc.archives["QV_GUI"].get(10007, "TEXT")
-    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
-        m = re.match(r"\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+\"([^\"]*)\"", line)
-        if not m:
-            continue
-        number, title = int(m.group(1)), m.group(2)
-        if number < len(bubbles) and bubbles[number] > 0:
-            own = disc.archives[route(bubbles[number] + 2)].get(bubbles[number] + 2, "TEXT")
-            title = (own.rstrip(b"\0").decode("cp1252", "replace").strip() if own else "") or title
-        if title:
-            titles.append(title)
+    titles = [title for _, title in index_place_titles(disc, tables)]
 
     def text(mid):
         data = disc.archives[route(mid)].get(mid, "TEXT")
