@@ -998,9 +998,9 @@ def picture_grey_rows(info):
     return [[grey[pixels[y * stride + x]] for x in range(w)] for y in range(h)]
 
 
-def horizontal_shift(a, b, reach=12, rows=range(0)):
-    """The shift (pixels, + to the right) that best carries the rows of A
-    onto those of B."""
+def horizontal_shift(a, b, rows, reach=12):
+    """The shift (pixels, + to the right, up to REACH) that best carries the
+    ROWS of A onto those of B."""
     w = len(a[0])
     best = None
     for dx in range(-reach, reach + 1):
@@ -1030,7 +1030,7 @@ def check_index_model_turn(disc, problems):
         return
     h = len(frames[0])
     lower = range(h // 2, h, 4)
-    moved = sum(horizontal_shift(a, b, rows=lower) for a, b in zip(frames, frames[1:]))
+    moved = sum(horizontal_shift(a, b, lower) for a, b in zip(frames, frames[1:]))
     if moved >= 0:
         problems.error("index screen: the house model's near side moves %d pixels to the right over its frames "
                        "10400-10440 (a drag to the left turns the model toward its higher frames, so the "
