@@ -276,7 +276,8 @@ def finish(model, out):
         d = ImageDraw.Draw(tab)
         d.line((0, 0, 0, height - 1), fill=STRIP_EDGE)
         d.line((53, 0, 53, height - 1), fill=STRIP_EDGE)
-        d.line((0, height - 1 if not above else 0, 53, height - 1 if not above else 0), fill=STRIP_EDGE)
+        closed = 0 if above else height - 1  # the edge away from the highlight
+        d.line((0, closed, 53, closed), fill=STRIP_EDGE)
         bmp(tab, os.path.join(pic, "%d.bmp" % media_id))
         add(media_id, "%d.bmp" % media_id, "2")
 
