@@ -134,6 +134,11 @@ def write_wav(path, samples):
         w.writeframes(b"".join(struct.pack("<h", v) for v in samples))
 
 
+def write_loud(path):
+    """A second of a 440 Hz tone peaking at 0.9 of full scale."""
+    write_wav(path, [round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)) for k in range(22050)])
+
+
 def write_swell(path):
     """A swell of noise, 0.35 s, rising and falling, peaking at 0.14 of full
     scale: 22050 Hz mono PCM (the same noise every run)."""
@@ -170,6 +175,23 @@ def write_plaque(path):
 def write_dusk(path):
     """The carousel's backdrop size (400 x 379) in one dark dusk colour."""
     write_bmp(path, 400, 379, lambda x, y: (0x2A, 0x3C, 0x55))
+
+
+def write_loose(path):
+    """The index viewer strip ground's size (54 x 20) all key colour."""
+    write_bmp(path, 54, 20, lambda x, y: (255, 0, 255))
+
+
+# Faults that replace one entry of the build script by a file the case
+# writes: what writes the file, and the entry that reads it (the file's name
+# the entry's quoted one).
+FILE_FAULTS = {
+    "LOUD19604": (write_loud, '19604 0 "fault-loud.wav"'),
+    "SWELL618": (write_swell, '618 0 "fault-swell.wav"'),
+    "DUSK3000": (write_dusk, '3000 10 "fault-dusk.bmp" 2'),
+    "LOOSE10018": (write_loose, '10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255'),
+    "PLAQUE14002": (write_plaque, '14002 10 "fault-plaque.bmp" 2'),
+}
 
 
 def replace_entry(lines, entry):
@@ -212,27 +234,14 @@ def build_case(work, edits, out, archive="QV_DE"):
             with open(os.path.join(work, "aspects/text/AS023.txt"), encoding="cp1252") as f:
                 extra_sources["fault-aspect.txt"] = f.read().replace(old, new)
             lines = [re.sub(r'"aspects/text/AS023\.txt"', '"fault-aspect.txt"', line) for line in lines]
-        elif replacement == "LOUD19604":
-            # A second of a 440 Hz tone peaking at 0.9.
-            write_wav(os.path.join(work, "fault-loud.wav"),
-                      [round(0.9 * 32767 * math.sin(2 * math.pi * 440 * k / 22050)) for k in range(22050)])
-            lines = replace_entry(lines, '19604 0 "fault-loud.wav"')
-        elif replacement == "SWELL618":
-            write_swell(os.path.join(work, "fault-swell.wav"))
-            lines = replace_entry(lines, '618 0 "fault-swell.wav"')
+        elif replacement in FILE_FAULTS:
+            write, entry = FILE_FAULTS[replacement]
+            write(os.path.join(work, entry.split('"')[1]))
+            lines = replace_entry(lines, entry)
         elif replacement == "EXIT3900":
             with open(os.path.join(work, "tour/text/room00.txt"), encoding="cp1252") as f:
                 extra_sources["fault-room00.txt"] = f.read() + " exitup.bmp 280 230"
             lines = replace_entry(lines, '3900 40 "fault-room00.txt"')
-        elif replacement == "DUSK3000":
-            write_dusk(os.path.join(work, "fault-dusk.bmp"))
-            lines = replace_entry(lines, '3000 10 "fault-dusk.bmp" 2')
-        elif replacement == "LOOSE10018":
-            write_bmp(os.path.join(work, "fault-loose.bmp"), 54, 20, lambda x, y: (255, 0, 255))
-            lines = replace_entry(lines, '10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255')
-        elif replacement == "PLAQUE14002":
-            write_plaque(os.path.join(work, "fault-plaque.bmp"))
-            lines = replace_entry(lines, '14002 10 "fault-plaque.bmp" 2')
         elif replacement == "REVERSED10400":
             # The model's frames 10400-10440 (pictures, masks, highlights
             # alike) each given the picture of frame 40 - k.
