@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/mpeg/BitWriter.h"
+#include "engine/mpeg/LayerIITestSupport.h"
 #include "engine/mpeg/VLayerIIFrame.h"
 #include "engine/mpeg/VMPAHeader.h"
 #include "engine/mpeg/VMemoryBitstream.h"
@@ -140,16 +141,11 @@ MadeFrame MakeFrame(int quantClass, const int (&scaleIndex)[3], const std::vecto
     }
   }
   mpegtest::BitWriter w;
-  // Sync, MPEG-1, Layer II, no CRC, 192 kbit/s, 44.1 kHz, no padding, single channel.
-  w.Put(0xFFF, 12);
-  w.Put(1, 1);
-  w.Put(2, 2);
-  w.Put(1, 1);
-  w.Put(10, 4);
-  w.Put(0, 2);
-  w.Put(0, 2);
-  w.Put(3, 2);
-  w.Put(0, 6);
+  // MPEG-1, Layer II, no CRC, 192 kbit/s, 44.1 kHz, no padding, single channel.
+  mp2test::HeaderFields header;
+  header.sampleRate = 0;
+  header.mode = 3;
+  w.Put(mp2test::HeaderWord(header), 32);
   for (int sb = 0; sb < 30; ++sb) w.Put(sb == made.subband ? code : 0, sb < 11 ? 4 : sb < 23 ? 3 : 2);
   w.Put(0, 2);  // three scale factors
   for (int part = 0; part < 3; ++part) w.Put(static_cast<uint32_t>(scaleIndex[part]), 6);
