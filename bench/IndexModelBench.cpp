@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
 #include "engine/app/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
@@ -48,7 +49,6 @@
 #include "engine/mpeg/PlaneRecycler.h"
 #include "engine/mpeg/VMemoryBitstream.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
-#include "engine/services/EngineServices.h"
 #include "platform/Clock.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FakeClockWindow.h"
@@ -277,9 +277,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot copy the film's video stream out of the disc's 19701.mpg with ffmpeg\n");
     return 1;
   }
-  EngineServicesOptions services;
-  services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
-  InstallEngineServices(std::move(services));
+  benchsupport::InstallServicesWithWindows();
   auto stage = std::make_unique<testsupport::MuseumArchiveStage>(ArchiveSlot::kGui, gDisc + "/Media/QV_GUI.msf");
   if (!stage->IsOpen()) {
     std::fprintf(stderr, "no sample disc at %s (build it with ctest -R content.SampleDisc, or set OSTREVAN_DISC)\n",

@@ -13,13 +13,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 
+#include "bench/BenchServices.h"
 #include "engine/app/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/graphics/LookupTables.h"
-#include "engine/services/EngineServices.h"
 #include "tests/support/FakeClockWindow.h"
 #include "title/shell/MuseumArchives.h"
 
@@ -34,9 +33,7 @@ class SampleDiscWindow {
   // scene goes without then ("the ring goes without its pictures").
   explicit SampleDiscWindow(const char* without) {
     static const bool installed = [] {
-      EngineServicesOptions services;
-      services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
-      InstallEngineServices(std::move(services));
+      benchsupport::InstallServicesWithWindows();
       return true;
     }();
     (void)installed;

@@ -24,14 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
-#include "engine/app/VWindow.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
-#include "engine/services/EngineServices.h"
 #include "title/controls/SignalTimer.h"
 #include "title/modules/storyline/StorylineDates.h"
 #include "tests/title/modules/storyline/StorylineScreenFixture.h"
@@ -243,9 +241,7 @@ int main(int argc, char** argv) {
   // No display and no sound card: the screen draws into its off-screen map.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  EngineServicesOptions services;
-  services.windowPixelMaps = &VWindow::VisitOffscreenMaps;  // the bench's windows
-  InstallEngineServices(std::move(services));
+  benchsupport::InstallServicesWithWindows();
   // The pictures load at the depth of the window's map, as the program's do
   // at the display's.
   const ScopedLoadPixelFormat depth(16);

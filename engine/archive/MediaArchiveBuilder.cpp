@@ -175,7 +175,7 @@ bool Builder::Run() {
 
 bool Builder::MayRead(VFileSpec spec) {
   sources_.push_back(StoredPath(spec));
-  if (mayRead_ == nullptr || (*mayRead_)(StoredPath(spec))) return true;
+  if (mayRead_ == nullptr || (*mayRead_)(sources_.back())) return true;
   log_.Text("Build aborted: ");
   LogPath(spec);
   log_.Text(" is an output of this build").LineEnd();
@@ -275,10 +275,8 @@ bool Builder::Pass1() {
       if (line.id < 0 && !merged) {
         while (source.IncrementNumber() && counted_ <= kMaxEntries) ++counted_;
         // A numbered sequence takes the ids that follow its first.
-        if (counted_ <= kMaxEntries && idOutsideRange(firstId + (counted_ - countedBefore) - 1,
-                                                    std::to_string(firstId + (counted_ - countedBefore) - 1))) {
-          return false;
-        }
+        const int64_t lastId = firstId + (counted_ - countedBefore) - 1;
+        if (counted_ <= kMaxEntries && idOutsideRange(lastId, std::to_string(lastId))) return false;
       }
     }
     if (counted_ > kMaxEntries) {

@@ -7,7 +7,6 @@
 #include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
-#include "engine/core/VFileObject.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
@@ -93,9 +92,7 @@ bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string
     return false;
   }
   EnsureStandardSoundCodecs();
-  auto* object = new VFileObject(VFileSpec(name.c_str()), std::move(bytes));
-  VFile file(object);
-  object->Release();  // the file's reference holds it
+  VFile file(VFileSpec(name.c_str()), std::move(bytes));
   VRef<MediaAudioStream> stream(new MediaAudioStream(file, type));
   return DecodeStream(*stream, out, error);
 }

@@ -6,21 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/mpeg/LayerIITestSupport.h"
 #include "engine/mpeg/VLayerIIFrame.h"
 #include "engine/mpeg/VMPAHeader.h"
 #include "engine/mpeg/VMemoryBitstream.h"
 
 namespace {
 
-struct Fields {
-  int id = 1, layerField = 2, protection = 1, bitRate = 10, sampleRate = 1, padding = 0, mode = 0, extension = 0;
-};
-
-uint32_t Word(const Fields& f) {
-  return (0xFFFu << 20) | (uint32_t(f.id) << 19) | (uint32_t(f.layerField) << 17) | (uint32_t(f.protection) << 16) |
-         (uint32_t(f.bitRate) << 12) | (uint32_t(f.sampleRate) << 10) | (uint32_t(f.padding) << 9) |
-         (uint32_t(f.mode) << 6) | (uint32_t(f.extension) << 4);
-}
+using Fields = mp2test::HeaderFields;
+using mp2test::HeaderWord;
 
 std::vector<uint8_t> Bytes(uint32_t word, const std::vector<uint8_t>& before = {}, size_t after = 8) {
   std::vector<uint8_t> v = before;
@@ -75,7 +69,7 @@ TEST(LayerIIHeader, ReadAndPeekCodes) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     // Bytes before the header are searched through (a lone 0xFF included).
-    const std::vector<uint8_t> data = Bytes(Word(c.fields), {0x12, 0xFF, 0x00, 0x34});
+    const std::vector<uint8_t> data = Bytes(HeaderWord(c.fields), {0x12, 0xFF, 0x00, 0x34});
     {
       VMemoryBitstream bits(data.data(), data.size());
       VMPAHeader header;
@@ -90,7 +84,7 @@ TEST(LayerIIHeader, ReadAndPeekCodes) {
       EXPECT_EQ(header.Peek(bits), c.peek);
       // Peek drops the bytes before the sync word and nothing more.
       EXPECT_EQ(bits.GetBitsLeft(), (4u + 8u) * 8u);
-      EXPECT_EQ(bits.PeekBits(32), Word(c.fields));
+      EXPECT_EQ(bits.PeekBits(32), HeaderWord(c.fields));
     }
   }
 }
@@ -108,7 +102,7 @@ TEST(LayerIIHeader, PeekNeedsAWholeHeader) {
 TEST(LayerIIHeader, CrcWordIsReadAfterTheHeader) {
   Fields f;
   f.protection = 0;
-  std::vector<uint8_t> data = Bytes(Word(f), {}, 0);
+  std::vector<uint8_t> data = Bytes(HeaderWord(f), {}, 0);
   data.push_back(0xBE);
   data.push_back(0xEF);
   data.resize(data.size() + 8, 0);
@@ -174,7 +168,7 @@ TEST(LayerIIFrameConfiguration, TablesLimitsAndBound) {
     f.bitRate = c.bitRate;
     f.sampleRate = c.sampleRate;
     VMPAHeader header;
-    ASSERT_EQ(header.Parse(Word(f)), 0);
+    ASSERT_EQ(header.Parse(HeaderWord(f)), 0);
     VLayerIIFrame frame(header);
     ASSERT_EQ(frame.Configure(), c.result);
     if (c.result != 0) continue;
@@ -185,7 +179,7 @@ TEST(LayerIIFrameConfiguration, TablesLimitsAndBound) {
   Fields layerI;
   layerI.layerField = 3;
   VMPAHeader header;
-  ASSERT_EQ(header.Parse(Word(layerI)), 0);
+  ASSERT_EQ(header.Parse(HeaderWord(layerI)), 0);
   VLayerIIFrame frame(header);
   EXPECT_EQ(frame.Configure(), -1005);
 }

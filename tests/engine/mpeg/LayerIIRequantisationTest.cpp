@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/mpeg/BitWriter.h"
+#include "engine/mpeg/LayerIITestSupport.h"
 #include "engine/mpeg/VLayerIIFrame.h"
 #include "engine/mpeg/VMPAHeader.h"
 #include "engine/mpeg/VMemoryBitstream.h"
@@ -114,23 +116,6 @@ TEST(LayerIIRequantisation, FactorsAreThePrintedTables) {
   }
 }
 
-// MSB-first bits into bytes.
-class BitWriter {
- public:
-  void Put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      if (used_ % 8 == 0) bytes_.push_back(0);
-      if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
-      ++used_;
-    }
-  }
-  std::vector<uint8_t>& Bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int used_ = 0;
-};
-
 // A single-channel frame at 192 kbit/s and 44.1 kHz (30 subbands, 626
 // bytes): one subband allocated with the class, three scale factors, and
 // 36 codes.
@@ -155,17 +140,12 @@ MadeFrame MakeFrame(int quantClass, const int (&scaleIndex)[3], const std::vecto
       if (kRow1[i] == quantClass) code = static_cast<uint32_t>(i + 1);
     }
   }
-  BitWriter w;
-  // Sync, MPEG-1, Layer II, no CRC, 192 kbit/s, 44.1 kHz, no padding, single channel.
-  w.Put(0xFFF, 12);
-  w.Put(1, 1);
-  w.Put(2, 2);
-  w.Put(1, 1);
-  w.Put(10, 4);
-  w.Put(0, 2);
-  w.Put(0, 2);
-  w.Put(3, 2);
-  w.Put(0, 6);
+  mpegtest::BitWriter w;
+  // MPEG-1, Layer II, no CRC, 192 kbit/s, 44.1 kHz, no padding, single channel.
+  mp2test::HeaderFields header;
+  header.sampleRate = 0;
+  header.mode = 3;
+  w.Put(mp2test::HeaderWord(header), 32);
   for (int sb = 0; sb < 30; ++sb) w.Put(sb == made.subband ? code : 0, sb < 11 ? 4 : sb < 23 ? 3 : 2);
   w.Put(0, 2);  // three scale factors
   for (int part = 0; part < 3; ++part) w.Put(static_cast<uint32_t>(scaleIndex[part]), 6);
@@ -179,7 +159,7 @@ MadeFrame MakeFrame(int quantClass, const int (&scaleIndex)[3], const std::vecto
       for (int i = 0; i < 3; ++i) w.Put(v[i], k.codeBits);
     }
   }
-  made.bytes = std::move(w.Bytes());
+  made.bytes = w.Bytes();
   made.bytes.resize(626 + 8, 0);
   return made;
 }

@@ -20,6 +20,18 @@
 
 namespace mp2test {
 
+// The fields of a frame header (by default MPEG-1 Layer II without CRC at
+// 192 kbit/s and 48 kHz, stereo) and the 32-bit word they make.
+struct HeaderFields {
+  int id = 1, layerField = 2, protection = 1, bitRate = 10, sampleRate = 1, padding = 0, mode = 0, extension = 0;
+};
+
+inline uint32_t HeaderWord(const HeaderFields& f) {
+  return (0xFFFu << 20) | (uint32_t(f.id) << 19) | (uint32_t(f.layerField) << 17) | (uint32_t(f.protection) << 16) |
+         (uint32_t(f.bitRate) << 12) | (uint32_t(f.sampleRate) << 10) | (uint32_t(f.padding) << 9) |
+         (uint32_t(f.mode) << 6) | (uint32_t(f.extension) << 4);
+}
+
 // A test signal: two tones per channel and a little noise, so every part of
 // the spectrum carries something (`level` scales it; 1.0 peaks near 0.55).
 inline std::string SignalSource(int rate, int channels, double seconds, double level = 1.0) {
