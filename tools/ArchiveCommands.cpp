@@ -186,7 +186,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   // The script is read once, whole: the build reads these bytes (a script
   // that cannot be read is left to the build, which logs why).
   const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, "build script", err);
-  if (!heldScript && heldScript.error == 0) return 1;
+  if (heldScript.tooLarge) return 1;
   // A log that cannot be written costs only the log.
   std::ostringstream logProblem;
   const bool logBegun = logOut.Begin(logName, {script}, logProblem);
