@@ -112,7 +112,7 @@ int32_t FirstPictureSelection(const std::string& path) {
   // A Photoshop file's whole image (-1) is its merged picture, where frame 0
   // would be its first layer; elsewhere frame 0 alone, so that a long
   // animation is not stacked into one map first.
-  return VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("8BPS") ? -1 : 0;
+  return PictureTypeOf(path) == MakeTypeCode("8BPS") ? -1 : 0;
 }
 
 std::string ReadPictureFile(const std::string& path, HeldInput& input) {

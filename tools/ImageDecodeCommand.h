@@ -17,12 +17,11 @@ class VPicture;
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
-// kind of picture) at the depth (8, 15,
-// 16, 24, 32, or -1 for the file's own) and writes frame 0 as binary PPM to
-// `output`, row by row from the pixel map's memory; with `alphaPath` not
-// empty and an alpha channel present, its levels 0..63 scaled to 0..255 as
-// binary PGM. 0, or 1 with one line on `err` saying why: the file is missing
-// or a folder, its extension names no picture format, the reader's reason
+// kind of picture) at the depth (8, 15, 16, 24, 32, or -1 for the file's own)
+// and writes frame 0 as binary PPM to `output`, row by row from the pixel
+// map's memory; with `alphaPath` not empty and an alpha channel present, its
+// levels 0..63 scaled to 0..255 as binary PGM. 0, or 1 with one line on `err`
+// saying why: the extension names no picture format, the reader's reason
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,

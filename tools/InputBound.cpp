@@ -8,10 +8,15 @@
 #include "engine/core/VFileSpec.h"
 #include "platform/File.h"
 
+namespace {
+
+// The line of an input refused for its size.
 std::string TooLargeLine(const std::string& path, int64_t limit, const char* kind) {
   return "ostrevan-tool: '" + path + "' holds more than " + std::to_string(limit >> 20) + " MB, more than any " +
          kind + " this tool reads; it was not read\n";
 }
+
+}  // namespace
 
 HeldInput ReadInput(const std::string& path, int64_t limit) {
   HeldInput input;

@@ -47,6 +47,3 @@ HeldInput ReadInput(const std::string& path, int64_t limit);
 // Makes `file` a window onto the bytes read, under the input's name (whose
 // extension tells the kind of file), open for reading.
 void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input);
-
-// The line of an input refused for its size.
-std::string TooLargeLine(const std::string& path, int64_t limit, const char* kind);

@@ -275,6 +275,12 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
       }
     }
   }
+  // Nor the archive or the log, which are put in place after it.
+  if (context.mayWrite != nullptr && !(*context.mayWrite)(originPath.GetChars())) {
+    log.Text("Warning: origin file ").Quoted(originPath).Text(" would overwrite an output of this build");
+    log.Text(", no origin file created").LineEnd();
+    return true;
+  }
   DeleteFileForSpec(origin);
   VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
   if (!file.Open(VFileObject::kWrite)) {

@@ -15,7 +15,7 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
   if (!output.Begin(outPath, {archive}, err)) return 1;
   // Read once, whole, and extracted from what was read.
   const HeldInput held = ReadInputWithin(archive, input_bound::kRarArchive, "RAR archive", err);
-  if (!held && held.error == 0) return 1;
+  if (held.tooLarge) return 1;
   std::vector<uint8_t> data;
   RarStatus status = held ? ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(held.bytes->data()),
                                                        held.bytes->size(), member, data)

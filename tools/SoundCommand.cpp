@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -39,9 +37,7 @@ class Input {
   bool Open(const std::string& path, std::string& error) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
-      error = errno == ENOENT   ? std::string("no such file")
-              : errno == EISDIR ? std::string("is a folder, not a sound file")
-                                : std::string("cannot open: ") + std::strerror(errno);
+      error = errno == ENOENT ? std::string("no such file") : std::string("cannot open: ") + std::strerror(errno);
       return false;
     }
     struct stat info {};
@@ -53,8 +49,7 @@ class Input {
       error = "is a folder, not a sound file";
       return false;
     }
-    regular_ = S_ISREG(info.st_mode);
-    if (regular_ && info.st_size > limit_) {
+    if (S_ISREG(info.st_mode) && info.st_size > limit_) {
       error = TooLargeReason(limit_);
       return false;
     }
@@ -82,7 +77,6 @@ class Input {
     return true;
   }
   const std::string& Head() const { return head_; }
-  bool IsRegular() const { return regular_; }
   bool Failed() const { return failed_; }
   // Whether more than the bound of sounds came (what came is not read on).
   bool TooLarge() const { return tooLarge_; }
@@ -128,7 +122,6 @@ class Input {
 
   int64_t limit_;
   int fd_ = -1;
-  bool regular_ = false;
   bool failed_ = false;
   bool tooLarge_ = false;
   int64_t total_ = 0;
@@ -157,7 +150,6 @@ bool IsMPEGAudio(const std::string& bytes) {
   const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
   return LooksLikeLayerII(head, 4) || bytes.compare(0, 3, "ID3") == 0;
 }
-
 
 }  // namespace
 

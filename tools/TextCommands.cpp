@@ -54,7 +54,7 @@ bool ParseSide(const std::string& text, int32_t& value) {
 bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, std::ostream& err) {
   const HeldInput input = ReadInputWithin(path, input_bound::kText, "mark-up", err);
   if (!input) {
-    why = input.error == 0 ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
+    why = input.tooLarge ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
     return false;
   }
   bytes.assign(input.bytes->c_str());  // up to the first zero byte

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct ConversionContext {
   // Every file the script names, as the builder names them (an origin file
   // never replaces one); null when not known.
   const std::vector<std::string>* sources = nullptr;
+  // Whether a file written beside the script (an origin file) may be
+  // written: false for one of the build's outputs; null when any may.
+  const std::function<bool(const std::string& path)>* mayWrite = nullptr;
   // The text shown for the medium in the log for negative codes: SOURCE,
   // rewritten by the conversion (the literal string after its escapes).
   VString shownSource;

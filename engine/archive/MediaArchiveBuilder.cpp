@@ -55,8 +55,9 @@ std::string FileNameOf(const std::string& path) {
 
 class Builder {
  public:
-  Builder(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck* mayRead)
-      : script_(script), archive_(archive), log_(log), mayRead_(mayRead) {}
+  Builder(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck* mayRead,
+          const BuildSourceCheck* mayWrite)
+      : script_(script), archive_(archive), log_(log), mayRead_(mayRead), mayWrite_(mayWrite) {}
   bool Run();
 
  private:
@@ -79,6 +80,7 @@ class Builder {
   VFile& archive_;
   BuildLog log_;
   const BuildSourceCheck* mayRead_;
+  const BuildSourceCheck* mayWrite_;
   std::vector<std::string> sources_;  // every file the script names
   VFileSpec scriptSpec_;
   std::string scriptFolder_;
@@ -366,6 +368,7 @@ bool Builder::ProcessNegativeCode(const BuildMediaLine& line) {
   context.line = &line;
   context.scriptSpec = scriptSpec_;
   context.sources = &sources_;
+  context.mayWrite = mayWrite_;
   context.shownSource.Assign(line.source);
   context.fontRecord = font ? &fontRecord : nullptr;
   int64_t before = archive_.GetPosition();
@@ -450,6 +453,7 @@ bool Builder::ProcessSource(VFileSpec& slot0, uint16_t entryId, const BuildMedia
     context.sourceSpec = slot.spec;
     context.scriptSpec = scriptSpec_;
     context.sources = &sources_;
+    context.mayWrite = mayWrite_;
     if (!RunBuilderConversion(context, record)) return false;
     record.entry.size = static_cast<uint32_t>(archive_.GetPosition() - before);
     log_.Number(entryId).Tab().TypeCode(record.entry.type).Tab().Text(path).Tab();
@@ -504,11 +508,12 @@ bool Builder::WriteFullHeader() {
 }  // namespace
 
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log) {
-  Builder builder(script, archive, log, nullptr);
+  Builder builder(script, archive, log, nullptr, nullptr);
   return builder.Run();
 }
 
-bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead) {
-  Builder builder(script, archive, log, &mayRead);
+bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead,
+                       const BuildSourceCheck* mayWrite) {
+  Builder builder(script, archive, log, &mayRead, mayWrite);
   return builder.Run();
 }

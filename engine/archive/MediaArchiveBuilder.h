@@ -26,5 +26,9 @@ using BuildSourceCheck = std::function<bool(const std::string& path)>;
 // The same with every file the script names (sources, their variants and
 // numbered sequences) offered to `mayRead` before the first pass: a file it
 // refuses aborts the build before anything is converted ("Build aborted:
-// ... is an output of this build").
-bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead);
+// ... is an output of this build"). `mayWrite`, when given, tells whether a
+// file the build writes beside the script (an origin file) may be written:
+// false for one of the build's outputs, which is then not written (a warning
+// in the log).
+bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead,
+                       const BuildSourceCheck* mayWrite = nullptr);

@@ -1,5 +1,6 @@
 // Small files built byte by byte in tests: little-endian fields appended to a
-// string, and a plain 24-bit BMP whose pixels are a colour ramp.
+// string, a plain 24-bit BMP whose pixels are a colour ramp, and the header
+// of a 16-bit PCM WAVE file.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,24 @@ inline std::string RampBmp(int w, int h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < row; ++x) s += static_cast<char>((x * 7 + y * 13) & 0xFF);
   }
+  return s;
+}
+
+// The 44-byte header of a 16-bit PCM WAVE file whose data chunk claims
+// `dataBytes` (the samples follow it).
+inline std::string PcmWaveHeader(uint32_t channels, uint32_t rate, uint32_t dataBytes) {
+  std::string s = "RIFF";
+  Put32(s, 36 + dataBytes);
+  s += "WAVEfmt ";
+  Put32(s, 16);
+  Put16(s, 1);
+  Put16(s, channels);
+  Put32(s, rate);
+  Put32(s, rate * channels * 2);
+  Put16(s, channels * 2);
+  Put16(s, 16);
+  s += "data";
+  Put32(s, dataBytes);
   return s;
 }
 

@@ -172,6 +172,25 @@ TEST_F(PictureConversionTest, MergedSequences) {
             std::string::npos)
       << b.log;
   EXPECT_EQ(ReadBytes(Path("f001.txt")), "a text medium");
+  // Nor the archive or the log of the same build: the output put in place
+  // afterwards would take the coordinates' place.
+  std::filesystem::remove(Path("f001.txt"));
+  WriteFile("script.txt", "41 10 \"f001.bmp\" 5 0 0 2 255 0 255\r\n");
+  const struct {
+    const char* what;
+    std::string archive, log;
+  } outputs[] = {{"the log", Path("out.msf"), Path("f001.txt")}, {"the archive", Path("f001.txt"), Path("out.log")}};
+  for (const auto& row : outputs) {
+    SCOPED_TRACE(row.what);
+    std::ostringstream out, err;
+    ASSERT_EQ(BuildArchive(Path("script.txt"), row.archive, row.log, out, err), 0) << err.str();
+    EXPECT_NE(ReadBytes(row.log).find("Warning: origin file \"" + Path("f001.txt") +
+                                      "\" would overwrite an output of this build, no origin file created\r\n"),
+              std::string::npos)
+        << ReadBytes(row.log);
+    MediaArchive archive;
+    EXPECT_TRUE(archive.OpenArchive(VFileSpec(row.archive.c_str()), false));
+  }
 
   // A frame of another size stops the build.
   Magick("-size 41x30 xc:magenta -type truecolor BMP3:f002.bmp");

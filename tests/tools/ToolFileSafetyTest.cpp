@@ -32,30 +32,15 @@
 
 namespace {
 
+using testsupport::RampBmp;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
-
-using testsupport::Put16;
-using testsupport::Put32;
-using testsupport::RampBmp;
 
 // A 16-bit mono WAVE file of 2000 samples.
 std::string Wave() {
   std::string data;
-  for (int i = 0; i < 2000; ++i) Put16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
-  std::string s = "RIFF";
-  Put32(s, static_cast<uint32_t>(36 + data.size()));
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 1);
-  Put32(s, 22050);
-  Put32(s, 44100);
-  Put16(s, 2);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, static_cast<uint32_t>(data.size()));
-  return s + data;
+  for (int i = 0; i < 2000; ++i) testsupport::Put16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
+  return testsupport::PcmWaveHeader(1, 22050, static_cast<uint32_t>(data.size())) + data;
 }
 
 class ToolFileSafetyTest : public testsupport::TempDirTest {

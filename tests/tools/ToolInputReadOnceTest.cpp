@@ -32,29 +32,12 @@
 namespace tool_input_read_once {
 namespace {
 
+using testsupport::RampBmp;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-using testsupport::Put16;
-using testsupport::Put32;
-using testsupport::RampBmp;
-
 // The header of a 16-bit stereo WAVE file whose data chunk claims `dataBytes`.
-std::string WaveHeader(uint32_t dataBytes) {
-  std::string s = "RIFF";
-  Put32(s, 36 + dataBytes);
-  s += "WAVEfmt ";
-  Put32(s, 16);
-  Put16(s, 1);
-  Put16(s, 2);
-  Put32(s, 44100);
-  Put32(s, 44100 * 4);
-  Put16(s, 4);
-  Put16(s, 16);
-  s += "data";
-  Put32(s, dataBytes);
-  return s;
-}
+std::string WaveHeader(uint32_t dataBytes) { return testsupport::PcmWaveHeader(2, 44100, dataBytes); }
 
 class ToolInputReadOnceTest : public testsupport::TempDirTest {
  protected:

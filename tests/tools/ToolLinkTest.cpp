@@ -33,12 +33,18 @@ bool IsDesktopLibrary(const std::string& name) {
   return false;
 }
 
+// The lines of a program's output.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return out;
+}
+
 // The NEEDED entries of `readelf -d` output: "... (NEEDED) Shared library: [libc.so.6]".
 std::vector<std::string> NeededLibraries(const std::string& dynamicSection) {
   std::vector<std::string> out;
-  std::istringstream lines(dynamicSection);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : Lines(dynamicSection)) {
     if (line.find("(NEEDED)") == std::string::npos) continue;
     const size_t open = line.find('[');
     const size_t close = line.find(']', open);
@@ -51,9 +57,7 @@ std::vector<std::string> NeededLibraries(const std::string& dynamicSection) {
 // ("libm.so.6 => /lib/... (0x...)", "/lib64/ld-linux-x86-64.so.2 (0x...)").
 std::vector<std::string> MappedLibraries(const std::string& lddOutput) {
   std::vector<std::string> out;
-  std::istringstream lines(lddOutput);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : Lines(lddOutput)) {
     std::istringstream words(line);
     std::string name;
     if (!(words >> name)) continue;
