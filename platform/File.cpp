@@ -258,10 +258,9 @@ bool CloseFile(int fd) {
 
 namespace {
 
-// Reads fd through the bound; keeps the bytes in out when it is given.
-BoundedRead ReadThrough(int fd, int64_t limit, std::string* out) {
+// Reads fd through the bound, appending the bytes to out.
+BoundedRead ReadThrough(int fd, int64_t limit, std::string& out) {
   char buffer[65536];
-  int64_t total = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
@@ -269,15 +268,10 @@ BoundedRead ReadThrough(int fd, int64_t limit, std::string* out) {
       return BoundedRead::kUnreadable;
     }
     if (n == 0) return BoundedRead::kRead;
-    total += n;
-    if (total > limit) return BoundedRead::kTooLarge;
-    if (out != nullptr) out->append(buffer, static_cast<size_t>(n));
+    if (static_cast<int64_t>(out.size()) + n > limit) return BoundedRead::kTooLarge;
+    out.append(buffer, static_cast<size_t>(n));
   }
 }
-
-}  // namespace
-
-namespace {
 
 BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
   out.clear();
@@ -289,7 +283,7 @@ BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
       result = BoundedRead::kTooLarge;
     } else {
       if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
-      result = ReadThrough(fd, limit, &out);
+      result = ReadThrough(fd, limit, out);
     }
   }
   const int saved = errno;

@@ -143,8 +143,9 @@ void MakeParent(const std::string& path) {
   if (slash != std::string::npos && slash > 0) CreateDirectories(path.substr(0, slash));
 }
 
-// The largest store read: a user's store holds a few keys of a few values,
-// and a store that is a link to an endless device must not be read forever.
+// The largest store read: a user's store holds a few keys of a few values.
+// Only a regular file is read as the store: a named pipe or a device in its
+// place is refused at once, never waited for nor read without end.
 constexpr int64_t kMaxStoreBytes = int64_t{16} << 20;
 
 // The store locked for the life of the object. The lock is held on a file of
@@ -177,7 +178,7 @@ class LockedStore {
   // A store not yet made reads as empty.
   bool Read(std::vector<Key>* keys) {
     std::string text;
-    switch (ReadFileWithin(path_, kMaxStoreBytes, text)) {
+    switch (ReadRegularFileWithin(path_, kMaxStoreBytes, text)) {
       case BoundedRead::kRead:
         break;
       case BoundedRead::kTooLarge:

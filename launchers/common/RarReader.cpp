@@ -9,6 +9,7 @@
 #include "engine/core/ByteFields.h"
 #include "launchers/common/Rar20Decoder.h"
 #include "launchers/common/RarCrc32.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -51,9 +52,16 @@ class MemorySource : public Source {
   size_t size_;
 };
 
+// An archive on disc: a regular file only, so that a named pipe or a device
+// in its place is refused at once instead of waited for or read without end.
 class FileSource : public Source {
  public:
-  explicit FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+  explicit FileSource(const std::string& path) {
+    const int fd = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
+    if (fd >= 0) {
+      file_ = ::fdopen(fd, "rb");
+      if (file_ == nullptr) platform::CloseFile(fd);
+    }
     if (file_ != nullptr && std::fseek(file_, 0, SEEK_END) == 0) {
       long end = std::ftell(file_);
       size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
@@ -74,7 +82,7 @@ class FileSource : public Source {
   }
 
  private:
-  FILE* file_;
+  FILE* file_ = nullptr;
   uint64_t size_ = 0;
 };
 

@@ -5,10 +5,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
 #include <unistd.h>
 
 #include "platform/Registry.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -123,6 +127,25 @@ TEST_F(RegistryTest, AFailedWriteLosesNothing) {
   setenv(platform::kRegistryFileVariable, dir_.Path("zero").c_str(), 1);
   ASSERT_EQ(symlink("/dev/zero", dir_.Path("zero").c_str()), 0);
   EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
+}
+
+// A store that is a named pipe is no store: a read fails without waiting for
+// a writer (the guard lets a waiting open go after 6 s, so a wait fails here
+// by its time), and a change fails without replacing the pipe.
+TEST_F(RegistryTest, AStoreThatIsANamedPipeIsNeverWaitedFor) {
+  const std::string store = dir_.Path("pipe");
+  setenv(platform::kRegistryFileVariable, store.c_str(), 1);
+  testsupport::FifoGuard pipe(store);
+  ASSERT_TRUE(pipe.Made());
+  const std::string key = "Software\\Pellam\\Ostrevan";
+  const auto start = std::chrono::steady_clock::now();
+  std::string value;
+  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
+  EXPECT_FALSE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  struct stat info {};
+  ASSERT_EQ(lstat(store.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

@@ -231,6 +231,16 @@ void ForEachCodeLine(const std::string& text, Visit visit) {
   }
 }
 
+// The directive of an include line of code ("<SDL.h>", "\"a/b.h\""), or
+// nothing for any other line.
+std::optional<std::string> IncludeDirective(const std::string& code) {
+  const std::string line = Trim(code);
+  if (line.empty() || line[0] != '#') return std::nullopt;
+  const std::string rest = Trim(line.substr(1));
+  if (!StartsWith(rest, "include")) return std::nullopt;
+  return Trim(rest.substr(7));
+}
+
 }  // namespace
 
 std::optional<std::string> CheckLibraryUse(const std::string& from, const std::string& to) {
@@ -371,13 +381,10 @@ std::vector<Violation> CheckSource(const std::string& relativePath, const std::s
       }
       return;
     }
-    const std::string line = Trim(code);
-    if (line.empty() || line[0] != '#') return;
-    const std::string rest = Trim(line.substr(1));
-    if (!StartsWith(rest, "include")) return;
-    const std::string directive = Trim(rest.substr(7));
-    if (auto reason = CheckInclude(relativePath, directive)) {
-      out.push_back({relativePath, lineNumber, directive, *reason});
+    const auto directive = IncludeDirective(code);
+    if (!directive) return;
+    if (auto reason = CheckInclude(relativePath, *directive)) {
+      out.push_back({relativePath, lineNumber, *directive, *reason});
     }
   });
   return out;
@@ -416,13 +423,10 @@ std::vector<Violation> CheckTree(const fs::path& root) {
   for (const Source& source : sources) {
     for (Violation& v : CheckSource(source.relative, source.text, owners)) out.push_back(std::move(v));
     ForEachCodeLine(source.text, [&](int lineNumber, const std::string& code) {
-      const std::string line = Trim(code);
-      if (line.empty() || line[0] != '#') return;
-      const std::string rest = Trim(line.substr(1));
-      if (!StartsWith(rest, "include")) return;
-      const std::string directive = Trim(rest.substr(7));
-      if (auto reason = CheckDevicePart(source.relative, directive, deviceSources)) {
-        out.push_back({source.relative, lineNumber, directive, *reason});
+      const auto directive = IncludeDirective(code);
+      if (!directive) return;
+      if (auto reason = CheckDevicePart(source.relative, *directive, deviceSources)) {
+        out.push_back({source.relative, lineNumber, *directive, *reason});
       }
     });
   }

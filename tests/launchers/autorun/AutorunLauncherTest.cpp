@@ -23,6 +23,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
 #include "support/FifoGuard.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,31 +31,6 @@ namespace {
 using platform::RegistryRoot;
 
 constexpr const char* kKey = "Software\\Pellam\\Ostrevan";
-
-// An environment variable set for one test and put back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 class AutorunLauncherTest : public testsupport::TempDirTest {
  protected:
@@ -99,8 +75,8 @@ class AutorunLauncherTest : public testsupport::TempDirTest {
     ASSERT_TRUE(platform::RegistrySetString(RegistryRoot::kLocalMachine, kKey, name, value));
   }
 
-  ScopedEnv registry_;
-  ScopedEnv windows_;
+  testsupport::ScopedEnv registry_;
+  testsupport::ScopedEnv windows_;
   std::vector<std::string> errors_;
   std::string asked_;
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,19 +51,34 @@ std::vector<std::string> DisplayEnvironment(const std::string& folder, const std
   return env;
 }
 
-TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(convertTool, "convert");
-  REQUIRE_TOOL(python, "python3");
-  testsupport::TempDir dir("launchchain");
-  const std::string disc = dir.Path("disc");
-  ASSERT_TRUE(MakeLauncherDisc(disc));
-  testsupport::XvfbSession server(xvfb, "800x600x24");
-  ASSERT_TRUE(server.Started());
-  const std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
+// Each test: the tools that drive and check the launchers, the sample
+// launcher disc made in a folder of its own, and an X server to show them.
+class LauncherChainXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL(xvfb, "Xvfb");
+    REQUIRE_TOOL(xdotool, "xdotool");
+    REQUIRE_TOOL(convertTool, "convert");
+    REQUIRE_TOOL(python, "python3");
+    xdotool_ = xdotool;
+    ASSERT_TRUE(MakeLauncherDisc(disc_));
+    server_ = std::make_unique<testsupport::XvfbSession>(xvfb, "800x600x24");
+    ASSERT_TRUE(server_->Started());
+    env_ = DisplayEnvironment(dir_.Path(), server_->Display());
+  }
+
+  std::string Display() const { return server_->Display(); }
+
+  testsupport::TempDir dir_{"launchchain"};
+  const std::string disc_ = dir_.Path("disc");
+  std::string xdotool_;
+  std::unique_ptr<testsupport::XvfbSession> server_;
+  std::vector<std::string> env_;
+};
+
+TEST_F(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   const auto xdo = [&](std::vector<std::string> args) {
-    return testsupport::RunXdotool(xdotool, server.Display(), std::move(args));
+    return testsupport::RunXdotool(xdotool_, Display(), std::move(args));
   };
   // Escape in Tesselby's menu, pressed again (while it still runs) when a
   // press made as the window appeared was lost; true once it has ended.
@@ -82,7 +98,7 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   };
 
   // First start: the title is not installed; Escape in the menu starts the setup.
-  pid_t tesselby = testsupport::Spawn({disc + "/Tesselby.exe"}, env);
+  pid_t tesselby = testsupport::Spawn({disc_ + "/Tesselby.exe"}, env_);
   ASSERT_GT(tesselby, 0);
   int status = -1;
   ASSERT_TRUE(EscapeMenu(tesselby, &status));
@@ -100,11 +116,11 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
     ASSERT_TRUE(xdo({"key", "Return"}));
     for (int i = 0; i < 60 && records.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      records = launchertest::ReadRecords(dir.Path("record.txt"));
+      records = launchertest::ReadRecords(dir_.Path("record.txt"));
     }
   }
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].cwd, disc);
+  EXPECT_EQ(records[0].cwd, disc_);
   ASSERT_EQ(records[0].args.size(), 2u);
   EXPECT_EQ(records[0].args[0], "/s");
 
@@ -112,55 +128,41 @@ TEST(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) {
   bool setupGone = false;
   for (int i = 0; i < 300 && !setupGone; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    setupGone = !ProgramRuns(disc + "/PellamSetup.exe");
+    setupGone = !ProgramRuns(disc_ + "/PellamSetup.exe");
   }
   EXPECT_TRUE(setupGone);
-  setenv(platform::kRegistryFileVariable, dir.Path("registry").c_str(), 1);
+  setenv(platform::kRegistryFileVariable, dir_.Path("registry").c_str(), 1);
   std::string installed;
   EXPECT_TRUE(platform::RegistryQueryString(platform::RegistryRoot::kLocalMachine, "Software\\Pellam\\Ostrevan Haus",
                                             "InstallPath", &installed));
   unsetenv(platform::kRegistryFileVariable);
-  EXPECT_EQ(installed, launchertest::WindowsForm(disc + "/installed"));
+  EXPECT_EQ(installed, launchertest::WindowsForm(disc_ + "/installed"));
 
   // Second start: installed; Escape starts the title in its folder.
-  tesselby = testsupport::Spawn({disc + "/Tesselby.exe"}, env);
+  tesselby = testsupport::Spawn({disc_ + "/Tesselby.exe"}, env_);
   ASSERT_GT(tesselby, 0);
   ASSERT_TRUE(EscapeMenu(tesselby, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   for (int i = 0; i < 300 && records.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    records = launchertest::ReadRecords(dir.Path("record.txt"));
+    records = launchertest::ReadRecords(dir_.Path("record.txt"));
   }
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].cwd, disc + "/installed");
+  EXPECT_EQ(records[1].cwd, disc_ + "/installed");
   EXPECT_TRUE(records[1].args.empty());
 }
-
-}  // namespace
-
-namespace {
 
 // SIGTERM (and SIGINT) end both launchers though their dialogs ignore the
 // close message: Tesselby's menu and Pellam Setup's dialog are gone at once,
 // nothing is started, and whoever ended them learns so from the status (143,
 // as the signal's own end would give).
-TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(convertTool, "convert");
-  REQUIRE_TOOL(python, "python3");
-  testsupport::TempDir dir("launchterm");
-  const std::string disc = dir.Path("disc");
-  ASSERT_TRUE(MakeLauncherDisc(disc));
-  testsupport::XvfbSession server(xvfb, "800x600x24");
-  ASSERT_TRUE(server.Started());
-  const std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
+TEST_F(LauncherChainXvfb, LaunchersEndOnSigterm) {
   for (const char* program : {"/Tesselby.exe", "/PellamSetup.exe"}) {
     SCOPED_TRACE(program);
-    const pid_t pid = testsupport::Spawn({disc + program}, env);
+    const pid_t pid = testsupport::Spawn({disc_ + program}, env_);
     ASSERT_GT(pid, 0);
     testsupport::KillOnExit guard(pid);
-    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(),
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(),
                                         {"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), ""}));
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -171,56 +173,42 @@ TEST(LauncherChainXvfb, LaunchersEndOnSigterm) {
     EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 143) ||
                 (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
         << status;
-    EXPECT_FALSE(ProgramRuns(disc + "/Setup/install.exe"));
-    EXPECT_TRUE(launchertest::ReadRecords(dir.Path("record.txt")).empty());
+    EXPECT_FALSE(ProgramRuns(disc_ + "/Setup/install.exe"));
+    EXPECT_TRUE(launchertest::ReadRecords(dir_.Path("record.txt")).empty());
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Pellam Setup ended while its installer runs takes the installer along (no
 // orphan is left installing) and ends with 143.
-TEST(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(convertTool, "convert");
-  REQUIRE_TOOL(python, "python3");
-  testsupport::TempDir dir("launchinstall");
-  const std::string disc = dir.Path("disc");
-  ASSERT_TRUE(MakeLauncherDisc(disc));
-  testsupport::XvfbSession server(xvfb, "800x600x24");
-  ASSERT_TRUE(server.Started());
-  std::vector<std::string> env = DisplayEnvironment(dir.Path(), server.Display());
-  env.push_back("OSTREVAN_TEST_INSTALLER_MODE=never");  // the installer runs until it is ended
-  const pid_t pid = testsupport::Spawn({disc + "/PellamSetup.exe"}, env);
+TEST_F(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
+  env_.push_back("OSTREVAN_TEST_INSTALLER_MODE=never");  // the installer runs until it is ended
+  const pid_t pid = testsupport::Spawn({disc_ + "/PellamSetup.exe"}, env_);
   ASSERT_GT(pid, 0);
   testsupport::KillOnExit guard(pid);
   // Enter takes the preselected express setup (pressed again when a press
   // made while the window was being mapped was lost).
   std::vector<launchertest::StartRecord> records;
   for (int attempt = 0; attempt < 5 && records.empty(); ++attempt) {
-    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(),
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(),
                                         {"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$",
                                          "windowfocus", "--sync"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(testsupport::RunXdotool(xdotool, server.Display(), {"key", "Return"}));
+    ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(), {"key", "Return"}));
     for (int i = 0; i < 60 && records.empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      records = launchertest::ReadRecords(dir.Path("record.txt"));
+      records = launchertest::ReadRecords(dir_.Path("record.txt"));
     }
   }
   ASSERT_EQ(records.size(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(ProgramRuns(disc + "/Setup/install.exe"));
+  ASSERT_TRUE(ProgramRuns(disc_ + "/Setup/install.exe"));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = -1;
   ASSERT_TRUE(testsupport::WaitFor(pid, 10, &status)) << "still running 10 s after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
   bool installerGone = false;
   for (int i = 0; i < 100 && !installerGone; ++i) {
-    installerGone = !ProgramRuns(disc + "/Setup/install.exe");
+    installerGone = !ProgramRuns(disc_ + "/Setup/install.exe");
     if (!installerGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(installerGone);

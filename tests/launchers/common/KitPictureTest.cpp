@@ -15,6 +15,7 @@
 #include "launchers/common/Rar20TestEncoder.h"
 #include "platform/MessageBox.h"
 #include "support/RequireTool.h"
+#include "support/ScopedEnv.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
@@ -63,30 +64,6 @@ Rgb FromImage(const kit::KitImage& image) {
   }
   return ::testing::AssertionSuccess();
 }
-
-// TMPDIR set for a scope, then put back.
-class ScopedTmpdir {
- public:
-  explicit ScopedTmpdir(const std::string& value) {
-    const char* old = std::getenv("TMPDIR");
-    had_ = old != nullptr;
-    if (had_) previous_ = old;
-    setenv("TMPDIR", value.c_str(), 1);
-  }
-  ~ScopedTmpdir() {
-    if (had_) {
-      setenv("TMPDIR", previous_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-  ScopedTmpdir(const ScopedTmpdir&) = delete;
-  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
-
- private:
-  bool had_ = false;
-  std::string previous_;
-};
 
 class KitPictureTest : public testsupport::TempDirTest {
  protected:
@@ -166,7 +143,7 @@ TEST_F(KitPictureTest, BmpAndGifEqualImageMagick) {
     kit::KitImage image;
     std::string reason;
     {
-      ScopedTmpdir unwritable(notAFolder);
+      testsupport::ScopedEnv unwritable("TMPDIR", notAFolder);
       ASSERT_TRUE(kit::LoadPictureFile(file, image, &reason)) << reason;
     }
     const Rgb oracle = ParsePpm(testsupport::Capture("convert '" + file + "[0]' -depth 8 ppm:- 2>/dev/null"));

@@ -8,6 +8,7 @@
 
 #include "Rar20TestEncoder.h"
 #include "launchers/common/RarReader.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -263,6 +264,21 @@ TEST(RarReaderFile, ExtractToMemoryReadsAFile) {
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].name, "Setup\\setup.jpg");
   EXPECT_EQ(members[0].unpackedSize, 3000u);
+}
+
+// An archive that is a named pipe (a ".kvt" beside the disc's folders, say)
+// does not open: never waited for until a writer comes. The guard lets a
+// waiting open go after 6 s, so a wait fails here by its time.
+TEST(RarReaderFile, ANamedPipeIsNoArchive) {
+  testsupport::TempDir dir("rarpipe");
+  testsupport::FifoGuard pipe(dir.Path("Setup.kvt"));
+  ASSERT_TRUE(pipe.Made());
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(ExtractToMemory(out, "setup\\setup.jpg", dir.Path("Setup.kvt"), ""));
+  std::vector<RarMember> members;
+  EXPECT_EQ(ListRarMembers(dir.Path("Setup.kvt"), members), RarStatus::kCannotOpen);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 }  // namespace
