@@ -7,7 +7,6 @@
 #include "title/controls/SignalTimer.h"
 
 namespace {
-constexpr int32_t kTimerId = 12288;  // asks for an allocated id
 constexpr uint32_t kTimerInterval = 40;
 }  // namespace
 
@@ -15,7 +14,7 @@ TourCenterIndicator::TourCenterIndicator(int32_t id, uint16_t pictureId, int32_t
                                          int32_t width, int32_t height, VGraphicObject* parent)
     : VPictureControl(id, pictureId, left, top, layer, width, height, parent) {
   ShowDirection(0.0f, 0.0f, false, false);
-  timer_ = new SignalTimer(kTimerId, kTimerInterval, this);
+  timer_ = new SignalTimer(kAllocateId, kTimerInterval, this);
   // From 0, 1000 / duration (2) per second over the range 63: 0 to 63 in the fade's time.
   auto* ramp = new SignalSpeedRamp(0, 0, 1000.0 / fadeDuration_, 63, 0);
   timer_->Subscribe(ramp, 0);

@@ -89,9 +89,6 @@ class IndexRelationsRunTest : public ScreenRunTest {
     ASSERT_TRUE(title_->ClickAt(region.x, region.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(name);
   }
-  static long Differs(const Shot& a, const Shot& b, const Area& area) {
-    return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
-  }
   // A drag as a hand's mouse makes it: the button pressed where the pointer
   // is, STEPS moves of DX pixels 20 ms apart (one xdotool run, so that the
   // moves come as evenly as a mouse's), the button released.
@@ -186,7 +183,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_TRUE(Drag(-5, 16));
   ASSERT_TRUE(title_->MoveTo(kIndexAside.x, kIndexAside.y));
   const Shot roofTurned = TakeAfter(2000, "50a-roof-turned");
-  EXPECT_GT(Differs(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
+  EXPECT_GT(Difference(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
   EXPECT_EQ(CountOf(title_->Log(), "item-shown "), 0) << "the drag opened no place";
 
   // A quicker drag back to the right across the model's spin area turns
@@ -196,7 +193,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(Drag(10, (kIndexSpinFrom.x - kIndexSpinTo.x) / 10));
   const Shot turned = TakeAfter(3000, "51-turned");
-  EXPECT_GT(Differs(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
+  EXPECT_GT(Difference(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
 
   // The study, chosen and confirmed, plays its film in the model's area; a
   // second click closes the place.
@@ -216,7 +213,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI001", 20)) << Step("the salon's film");
   const Shot playing = TakeAfter(2000, "53-salon-playing");
   const Shot later = TakeAfter(1000, "54-salon-later");
-  EXPECT_GT(Differs(later, playing, kIndexModel), 320L * 240 * 3) << "the film moves";
+  EXPECT_GT(Difference(later, playing, kIndexModel), 320L * 240 * 3) << "the film moves";
   // Paused, the film keeps its picture (it is not rewound to its black
   // start); play goes on from there.
   ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
@@ -224,17 +221,17 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   const Shot stillPaused = TakeAfter(1000, "54b-salon-still-paused");
   EXPECT_GT(stillPaused.Brightness(kIndexModel.left, kIndexModel.top, kIndexModel.right, kIndexModel.bottom), 40.0)
       << "the paused film's picture shows";
-  EXPECT_LT(Differs(stillPaused, paused, kIndexModel), 320L * 240 / 2) << "the film stands still";
+  EXPECT_LT(Difference(stillPaused, paused, kIndexModel), 320L * 240 / 2) << "the film stands still";
   ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
   const Shot resumed = TakeAfter(1000, "54c-salon-resumed");
-  EXPECT_GT(Differs(resumed, stillPaused, kIndexModel), 320L * 240 * 3) << "the film moves again";
+  EXPECT_GT(Difference(resumed, stillPaused, kIndexModel), 320L * 240 * 3) << "the film moves again";
   const int scripts = CountOf(title_->Log(), "script-done ");
   ASSERT_TRUE(title_->ClickAt(kGoThere.x, kGoThere.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
   // The main panel's hand-over into the tour ends with the salon on show.
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
   const Shot salon = TakeAfter(1000, "55-salon-tour");
-  EXPECT_GT(Differs(salon, later, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
+  EXPECT_GT(Difference(salon, later, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
@@ -262,29 +259,29 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   }
   ASSERT_TRUE(title_->MoveTo(kFirstItem.x, kFirstItem.y));
   const Shot chosen = TakeAfter(3000, "61-item-chosen");
-  EXPECT_GT(Differs(chosen, opened, kRelationsHouse), 178L * 134 * 5) << "the house turned";
-  EXPECT_GT(Differs(chosen, opened, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
-  EXPECT_GT(Differs(chosen, opened, kFirstRow), 100L * 10 * 10) << "his row is chosen";
+  EXPECT_GT(Difference(chosen, opened, kRelationsHouse), 178L * 134 * 5) << "the house turned";
+  EXPECT_GT(Difference(chosen, opened, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
+  EXPECT_GT(Difference(chosen, opened, kFirstRow), 100L * 10 * 10) << "his row is chosen";
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   const Shot text = TakeAfter(2000, "62-text");
-  EXPECT_GT(Differs(text, chosen, kRelationsText), 376L * 226 * 10) << "the text shows";
-  EXPECT_GT(Differs(text, chosen, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
-  EXPECT_LT(Differs(text, chosen, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
+  EXPECT_GT(Difference(text, chosen, kRelationsText), 376L * 226 * 10) << "the text shows";
+  EXPECT_GT(Difference(text, chosen, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
+  EXPECT_LT(Difference(text, chosen, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
   // The row itself changes with the list's dimmed look (its bar then
   // reaches from the list's left edge and is 1.3 rows high), by far less
   // than a panel over it would change it.
-  EXPECT_LT(Differs(text, chosen, kFirstRowText), 145L * 15 * 3 * 8) << "the list's first row stays uncovered";
+  EXPECT_LT(Difference(text, chosen, kFirstRowText), 145L * 15 * 3 * 8) << "the list's first row stays uncovered";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
   const Shot closed = TakeAfter(1500, "63-text-closed");
-  EXPECT_LT(Differs(closed, chosen, kRelationsHouse), Differs(text, chosen, kRelationsHouse) / 4)
+  EXPECT_LT(Difference(closed, chosen, kRelationsHouse), Difference(text, chosen, kRelationsHouse) / 4)
       << "the text closed";
   // His text again, from his row of the list: the click opens and draws it.
   ASSERT_TRUE(title_->MoveTo(kFirstRowPoint.x, kFirstRowPoint.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   const Shot rowText = TakeAfter(2000, "63-row-text");
-  EXPECT_GT(Differs(rowText, closed, kRelationsText), 376L * 226 * 10) << "the row's text shows";
-  EXPECT_GT(Differs(rowText, closed, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
+  EXPECT_GT(Difference(rowText, closed, kRelationsText), 376L * 226 * 10) << "the row's text shows";
+  EXPECT_GT(Difference(rowText, closed, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
@@ -292,16 +289,16 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   const Shot longText = TakeAfter(2000, "64-long-text");
-  EXPECT_GT(Differs(longText, closed, kScrollBar), 9L * 187 * 20) << "the scroll bar shows";
+  EXPECT_GT(Difference(longText, closed, kScrollBar), 9L * 187 * 20) << "the scroll bar shows";
   EXPECT_TRUE(ThumbInsideTheTrack(longText)) << "the thumb stands in the track";
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(title_->ClickAt(kScrollDown.x, kScrollDown.y));
   const Shot scrolled = TakeAfter(1000, "65-scrolled");
-  EXPECT_GT(Differs(scrolled, longText, kTextLines), 100L * 20 * 10) << "the text scrolled";
-  EXPECT_GT(Differs(scrolled, longText, kScrollBar), 0L) << "the thumb moved";
+  EXPECT_GT(Difference(scrolled, longText, kTextLines), 100L * 20 * 10) << "the text scrolled";
+  EXPECT_GT(Difference(scrolled, longText, kScrollBar), 0L) << "the thumb moved";
   EXPECT_TRUE(ThumbInsideTheTrack(scrolled)) << "the thumb stands in the track";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
   const Shot longClosed = TakeAfter(1500, "66-long-text-closed");
-  EXPECT_LT(Differs(longClosed, closed, kScrollBar), 9L * 187 * 5) << "the scroll bar went with the panel";
+  EXPECT_LT(Difference(longClosed, closed, kScrollBar), 9L * 187 * 5) << "the scroll bar went with the panel";
   ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
   ASSERT_NO_FATAL_FAILURE(EndTitle());
