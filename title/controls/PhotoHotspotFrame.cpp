@@ -1,7 +1,6 @@
 #include "title/controls/PhotoHotspotFrame.h"
 
 #include "engine/controls/ControlEvents.h"
-#include "engine/controls/PointerState.h"
 #include "engine/core/VString.h"
 #include "engine/sound/SoundManager.h"
 #include "title/controls/HotspotMaskControl.h"
@@ -27,16 +26,6 @@ bool PhotoHotspotFrame::IsItemVisited(const ItemRef&) { return false; }
 void PhotoHotspotFrame::PhotoText(VString& out) const {
   out.Clear();
   if (photo_ != nullptr) photo_->GetText(out);
-}
-
-void PhotoHotspotFrame::RefreshCaption() {
-  auto* mask = dynamic_cast<HotspotMaskControl*>(FindById(kMaskControlId, false));
-  if (mask == nullptr) return;
-  mask->SelectValue(-1);
-  VString caption;
-  PhotoText(caption);
-  if (MainScreenServices* services = GetMainScreenServices()) services->SetCaption(caption, false, false);
-  RefreshPointerState(*mask);
 }
 
 bool PhotoHotspotFrame::HandleEvent(uint32_t code, uint32_t value1, uint32_t) {

@@ -36,11 +36,6 @@ class PhotoHotspotFrame : public PictureFrameControl {
 
   // Events 15 and 16 of the mask control 14377; never taken.
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
-  // The caption of the photo, then of the hotspot under the pointer: the
-  // region the mask control last knew is forgotten (the pointer may have
-  // left it while another screen lay over the photo) and a move at the
-  // pointer's place finds the one it stands in now.
-  void RefreshCaption() override;
 
  private:
   void PhotoText(VString& out) const;

@@ -30,8 +30,4 @@ class PictureFrameControl : public VControl {
   virtual void Show();
   // Hidden with redraw, then owner message 95 with the frame's id.
   virtual void Hide();
-  // The frame takes the pointer again after another screen lay over it: a
-  // frame that writes the caption line writes it anew for what now lies
-  // under the pointer. Nothing here.
-  virtual void RefreshCaption() {}
 };

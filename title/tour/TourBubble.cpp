@@ -28,11 +28,6 @@ void TourBubble::EndCapture() {
   }
 }
 
-void TourBubble::ForgetPointer() {
-  EndCapture();
-  pointerInside_ = 0;
-}
-
 void TourBubble::FollowPointer(float x, float y, bool entering) {
   const bool inside = ContainsPoint(x, y);
   if (entering && inside && pointerInside_ == 0) {

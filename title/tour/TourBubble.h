@@ -18,9 +18,6 @@ class TourBubble : public VBubble {
   TourBubble(int32_t hotspotIndex, const VFRect& bounds, int32_t order, bool captureOnEnter, VBubble* parent);
 
   bool IsPointerInside() const { return pointerInside_ != 0; }
-  // Gives up the capture and forgets that the pointer was inside, without a
-  // report: the next move that finds the pointer inside reports it again.
-  void ForgetPointer();
   // The view moved under a still pointer, now at the bubble-space point:
   // with `entering`, a pointer that came inside is reported (15) without
   // taking the mouse; without it, one that went outside is reported (16)

@@ -45,10 +45,6 @@ class TourNavigator : public BubbleViewControl {
 
   void Activate();
   void Deactivate();
-  // The regions forget where the pointer was and a move at the centre (where
-  // waking puts the pointer) goes into them: the region under it reports the
-  // pointer (131) at once, as if it had just come there.
-  void RefreshHover();
   // Tells the regions where the pointer now stands in the bubble, so that
   // they report entering and leaving as the view moves under a still
   // pointer (without taking the mouse: a press there reaches them as ever);

@@ -213,9 +213,6 @@ void TourView::Pause() {
 void TourView::Resume() {
   if (popup_ != nullptr) {
     popup_->SetEnabled(true);
-    // The caption line may still name what the screen that lay over the
-    // pop-up showed: the pop-up names what now lies under the pointer.
-    popup_->RefreshCaption();
   } else if (navigator_ != nullptr) {
     navigator_->Activate();
   }
@@ -601,9 +598,6 @@ bool TourView::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
         DropPopup();
       }
       Resume();
-      // The pointer stands on the view again: the hotspot under it names
-      // itself at once, not only once the pointer has left and come back.
-      if (navigator_ != nullptr) navigator_->RefreshHover();
       SetWaitCursor(false);
       return true;
 

@@ -291,33 +291,6 @@ TEST_F(HotspotMaskTest, FrameWritesCaptionsOfTheHotspotUnderThePointer) {
   EXPECT_EQ(GetSoundManager().GetUseCount(PhotoHotspotFrame::kSoundHotspot), 0);
 }
 
-// Back over the photo after another screen lay over it (and named its own
-// item on the caption line), the frame names what lies under the pointer
-// now: the photo alone when the pointer left the hotspot meanwhile, the
-// hotspot when it stands on one.
-TEST_F(HotspotMaskTest, ARefreshedCaptionNamesWhatLiesUnderThePointerNow) {
-  auto* frame = new PhotoHotspotFrame(500, ItemRef(8, 1), 0, 0, 0, 200, 150, bench_.recorder);
-  frame->SetVisible(true, false);
-  auto photo = std::make_unique<TestPhoto>("HOTSPOTS { HOTSPOT { MASKINDEX 3 INFO BU001 } }");
-  const HotspotTable* table = &photo->table;
-  frame->SetPhotoItem(std::move(photo));
-  MakeControl(frame, PhotoHotspotFrame::kMaskControlId, table);
-  bench_.Move(25, 25);
-  ASSERT_EQ(screen_.captions, (std::vector<std::string>{"Photo/Tower"}));
-  screen_.captions.push_back("Bilder aus alter Zeit");  // the screen that lay over it
-  const VPoint away(150, 100);
-  SetReplayedPointer(&away);
-  frame->RefreshCaption();
-  EXPECT_EQ(screen_.captions.back(), "Photo");
-  const VPoint on(25, 25);
-  SetReplayedPointer(&on);
-  frame->RefreshCaption();
-  EXPECT_EQ(screen_.captions.back(), "Photo/Tower");
-  SetReplayedPointer(nullptr);
-  VGraphicObject::SetCapturedObject(nullptr);
-  delete frame;
-}
-
 // The parts are joined with "/" whatever the photo's text: a photo without
 // one shows "/" and the hotspot's caption.
 TEST_F(HotspotMaskTest, APhotoWithoutTextShowsTheSlashAndTheHotspotCaption) {

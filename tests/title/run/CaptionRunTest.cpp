@@ -28,6 +28,8 @@ constexpr Area kCaptionSecondLine = {10, 427, 400, 446};
 // The desk's caption "Das Schreibpult des Kaufmanns" (without the box that
 // follows it once the detail photo has been seen).
 constexpr Area kDeskCaption = {10, 404, 200, 426};
+// Bare floor right of the desk and its chair, in the study's view.
+constexpr Point kFloorBesideTheDesk = {560, 330};
 // On the old photograph's screen: the decoration's rows just above the
 // caption line, left of the photograph.
 constexpr Area kAboveTheCaption = {100, 398, 225, 406};
@@ -61,8 +63,8 @@ double Brassiness(const Shot& shot, const Area& area) {
 // caption line runs below the decoration's prints. Back on the detail photo
 // the ledger's slide show opens and closes, and the caption follows the
 // pointer from the ledger to the bar. The house button closes the detail
-// photo, the pointer comes back to the middle of the view over the desk,
-// and the desk's caption shows at once, without a move.
+// photo and empties the caption line; the pointer, still on the desk, goes
+// to the floor beside it and back, and the desk names itself as before.
 TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
@@ -111,7 +113,15 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 10)) << Step("the detail photo closed");
   const Shot closed = TakeAfter(1500, "75-closed");
   EXPECT_LT(Difference(closed, study, {0, 0, 640, 400}), 640L * 400 * 3) << "the study's view as before";
-  EXPECT_LT(Difference(closed, study, kDeskCaption), 25000L) << "the desk's caption as before the detail photo";
+  EXPECT_GT(Difference(closed, study, kDeskCaption), 100L * 10 * 3) << "the caption line emptied";
+  const int hotspotSounds = CountOf(title_->Log(), "sound-triggered 65 ");
+  ASSERT_TRUE(title_->MoveTo(kFloorBesideTheDesk.x, kFloorBesideTheDesk.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
+  const Shot named = TakeAfter(1500, "75a-desk-named");
+  EXPECT_EQ(CountOf(title_->Log(), "sound-triggered 65 "), hotspotSounds + 1)
+      << "the desk's sound as the pointer comes onto it";
+  EXPECT_GT(Difference(named, closed, kDeskCaption), 100L * 10 * 3) << "the caption names the desk";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 

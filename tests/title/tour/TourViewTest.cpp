@@ -82,7 +82,6 @@ class FakePopup : public PictureFrameControl {
     SetVisible(true, false);
   }
   void Hide() override { log_->push_back("popup hide"); }
-  void RefreshCaption() override { log_->push_back("popup caption"); }
   // The end of the hide: 95 up the tree, then the pop-up touches itself.
   void FinishHide() {
     SendControlEvent(*this, kOwnerHidden);
@@ -483,8 +482,10 @@ TEST_F(TourViewTest, ThePopupClosesAfterItsOwnReport) {
     if (e.rfind("caption ", 0) == 0) captions.push_back(e);
   }
   ASSERT_FALSE(captions.empty());
-  EXPECT_EQ(captions.back().rfind("caption 'Das Schreibpult' ", 0), 0u) << ::testing::PrintToString(bench->log);
-  EXPECT_EQ(Count("trigger 65"), 1) << "the hotspot's sound as the pointer comes onto it";
+  // The caption line is emptied; the hotspot under the still pointer names
+  // itself when the pointer next comes onto it.
+  EXPECT_EQ(captions.back().rfind("caption '' ", 0), 0u) << ::testing::PrintToString(bench->log);
+  EXPECT_EQ(Count("trigger 65"), 0);
   EXPECT_EQ(view->GetNavigator()->GetCurrentHotspot(), 0);
   EXPECT_FALSE(view->HasPopup());
   EXPECT_EQ(Count("popup finished " + std::to_string(popupId)), 1);
@@ -615,12 +616,10 @@ TEST_F(TourViewTest, ASuspendedSlideOrPopupSwitchEndsAtRest) {
   EXPECT_EQ(Count("97 " + kView), 1);
   EXPECT_TRUE(view->HasPopup());
   EXPECT_FALSE(view->GetPopup()->IsEnabled());
-  // Back over the pop-up, its caption follows the pointer again (not what
-  // the screen that lay over it named), once.
-  EXPECT_EQ(Count("popup caption"), 0);
+  // Back over the pop-up, it takes the pointer again.
   ASSERT_TRUE(view->HideCover());
   ASSERT_TRUE(IdleUntil(TourView::kPopupOpen));
-  EXPECT_EQ(Count("popup caption"), 1);
+  EXPECT_TRUE(view->GetPopup()->IsEnabled());
   EXPECT_TRUE(view->HandleEvent(TourView::kMessageCloseControl, 14384, 0));
   host.popup->FinishHide();
   EXPECT_EQ(view->GetState(), TourView::kNavigating);
