@@ -252,7 +252,8 @@ TEST_F(DetailPhotoPopupTest, OpensOverTheViewAndClosesAfterItsOwnReport) {
 // missing, nothing more for a region without a hotspot; the box beside the
 // caption for an item already seen. Closing empties the caption line at
 // once, and the fading photograph's regions answer nothing; once the pop-up
-// has gone, the tour's hotspot under the pointer names itself again.
+// has gone, the line stays empty until the pointer comes onto the tour's
+// hotspot again.
 TEST_F(DetailPhotoPopupTest, RegionsNameTheirTextsOnTheCaptionLine) {
   Item("VI001").MarkItemVisited();
   OpenFrom("BU001");
@@ -283,10 +284,16 @@ TEST_F(DetailPhotoPopupTest, RegionsNameTheirTextsOnTheCaptionLine) {
   EXPECT_TRUE(opened.empty());
   for (int32_t t = 0; t <= 2000 && view->HasPopup(); t += 5) Run(5);
   EXPECT_FALSE(view->HasPopup());
-  // The desk's hotspot in the middle of the view: its text is empty here,
-  // and its detail photo has been seen.
-  EXPECT_EQ(screen.captions.back(), " [seen]");
+  EXPECT_EQ(screen.captions.back(), "");
   EXPECT_TRUE(opened.empty());
+  // The hotspot still counts the pointer as on it from the click that opened
+  // the photo: it names itself when the pointer leaves it and comes back
+  // (its text is empty here, and its detail photo has been seen).
+  bench->Move(321, 240);
+  EXPECT_EQ(screen.captions.back(), "");
+  bench->Move(600, 240);
+  bench->Move(321, 240);
+  EXPECT_EQ(screen.captions.back(), " [seen]") << ::testing::PrintToString(screen.captions);
 }
 
 // An item without media: no photograph and nothing to change; the pop-up
