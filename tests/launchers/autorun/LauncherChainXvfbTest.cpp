@@ -81,7 +81,9 @@ TEST_F(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) 
     return testsupport::RunXdotool(xdotool_, Display(), std::move(args));
   };
   // Escape in Tesselby's menu, pressed again (while it still runs) when a
-  // press made as the window appeared was lost; true once it has ended.
+  // press made as the window appeared was lost; true once it has ended. A
+  // loaded machine (sanitized launchers beside the title's runs) can take
+  // seconds to answer a key: each press is given 6 s.
   const auto EscapeMenu = [&](pid_t pid, int* status) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (!xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "", "windowfocus", "--sync"})) {
@@ -89,7 +91,7 @@ TEST_F(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) 
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (!xdo({"key", "Escape"})) return false;
-      for (int i = 0; i < 60; ++i) {
+      for (int i = 0; i < 120; ++i) {
         if (waitpid(pid, status, WNOHANG) == pid) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
