@@ -165,19 +165,17 @@ TEST(LayerIISynthesis, WindowIsThePrintedTableRounded) {
   // Eleven of the printed values sit a hair off a half of 2^-13 on the other
   // side from the exact multiples of 2^-16 they were printed from: the print
   // decides (-0.001037598 gives -9, not -8).
-  const VIDCTFilterBank bank;
-  const int16_t* w = bank.Window();
   for (int j = 0; j < 32; ++j) {
     for (int i = 0; i < 8; ++i) {
-      ASSERT_EQ(w[j * 16 + 2 * i], WindowQ13(64 * i + j)) << "D[" << 64 * i + j << "]";
-      ASSERT_EQ(w[j * 16 + 2 * i + 1], WindowQ13(64 * i + 32 + j)) << "D[" << 64 * i + 32 + j << "]";
+      ASSERT_EQ(VIDCTFilterBank::WindowTap(j, 2 * i), WindowQ13(64 * i + j)) << "D[" << 64 * i + j << "]";
+      ASSERT_EQ(VIDCTFilterBank::WindowTap(j, 2 * i + 1), WindowQ13(64 * i + 32 + j)) << "D[" << 64 * i + 32 + j << "]";
     }
   }
   EXPECT_EQ(WindowQ13(42), -9);
   // Every sum of 16 products of 16-bit values stays within 32 bits.
   for (int j = 0; j < 32; ++j) {
     int64_t l1 = 0;
-    for (int k = 0; k < 16; ++k) l1 += std::abs(int{w[j * 16 + k]});
+    for (int k = 0; k < 16; ++k) l1 += std::abs(int{VIDCTFilterBank::WindowTap(j, k)});
     EXPECT_LT(l1 * 32768, int64_t{INT32_MAX}) << j;
   }
 }
@@ -234,8 +232,8 @@ TEST(LayerIISynthesis, MatchesTheModelSampleForSample) {
 }
 
 // A frame whose subband samples are given: the frame's synthesis (its
-// transforms taken four slots at a time) against the model, over the whole
-// 16-bit range.
+// transforms taken several slots at a time) against the model, over the
+// whole 16-bit range.
 class GivenFrame : public VMPAFrame {
  public:
   GivenFrame() : VMPAFrame(VMPAHeader()) {}
@@ -307,6 +305,111 @@ TEST(LayerIISynthesis, StreamDecodesAsTheModelSays) {
         }
       }
     }
+  }
+}
+
+// Every instruction-set level this processor has, the best one restored afterwards.
+std::vector<int32_t> SimdLevels() {
+  const int32_t saved = SetLayerIISimdLevel(kLayerIISimdAvx2);
+  const int32_t best = SetLayerIISimdLevel(saved);
+  std::vector<int32_t> levels;
+  for (int32_t l = kLayerIISimdPlain; l <= best; ++l) levels.push_back(l);
+  return levels;
+}
+
+struct SimdLevelScope {
+  const int32_t saved;
+  explicit SimdLevelScope(int32_t level) : saved(SetLayerIISimdLevel(level)) {}
+  ~SimdLevelScope() { SetLayerIISimdLevel(saved); }
+};
+
+// Frames of every kind through one bank at each level: the same samples as
+// the plain form, byte for byte. Stereo and mono frames alternate with a
+// channel forgotten between them, slots go through one at a time too, and
+// the content runs from silence through ordinary to values over the whole
+// 16-bit range (the vector saturating, products near the multipliers' limits).
+TEST(LayerIISynthesis, EveryFormGivesThePlainFormsSamples) {
+  enum class Content { kSilence, kOrdinary, kLoud, kAnyValue, kExtremes };
+  struct Step {
+    Content content;
+    int channels;
+    bool slotBySlot;
+    bool forgetSecond;
+  };
+  const Step steps[] = {
+      {Content::kOrdinary, 2, false, false}, {Content::kAnyValue, 2, false, false},
+      {Content::kLoud, 2, true, false},      {Content::kExtremes, 2, false, false},
+      {Content::kOrdinary, 1, false, false}, {Content::kAnyValue, 1, true, false},
+      {Content::kOrdinary, 2, false, true},  {Content::kExtremes, 1, false, false},
+      {Content::kSilence, 2, false, false},  {Content::kAnyValue, 2, false, false},
+      {Content::kSilence, 2, true, false},
+  };
+  const auto run = [&](int32_t level) {
+    SimdLevelScope scope(level);
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    std::normal_distribution<double> ordinary(0.0, 0.08);
+    VIDCTFilterBank bank(2);
+    GivenFrame frame;
+    std::vector<int16_t> all;
+    for (const Step& step : steps) {
+      for (int channel = 0; channel < 2; ++channel) {
+        for (int16_t& v : frame.samples[channel]) {
+          const double scale = step.content == Content::kLoud ? 8.0 : 1.0;
+          switch (step.content) {
+            case Content::kSilence: v = 0; break;
+            case Content::kAnyValue: v = static_cast<int16_t>(any(random)); break;
+            case Content::kExtremes: v = (random() & 1) ? int16_t{32767} : int16_t{-32768}; break;
+            default:
+              v = static_cast<int16_t>(
+                  std::lround(std::clamp(ordinary(random) * 8192.0 * scale, -32768.0, 32767.0)));
+          }
+        }
+      }
+      if (step.forgetSecond) bank.ResetChannel(1);
+      std::vector<int16_t> out(kMPASlots * kMPASubbands * static_cast<size_t>(step.channels));
+      if (step.slotBySlot) {
+        for (int slot = 0; slot < kMPASlots; ++slot) {
+          for (int channel = 0; channel < step.channels; ++channel) {
+            bank.SynthesizeSlot(channel, frame.samples[channel] + slot * kMPASubbands,
+                                out.data() + slot * kMPASubbands * step.channels + channel, step.channels);
+          }
+        }
+      } else {
+        bank.Synthesize(frame, step.channels, out.data());
+      }
+      all.insert(all.end(), out.begin(), out.end());
+    }
+    return all;
+  };
+  const std::vector<int16_t> plain = run(kLayerIISimdPlain);
+  for (int32_t level : SimdLevels()) {
+    const std::vector<int16_t> ours = run(level);
+    ASSERT_EQ(ours.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(ours[i], plain[i]) << "level " << level << " sample " << i;
+  }
+}
+
+// A real stream decoded at each level: the same bytes.
+TEST(LayerIISynthesis, EveryFormDecodesAStreamAlike) {
+  if (mpegtest::Ffmpeg().empty()) return;
+  testsupport::TempDir dir("mp2forms");
+  const std::string path = dir.Path("clip.mp2");
+  ASSERT_TRUE(mpegtest::RunFfmpeg(mp2test::SignalSource(48000, 2, 0.5) + " -c:a mp2 -b:a 256k -f mp2 " + path));
+  const std::string bytes = testsupport::ReadBytes(path);
+  std::vector<int16_t> plain;
+  {
+    SimdLevelScope scope(kLayerIISimdPlain);
+    const mp2test::Decoded decoded = mp2test::DecodeBytes(bytes);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    plain = decoded.samples;
+  }
+  ASSERT_FALSE(plain.empty());
+  for (int32_t level : SimdLevels()) {
+    SimdLevelScope scope(level);
+    const mp2test::Decoded decoded = mp2test::DecodeBytes(bytes);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_TRUE(decoded.samples == plain) << "level " << level;
   }
 }
 
