@@ -1,6 +1,7 @@
 // Decoding an MPEG-1 Layer II stream (48 kHz stereo at 192 kbit/s, 10
 // seconds, made by ffmpeg at start) to 16-bit samples with the engine's
-// decoder, against libmpg123 (16-bit output, its SIMD synthesis) and
+// decoder (its synthesis at the best level, and in its SSE2 and plain forms),
+// against libmpg123 (16-bit output, its SIMD synthesis) and
 // libavcodec's "mp2float" decoder (the one ffmpeg itself picks; planar float
 // output) over the same bytes, and for reference libavcodec's fixed-point
 // "mp2" decoder (16-bit output, about half as fast). The repetitions of all
@@ -28,6 +29,7 @@ extern "C" {
 
 #include "LibavcodecDecode.h"
 #include "MedianRatioReporter.h"
+#include "engine/mpeg/VIDCTFilterBank.h"
 #include "engine/mpeg/VMPADecoder.h"
 #include "engine/mpeg/VMemoryBitstream.h"
 
@@ -52,7 +54,10 @@ bool MakeStream() {
   return !gStream.empty();
 }
 
-void BM_EngineDecoder(benchmark::State& state) {
+// The engine's decoder with its synthesis at `level` (the best the
+// processor has when that is lower), restoring the level afterwards.
+void EngineDecoder(benchmark::State& state, int32_t level) {
+  const int32_t saved = SetLayerIISimdLevel(level);
   std::vector<int16_t> out(1152 * 2);
   int64_t samples = 0;
   for (auto _ : state) {
@@ -71,7 +76,12 @@ void BM_EngineDecoder(benchmark::State& state) {
     }
   }
   state.counters["frames"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+  SetLayerIISimdLevel(saved);
 }
+
+void BM_EngineDecoder(benchmark::State& state) { EngineDecoder(state, kLayerIISimdAvx2); }
+void BM_EngineDecoderSse2(benchmark::State& state) { EngineDecoder(state, kLayerIISimdSse2); }
+void BM_EngineDecoderPlain(benchmark::State& state) { EngineDecoder(state, kLayerIISimdPlain); }
 
 void BM_Libmpg123(benchmark::State& state) {
   std::vector<unsigned char> out(1152 * 4 * 4);
@@ -121,6 +131,8 @@ void BM_LibavcodecFixed(benchmark::State& state) { Libavcodec(state, "mp2"); }
 }  // namespace
 
 BENCHMARK(BM_EngineDecoder)->Apply(benchsupport::MillisecondMedians);
+BENCHMARK(BM_EngineDecoderSse2)->Apply(benchsupport::MillisecondMedians);
+BENCHMARK(BM_EngineDecoderPlain)->Apply(benchsupport::MillisecondMedians);
 BENCHMARK(BM_Libmpg123)->Apply(benchsupport::MillisecondMedians);
 BENCHMARK(BM_LibavcodecFloat)->Apply(benchsupport::MillisecondMedians);
 BENCHMARK(BM_LibavcodecFixed)->Apply(benchsupport::MillisecondMedians);
@@ -137,6 +149,9 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("engine / libmpg123", "BM_EngineDecoder", "BM_Libmpg123", "target < 1");
         reporter.PrintRatio("engine / libavcodec mp2float", "BM_EngineDecoder", "BM_LibavcodecFloat", "target < 1");
         reporter.PrintRatio("engine / libavcodec mp2 (fixed point)", "BM_EngineDecoder", "BM_LibavcodecFixed");
+        // The synthesis' other forms, which processors without AVX2 (or SSE2) take.
+        reporter.PrintRatio("engine, SSE2 synthesis / libmpg123", "BM_EngineDecoderSse2", "BM_Libmpg123");
+        reporter.PrintRatio("engine, plain synthesis / libmpg123", "BM_EngineDecoderPlain", "BM_Libmpg123");
         const double faster = std::min(reporter.Median("BM_Libmpg123"), reporter.Median("BM_LibavcodecFloat"));
         const double ours = reporter.Median("BM_EngineDecoder");
         if (ours > 0 && faster > 0)
