@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/services/EngineServices.h"
 
 namespace benchsupport {

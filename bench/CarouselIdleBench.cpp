@@ -26,7 +26,7 @@
 
 #include "bench/MedianRatioReporter.h"
 #include "bench/SampleDiscWindow.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"

@@ -37,7 +37,7 @@
 
 #include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/VString.h"

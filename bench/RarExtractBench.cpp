@@ -14,7 +14,7 @@
 #include "Rar20TestEncoder.h"
 #include "bench/MedianRatioReporter.h"
 #include "bench/ProcessRun.h"
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "platform/Process.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/AudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 
 namespace {
 

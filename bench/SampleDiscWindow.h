@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/BenchServices.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/graphics/LookupTables.h"

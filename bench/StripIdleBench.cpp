@@ -21,7 +21,7 @@
 
 #include "bench/MedianRatioReporter.h"
 #include "bench/SampleDiscWindow.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"

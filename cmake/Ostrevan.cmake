@@ -20,30 +20,19 @@ function(ostrevan_warnings target)
   endif()
 endfunction()
 
-# ostrevan_library(NAME [SOURCES file...] [EXCLUDE file...] [DEPS lib...] [SYSTEM_LIBS lib...])
-# Builds every .cpp/.c of the calling folder into a static library NAME.
-# A folder that builds two libraries names the sources of one (SOURCES, file
-# names in the folder) and leaves them out of the other (EXCLUDE).
+# ostrevan_library(NAME [DEPS lib...] [SYSTEM_LIBS lib...])
+# Builds every .cpp/.c of the calling folder into a static library NAME: a
+# library is a folder, so the folder of a file says which library it is in
+# (tests/structure checks the layering by folder).
 # DEPS are our own lower libraries (public: their headers are part of ours);
 # SYSTEM_LIBS are third-party libraries, linked privately so their headers
 # stay invisible to every library above.
 function(ostrevan_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS;SYSTEM_LIBS" ${ARGN})
-  if(ARG_SOURCES)
-    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_LIBS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ostrevan_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
-  foreach(file IN LISTS ARG_SOURCES ARG_EXCLUDE)
-    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-      message(FATAL_ERROR "ostrevan_library(${name}): ${file} is not a file of ${CMAKE_CURRENT_SOURCE_DIR}")
-    endif()
-  endforeach()
-  list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-  if(ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
-  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_SYSTEM_LIBS})

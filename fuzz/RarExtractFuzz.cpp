@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<RarMember> members;

@@ -1,6 +1,6 @@
 // Modal message boxes with an OK button, the text and title given in code
 // page 1252: on the screen through the installed MessageBoxScreen (programs
-// with windows install SDL's, platform/SdlMessageBox.h); without one, or
+// with windows install SDL's, platform/devices/SdlMessageBox.h); without one, or
 // where no display can show one, the message goes to stderr. Tests and the
 // tool capture the boxes instead of showing them.
 #pragma once

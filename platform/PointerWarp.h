@@ -1,7 +1,7 @@
 // Moving the mouse pointer to a point of the screen (the emulated display)
 // and holding it inside the window: what mouse look needs, which puts the
 // pointer back on a reference point after every move. The window layer
-// installs the backend that does it (platform/SdlPointerWarp.h); until then,
+// installs the backend that does it (platform/devices/SdlPointerWarp.h); until then,
 // and in tests, requests go to whatever backend is installed, or nowhere.
 #pragma once
 

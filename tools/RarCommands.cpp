@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 

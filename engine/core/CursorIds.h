@@ -1,5 +1,5 @@
 // The ids of the program's own cursors that controls show (SetMouseCursor,
-// engine/core/Cursor.h); engine/app/CursorResources draws their pictures.
+// engine/core/Cursor.h); engine/windows/CursorResources draws their pictures.
 #pragma once
 
 #include <cstdint>

@@ -32,11 +32,11 @@ struct EngineServicesOptions {
   // not given.
   ScriptServices script;
   // The output device audio set-up makes: CreateSdlAudioDevice
-  // (engine/sound/SDLAudioDevices.h) in a program that plays sound; empty:
+  // (engine/sound_output/SDLAudioDevices.h) in a program that plays sound; empty:
   // none, audio set-up fails and the program stays silent.
   AudioDeviceFactory audioDevices;
   // The windows' off-screen maps, for applying a colour table:
-  // VWindow::VisitOffscreenMaps (engine/app/VWindow.h) in a program that
+  // VWindow::VisitOffscreenMaps (engine/windows/VWindow.h) in a program that
   // shows windows; empty: the program has no windows and nothing to visit.
   WindowPixelMapEnumerator windowPixelMaps;
   // Stop the program on a service used before it was installed

@@ -96,7 +96,7 @@ bool DegradeAudioFormat(VAudioFormat& format);
 
 using AudioDeviceFactory = std::function<VAudioDevice*(const VAudioFormat& format, bool priorityLevel)>;
 // Replaces the factory CreateAudioDevice uses (empty: none). Programs that
-// play sound install CreateSdlAudioDevice (engine/sound/SDLAudioDevices.h).
+// play sound install CreateSdlAudioDevice (engine/sound_output/SDLAudioDevices.h).
 // Returns the previous one.
 AudioDeviceFactory SetAudioDeviceFactory(AudioDeviceFactory factory);
 // The installed factory's device; null without a factory.

@@ -2,7 +2,7 @@
 #include "launchers/common/ArchiveAwareFile.h"
 
 #include "launchers/common/LauncherFiles.h"
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "launchers/common/StringTokenizer.h"
 #include "platform/File.h"
 

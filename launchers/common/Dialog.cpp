@@ -11,8 +11,8 @@
 #include "launchers/common/Resources.h"
 #include "launchers/common/Static.h"
 #include "platform/Input.h"
-#include "platform/VirtualKeyMap.h"
-#include "platform/Window.h"
+#include "platform/devices/VirtualKeyMap.h"
+#include "platform/devices/Window.h"
 #include "platform/WindowMessage.h"
 
 namespace kit {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/Input.h"
-#include "platform/VirtualKeyMap.h"
+#include "platform/devices/VirtualKeyMap.h"
 
 namespace kit {
 

@@ -1,9 +1,9 @@
 #include "launchers/common/KitApp.h"
 
 #include "engine/image/ImageRegistry.h"
-#include "platform/SdlMessageBox.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/SdlMessageBox.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace kit {
 

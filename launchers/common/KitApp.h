@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/InstanceDirectory.h"
+#include "platform/devices/InstanceDirectory.h"
 
 namespace kit {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace kit {
 namespace {

@@ -6,7 +6,7 @@
 #include "launchers/common/Dialog.h"
 #include "launchers/common/Static.h"
 #include "platform/Input.h"
-#include "platform/Window.h"
+#include "platform/devices/Window.h"
 
 namespace kit {
 

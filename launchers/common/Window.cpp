@@ -8,10 +8,10 @@
 #include "launchers/common/KitLoop.h"
 #include "platform/Cursor.h"
 #include "platform/Input.h"
-#include "platform/VirtualKeyMap.h"
-#include "platform/Window.h"
-#include "platform/WindowPixels.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/VirtualKeyMap.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowPixels.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace kit {
 

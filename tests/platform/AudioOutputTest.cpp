@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Audio.h"
+#include "platform/devices/Audio.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Display.h"
+#include "platform/devices/Display.h"
 #include "platform/LogicalScaling.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 

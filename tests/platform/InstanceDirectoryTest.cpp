@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/InstanceDirectory.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/InstanceDirectory.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/TempDir.h"
 
 extern char** environ;

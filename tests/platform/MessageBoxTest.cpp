@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
-#include "platform/SdlMessageBox.h"
+#include "platform/devices/SdlMessageBox.h"
 
 namespace {
 

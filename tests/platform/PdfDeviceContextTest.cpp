@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/DeviceContext.h"
-#include "platform/PdfDeviceContext.h"
+#include "platform/devices/PdfDeviceContext.h"
 #include "support/RequireTool.h"
 
 namespace {

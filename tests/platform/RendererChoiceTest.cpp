@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/RendererChoice.h"
+#include "platform/devices/RendererChoice.h"
 
 namespace {
 

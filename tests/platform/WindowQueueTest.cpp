@@ -14,13 +14,13 @@
 #include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "platform/LogicalScaling.h"
-#include "platform/MessageLoop.h"
+#include "platform/devices/MessageLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/PointerWarp.h"
-#include "platform/SdlCursorBackend.h"
-#include "platform/VirtualKeyMap.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/SdlCursorBackend.h"
+#include "platform/devices/VirtualKeyMap.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 

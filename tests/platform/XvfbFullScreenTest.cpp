@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Display.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/Display.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

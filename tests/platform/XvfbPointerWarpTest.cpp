@@ -17,8 +17,8 @@
 
 #include "platform/MessageQueue.h"
 #include "platform/PointerWarp.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Display.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
-#include "platform/X11Errors.h"
+#include "platform/devices/Display.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
+#include "platform/devices/X11Errors.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

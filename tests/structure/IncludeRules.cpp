@@ -57,7 +57,59 @@ int EngineRank(const std::string& library) {
   return 0;
 }
 
+// The engine's device half: each library over the one of the chain it
+// serves and over the platform's devices. Only programs that show windows,
+// play sound or print link them; the chain itself (and with it the
+// command-line tool) never uses them.
+const char* EngineDeviceBase(const std::string& library) {
+  static const std::array<std::pair<const char*, const char*>, 3> kBases = {{
+      {"engine/print", "engine/graphics"},
+      {"engine/sound_output", "engine/sound"},
+      {"engine/windows", "engine/app"},
+  }};
+  for (const auto& [name, base] : kBases) {
+    if (library == name) return base;
+  }
+  return nullptr;
+}
+
 bool IsEngine(const std::string& library) { return StartsWith(library, "engine/"); }
+
+bool IsDeviceLibrary(const std::string& library) {
+  return library == "platform/devices" || EngineDeviceBase(library) != nullptr;
+}
+
+// The libraries of programs with windows, sound or printing, which may use
+// the platform's devices.
+bool UsesDevices(const std::string& library) {
+  return EngineDeviceBase(library) != nullptr || StartsWith(library, "title/") || library == "launchers/common" ||
+         library == "launchers/setup" || library == "launchers/autorun" || library == "tools/demo";
+}
+
+std::string NotInMap(const std::string& library) {
+  return library + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
+}
+
+// The engine's rules: the chain by rank, the device half over its base.
+std::optional<std::string> CheckEngineUse(const std::string& from, const std::string& to) {
+  const std::string refused = from + " may not use " + to;
+  const char* fromBase = EngineDeviceBase(from);
+  const int fromRank = EngineRank(fromBase != nullptr ? fromBase : from);
+  if (fromRank == 0) return NotInMap(from);
+  if (to == "platform/devices") {
+    if (fromBase != nullptr) return std::nullopt;
+    return refused + " (the engine's device half alone uses the platform's devices)";
+  }
+  if (!IsEngine(to)) return refused + " (the engine uses nothing above it)";
+  if (EngineDeviceBase(to) != nullptr) {
+    return refused + (fromBase != nullptr ? " (a library beside it)"
+                                          : " (the engine's device half, which the command-line tool does not link)");
+  }
+  const int toRank = EngineRank(to);
+  if (toRank == 0) return NotInMap(to);
+  if (fromBase != nullptr ? toRank <= fromRank : toRank < fromRank) return std::nullopt;
+  return refused + (toRank == fromRank ? " (a library beside it)" : " (a higher library)");
+}
 
 // A header outside the tree with the places it may appear.
 struct HeaderRule {
@@ -67,14 +119,19 @@ struct HeaderRule {
 };
 
 bool PlatformSourceOnly(const std::string& library, bool isSource) { return library == "platform" && isSource; }
+bool DeviceSourceOnly(const std::string& library, bool isSource) { return library == "platform/devices" && isSource; }
 bool ImageSourceOnly(const std::string& library, bool isSource) { return library == "engine/image" && isSource; }
-bool PlatformOrTools(const std::string& library, bool) { return library == "platform" || library == "tools"; }
+bool PlatformOrTools(const std::string& library, bool) {
+  return library == "platform" || library == "platform/devices" || library == "tools" || library == "tools/demo";
+}
 
-const HeaderRule kSdl = {"SDL", "platform/*.cpp", PlatformSourceOnly};
+// SDL, Xlib and cairo belong to the platform's device half; the base library,
+// which every program links, stands on none of them.
+const HeaderRule kSdl = {"SDL", "platform/devices/*.cpp", DeviceSourceOnly};
 const HeaderRule kFreeType = {"FreeType", "platform/*.cpp", PlatformSourceOnly};
 const HeaderRule kFontconfig = {"fontconfig", "platform/*.cpp", PlatformSourceOnly};
-const HeaderRule kCairo = {"cairo", "platform/*.cpp", PlatformSourceOnly};
-const HeaderRule kXlib = {"Xlib", "platform/*.cpp", PlatformSourceOnly};
+const HeaderRule kCairo = {"cairo", "platform/devices/*.cpp", DeviceSourceOnly};
+const HeaderRule kXlib = {"Xlib", "platform/devices/*.cpp", DeviceSourceOnly};
 const HeaderRule kJpeg = {"libjpeg", "engine/image/*.cpp", ImageSourceOnly};
 const HeaderRule kProcessorQuery = {"a processor query", "platform/", PlatformOrTools};
 const HeaderRule kOperatingSystem = {"an operating-system interface", "platform/", PlatformOrTools};
@@ -244,39 +301,57 @@ std::optional<std::string> IncludeDirective(const std::string& code) {
 }  // namespace
 
 std::optional<std::string> CheckLibraryUse(const std::string& from, const std::string& to) {
-  if (from == to || from == "tools") return std::nullopt;
+  if (from == to || from == "tools/demo") return std::nullopt;
   const std::string refused = from + " may not use " + to;
   if (to == "platform") return std::nullopt;  // the bottom layer, open to all
-  if (from == "platform") return refused + " (the platform layer knows nothing above it)";
-  if (IsEngine(from)) {
-    const int fromRank = EngineRank(from);
-    const int toRank = EngineRank(to);
-    if (fromRank == 0) return from + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
-    if (!IsEngine(to)) return refused + " (the engine uses nothing above it)";
-    if (toRank == 0) return to + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
-    if (toRank < fromRank) return std::nullopt;
-    return refused + (toRank == fromRank ? " (a library beside it)" : " (a higher library)");
+  if (from == "platform" && to == "platform/devices") {
+    return refused + " (the base, which every program links, knows nothing of the device half)";
+  }
+  if (from == "platform" || from == "platform/devices") {
+    return refused + " (the platform layer knows nothing above it)";
+  }
+  if (IsEngine(from)) return CheckEngineUse(from, to);
+  if (to == "platform/devices" && !UsesDevices(from)) {
+    return refused + " (only the libraries of programs with windows, sound or printing use the platform's devices)";
+  }
+  if (from == "tools") {
+    // What the tool links: the engine without its device half, the RAR reader.
+    if (IsDeviceLibrary(to) || !(IsEngine(to) || to == "launchers/rar")) {
+      return refused + " (the command-line tool links no window, sound output or printing library, nor the title "
+                       "or the launchers' dialog kit)";
+    }
+    return std::nullopt;
   }
   if (StartsWith(from, "title/")) {
-    if (IsEngine(to) || StartsWith(to, "title/")) return std::nullopt;
+    if (to == "platform/devices" || IsEngine(to) || StartsWith(to, "title/")) return std::nullopt;
     return refused;
   }
+  if (from == "launchers/rar") {
+    if (to == "engine/core") return std::nullopt;
+    return refused + " (the RAR reader stands on the engine's core and the platform's base alone)";
+  }
   if (from == "launchers/common") {
-    if (IsEngine(to)) return std::nullopt;
+    if (to == "platform/devices" || IsEngine(to) || to == "launchers/rar") return std::nullopt;
     return refused;
   }
   if (from == "launchers/setup" || from == "launchers/autorun") {
-    if (IsEngine(to) || to == "launchers/common") return std::nullopt;
+    if (to == "platform/devices" || IsEngine(to) || to == "launchers/common" || to == "launchers/rar") {
+      return std::nullopt;
+    }
     return refused;
   }
-  return from + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
+  return NotInMap(from);
 }
 
 std::string LibraryOf(const std::string& relativePath) {
   const std::vector<std::string> parts = Segments(fs::path(relativePath).lexically_normal().string());
   if (parts.empty() || !IsCheckedRoot(parts[0])) return std::string();
-  if (parts[0] == "platform" || parts[0] == "tools") return parts[0];
-  if (parts.size() < 3) return std::string();  // a file directly under engine/ etc.
+  // The platform's and the tools' own files lie in the top folder, a
+  // library beside them in a folder below it; the others have none of
+  // their own there.
+  const bool ownTop = parts[0] == "platform" || parts[0] == "tools";
+  if (parts.size() < 2 || (parts.size() == 2 && !ownTop)) return std::string();
+  if (parts.size() == 2) return parts[0];
   return parts[0] + "/" + parts[1];
 }
 
@@ -317,34 +392,6 @@ std::optional<std::string> CheckInclude(const std::string& relativePath, const s
   const HeaderRule* rule = RuleForHeader(name, isMacro);
   if (rule == nullptr || rule->allowed(from, IsSourceFile(relativePath))) return std::nullopt;
   return std::string(rule->group) + " header " + name + " belongs in " + rule->where + " only";
-}
-
-std::set<std::string> PlatformDeviceSources(const std::string& cmakeText) {
-  std::set<std::string> out;
-  const std::string opening = "set(platform_device_sources";
-  const size_t start = cmakeText.find(opening);
-  if (start == std::string::npos) return out;
-  const size_t end = cmakeText.find(')', start);
-  std::istringstream words(cmakeText.substr(start + opening.size(), end - start - opening.size()));
-  std::string word;
-  while (words >> word) out.insert(word);
-  return out;
-}
-
-std::optional<std::string> CheckDevicePart(const std::string& relativePath, const std::string& directive,
-                                           const std::set<std::string>& deviceSources) {
-  // A platform header with them is refused already (CheckInclude).
-  if (LibraryOf(relativePath) != "platform" || !IsSourceFile(relativePath)) return std::nullopt;
-  const std::string d = Trim(directive);
-  if (d.empty() || d.front() != '<') return std::nullopt;
-  const size_t close = d.find('>');
-  if (close == std::string::npos) return std::nullopt;
-  const std::string name = d.substr(1, close - 1);
-  const HeaderRule* rule = RuleForHeader(name, false);
-  if (rule != &kSdl && rule != &kXlib && rule != &kCairo) return std::nullopt;
-  if (deviceSources.count(fs::path(relativePath).filename().string()) != 0) return std::nullopt;
-  return std::string(rule->group) + " header " + name +
-         " belongs in the platform's device part only (platform_device_sources in platform/CMakeLists.txt)";
 }
 
 void CollectClassDefinitions(const std::string& relativePath, const std::string& text, ClassOwners& owners) {
@@ -413,22 +460,9 @@ std::vector<Violation> CheckTree(const fs::path& root) {
       sources.push_back(std::move(source));
     }
   }
-  std::set<std::string> deviceSources;
-  {
-    std::ifstream in(root / "platform" / "CMakeLists.txt", std::ios::binary);
-    deviceSources = PlatformDeviceSources(
-        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
   std::vector<Violation> out;
   for (const Source& source : sources) {
     for (Violation& v : CheckSource(source.relative, source.text, owners)) out.push_back(std::move(v));
-    ForEachCodeLine(source.text, [&](int lineNumber, const std::string& code) {
-      const auto directive = IncludeDirective(code);
-      if (!directive) return;
-      if (auto reason = CheckDevicePart(source.relative, *directive, deviceSources)) {
-        out.push_back({source.relative, lineNumber, *directive, *reason});
-      }
-    });
   }
   return out;
 }

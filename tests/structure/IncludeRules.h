@@ -14,8 +14,9 @@
 namespace structure {
 
 // The library a source path belongs to ("engine/graphics", "platform",
-// "title/tour", "launchers/common", "tools"), from its path relative to the
-// source root; empty for a path outside the checked folders.
+// "platform/devices", "title/tour", "launchers/common", "tools",
+// "tools/demo"), from its path relative to the source root: each library is
+// a folder; empty for a path outside the checked folders.
 std::string LibraryOf(const std::string& relativePath);
 
 // Why library `from` may not use library `to` (both as LibraryOf names them),
@@ -23,7 +24,7 @@ std::string LibraryOf(const std::string& relativePath);
 std::optional<std::string> CheckLibraryUse(const std::string& from, const std::string& to);
 
 // Why `relativePath` may not contain the include directive `directive` (the
-// text after "#include", e.g. "\"engine/app/VWindow.h\"" or "<SDL.h>"), or
+// text after "#include", e.g. "\"engine/windows/VWindow.h\"" or "<SDL.h>"), or
 // nothing when it may. Quoted includes are taken from the source root when
 // they start with a checked folder, else from the including file's folder.
 std::optional<std::string> CheckInclude(const std::string& relativePath, const std::string& directive);
@@ -44,18 +45,6 @@ void CollectClassDefinitions(const std::string& relativePath, const std::string&
 std::optional<std::string> CheckForwardDeclaration(const std::string& relativePath, const std::string& name,
                                                    const ClassOwners& owners);
 
-// The platform's sources in its device part (file names such as
-// "Window.cpp"): the set(platform_device_sources ...) list of the text of
-// platform/CMakeLists.txt.
-std::set<std::string> PlatformDeviceSources(const std::string& cmakeText);
-
-// Why `relativePath` may not contain the include directive `directive` given
-// the platform's device sources, or nothing when it may: SDL, Xlib and cairo
-// belong in those sources alone (the platform's base library, which every
-// program links, stands on none of them).
-std::optional<std::string> CheckDevicePart(const std::string& relativePath, const std::string& directive,
-                                           const std::set<std::string>& deviceSources);
-
 struct Violation {
   std::string file;  // relative to the scanned root
   int line = 0;
@@ -73,7 +62,7 @@ std::vector<Violation> CheckSource(const std::string& relativePath, const std::s
 
 // Scans every source (.h .hpp .cpp .c .inl) under the checked folders of root
 // that exist (platform, engine, title, launchers, tools), with the classes
-// defined in their headers and the platform's device sources.
+// defined in their headers.
 std::vector<Violation> CheckTree(const std::filesystem::path& root);
 
 // "file:line: #include directive: reason", or "file:line: class X;: reason".

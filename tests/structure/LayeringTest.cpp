@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The platform layer stands on nothing of ours.
         IncludeCase{"platform/File.cpp", "\"platform/File.h\"", true},
         IncludeCase{"platform/File.cpp", "\"engine/core/VString.h\"", false},
-        IncludeCase{"platform/Window.h", "\"engine/app/VWindow.h\"", false},
+        IncludeCase{"platform/devices/Window.h", "\"engine/windows/VWindow.h\"", false},
+        // Its device half stands on its base; the base knows nothing of it.
+        IncludeCase{"platform/devices/Window.cpp", "\"platform/File.h\"", true},
+        IncludeCase{"platform/devices/Window.cpp", "\"../File.h\"", true},
+        IncludeCase{"platform/File.cpp", "\"platform/devices/Window.h\"", false},
+        IncludeCase{"platform/File.h", "\"devices/Audio.h\"", false},
         // The engine's chain: core <- archive <- script <- graphics <- image and sound <- app <- controls.
         IncludeCase{"engine/core/VFile.cpp", "\"platform/File.h\"", true},
         IncludeCase{"engine/core/VFile.cpp", "\"engine/core/VFile.h\"", true},
@@ -64,23 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/graphics/kernels/Blend.cpp", "\"engine/core/Clock.h\"", true},
         IncludeCase{"engine/graphics/kernels/Blend.cpp", "\"../../app/VWindow.h\"", false},
         IncludeCase{"engine/image/Codecs.cpp", "\"engine/graphics/PixelMap.h\"", true},
-        IncludeCase{"engine/image/Codecs.cpp", "\"engine/app/VWindow.h\"", false},
-        IncludeCase{"engine/app/VWindow.cpp", "\"engine/image/ImageRegistry.h\"", true},
+        IncludeCase{"engine/image/Codecs.cpp", "\"engine/app/VControl.h\"", false},
+        IncludeCase{"engine/app/VControl.cpp", "\"engine/image/ImageRegistry.h\"", true},
         IncludeCase{"engine/app/SoundMediaServices.cpp", "\"engine/sound/AudioMixer.h\"", true},
         IncludeCase{"engine/sound/AudioStream.h", "\"engine/graphics/VMedia.h\"", true},
         IncludeCase{"engine/sound/AudioStream.cpp", "\"engine/archive/MediaArchive.h\"", true},
         IncludeCase{"engine/sound/SoundMediaServices.h", "\"engine/app/MediaServices.h\"", false},
         IncludeCase{"engine/sound/Mixer.cpp", "\"engine/image/ImageRegistry.h\"", false},
         IncludeCase{"engine/image/Codecs.cpp", "\"engine/sound/AudioFormat.h\"", false},
-        IncludeCase{"engine/app/VWindow.cpp", "\"engine/controls/VTextControl.h\"", false},
-        IncludeCase{"engine/controls/VTextControl.cpp", "\"engine/app/VWindow.h\"", true},
+        IncludeCase{"engine/app/VControl.cpp", "\"engine/controls/VTextControl.h\"", false},
+        IncludeCase{"engine/controls/VTextControl.cpp", "\"engine/app/VControl.h\"", true},
         IncludeCase{"engine/controls/VTextControl.cpp", "\"engine/sound/SoundManager.h\"", true},
         IncludeCase{"engine/controls/VTextControl.cpp", "\"engine/panorama/Viewer.h\"", false},
         // The two at the top use controls and below, but not each other.
         IncludeCase{"engine/panorama/Viewer.cpp", "\"engine/controls/VTextControl.h\"", true},
         IncludeCase{"engine/panorama/Viewer.cpp", "\"engine/sound/SoundManager.h\"", true},
         IncludeCase{"engine/sound/Mixer.cpp", "\"engine/controls/VControlBase.h\"", false},
-        IncludeCase{"engine/sound/Mixer.cpp", "\"engine/app/VApplication.h\"", false},
+        IncludeCase{"engine/sound/Mixer.cpp", "\"engine/app/MediaServices.h\"", false},
         IncludeCase{"engine/sound/Mixer.cpp", "\"engine/mpeg/MovieControl.h\"", false},
         IncludeCase{"engine/mpeg/MovieControl.cpp", "\"engine/sound/SoundManager.h\"", true},
         IncludeCase{"engine/mpeg/MovieControl.cpp", "\"engine/panorama/Viewer.h\"", false},
@@ -89,32 +94,75 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/core/VFile.cpp", "\"tools/ToolCommands.h\"", false},
         // A library missing from the map is reported, not let through.
         IncludeCase{"engine/network/Socket.cpp", "\"engine/core/VFile.h\"", false},
-        IncludeCase{"engine/app/VWindow.cpp", "\"engine/network/Socket.h\"", false},
+        IncludeCase{"engine/app/VControl.cpp", "\"engine/network/Socket.h\"", false},
+        // The engine's device half: windows over the framework, sound output
+        // over sound, printing over graphics, each over the platform's
+        // devices. Nothing of the chain uses them, nor they each other.
+        IncludeCase{"engine/windows/VWindow.cpp", "\"engine/app/VControl.h\"", true},
+        IncludeCase{"engine/windows/VWindow.cpp", "\"engine/sound/AudioMixer.h\"", true},
+        IncludeCase{"engine/windows/VWindow.cpp", "\"platform/devices/Window.h\"", true},
+        IncludeCase{"engine/windows/VWindow.cpp", "\"engine/controls/VTextControl.h\"", false},
+        IncludeCase{"engine/windows/VWindow.cpp", "\"engine/sound_output/SDLAudioDevices.h\"", false},
+        IncludeCase{"engine/sound_output/SDLAudioDevices.cpp", "\"engine/sound/AudioDevice.h\"", true},
+        IncludeCase{"engine/sound_output/SDLAudioDevices.cpp", "\"platform/devices/Audio.h\"", true},
+        IncludeCase{"engine/sound_output/SDLAudioDevices.cpp", "\"engine/app/MediaServices.h\"", false},
+        IncludeCase{"engine/print/PrintPort.cpp", "\"engine/graphics/DrawPort.h\"", true},
+        IncludeCase{"engine/print/PrintPort.cpp", "\"platform/devices/PdfDeviceContext.h\"", true},
+        IncludeCase{"engine/print/PrintPort.cpp", "\"engine/image/Codecs.h\"", false},
+        IncludeCase{"engine/app/VControl.cpp", "\"engine/windows/VWindow.h\"", false},
+        IncludeCase{"engine/sound/AudioMixer.cpp", "\"engine/sound_output/SDLAudioDevices.h\"", false},
+        IncludeCase{"engine/graphics/DrawPort.cpp", "\"engine/print/PrintPort.h\"", false},
+        IncludeCase{"engine/services/EngineServices.cpp", "\"engine/windows/VWindow.h\"", false},
+        IncludeCase{"engine/controls/VTextControl.cpp", "\"platform/devices/Window.h\"", false},
+        IncludeCase{"engine/network/Socket.cpp", "\"platform/devices/Window.h\"", false},
         // The title, the launchers and the tools.
         IncludeCase{"title/shell/Shell.cpp", "\"engine/mpeg/MovieControl.h\"", true},
         IncludeCase{"title/shell/Shell.cpp", "\"title/modules/Storyline.h\"", true},
-        IncludeCase{"title/shell/Shell.cpp", "\"platform/Window.h\"", true},
-        IncludeCase{"title/shell/Shell.cpp", "\"launchers/common/RarReader.h\"", false},
+        IncludeCase{"title/shell/Shell.cpp", "\"platform/devices/Window.h\"", true},
+        IncludeCase{"title/shell/Shell.cpp", "\"engine/windows/VWindow.h\"", true},
+        IncludeCase{"title/shell/Shell.cpp", "\"launchers/rar/RarReader.h\"", false},
         IncludeCase{"title/shell/Shell.cpp", "\"tools/ToolCommands.h\"", false},
-        IncludeCase{"launchers/common/RarReader.cpp", "\"engine/core/VFile.h\"", true},
-        IncludeCase{"launchers/common/RarReader.cpp", "\"platform/File.h\"", true},
-        IncludeCase{"launchers/common/RarReader.cpp", "\"launchers/setup/Setup.h\"", false},
-        IncludeCase{"launchers/common/RarReader.cpp", "\"title/shell/Shell.h\"", false},
-        IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/common/RarReader.h\"", true},
-        IncludeCase{"launchers/setup/Setup.cpp", "\"engine/app/VWindow.h\"", true},
+        // The RAR reader stands on the engine's core and the platform's base
+        // alone; the dialog kit over it and the devices.
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"engine/core/VFile.h\"", true},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"platform/File.h\"", true},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"launchers/common/KitApp.h\"", false},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"platform/devices/Window.h\"", false},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"engine/graphics/PixelMap.h\"", false},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"launchers/setup/Setup.h\"", false},
+        IncludeCase{"launchers/rar/RarReader.cpp", "\"title/shell/Shell.h\"", false},
+        IncludeCase{"launchers/common/KitApp.cpp", "\"launchers/rar/RarReader.h\"", true},
+        IncludeCase{"launchers/common/KitApp.cpp", "\"platform/devices/Window.h\"", true},
+        IncludeCase{"launchers/common/KitApp.cpp", "\"launchers/setup/Setup.h\"", false},
+        IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/rar/RarReader.h\"", true},
+        IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/common/KitApp.h\"", true},
+        IncludeCase{"launchers/setup/Setup.cpp", "\"engine/windows/VWindow.h\"", true},
         IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/autorun/Menu.h\"", false},
         IncludeCase{"launchers/autorun/Menu.cpp", "\"title/shell/Shell.h\"", false},
-        IncludeCase{"tools/main.cpp", "\"title/shell/Shell.h\"", true},
-        IncludeCase{"tools/demo/AppDemo.cpp", "\"launchers/common/RarReader.h\"", true}));
+        // The command-line tool links no device library; its demos do.
+        IncludeCase{"tools/main.cpp", "\"engine/services/EngineServices.h\"", true},
+        IncludeCase{"tools/main.cpp", "\"title/shell/Shell.h\"", false},
+        IncludeCase{"tools/RarCommands.cpp", "\"launchers/common/KitApp.h\"", false},
+        IncludeCase{"tools/RarCommands.cpp", "\"launchers/rar/RarReader.h\"", true},
+        IncludeCase{"tools/SoundCommand.cpp", "\"engine/sound/AudioMixer.h\"", true},
+        IncludeCase{"tools/SoundCommand.cpp", "\"engine/sound_output/SDLAudioDevices.h\"", false},
+        IncludeCase{"tools/ToolCommands.cpp", "\"engine/windows/VWindow.h\"", false},
+        IncludeCase{"tools/ToolCommands.cpp", "\"platform/devices/Window.h\"", false},
+        IncludeCase{"tools/demo/AppDemo.cpp", "\"launchers/rar/RarReader.h\"", true},
+        IncludeCase{"tools/demo/AppDemo.cpp", "\"title/shell/Shell.h\"", true},
+        IncludeCase{"tools/demo/AppDemo.cpp", "\"engine/windows/VWindow.h\"", true},
+        IncludeCase{"tools/demo/AppDemo.cpp", "\"platform/devices/Window.h\"", true}));
 
 INSTANTIATE_TEST_SUITE_P(
     OutsideHeaders, IncludeVerdictTest,
     ::testing::Values(
-        // SDL, FreeType, fontconfig and cairo: platform sources only, never its headers.
-        IncludeCase{"platform/Window.cpp", "<SDL.h>", true},
-        IncludeCase{"platform/Window.cpp", "<SDL2/SDL_video.h>", true},
-        IncludeCase{"platform/Window.h", "<SDL.h>", false},
-        IncludeCase{"engine/app/VWindow.cpp", "<SDL.h>", false},
+        // SDL and cairo: the sources of the platform's device half only, never
+        // its headers; FreeType and fontconfig: the platform base's sources.
+        IncludeCase{"platform/devices/Window.cpp", "<SDL.h>", true},
+        IncludeCase{"platform/devices/Window.cpp", "<SDL2/SDL_video.h>", true},
+        IncludeCase{"platform/devices/Window.h", "<SDL.h>", false},
+        IncludeCase{"platform/File.cpp", "<SDL.h>", false},
+        IncludeCase{"engine/windows/VWindow.cpp", "<SDL.h>", false},
         IncludeCase{"engine/sound/Device.cpp", "<SDL_audio.h>", false},
         IncludeCase{"platform/FontRasterizer.cpp", "<ft2build.h>", true},
         IncludeCase{"platform/FontRasterizer.cpp", "FT_FREETYPE_H", true},
@@ -122,11 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"platform/FontRasterizer.h", "<ft2build.h>", false},
         IncludeCase{"platform/FontRasterizer.cpp", "<fontconfig/fontconfig.h>", true},
         IncludeCase{"engine/graphics/VFont.cpp", "<fontconfig/fontconfig.h>", false},
-        IncludeCase{"platform/PdfDeviceContext.cpp", "<cairo-pdf.h>", true},
-        IncludeCase{"platform/PdfDeviceContext.h", "<cairo.h>", false},
-        IncludeCase{"engine/graphics/PrintPort.cpp", "<cairo.h>", false},
-        // Xlib (through SDL's window-manager info): the platform's sources only.
-        IncludeCase{"platform/WindowPixels.cpp", "<X11/Xlib.h>", true},
+        IncludeCase{"platform/devices/Window.cpp", "<ft2build.h>", false},
+        IncludeCase{"platform/devices/PdfDeviceContext.cpp", "<cairo-pdf.h>", true},
+        IncludeCase{"platform/devices/PdfDeviceContext.h", "<cairo.h>", false},
+        IncludeCase{"platform/PrintTarget.cpp", "<cairo.h>", false},
+        IncludeCase{"engine/print/PrintPort.cpp", "<cairo.h>", false},
+        // Xlib (through SDL's window-manager info): the device half's sources only.
+        IncludeCase{"platform/devices/WindowPixels.cpp", "<X11/Xlib.h>", true},
+        IncludeCase{"platform/Clock.cpp", "<X11/Xlib.h>", false},
         IncludeCase{"launchers/common/Window.cpp", "<X11/Xlib.h>", false},
         // libjpeg: the image library's sources only.
         IncludeCase{"engine/image/JpegLibraryLoader.cpp", "<jpeglib.h>", true},
@@ -139,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"platform/Clock.cpp", "<x86intrin.h>", true},
         IncludeCase{"engine/core/Clock.cpp", "<cpuid.h>", false},
         IncludeCase{"engine/mpeg/Idct.cpp", "<x86intrin.h>", false},
-        IncludeCase{"engine/app/VApplication.cpp", "<unistd.h>", false},
+        IncludeCase{"engine/windows/VApplication.cpp", "<unistd.h>", false},
         IncludeCase{"engine/core/VThread.cpp", "<pthread.h>", false},
         IncludeCase{"engine/core/VFile.cpp", "<sys/stat.h>", false},
         IncludeCase{"title/shell/Shell.cpp", "<dlfcn.h>", false},
         IncludeCase{"platform/File.cpp", "<sys/stat.h>", true},
+        IncludeCase{"platform/devices/InstanceDirectory.cpp", "<sys/stat.h>", true},
         IncludeCase{"tools/demo/AppDemo.cpp", "<sys/resource.h>", true},
         // SIMD intrinsics and the standard library are free to use.
         IncludeCase{"engine/graphics/TransferKernels.cpp", "<immintrin.h>", true},
@@ -158,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 const ClassOwners& SampleOwners() {
   static const ClassOwners owners = [] {
     ClassOwners o;
-    CollectClassDefinitions("engine/app/VWindow.h",
+    CollectClassDefinitions("engine/windows/VWindow.h",
                             "#pragma once\n"
                             "class VWindow : public VGraphicObject {\n"
                             "  class Nested {};\n"  // indented: a nested class, not taken
@@ -204,19 +256,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A class of a higher library: refused, as its include would be.
         DeclarationCase{"engine/graphics/PixelMap.h", "VWindow", false},
         DeclarationCase{"engine/sound/AudioStream.cpp", "VWindow", false},
-        DeclarationCase{"platform/Window.h", "VWindow", false},
-        DeclarationCase{"engine/app/VWindow.h", "VMovieControl", false},
+        DeclarationCase{"platform/devices/Window.h", "VWindow", false},
+        DeclarationCase{"engine/windows/VWindow.h", "VMovieControl", false},
+        // A class of the engine's device half, from the chain or the tool: refused.
+        DeclarationCase{"engine/mpeg/VMovieControl.h", "VWindow", false},
+        DeclarationCase{"tools/Main.cpp", "VWindow", false},
         // A class of a library beside it: refused.
         DeclarationCase{"engine/sound/AudioStream.h", "VImageReader", false},
         DeclarationCase{"engine/image/Codecs.h", "VAudioMixer", false},
         // Its own library or a lower one: accepted.
         DeclarationCase{"engine/graphics/PixelMap.h", "VPicture", true},
         DeclarationCase{"engine/graphics/PixelMap.h", "PixelRun", true},
-        DeclarationCase{"engine/app/VWindow.cpp", "VPicture", true},
+        DeclarationCase{"engine/windows/VWindow.cpp", "VPicture", true},
         DeclarationCase{"engine/app/SoundMediaServices.h", "VAudioMixer", true},
-        DeclarationCase{"engine/mpeg/VMovieControl.h", "VWindow", true},
+        DeclarationCase{"title/controls/Frame.h", "VWindow", true},
         DeclarationCase{"title/controls/Frame.h", "VMovieControl", true},
-        DeclarationCase{"tools/Main.cpp", "VWindow", true},
+        DeclarationCase{"tools/demo/AppDemo.cpp", "VWindow", true},
         // A name that a library within reach defines as well: accepted.
         DeclarationCase{"engine/graphics/PixelMap.h", "Entry", true},
         // Names no library of the tree defines: nested classes, classes
@@ -248,8 +303,8 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachForwardDeclarationOfAClassOutOfReac
   ASSERT_FALSE(violations.empty());
   EXPECT_TRUE(violations[0].declaration);
   EXPECT_EQ(Describe(violations[0]),
-            "engine/graphics/PixelMap.h:2: class VWindow;: VWindow is defined in engine/app: engine/graphics may not "
-            "use engine/app (a higher library)");
+            "engine/graphics/PixelMap.h:2: class VWindow;: VWindow is defined in engine/windows: engine/graphics may "
+            "not use engine/windows (the engine's device half, which the command-line tool does not link)");
   // Without the classes of the tree only includes are checked.
   EXPECT_TRUE(CheckSource("engine/graphics/PixelMap.h", text).empty());
 }
@@ -258,8 +313,8 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachRefusedDirective) {
   const std::string text =
       "// A header.\n"
       "#include \"engine/core/VFile.h\"\n"
-      "#  include \"engine/app/VWindow.h\"  // upward\n"
-      "/* #include \"engine/app/VWindow.h\" in a comment\n"
+      "#  include \"engine/windows/VWindow.h\"  // the device half\n"
+      "/* #include \"engine/windows/VWindow.h\" in a comment\n"
       "   #include <SDL.h> still in the comment */\n"
       "#include <vector>\n"
       "#include <SDL.h>\n"
@@ -267,10 +322,10 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachRefusedDirective) {
   const auto violations = CheckSource("engine/graphics/VPicture.cpp", text);
   ASSERT_EQ(violations.size(), 2u);
   EXPECT_EQ(violations[0].line, 3);
-  EXPECT_EQ(violations[0].directive, "\"engine/app/VWindow.h\"");
+  EXPECT_EQ(violations[0].directive, "\"engine/windows/VWindow.h\"");
   EXPECT_EQ(violations[1].line, 7);
   EXPECT_EQ(violations[1].directive, "<SDL.h>");
-  EXPECT_EQ(Describe(violations[0]).rfind("engine/graphics/VPicture.cpp:3: #include \"engine/app/VWindow.h\": ", 0),
+  EXPECT_EQ(Describe(violations[0]).rfind("engine/graphics/VPicture.cpp:3: #include \"engine/windows/VWindow.h\": ", 0),
             0u)
       << Describe(violations[0]);
 }
@@ -292,8 +347,8 @@ TEST_F(LayeringTreeTest, FindsEveryViolationInAMadeUpTreeAndNothingElse) {
   Write("engine/core/Clock.h", "#pragma once\n#include \"platform/Clock.h\"\n");
   Write("engine/graphics/kernels/Blend.cpp", "#include \"../../image/Codecs.h\"\n");
   Write("engine/image/Codecs.cpp", "#include <jpeglib.h>\n#include \"engine/graphics/PixelMap.h\"\n");
-  Write("engine/image/README.md", "#include \"engine/app/VWindow.h\"\n");  // not a source
-  Write("tests/engine/core/ClockTest.cpp", "#include \"engine/app/VWindow.h\"\n");  // not scanned
+  Write("engine/image/README.md", "#include \"engine/windows/VWindow.h\"\n");  // not a source
+  Write("tests/engine/core/ClockTest.cpp", "#include \"engine/windows/VWindow.h\"\n");  // not scanned
 
   const auto violations = CheckTree(dir_);
   std::vector<std::string> where;
@@ -315,23 +370,26 @@ TEST_F(LayeringTreeTest, FindsForwardDeclarationsOfClassesDefinedInHigherHeaders
   EXPECT_EQ(where, (std::vector<std::string>{"engine/graphics/Port.h:4"}));
 }
 
-// SDL, Xlib and cairo: only in the platform's sources that its CMakeLists.txt
-// puts in the device part; FreeType and fontconfig in any platform source.
-TEST_F(LayeringTreeTest, DeviceHeadersStayInThePlatformsDevicePart) {
-  Write("platform/CMakeLists.txt",
-        "set(platform_device_sources\n  Window.cpp\n  Print.cpp\n)\nostrevan_library(platform EXCLUDE x)\n");
-  Write("platform/Window.cpp", "#include <SDL.h>\n#include <X11/Xlib.h>\n");
-  Write("platform/Print.cpp", "#include <cairo-pdf.h>\n");
+// The platform's device half is the folder platform/devices: SDL, Xlib and
+// cairo only in its sources, its headers in none of the base's files, and
+// FreeType and fontconfig in the base's sources.
+TEST_F(LayeringTreeTest, DevicesStayInThePlatformsDeviceFolder) {
+  Write("platform/devices/Window.h", "#pragma once\n#include \"platform/File.h\"\nclass Window {\n};\n");
+  Write("platform/devices/Window.cpp",
+        "#include \"platform/devices/Window.h\"\n#include <SDL.h>\n#include <X11/Xlib.h>\n");
+  Write("platform/devices/Print.cpp", "#include <cairo-pdf.h>\n#include \"../Fonts.h\"\n");
+  Write("platform/Fonts.h", "#pragma once\nclass Window;\n");
   Write("platform/Fonts.cpp", "#include <ft2build.h>\n#include <fontconfig/fontconfig.h>\n");
-  Write("platform/File.cpp", "#include <cstdio>\n#include <SDL.h>\n");
-  Write("platform/Clip.cpp", "#include <X11/Xlib.h>\n#include <cairo.h>\n");
+  Write("platform/File.h", "#pragma once\n#include <cstdio>\n");
+  Write("platform/File.cpp",
+        "#include \"platform/File.h\"\n#include <SDL.h>\n#include \"platform/devices/Window.h\"\n");
+  Write("platform/Clip.cpp", "#include <X11/Xlib.h>\n#include <cairo.h>\n#include \"devices/Window.h\"\n");
 
-  EXPECT_EQ(structure::PlatformDeviceSources("x\nset(platform_device_sources\n  Window.cpp\n  Print.cpp\n)\ny(z)\n"),
-            (std::set<std::string>{"Print.cpp", "Window.cpp"}));
   const auto violations = CheckTree(dir_);
   std::vector<std::string> where;
   for (const auto& v : violations) where.push_back(v.file + ":" + std::to_string(v.line));
-  EXPECT_EQ(where, (std::vector<std::string>{"platform/Clip.cpp:1", "platform/Clip.cpp:2", "platform/File.cpp:2"}));
+  EXPECT_EQ(where, (std::vector<std::string>{"platform/Clip.cpp:1", "platform/Clip.cpp:2", "platform/Clip.cpp:3",
+                                             "platform/File.cpp:2", "platform/File.cpp:3", "platform/Fonts.h:2"}));
 }
 
 TEST_F(LayeringTreeTest, AnEmptyOrPartialTreeIsClean) {

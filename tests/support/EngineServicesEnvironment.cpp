@@ -8,10 +8,10 @@
 
 #include <utility>
 
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/core/ServiceCheck.h"
 #include "engine/services/EngineServices.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 
 namespace {
 

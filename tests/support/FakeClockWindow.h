@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/app/VControl.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/core/VEvent.h"
 #include "engine/core/VTask.h"
 #include "engine/graphics/PixelMap.h"

@@ -26,7 +26,7 @@
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/MediaAudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundDecoding.h"
 #include "engine/mpeg/LayerIIFile.h"
 #include "engine/sound/SoundManager.h"

@@ -1,8 +1,8 @@
 // Opening, playing and drawing a movie in a control.
 #include "title/controls/AppMovieControl.h"
 
-#include "engine/app/VDisplay.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/Cursor.h"

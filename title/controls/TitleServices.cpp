@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/app/VWindow.h"
-#include "engine/sound/SDLAudioDevices.h"
-#include "platform/SdlMessageBox.h"
+#include "engine/windows/VWindow.h"
+#include "engine/sound_output/SDLAudioDevices.h"
+#include "platform/devices/SdlMessageBox.h"
 #include "title/controls/MainScreenServices.h"
 
 void InstallTitleServices(TitleServicesOptions options) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/app/MessagePointer.h"
-#include "engine/app/VDisplay.h"
+#include "engine/windows/VDisplay.h"
 #include "engine/controls/DeferredDeletion.h"
 #include "engine/core/Cursor.h"
 #include "engine/core/CursorIds.h"

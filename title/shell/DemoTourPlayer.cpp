@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "engine/app/FileDialogs.h"
-#include "engine/app/MainWindow.h"
+#include "engine/windows/MainWindow.h"
 #include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"

@@ -4,9 +4,9 @@
 
 #include "engine/app/AudioSetup.h"
 #include "engine/app/DisplaySetup.h"
-#include "engine/app/MainWindow.h"
-#include "engine/app/VDisplay.h"
-#include "engine/app/VExceptionFilter.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VExceptionFilter.h"
 #include "engine/controls/VFactory.h"
 #include "engine/core/VString.h"
 #include "engine/core/VTask.h"

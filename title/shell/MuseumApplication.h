@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/app/VApplication.h"
+#include "engine/windows/VApplication.h"
 
 class DemoTourPlayer;
 class VExceptionFilter;

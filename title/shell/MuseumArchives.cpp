@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "engine/app/MainWindow.h"
-#include "engine/app/VApplication.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/VApplication.h"
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFileSpec.h"

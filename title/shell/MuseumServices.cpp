@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/app/CursorResources.h"
-#include "engine/app/MainWindow.h"
+#include "engine/windows/CursorResources.h"
+#include "engine/windows/MainWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/script/CategoryTables.h"
 #include "engine/script/VisitHistory.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/app/VApplication.h"
+#include "engine/windows/VApplication.h"
 #include "engine/core/VString.h"
 #include "platform/MessageBox.h"
 

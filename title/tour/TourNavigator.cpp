@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/app/MessagePointer.h"
-#include "engine/app/VDisplay.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VWindow.h"
 #include "engine/controls/ControlEvents.h"
 #include "engine/controls/PointerState.h"
 #include "engine/core/CursorIds.h"

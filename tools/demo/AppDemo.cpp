@@ -39,13 +39,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/CursorResources.h"
-#include "engine/app/MainWindow.h"
+#include "engine/windows/CursorResources.h"
+#include "engine/windows/MainWindow.h"
 #include "engine/app/MessagePointer.h"
-#include "engine/app/VApplication.h"
+#include "engine/windows/VApplication.h"
 #include "engine/app/VControl.h"
-#include "engine/app/VDisplay.h"
-#include "engine/app/VExceptionFilter.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VExceptionFilter.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/VFileSpec.h"
@@ -56,7 +56,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/services/EngineServices.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/devices/Display.h"
 #include "tools/demo/DemoSupport.h"
 
 namespace {

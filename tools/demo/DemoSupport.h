@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "engine/app/VDisplay.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VWindow.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/services/EngineServices.h"
-#include "engine/sound/SDLAudioDevices.h"
-#include "platform/SdlMessageBox.h"
+#include "engine/sound_output/SDLAudioDevices.h"
+#include "platform/devices/SdlMessageBox.h"
 #include "tools/PixelMapPpm.h"
 
 namespace demo {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/CursorResources.h"
-#include "engine/app/MainWindow.h"
-#include "engine/app/VApplication.h"
-#include "engine/app/VDisplay.h"
-#include "engine/app/VExceptionFilter.h"
+#include "engine/windows/CursorResources.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/VApplication.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VExceptionFilter.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"

@@ -10,7 +10,7 @@
 #include "launchers/common/Window.h"
 #include "launchers/setup/SetupDialogs.h"
 #include "launchers/setup/SetupResources.h"
-#include "platform/Window.h"
+#include "platform/devices/Window.h"
 
 namespace {
 

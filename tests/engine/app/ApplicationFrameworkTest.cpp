@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/AppWindow.h"
-#include "engine/app/CursorResources.h"
+#include "engine/windows/AppWindow.h"
+#include "engine/windows/CursorResources.h"
 #include "engine/app/FileDialogs.h"
 #include "engine/app/GraphicServices.h"
-#include "engine/app/MainWindow.h"
-#include "engine/app/MessageBoxes.h"
-#include "engine/app/VApplication.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/MessageBoxes.h"
+#include "engine/windows/VApplication.h"
 #include "engine/app/VControl.h"
-#include "engine/app/VDisplay.h"
-#include "engine/app/VExceptionFilter.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VDisplay.h"
+#include "engine/windows/VExceptionFilter.h"
+#include "engine/windows/VWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VString.h"
@@ -28,11 +28,11 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VColorTable.h"
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/devices/Display.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "engine/app/MessagePointer.h"
 #include "engine/app/VControl.h"
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/core/Cursor.h"
 #include "engine/core/VEvent.h"
 #include "engine/core/VTask.h"

@@ -32,7 +32,7 @@
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/AudioMixer.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 
 namespace {
 

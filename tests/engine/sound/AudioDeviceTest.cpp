@@ -19,8 +19,8 @@
 #include "engine/sound/AudioDevice.h"
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/AudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
-#include "platform/Audio.h"
+#include "engine/sound_output/SDLAudioDevices.h"
+#include "platform/devices/Audio.h"
 #include "platform/Clock.h"
 #include "SoundTestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/AudioStream.h"
 #include "engine/sound/MediaAudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundDecoding.h"
 #include "engine/sound/VolumeTables.h"
 #include "SoundTestSupport.h"

@@ -21,7 +21,7 @@
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/MediaAudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundReaderRegistry.h"
 #include "support/TempDir.h"
 

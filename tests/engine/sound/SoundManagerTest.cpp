@@ -9,7 +9,7 @@
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound/AudioStream.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundManager.h"
 
 namespace {

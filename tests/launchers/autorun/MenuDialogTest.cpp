@@ -21,8 +21,8 @@
 #include "launchers/support/LauncherDisc.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "platform/VirtualKeyMap.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/VirtualKeyMap.h"
+#include "platform/devices/WindowQueue.h"
 #include "launchers/support/LauncherDialogTest.h"
 #include "support/TempDir.h"
 

@@ -16,7 +16,7 @@
 #include "launchers/common/ToolTipWnd.h"
 #include "launchers/common/KitTestSupport.h"
 #include "platform/Input.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "launchers/common/LauncherDialogs.h"
 #include "launchers/common/KitTestSupport.h"
 #include "platform/Input.h"
-#include "platform/VirtualKeyMap.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/VirtualKeyMap.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 

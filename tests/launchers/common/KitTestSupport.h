@@ -11,7 +11,7 @@
 
 #include "launchers/common/Resources.h"
 #include "launchers/common/Window.h"
-#include "platform/Window.h"
+#include "platform/devices/Window.h"
 #include "platform/WindowMessage.h"
 
 namespace kittest {

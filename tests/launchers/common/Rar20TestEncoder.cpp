@@ -10,7 +10,7 @@
 #include <memory>
 #include <queue>
 
-#include "launchers/common/Rar20AudioPredictor.h"
+#include "launchers/rar/Rar20AudioPredictor.h"
 
 namespace rartest {
 

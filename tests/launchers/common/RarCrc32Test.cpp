@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "launchers/common/RarCrc32.h"
+#include "launchers/rar/RarCrc32.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "Rar20TestEncoder.h"
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "support/FifoGuard.h"
 #include "support/TempDir.h"
 

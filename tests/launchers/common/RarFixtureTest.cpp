@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "support/BuildPaths.h"
 
 namespace {

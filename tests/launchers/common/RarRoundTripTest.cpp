@@ -13,7 +13,7 @@
 #include <random>
 
 #include "Rar20TestEncoder.h"
-#include "launchers/common/RarReader.h"
+#include "launchers/rar/RarReader.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

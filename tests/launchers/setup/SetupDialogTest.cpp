@@ -24,7 +24,7 @@
 #include "launchers/support/LauncherDisc.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/WindowQueue.h"
 #include "launchers/support/LauncherDialogTest.h"
 #include "support/TempDir.h"
 

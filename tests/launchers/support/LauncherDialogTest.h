@@ -16,7 +16,7 @@
 #include "launchers/common/Resources.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/TempDir.h"
 
 namespace launchertest {

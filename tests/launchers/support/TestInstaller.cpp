@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/InstanceDirectory.h"
+#include "platform/devices/InstanceDirectory.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"

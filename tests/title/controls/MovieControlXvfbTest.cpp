@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/core/VTask.h"
@@ -21,8 +21,8 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/mpeg/MpegTestSupport.h"
 #include "platform/Clock.h"
-#include "platform/Window.h"
-#include "platform/WindowQueue.h"
+#include "platform/devices/Window.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"

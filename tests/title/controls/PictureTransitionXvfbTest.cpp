@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/VWindow.h"
+#include "engine/windows/VWindow.h"
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/VString.h"
@@ -23,8 +23,8 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
 #include "platform/Clock.h"
-#include "platform/WindowQueue.h"
-#include "platform/Window.h"
+#include "platform/devices/WindowQueue.h"
+#include "platform/devices/Window.h"
 #include "support/RequireTool.h"
 #include "support/PpmFile.h"
 #include "support/Subprocess.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
-#include "engine/app/VApplication.h"
+#include "engine/windows/VApplication.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/RunningTitle.h"

@@ -18,7 +18,7 @@
 #include "engine/sound/AudioChannel.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioMixer.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "support/RequireTool.h"
 #include "support/TempDir.h"
 #include "title/shell/Channel.h"

@@ -16,7 +16,7 @@
 #include "engine/panorama/VBubble.h"
 #include "platform/Input.h"
 #include "platform/PointerWarp.h"
-#include "platform/Window.h"
+#include "platform/devices/Window.h"
 #include "title/tour/TourBubble.h"
 #include "title/tour/TourNavigator.h"
 

@@ -4,12 +4,12 @@
 
 #include <new>
 
-#include "engine/app/MainWindow.h"
-#include "engine/app/VDisplay.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/VDisplay.h"
 #include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
 #include "engine/core/VTLink.h"
-#include "platform/VirtualKeyMap.h"
+#include "platform/devices/VirtualKeyMap.h"
 #include "title/controls/AppMovieControl.h"
 #include "title/modules/panels/PanelSteps.h"
 #include "title/shell/MuseumArchives.h"

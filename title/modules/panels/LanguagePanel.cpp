@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "engine/app/MainWindow.h"
-#include "engine/app/VApplication.h"
-#include "engine/app/VDisplay.h"
+#include "engine/windows/MainWindow.h"
+#include "engine/windows/VApplication.h"
+#include "engine/windows/VDisplay.h"
 #include "engine/controls/ControlEvents.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/controls/VPictureFont.h"

@@ -1,7 +1,7 @@
 #include "title/modules/panels/PanelSteps.h"
 
-#include "engine/app/VApplication.h"
-#include "engine/app/VDisplay.h"
+#include "engine/windows/VApplication.h"
+#include "engine/windows/VDisplay.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/VGeometry.h"
 

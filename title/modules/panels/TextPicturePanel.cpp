@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/app/VDisplay.h"
+#include "engine/windows/VDisplay.h"
 #include "engine/controls/ControlEvents.h"
 #include "engine/core/CursorIds.h"
 #include "engine/core/VEvent.h"
@@ -12,7 +12,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/sound/AudioChannel.h"
 #include "engine/sound/MediaAudioStream.h"
-#include "platform/VirtualKeyMap.h"
+#include "platform/devices/VirtualKeyMap.h"
 #include "title/controls/AnimatedPicture.h"
 #include "title/controls/ResourceTextControl.h"
 #include "title/shell/MuseumArchives.h"

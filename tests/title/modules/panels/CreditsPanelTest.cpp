@@ -14,7 +14,7 @@
 #include "PanelTestSupport.h"
 #include "engine/controls/VFactory.h"
 #include "engine/core/VEvent.h"
-#include "platform/VirtualKeyMap.h"
+#include "platform/devices/VirtualKeyMap.h"
 #include "support/RequireTool.h"
 #include "title/controls/AppMovieControl.h"
 #include "title/modules/panels/CreditsPanel.h"

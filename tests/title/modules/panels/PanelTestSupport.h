@@ -23,7 +23,7 @@
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioFormat.h"
 #include "engine/sound/AudioMixer.h"
-#include "engine/sound/SDLAudioDevices.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundManager.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
