@@ -18,7 +18,6 @@
 #include "platform/MessageQueue.h"
 #include "platform/PointerWarp.h"
 #include "platform/SdlCursorBackend.h"
-#include "platform/SdlMessageBox.h"
 #include "platform/SdlPointerWarp.h"
 #include "platform/WindowQueue.h"
 #include "platform/WindowSystemInternal.h"
@@ -125,8 +124,6 @@ bool InitializeWindowSystem() {
   if (gVideoRunning) {
     return true;
   }
-  // A program that shows windows shows its message boxes on the screen too.
-  InstallSdlMessageBoxes();
   // Closing the last window is the program's decision (a close message),
   // not SDL's quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -35,10 +35,11 @@ std::vector<std::string> Segments(const std::string& path) {
 
 // The engine's libraries, bottom up. A library may use those of a lower
 // rank; libraries that share a rank use none of each other: pictures and
-// sound both stand on the graphics library, three on the controls, and the
-// start-up of services on all of them.
+// sound both stand on the graphics library, three on the controls, the
+// start-up of services on all of them and a program with windows' start-up on
+// that.
 int EngineRank(const std::string& library) {
-  static const std::array<std::pair<const char*, int>, 11> kRanks = {{
+  static const std::array<std::pair<const char*, int>, 12> kRanks = {{
       {"engine/core", 1},
       {"engine/archive", 2},
       {"engine/script", 3},
@@ -50,6 +51,7 @@ int EngineRank(const std::string& library) {
       {"engine/panorama", 8},
       {"engine/mpeg", 8},
       {"engine/services", 9},
+      {"engine/windowed", 10},
   }};
   for (const auto& [name, rank] : kRanks) {
     if (library == name) return rank;
