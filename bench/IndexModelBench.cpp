@@ -35,7 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
 #include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
@@ -49,6 +48,7 @@
 #include "engine/mpeg/PlaneRecycler.h"
 #include "engine/mpeg/VMemoryBitstream.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "platform/Clock.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FakeClockWindow.h"
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot copy the film's video stream out of the disc's 19701.mpg with ffmpeg\n");
     return 1;
   }
-  benchsupport::InstallServicesWithWindows();
+  InstallWindowedProgramServices({.engine = {}, .sound = false, .screenMessageBoxes = false});
   auto stage = std::make_unique<testsupport::MuseumArchiveStage>(ArchiveSlot::kGui, gDisc + "/Media/QV_GUI.msf");
   if (!stage->IsOpen()) {
     std::fprintf(stderr, "no sample disc at %s (build it with ctest -R content.SampleDisc, or set OSTREVAN_DISC)\n",

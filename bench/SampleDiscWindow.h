@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "bench/BenchServices.h"
 #include "engine/windows/VWindow.h"
 #include "engine/archive/ArchiveServices.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/graphics/LookupTables.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "tests/support/FakeClockWindow.h"
 #include "title/shell/MuseumArchives.h"
 
@@ -33,7 +33,7 @@ class SampleDiscWindow {
   // scene goes without then ("the ring goes without its pictures").
   explicit SampleDiscWindow(const char* without) {
     static const bool installed = [] {
-      benchsupport::InstallServicesWithWindows();
+      InstallWindowedProgramServices({.engine = {}, .sound = false, .screenMessageBoxes = false});
       return true;
     }();
     (void)installed;

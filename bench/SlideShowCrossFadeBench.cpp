@@ -28,11 +28,11 @@
 #include <utility>
 #include <vector>
 
-#include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
 #include "engine/core/VTask.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/MuseumArchiveStage.h"
 #include "tests/title/shell/SlideShowTestSupport.h"
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/ostrevan_slideshow_XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
   const std::string folder = dir;
-  benchsupport::InstallServicesWithWindows();
+  InstallWindowedProgramServices({.engine = {}, .sound = false, .screenMessageBoxes = false});
   const std::string archivePath = folder + "/QV_DE.msf";
   const bool built = slideshowtest::BuildShowArchive(
       folder, archivePath, {{kSequenceId, ShowText()}},

@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchServices.h"
 #include "bench/MedianRatioReporter.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "title/controls/SignalTimer.h"
 #include "title/modules/storyline/StorylineDates.h"
 #include "tests/title/modules/storyline/StorylineScreenFixture.h"
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   // No display and no sound card: the screen draws into its off-screen map.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  benchsupport::InstallServicesWithWindows();
+  InstallWindowedProgramServices({.engine = {}, .sound = false, .screenMessageBoxes = false});
   // The pictures load at the depth of the window's map, as the program's do
   // at the display's.
   const ScopedLoadPixelFormat depth(16);

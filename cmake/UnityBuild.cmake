@@ -4,62 +4,18 @@
 # than once a file. Names at file scope (anonymous namespaces, static
 # functions, macros) are therefore shared by the sources of a batch: what two
 # sources would define alike is defined once, in a header, and a source that
-# keeps a name of its own that another source of its library also uses is
-# listed here and compiled on its own (or give the name a more particular
-# spelling).
-# Test programs compile in smaller batches (ostrevan_unity_tests), with the
-# same rule: a test source whose helpers, fixtures or constants at file scope
-# share a name with another source of its program is listed in
-# OSTREVAN_UNITY_APART_TESTS (the first of them stays in the batches).
-# Paths are relative to the source tree, each with the reason it stands
-# alone; configuring stops at a listed path that does not exist.
-set(OSTREVAN_UNITY_APART
-  # Its scroll bar's constants (kBarLayer, kTrackPicture, kArrowRepeatInterval...)
-  # are named as the info page's in TourInfoPanel.cpp, some with other values.
-  title/tour/RoomOverlay.cpp
-)
+# keeps a name of its own that another source of its program also uses puts
+# it in a namespace of its own, named after the file (a test source wraps its
+# whole anonymous namespace in one: namespace tour_view { namespace { ... } }).
+# Test programs compile in smaller batches (ostrevan_unity_tests) under the
+# same rule.
+# The lists below are for a source that a namespace cannot keep apart (a
+# macro, or a header that reads differently after another source's): it
+# compiles on its own, its path relative to the source tree with the reason
+# beside it. Configuring stops at a listed path that does not exist.
+set(OSTREVAN_UNITY_APART)
 
-set(OSTREVAN_UNITY_APART_TESTS
-  # Its class Box is another than ApplicationFrameworkTest.cpp's.
-  tests/engine/app/GraphicObjectTest.cpp
-  # MemoryBitstream: another class than BadStreamTest.cpp's.
-  tests/engine/mpeg/VBitstreamTest.cpp
-  # NoteShown: another function than AudioVideoSyncTest.cpp's.
-  tests/engine/mpeg/VideoSchedulerTest.cpp
-  # kKey, the same registry key as AutorunLauncherTest.cpp's.
-  tests/launchers/autorun/MenuDialogTest.cpp
-  # Self() as KitProcessTest.cpp's, MenuDialog another class than
-  # BitmapControlsTest.cpp's.
-  tests/launchers/common/KitXvfbTest.cpp
-  # Member(): an overload that RarDamagedTest.cpp's makes ambiguous.
-  tests/launchers/common/RarRoundTripTest.cpp
-  # Reads SDL's window-manager header with the X11 part switched on, which a
-  # source that read it first without it would have left out.
-  tests/platform/XvfbWindowTest.cpp
-  # The control's place (kLeft, kTop, kWidth) as AnimatedPictureFramesTest.cpp's,
-  # with other values; likewise kW, kH as AnimatedMaskControlTest.cpp's in the
-  # two transition tests.
-  tests/title/controls/AppTaskListControlTest.cpp
-  tests/title/controls/PictureTransitionTest.cpp
-  tests/title/controls/PictureTransitionXvfbTest.cpp
-  # FakeMainScreen: another class than HotspotTest.cpp's.
-  tests/title/controls/TitleServicesTest.cpp
-  # kTable as AspectRecordTest.cpp's.
-  tests/title/modules/aspects/AspectScreenTest.cpp
-  # Case and PrintTo for its own cases, as CreditsPanelTest.cpp's.
-  tests/title/modules/panels/TextPicturePanelTest.cpp
-  # Clock and kDefaultSeed, as KilledRunTest.cpp's, with other seeds.
-  tests/title/run/MissingMediaRunTest.cpp
-  tests/title/run/RandomInputRunTest.cpp
-  # kStartTick as SequencePlayerTest.cpp's.
-  tests/title/shell/SequenceSoundTest.cpp
-  # Describe() of its records, as RoomRecordTest.cpp's; Str() and Code() as
-  # TourInfoPanelTest.cpp's, which reads a text's length.
-  tests/title/tour/TourScriptsTest.cpp
-  tests/title/tour/TourViewTest.cpp
-  # Result as ArchiveToolTest.cpp's.
-  tests/tools/ToolCommandsTest.cpp
-)
+set(OSTREVAN_UNITY_APART_TESTS)
 
 foreach(path IN LISTS OSTREVAN_UNITY_APART OSTREVAN_UNITY_APART_TESTS)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${path})

@@ -33,12 +33,16 @@ inline void StoreLE32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Append the field at the end of `out`.
-inline void AppendLE16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+// Append the field at the end of `out`: bytes (std::vector<uint8_t>) or
+// characters (std::string).
+template <typename Bytes>
+void AppendLE16(Bytes& out, uint32_t v) {
+  using Byte = typename Bytes::value_type;
+  out.push_back(static_cast<Byte>(v & 0xFF));
+  out.push_back(static_cast<Byte>((v >> 8) & 0xFF));
 }
-inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
+template <typename Bytes>
+void AppendLE32(Bytes& out, uint32_t v) {
   AppendLE16(out, v & 0xFFFF);
   AppendLE16(out, v >> 16);
 }

@@ -3,10 +3,11 @@
 // graphics services (engine/graphics/GraphicsServices.h), the application
 // services (engine/app/AppServices.h) and the sound codecs with the MPEG
 // audio decoder. Every program calls it once at
-// start, before it makes an application or reads a picture: ostrevan-tool,
-// the demos, the test programs (tests/support) and the title (through
-// InstallTitleServices in title/controls/TitleServices.h, which adds the
-// title's own pieces).
+// start, before it makes an application or reads a picture: ostrevan-tool
+// directly, a program with windows through InstallWindowedProgramServices
+// (engine/windowed/WindowedProgram.h: the demos, the test programs, the
+// benchmarks with windows, and the title through InstallTitleServices in
+// title/controls/TitleServices.h, which adds the title's own pieces).
 //
 // The services with a sound built-in default need nothing: the clock (the
 // monotonic clock), the JPEG reader (the engine's decoder), the pixel-map
@@ -15,7 +16,7 @@
 // Windows and sound output are not in the libraries this one stands on
 // (engine/app's window part and engine/sound's output devices are linked
 // only by the programs that show windows or play sound): such a program
-// passes them in the options below.
+// passes them in the options below, as InstallWindowedProgramServices does.
 #pragma once
 
 #include "engine/graphics/GraphicsServices.h"

@@ -1,9 +1,9 @@
 #include "launchers/common/KitFonts.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/File.h"
 
 namespace kit {
@@ -20,14 +20,6 @@ std::vector<CachedFont>& Cache() {
 }
 
 bool IsFile(const std::string& path) { return platform::FileExists(path) && !platform::DirectoryExists(path); }
-
-bool SameAsciiCaseless(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 }  // namespace
 
@@ -52,9 +44,9 @@ std::shared_ptr<platform::Font> GetFont(const FontSpec& spec) {
   request.pixelHeight = spec.pixelHeight;
   request.bold = spec.bold;
   std::string file;
-  if (SameAsciiCaseless(spec.face, "MS Sans Serif")) {
+  if (platform::SameNoCase(spec.face, "MS Sans Serif")) {
     file = WineFontFolder() + "/ms_sans_serif.ttf";
-  } else if (SameAsciiCaseless(spec.face, "Small Fonts")) {
+  } else if (platform::SameNoCase(spec.face, "Small Fonts")) {
     file = WineFontFolder() + "/small_fonts.ttf";
   }
   std::shared_ptr<platform::Font> font;

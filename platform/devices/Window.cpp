@@ -18,7 +18,6 @@
 #include "platform/MessageQueue.h"
 #include "platform/PointerWarp.h"
 #include "platform/devices/SdlCursorBackend.h"
-#include "platform/devices/SdlMessageBox.h"
 #include "platform/devices/SdlPointerWarp.h"
 #include "platform/devices/WindowQueue.h"
 #include "platform/devices/WindowSystemInternal.h"
@@ -125,8 +124,6 @@ bool InitializeWindowSystem() {
   if (gVideoRunning) {
     return true;
   }
-  // A program that shows windows shows its message boxes on the screen too.
-  InstallSdlMessageBoxes();
   // Closing the last window is the program's decision (a close message),
   // not SDL's quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -25,6 +25,7 @@
 #include "support/TempDir.h"
 #include "support/XvfbSession.h"
 
+namespace xvfb_window {
 namespace {
 
 
@@ -157,3 +158,4 @@ TEST(ChildProcessXvfbWindow, RecordsItsMessages) {
 }
 
 }  // namespace
+}  // namespace xvfb_window

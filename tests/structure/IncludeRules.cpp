@@ -35,10 +35,11 @@ std::vector<std::string> Segments(const std::string& path) {
 
 // The engine's libraries, bottom up. A library may use those of a lower
 // rank; libraries that share a rank use none of each other: pictures and
-// sound both stand on the graphics library, three on the controls, and the
-// start-up of services on all of them.
+// sound both stand on the graphics library, three on the controls, the
+// start-up of services on all of them and a program with windows' start-up on
+// that.
 int EngineRank(const std::string& library) {
-  static const std::array<std::pair<const char*, int>, 11> kRanks = {{
+  static const std::array<std::pair<const char*, int>, 12> kRanks = {{
       {"engine/core", 1},
       {"engine/archive", 2},
       {"engine/script", 3},
@@ -50,6 +51,7 @@ int EngineRank(const std::string& library) {
       {"engine/panorama", 8},
       {"engine/mpeg", 8},
       {"engine/services", 9},
+      {"engine/windowed", 10},
   }};
   for (const auto& [name, rank] : kRanks) {
     if (library == name) return rank;
@@ -79,10 +81,14 @@ bool IsDeviceLibrary(const std::string& library) {
   return library == "platform/devices" || EngineDeviceBase(library) != nullptr;
 }
 
+// The start-up of a program with windows: above the whole engine, its
+// device half included.
+bool IsWindowedStartUp(const std::string& library) { return library == "engine/windowed"; }
+
 // The libraries of programs with windows, sound or printing, which may use
 // the platform's devices.
 bool UsesDevices(const std::string& library) {
-  return EngineDeviceBase(library) != nullptr || StartsWith(library, "title/") || library == "launchers/common" ||
+  return EngineDeviceBase(library) != nullptr || IsWindowedStartUp(library) || StartsWith(library, "title/") || library == "launchers/common" ||
          library == "launchers/setup" || library == "launchers/autorun" || library == "tools/demo";
 }
 
@@ -97,11 +103,12 @@ std::optional<std::string> CheckEngineUse(const std::string& from, const std::st
   const int fromRank = EngineRank(fromBase != nullptr ? fromBase : from);
   if (fromRank == 0) return NotInMap(from);
   if (to == "platform/devices") {
-    if (fromBase != nullptr) return std::nullopt;
+    if (fromBase != nullptr || IsWindowedStartUp(from)) return std::nullopt;
     return refused + " (the engine's device half alone uses the platform's devices)";
   }
   if (!IsEngine(to)) return refused + " (the engine uses nothing above it)";
   if (EngineDeviceBase(to) != nullptr) {
+    if (IsWindowedStartUp(from)) return std::nullopt;
     return refused + (fromBase != nullptr ? " (a library beside it)"
                                           : " (the engine's device half, which the command-line tool does not link)");
   }

@@ -90,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/mpeg/MovieControl.cpp", "\"engine/sound/SoundManager.h\"", true},
         IncludeCase{"engine/mpeg/MovieControl.cpp", "\"engine/panorama/Viewer.h\"", false},
         IncludeCase{"engine/panorama/Viewer.cpp", "\"engine/mpeg/MovieControl.h\"", false},
+        // A program with windows' start-up stands on the services; they know nothing of it.
+        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/services/EngineServices.h\"", true},
+        IncludeCase{"engine/services/EngineServices.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
+        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/windows/VWindow.h\"", true},
+        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"platform/devices/SdlMessageBox.h\"", true},
+        IncludeCase{"engine/windows/VWindow.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
         IncludeCase{"engine/sound/Mixer.cpp", "\"title/shell/Shell.h\"", false},
         IncludeCase{"engine/core/VFile.cpp", "\"tools/ToolCommands.h\"", false},
         // A library missing from the map is reported, not let through.

@@ -11,6 +11,7 @@
 
 #include "tools/ToolCommands.h"
 
+namespace tool_commands {
 namespace {
 
 struct Result {
@@ -100,3 +101,4 @@ TEST(ToolCommandLine, EveryExceptionBecomesAMessageAndExitOne) {
 }
 
 }  // namespace
+}  // namespace tool_commands

@@ -39,7 +39,7 @@ using testsupport::WriteBytes;
 // A 16-bit mono WAVE file of 2000 samples.
 std::string Wave() {
   std::string data;
-  for (int i = 0; i < 2000; ++i) testsupport::Put16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
+  for (int i = 0; i < 2000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
   return testsupport::PcmWaveHeader(1, 22050, static_cast<uint32_t>(data.size())) + data;
 }
 

@@ -48,7 +48,9 @@ constexpr int32_t kButtonLayer = 5;
 constexpr int32_t kTextLayer = 3;
 constexpr int32_t kMaxLevel = 63;
 
-// The scroll bar of the text column.
+// The scroll bar of the text column, in a namespace of the file's own: the
+// info page's bar (TourInfoPanel.cpp) names its constants alike.
+namespace room_bar {
 constexpr int32_t kScrollLeft = 200;
 constexpr int32_t kScrollTop = 75;
 constexpr int32_t kBarWidth = 9;
@@ -63,6 +65,7 @@ constexpr uint16_t kDownPicture = 3620;
 constexpr uint32_t kArrowRepeatDelay = 75;
 constexpr uint32_t kArrowRepeatInterval = 45;
 constexpr int32_t kBarLineStep = 4;
+}  // namespace room_bar
 
 // The list of areas.
 constexpr int32_t kListLeft = 28;
@@ -369,7 +372,7 @@ void RoomOverlay::ShowInfo(int32_t index, bool item, bool redraw) {
     const int32_t maximum = textControl->GetMax(0);
     if (maximum >= 1 && !item) {
       RemoveScrollBar();
-      ShowScrollBar(kScrollLeft, kScrollTop, 0, maximum);
+      ShowScrollBar(room_bar::kScrollLeft, room_bar::kScrollTop, 0, maximum);
       textControl->ScrollTo(0, 0);
       if (auto* bar = dynamic_cast<VPictureScrollBar*>(FindObject(kScrollBarId))) {
         textControl->SetScrollBar(bar, 0);
@@ -401,24 +404,26 @@ void RoomOverlay::RemoveScrollBar() {
 }
 
 void RoomOverlay::ShowScrollBar(int32_t left, int32_t top, int32_t minimum, int32_t maximum) {
-  auto* thumb = new VSliderThumb(kScrollThumbId, kThumbPicture, kThumbPicture, kThumbPicture, kThumbPicture, 0,
-                                 kArrowHeight, kArrowLayer, kBarWidth, kBarHeight - 2 * kArrowHeight, nullptr);
-  auto* track = new VPictureButton(kScrollTrackId, kTrackPicture, uint16_t{0}, uint16_t{0}, uint16_t{0}, VPoint(0, 0),
-                                   kBarLayer, kBarWidth, kBarHeight, nullptr);
-  auto* up = new VPictureButton(kScrollUpId, kUpPicture, static_cast<uint16_t>(kUpPicture + 2),
-                                static_cast<uint16_t>(kUpPicture + 1), uint16_t{0}, VPoint(0, 0), kArrowLayer,
-                                kBarWidth, kArrowHeight, nullptr);
-  auto* down = new VPictureButton(kScrollDownId, kDownPicture, static_cast<uint16_t>(kDownPicture + 2),
-                                  static_cast<uint16_t>(kDownPicture + 1), uint16_t{0},
-                                  VPoint(0, kBarHeight - kArrowHeight - 1), kArrowLayer, kBarWidth, kArrowHeight,
-                                  nullptr);
+  namespace b = room_bar;
+  auto* thumb = new VSliderThumb(kScrollThumbId, b::kThumbPicture, b::kThumbPicture, b::kThumbPicture, b::kThumbPicture,
+                                 0, b::kArrowHeight, b::kArrowLayer, b::kBarWidth, b::kBarHeight - 2 * b::kArrowHeight,
+                                 nullptr);
+  auto* track = new VPictureButton(kScrollTrackId, b::kTrackPicture, uint16_t{0}, uint16_t{0}, uint16_t{0},
+                                   VPoint(0, 0), b::kBarLayer, b::kBarWidth, b::kBarHeight, nullptr);
+  auto* up = new VPictureButton(kScrollUpId, b::kUpPicture, static_cast<uint16_t>(b::kUpPicture + 2),
+                                static_cast<uint16_t>(b::kUpPicture + 1), uint16_t{0}, VPoint(0, 0), b::kArrowLayer,
+                                b::kBarWidth, b::kArrowHeight, nullptr);
+  auto* down = new VPictureButton(kScrollDownId, b::kDownPicture, static_cast<uint16_t>(b::kDownPicture + 2),
+                                  static_cast<uint16_t>(b::kDownPicture + 1), uint16_t{0},
+                                  VPoint(0, b::kBarHeight - b::kArrowHeight - 1), b::kArrowLayer, b::kBarWidth,
+                                  b::kArrowHeight, nullptr);
   for (VPictureButton* arrow : {up, down}) {
-    arrow->SetRepeatDelay(kArrowRepeatDelay);
-    arrow->SetRepeatInterval(kArrowRepeatInterval);
+    arrow->SetRepeatDelay(b::kArrowRepeatDelay);
+    arrow->SetRepeatInterval(b::kArrowRepeatInterval);
   }
-  auto* bar = new VPictureScrollBar(kScrollBarId, minimum, maximum, left - kBarWidth, top, kBarLayer, kBarWidth,
-                                    kBarHeight, thumb, track, up, down, this);
-  bar->SetLineStep(kBarLineStep);
+  auto* bar = new VPictureScrollBar(kScrollBarId, minimum, maximum, left - b::kBarWidth, top, b::kBarLayer,
+                                    b::kBarWidth, b::kBarHeight, thumb, track, up, down, this);
+  bar->SetLineStep(b::kBarLineStep);
   bar->SetSmooth(false);
 }
 

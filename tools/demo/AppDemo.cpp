@@ -54,7 +54,7 @@
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
-#include "engine/services/EngineServices.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "platform/Clock.h"
 #include "platform/devices/Display.h"
 #include "tools/demo/DemoSupport.h"
@@ -529,7 +529,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  demo::InstallServices();
+  InstallWindowedProgramServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());

@@ -1,31 +1,17 @@
-// What the demo programs share: their event log (one record a line, flushed
-// at once, for the tests that drive them) and the dump of the presented frame.
+// What the demo programs share besides their start-up (engine/windowed): their
+// event log (one record a line, flushed at once, for the tests that drive
+// them) and the dump of the presented frame.
 #pragma once
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <utility>
 
 #include "engine/windows/VDisplay.h"
-#include "engine/windows/VWindow.h"
 #include "engine/graphics/PixelMap.h"
-#include "engine/services/EngineServices.h"
-#include "engine/sound_output/SDLAudioDevices.h"
-#include "platform/devices/SdlMessageBox.h"
 #include "tools/PixelMapPpm.h"
 
 namespace demo {
-
-// The engine's services for a program with windows and sound, and SDL's
-// message boxes.
-inline void InstallServices() {
-  platform::InstallSdlMessageBoxes();
-  EngineServicesOptions options;
-  options.audioDevices = &CreateSdlAudioDevice;
-  options.windowPixelMaps = &VWindow::VisitOffscreenMaps;
-  InstallEngineServices(std::move(options));
-}
 
 inline std::ofstream& LogFile() {
   static std::ofstream file;

@@ -21,7 +21,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/VPictureBubble.h"
-#include "engine/services/EngineServices.h"
+#include "engine/windowed/WindowedProgram.h"
 #include "tools/PanoramaCommands.h"
 #include "tools/demo/DemoSupport.h"
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ostrevan-panorama-demo: cannot write the log '%s'\n", gOptions.log.c_str());
     return 1;
   }
-  demo::InstallServices();
+  InstallWindowedProgramServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());

@@ -12,7 +12,11 @@
 #include "engine/core/Cursor.h"
 #include "engine/core/VEvent.h"
 
+namespace graphic_object {
+
 using namespace apptest;
+// The support's Box, not ApplicationFrameworkTest.cpp's.
+using apptest::Box;
 
 namespace {
 
@@ -839,3 +843,4 @@ TEST(MessagePointerTest, TokensResolveOnlyWhileLiveAndForTheRegisteredType) {
 }
 
 }  // namespace
+}  // namespace graphic_object

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/script/ScriptArchiveFixture.h"
+#include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
 #include "engine/graphics/ColorConstants.h"
@@ -21,17 +22,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
 // count, entries (i, 2i, 3i), then optionally a flags word and tables.
 Bytes Rcx(int32_t count, int32_t entries, int flagsWord = -1, int32_t inverseBytes = 0, int32_t shadeBytes = 0) {
   Bytes b;
-  Put16(b, static_cast<uint32_t>(count) & 0xFFFF);
+  bytefields::AppendLE16(b, static_cast<uint32_t>(count) & 0xFFFF);
   for (int32_t i = 0; i < entries; ++i) b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i)});
-  if (flagsWord >= 0) Put16(b, static_cast<uint32_t>(flagsWord));
+  if (flagsWord >= 0) bytefields::AppendLE16(b, static_cast<uint32_t>(flagsWord));
   for (int32_t i = 0; i < inverseBytes; ++i) b.push_back(static_cast<uint8_t>(i * 7));
   for (int32_t i = 0; i < shadeBytes; ++i) b.push_back(static_cast<uint8_t>(i));
   return b;
@@ -155,7 +151,7 @@ TEST(RawColorTableTest, WriteAndReadBack) {
 
 TEST(RawColorTableTest, GreyRampGetsNoInverseTable) {
   Bytes bytes;
-  Put16(bytes, 256);
+  bytefields::AppendLE16(bytes, 256);
   for (int i = 0; i < 256; ++i) bytes.insert(bytes.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
   TempFile temp(bytes);
   auto* table = new VColorTable(VFileSpec(temp.Path().c_str()));

@@ -8,6 +8,7 @@
 #include "engine/mpeg/MPEGExceptions.h"
 #include "engine/mpeg/VBitstream.h"
 
+namespace v_bitstream {
 namespace {
 
 // A bit stream over bytes in memory, handing out at most `chunk` bytes per read.
@@ -189,3 +190,4 @@ TEST(VBitstreamTest, WithoutRefillOnDemandAPartialWordWaits) {
 }
 
 }  // namespace
+}  // namespace v_bitstream

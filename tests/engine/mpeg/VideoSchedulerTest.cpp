@@ -17,6 +17,7 @@
 #include "engine/mpeg/VMPVScheduler.h"
 #include "platform/Clock.h"
 
+namespace video_scheduler {
 namespace {
 
 struct Shown {
@@ -245,3 +246,4 @@ TEST(VideoSchedulerStartTest, VideoWithoutSequenceHeaderFailsToStartWithTheEmpty
 }
 
 }  // namespace
+}  // namespace video_scheduler

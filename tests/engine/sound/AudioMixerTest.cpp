@@ -282,7 +282,7 @@ TEST(MixerSinglePass, ManyChannelsInGroupsEqualRenderedBlocksAdded) {
 TEST(MixerSinglePass, OneSoundReadOnDemandOnSeveralChannels) {
   testsupport::TempDir dir("sound_mix_");
   std::string samples;
-  for (uint32_t i = 0; i < 50000; ++i) Put16(samples, (i * 2654435761u) >> 16);
+  for (uint32_t i = 0; i < 50000; ++i) bytefields::AppendLE16(samples, (i * 2654435761u) >> 16);
   const std::string path = dir.Path("large.wav");
   {
     std::FILE* file = std::fopen(path.c_str(), "wb");

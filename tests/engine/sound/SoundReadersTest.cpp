@@ -168,10 +168,10 @@ TEST_F(SoundFiles, WaveHeaderRules) {
 TEST_F(SoundFiles, RawSoundHeaderRules) {
   auto header = [](uint32_t rate, int bits, int channels, int reserved) {
     std::string s = "RSX ";
-    Put32(s, rate);
-    Put16(s, static_cast<uint32_t>(bits));
-    Put16(s, static_cast<uint32_t>(channels));
-    Put16(s, static_cast<uint32_t>(reserved));
+    bytefields::AppendLE32(s, rate);
+    bytefields::AppendLE16(s, static_cast<uint32_t>(bits));
+    bytefields::AppendLE16(s, static_cast<uint32_t>(channels));
+    bytefields::AppendLE16(s, static_cast<uint32_t>(reserved));
     return s;
   };
   struct Case {
@@ -276,7 +276,7 @@ TEST_F(SoundFiles, DecodeRefusesBadInput) {
 TEST_F(SoundFiles, FileStreamTakesItsTypeFromTheExtension) {
   const std::string path = Path("tone.WAV");
   std::string data;
-  for (int i = 0; i < 100; ++i) Put16(data, static_cast<uint32_t>(i * 300));
+  for (int i = 0; i < 100; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i * 300));
   testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 8000, 16)) + Chunk("data", data)));
   auto* stream = new MediaAudioStream(VFileSpec(path.c_str()), kUnknownFileType);
   EXPECT_EQ(stream->GetTypeCode(), MakeTypeCode("WAVE"));
@@ -293,7 +293,7 @@ namespace {
 
 TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
   std::string data;
-  for (int i = 0; i < 50000; ++i) Put16(data, static_cast<uint32_t>(i));
+  for (int i = 0; i < 50000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i));
   const std::string path = Path("long.wav");
   testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 22050, 16)) + Chunk("data", data)));
   VTaskManager manager(1, true, false, nullptr);
@@ -329,7 +329,7 @@ TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
 // the stream and its ring before).
 TEST_F(SoundFiles, StreamingRefillTaskGivesItsReferenceBackWhenDeleted) {
   std::string data;
-  for (int i = 0; i < 50000; ++i) Put16(data, static_cast<uint32_t>(i));
+  for (int i = 0; i < 50000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i));
   const std::string path = Path("long.wav");
   testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 22050, 16)) + Chunk("data", data)));
   auto* manager = new VTaskManager(1, true, false, nullptr);

@@ -26,6 +26,7 @@
 #include "launchers/support/LauncherDialogTest.h"
 #include "support/TempDir.h"
 
+namespace menu_dialog {
 namespace {
 
 constexpr const char* kKey = "Software\\Pellam\\Ostrevan";
@@ -230,3 +231,4 @@ TEST_F(MenuDialogTest, AboutBox) {
 }
 
 }  // namespace
+}  // namespace menu_dialog

@@ -33,6 +33,7 @@
 #include "support/TempDir.h"
 #include "support/XvfbSession.h"
 
+namespace kit_xvfb {
 namespace {
 
 
@@ -437,3 +438,4 @@ TEST(ChildProcessKitXvfb, Scenario) {
 }
 
 }  // namespace
+}  // namespace kit_xvfb

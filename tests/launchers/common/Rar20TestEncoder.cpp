@@ -10,6 +10,7 @@
 #include <memory>
 #include <queue>
 
+#include "engine/core/ByteFields.h"
 #include "launchers/rar/Rar20AudioPredictor.h"
 
 namespace rartest {
@@ -454,21 +455,13 @@ class Emitter {
   int channel_ = 0;
 };
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
-}
-
 std::vector<uint8_t> StartArchive(bool solid) {
   std::vector<uint8_t> out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
   std::vector<uint8_t> main(13, 0);
   main[2] = 0x73;
-  Put16(main, 3, solid ? 0x08 : 0x00);
-  Put16(main, 5, 13);
-  Put16(main, 0, static_cast<uint16_t>(Crc32(main.data() + 2, 11)));
+  bytefields::StoreLE16(&main[3], solid ? 0x08 : 0x00);
+  bytefields::StoreLE16(&main[5], 13);
+  bytefields::StoreLE16(&main[0], static_cast<uint16_t>(Crc32(main.data() + 2, 11)));
   out.insert(out.end(), main.begin(), main.end());
   return out;
 }
@@ -479,19 +472,19 @@ void AppendMember(std::vector<uint8_t>& out, const std::string& name, const std:
                   uint32_t unpackedSize, uint32_t crc, uint8_t method, uint8_t version, uint16_t flags) {
   std::vector<uint8_t> h(32 + name.size(), 0);
   h[2] = 0x74;
-  Put16(h, 3, static_cast<uint16_t>(0x8000 | 0x80 | flags));
-  Put16(h, 5, static_cast<uint16_t>(h.size()));
-  Put32(h, 7, static_cast<uint32_t>(packed.size()));
-  Put32(h, 11, unpackedSize);
+  bytefields::StoreLE16(&h[3], static_cast<uint16_t>(0x8000 | 0x80 | flags));
+  bytefields::StoreLE16(&h[5], static_cast<uint16_t>(h.size()));
+  bytefields::StoreLE32(&h[7], static_cast<uint32_t>(packed.size()));
+  bytefields::StoreLE32(&h[11], unpackedSize);
   h[15] = 0;
-  Put32(h, 16, crc);
-  Put32(h, 20, 0x5A2B6000);
+  bytefields::StoreLE32(&h[16], crc);
+  bytefields::StoreLE32(&h[20], 0x5A2B6000);
   h[24] = version;
   h[25] = method;
-  Put16(h, 26, static_cast<uint16_t>(name.size()));
-  Put32(h, 28, 0x20);
+  bytefields::StoreLE16(&h[26], static_cast<uint16_t>(name.size()));
+  bytefields::StoreLE32(&h[28], 0x20);
   std::memcpy(h.data() + 32, name.data(), name.size());
-  Put16(h, 0, static_cast<uint16_t>(Crc32(h.data() + 2, h.size() - 2)));
+  bytefields::StoreLE16(&h[0], static_cast<uint16_t>(Crc32(h.data() + 2, h.size() - 2)));
   gPlaces.push_back({out.size(), out.size() + h.size(), packed.size()});
   out.insert(out.end(), h.begin(), h.end());
   out.insert(out.end(), packed.begin(), packed.end());

@@ -18,6 +18,7 @@
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
+namespace rar_round_trip {
 namespace {
 
 using rartest::BuildRarArchive;
@@ -303,3 +304,4 @@ TEST(RarSolid, EveryMemberBeforeTheWantedOneIsDecoded) {
 }
 
 }  // namespace
+}  // namespace rar_round_trip

@@ -16,6 +16,7 @@
 #include "title/controls/AppTaskListControl.h"
 #include "title/controls/TitleSoundTable.h"
 
+namespace app_task_list_control {
 namespace {
 
 using controltest::Bench;
@@ -358,3 +359,4 @@ TEST_F(AppTaskListTest, ImmediateHoverPlacesTheBarWithoutSound) {
 }
 
 }  // namespace
+}  // namespace app_task_list_control

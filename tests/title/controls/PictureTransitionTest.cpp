@@ -17,6 +17,7 @@
 #include "title/controls/PictureTransitionKernels.h"
 #include "title/controls/PictureTransitions.h"
 
+namespace picture_transition {
 namespace {
 
 using controltest::Bench;
@@ -337,3 +338,4 @@ TEST_F(PictureTransitionTest, UnsuitablePicturesLeaveThePixelsButTheTransitionSt
 }
 
 }  // namespace
+}  // namespace picture_transition

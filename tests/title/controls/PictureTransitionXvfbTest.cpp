@@ -32,6 +32,7 @@
 #include "support/XvfbSession.h"
 #include "title/controls/PictureTransitions.h"
 
+namespace picture_transition_xvfb {
 namespace {
 
 constexpr int32_t kLeft = 200, kTop = 150, kW = 160, kH = 120;
@@ -157,3 +158,4 @@ TEST(ChildProcessTransitionXvfb, DissolvesOnItsWindow) {
 }
 
 }  // namespace
+}  // namespace picture_transition_xvfb

@@ -4,9 +4,11 @@
 #include "engine/app/SoundMediaServices.h"
 #include "engine/mpeg/MovieMediaServices.h"
 #include "engine/services/EngineServices.h"
+#include "platform/MessageBox.h"
 #include "title/controls/MainScreenServices.h"
 #include "title/controls/TitleServices.h"
 
+namespace title_services {
 namespace {
 
 class FakeMainScreen : public MainScreenServices {
@@ -16,14 +18,17 @@ class FakeMainScreen : public MainScreenServices {
 };
 
 // The title's start-up: the engine's services with the movie library's media
-// services and the shell's main screen.
+// services, the shell's main screen, and message boxes on the screen from
+// the start, before any window is made.
 TEST(TitleServicesTest, InstallsTheEnginesServicesAndTheTitlesOwn) {
+  platform::SetMessageBoxScreen(nullptr);
   FakeMainScreen screen;
   TitleServicesOptions options;
   options.mainScreen = &screen;
   InstallTitleServices(std::move(options));
   EXPECT_EQ(GetAppServices().media, &GetMovieMediaServices());
   EXPECT_EQ(GetMainScreenServices(), &screen);
+  EXPECT_NE(platform::SetMessageBoxScreen(nullptr), nullptr);
 
   InstallMainScreenServices(nullptr);
   InstallEngineServices();
@@ -31,3 +36,4 @@ TEST(TitleServicesTest, InstallsTheEnginesServicesAndTheTitlesOwn) {
 }
 
 }  // namespace
+}  // namespace title_services

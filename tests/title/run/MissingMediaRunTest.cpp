@@ -29,6 +29,7 @@
 
 #include "title/run/TitleRun.h"
 
+namespace missing_media_run {
 namespace {
 
 using namespace titlerun;
@@ -258,3 +259,4 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
 }
 
 }  // namespace
+}  // namespace missing_media_run

@@ -52,6 +52,7 @@
 
 #include "title/run/TitleRun.h"
 
+namespace random_input_run {
 namespace {
 
 using namespace titlerun;
@@ -698,3 +699,4 @@ TEST_F(RandomInputRunTest, TheTitleSurvivesRandomInput) {
 }
 
 }  // namespace
+}  // namespace random_input_run

@@ -27,6 +27,7 @@
 #include "title/shell/SequencePlayer.h"
 #include "title/shell/SoundItem.h"
 
+namespace sequence_sound {
 namespace {
 
 constexpr int32_t kRate = 22050;
@@ -338,3 +339,4 @@ TEST_F(SequenceSoundTest, SoundPlaysWhileAnotherThreadRenders) {
 }
 
 }  // namespace
+}  // namespace sequence_sound

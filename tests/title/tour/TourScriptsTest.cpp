@@ -15,6 +15,7 @@
 #include "title/tour/BubbleTransition.h"
 #include "title/tour/HotspotRecord.h"
 
+namespace tour_scripts {
 namespace {
 
 using tourtest::Code;
@@ -369,3 +370,4 @@ TEST_F(TourScriptsTest, HotspotVisitFlagsAreTheHistoryFlagsOfTheirIds) {
 }
 
 }  // namespace
+}  // namespace tour_scripts

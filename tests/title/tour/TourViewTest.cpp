@@ -42,6 +42,7 @@
 #include "title/tour/TourView.h"
 #include "title/tour/TourViewHost.h"
 
+namespace tour_view {
 namespace {
 
 using controltest::Log;
@@ -741,3 +742,4 @@ TEST_F(TourViewTest, RandomSoundsComeAtRandomIntervals) {
 }
 
 }  // namespace
+}  // namespace tour_view

@@ -42,6 +42,7 @@
 #include "title/shell/VideoItemPanel.h"
 #include "title/shell/ViewerBackdropPanel.h"
 
+namespace aspect_screen {
 namespace {
 
 using State = AspectScreen::BarAction;
@@ -709,3 +710,4 @@ TEST_F(AspectScreenTest, TheMainPanelMakesItForModuleZeroAndForAspectItems) {
 }
 
 }  // namespace
+}  // namespace aspect_screen

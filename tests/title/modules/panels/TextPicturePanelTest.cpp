@@ -34,6 +34,7 @@
 #include "title/controls/ResourceTextControl.h"
 #include "title/modules/panels/TextPicturePanel.h"
 
+namespace text_picture_panel {
 namespace {
 
 // The closing panel with the program's end recorded instead of made.
@@ -255,3 +256,4 @@ TEST_F(TextPicturePanelTest, TakeDownWhileTheMixerPlays) {
 }
 
 }  // namespace
+}  // namespace text_picture_panel
