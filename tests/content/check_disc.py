@@ -31,6 +31,9 @@ engine's) and verifies:
     and visit count, at the screen's top left, enough contrast;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
+  - every sound the title plays lies in one loudness range (RMS over its
+    active part) and peaks at most -1 dBFS; every movie opens on a visible
+    picture (a film that has ended shows its first picture);
   - the loudest sounds that can play at once (in the tour, over an item) add
     up to less than full scale, so that the mixer's sum never clips; so does
     a sound that a screen triggers again before it ends (the storyline's
@@ -810,6 +813,140 @@ def check_retriggered_sounds(disc, tool, problems):
         if total >= FULL_SCALE:
             problems.error("%s retriggered every %g ms clips: %s add up to %.2f of full scale"
                            % (what, interval_ms, " + ".join(terms), total))
+
+
+# ---------------------------------------------------------------- loudness
+# Every sound the title plays lies in one loudness range, so that no screen
+# sounds much louder or quieter than the others, and none peaks above
+# LOUDNESS_PEAK_DB. Its loudness: the RMS level over its active part, the
+# LOUDNESS_WINDOW windows (all channels) whose level lies within
+# LOUDNESS_GATE_DB of its loudest window, so that a narration's pauses, the
+# silence around a tick and a fade's tail do not count. The films' and
+# slide shows' sound (music under a narration) lies at about -27 dBFS, the
+# rooms' ambiences at -24 to -33, footsteps at -35 to -42, the interface's
+# clicks and tones at -21 to -35: the range takes them all, and the
+# storyline's travel tick (about -51: it sounds in dozens of copies at
+# once). Music at the loudness of a film's loudest moments all through (the
+# closing panel's once lay at -17.5) lies above it.
+LOUDNESS_WINDOW_SECONDS = 0.05
+LOUDNESS_GATE_DB = 30.0
+LOUDNESS_RANGE_DB = (-55.0, -20.0)
+LOUDNESS_PEAK_DB = -1.0
+# Loudness figures by the hash of what was measured: the same sound on
+# another copy of the disc (check_disc_faults.py) is measured once.
+LOUDNESS_MEASURED = {}
+
+
+def loudness(values, channels, rate):
+    """(RMS level over the active part, peak level), both in dBFS, of 16-bit
+    VALUES (CHANNELS interleaved, at RATE); None for a silent sound."""
+    size = max(1, int(rate * LOUDNESS_WINDOW_SECONDS)) * channels
+    windows = []
+    for at in range(0, len(values), size):
+        part = values[at:at + size]
+        windows.append((sum(v * v for v in part), len(part)))
+    loudest = max((energy / count for energy, count in windows), default=0)
+    peak = max((abs(v) for v in values), default=0)
+    if loudest <= 0 or peak <= 0:
+        return None
+    gate = loudest * 10 ** (-LOUDNESS_GATE_DB / 10)
+    active = [(energy, count) for energy, count in windows if energy / count >= gate]
+    mean_square = sum(e for e, _ in active) / sum(c for _, c in active) / 32768.0 ** 2
+    return 10 * math.log10(mean_square), 20 * math.log10(peak / 32768.0)
+
+
+def sound_loudness(disc, mid, tool):
+    """The loudness and peak (dBFS) of a sound or a movie's sound as the
+    engine decodes it; None when it cannot be measured."""
+    for archive in disc.archives.values():
+        for mtype in ("WAVE", "MPG "):
+            data = archive.get(mid, mtype)
+            if data is None:
+                continue
+            key = hashlib.sha1(data).digest()
+            if key not in LOUDNESS_MEASURED:
+                decoded = data if mtype == "WAVE" and pcm16_values(data, mono=False) is not None else None
+                if decoded is None and tool:
+                    decoded = decoded_wave(tool, data if mtype == "WAVE" else mpeg_audio_stream(data))
+                info = wave_info(decoded) if decoded else None
+                values = pcm16_values(decoded, mono=False) if info else None
+                LOUDNESS_MEASURED[key] = loudness(values, info["channels"], info["rate"]) if values else None
+            return LOUDNESS_MEASURED[key]
+    return None
+
+
+def check_sound_loudness(disc, tool, problems):
+    """Each sound the title plays (PLAYED_TOGETHER's) lies in the disc's
+    loudness range and peaks at most LOUDNESS_PEAK_DB."""
+    wanted = sorted({(mid, kind) for kind, mids in PLAYED_TOGETHER.items() for mid in mids})
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        measured = list(pool.map(lambda part: sound_loudness(disc, part[0], tool), wanted))
+    low, high = LOUDNESS_RANGE_DB
+    for (mid, kind), figures in zip(wanted, measured):
+        if figures is None:
+            continue
+        level, peak = figures
+        if not low <= level <= high:
+            problems.error("sound %d (%s): its loudness is %.1f dBFS (RMS over its active part), outside the disc's "
+                           "range %.0f to %.0f dBFS" % (mid, kind, level, low, high))
+        if peak > LOUDNESS_PEAK_DB + 0.05:
+            problems.error("sound %d (%s) peaks at %.1f dBFS, above %.0f dBFS" % (mid, kind, peak, LOUDNESS_PEAK_DB))
+
+
+# ---------------------------------------------------------------- films' first pictures
+# A film that has ended is rewound and shows its first picture, in the item
+# viewer and in the index, until it is played again: that picture must show
+# something, not a black rectangle. Its mean brightness (0-255, the
+# engine's decoding of the movie's first pictures) is at least this.
+FILM_FIRST_PICTURE_BRIGHTNESS = 32
+# The movie's first bytes, enough for its first group of pictures.
+FILM_FIRST_BYTES = 96 * 1024
+FIRST_PICTURES_MEASURED = {}
+
+
+def first_picture_brightness(tool, movie):
+    """The mean brightness of a movie's first picture as ostrevan-tool
+    decodes it, or None."""
+    key = hashlib.sha1(movie[:FILM_FIRST_BYTES]).digest()
+    if key in FIRST_PICTURES_MEASURED:
+        return FIRST_PICTURES_MEASURED[key]
+    brightness = None
+    with tempfile.TemporaryDirectory() as tmp:
+        source, frames = os.path.join(tmp, "first.mpg"), os.path.join(tmp, "frames")
+        os.mkdir(frames)
+        with open(source, "wb") as f:
+            f.write(movie[:FILM_FIRST_BYTES])
+        subprocess.run([tool, "movie", "frames", source, frames], capture_output=True)
+        path = os.path.join(frames, "frame-00001.ppm")
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                ppm = f.read()
+            fields = ppm.split(maxsplit=4)
+            if len(fields) == 5 and fields[0] == b"P6":
+                w, h = int(fields[1]), int(fields[2])
+                pixels = fields[4][-3 * w * h:]
+                brightness = (0.299 * sum(pixels[0::3]) + 0.587 * sum(pixels[1::3])
+                              + 0.114 * sum(pixels[2::3])) / (w * h)
+    FIRST_PICTURES_MEASURED[key] = brightness
+    return brightness
+
+
+def check_film_first_pictures(disc, tool, problems):
+    """Every movie of the video archive opens on a visible picture."""
+    if not tool:
+        return
+    archive = disc.archives["QV_DE_VI"]
+    for mid in sorted(archive.entries):
+        movie = archive.get(mid, "MPG ")
+        if movie is None:
+            continue
+        brightness = first_picture_brightness(tool, movie)
+        if brightness is None:
+            problems.error("movie %d: ostrevan-tool decodes no first picture from its first %d KB"
+                           % (mid, FILM_FIRST_BYTES // 1024))
+        elif brightness < FILM_FIRST_PICTURE_BRIGHTNESS:
+            problems.error("movie %d opens on a black picture (mean brightness %.0f of 255, below %d): a film that "
+                           "has ended shows it" % (mid, brightness, FILM_FIRST_PICTURE_BRIGHTNESS))
 
 
 # A footstep sits with the rooms' ambiences (about 0.025 RMS): its peak stays
@@ -2104,6 +2241,8 @@ def main(argv=None):
     check_relations_covered(disc, problems)
     check_sound_sums(disc, args.tool, problems)
     check_retriggered_sounds(disc, args.tool, problems)
+    check_sound_loudness(disc, args.tool, problems)
+    check_film_first_pictures(disc, args.tool, problems)
     check_strip_texts(disc, tables, problems)
     check_room_plan_signs(disc, problems)
     check_index_strip_grounds(disc, problems)

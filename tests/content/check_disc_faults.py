@@ -2,9 +2,9 @@
 """The disc check finds the faults it is there for.
 
 Takes the disc that content.SampleDisc built, makes one faulty archive per
-case (the language archive or the interface archive: a line of its build
-script changed, removed or added, or a source replaced) with ostrevan-tool, and runs check_disc.py on a copy of the
-disc holding it: each case must fail with its message, and the untouched disc
+case (one of the four archives: a line of its build script changed, removed
+or added, or a source replaced) with ostrevan-tool, and runs check_disc.py on
+a copy of the disc holding it: each case must fail with its message, and the untouched disc
 must pass. The checks run in this process (check_disc.main), one after
 another, so that what does not change from disc to disc (the pictures' key
 fringes, the texts' measures) is worked out once.
@@ -102,6 +102,15 @@ CASES = [
     # into the parchment, which stands empty in the storyline view.
     ("storyline band texts on a plaque", [("+", "PLAQUE14002")],
      "storyline screen: the middle band's texts in 14002 stand on a dark box", "QV_GUI"),
+    # The closing panel's music as the disc once had it: rendered to a peak of
+    # -1.2 dBFS, 10 dB louder than every other screen (QV_extra).
+    ("closing music louder than the other screens", [("+", "LOUD6005")],
+     "sound 6005 (closing): its loudness is", "QV_extra"),
+    # A film that fades in from black from its first picture, as the films
+    # once did: when it has ended the viewer shows a black rectangle
+    # (QV_DE_VI).
+    ("film opening on black", [("+", "BLACK19721")],
+     "movie 19721 opens on a black picture", "QV_DE_VI"),
     # The strip's link font drawn by the builder alone, without the blank
     # column right of each glyph: the room's name ends on the bar's last
     # column and its shadow one past it.
@@ -111,7 +120,8 @@ CASES = [
 ]
 
 # Where each archive a case rebuilds lies on the disc.
-ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf")}
+ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_GUI.msf"),
+                 "QV_extra": ("CD", "Media", "QV_extra.msf"), "QV_DE_VI": ("CD", "Media", "QV_DE_VI.msf")}
 # What a case writes into the disc's work folder (its build script, log and
 # sources) is named "fault...": nothing the disc's build makes is.
 CASE_FILE_PREFIX = "fault"
@@ -182,6 +192,28 @@ def write_loose(path):
     write_bmp(path, 54, 20, lambda x, y: (255, 0, 255))
 
 
+def write_old_closing(path):
+    """The closing panel's music 6005 of the built disc at the level it was
+    once rendered to: a peak of -1.2 dBFS, 22050 Hz mono PCM."""
+    source = os.path.join(os.path.dirname(path), "media", "6005.wav")
+    decoded = os.path.join(os.path.dirname(path), CASE_FILE_PREFIX + "-decoded.wav")
+    subprocess.run([TOOL, "sound", "decode", source, decoded], check=True, capture_output=True)
+    with wave.open(decoded, "rb") as w:
+        values = struct.unpack("<%dh" % w.getnframes(), w.readframes(w.getnframes()))
+    scale = 10 ** (-1.2 / 20) * 32767 / max(abs(v) for v in values)
+    write_wav(path, [round(v * scale) for v in values])
+
+
+def write_black_start(path):
+    """The film 19721's first three seconds faded in from black over 0.6 s,
+    its sound as it is (ffmpeg)."""
+    source = os.path.join(os.path.dirname(path), "media", "19721.mpg")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", source, "-t", "3",
+                    "-vf", "fade=t=in:st=0:d=0.6", "-c:v", "mpeg1video", "-b:v", "420k", "-maxrate", "700k",
+                    "-bufsize", "640k", "-g", "15", "-bf", "2", "-c:a", "copy", "-f", "mpeg", path],
+                   check=True, capture_output=True)
+
+
 # Faults that replace one entry of the build script by a file the case
 # writes: what writes the file, and the entry that reads it (the file's name
 # the entry's quoted one).
@@ -191,6 +223,8 @@ FILE_FAULTS = {
     "DUSK3000": (write_dusk, '3000 10 "fault-dusk.bmp" 2'),
     "LOOSE10018": (write_loose, '10018 10 "fault-loose.bmp" 2 0 0 2 255 0 255'),
     "PLAQUE14002": (write_plaque, '14002 10 "fault-plaque.bmp" 2'),
+    "LOUD6005": (write_old_closing, '6005 0 "fault-closing.wav"'),
+    "BLACK19721": (write_black_start, '19721 0 "fault-film.mpg"'),
 }
 
 

@@ -173,6 +173,22 @@ for id in 18000 19701 19721 19741; do
     && mv "$tmp/$id.level.mpg" "$out/$id.mpg" || die "ffmpeg failed levelling the sound of the movie $id"
 done
 
+# --- The closing panel's music: as loud as the items' sound ---
+# The items' sound above (their music under the narration) lies at about
+# -27 dBFS RMS, as do the tour's ambiences and the interface's sounds within
+# a few dB. The closing panel's music, rendered to a peak of -1 dBFS, lay at
+# -17.5 dBFS RMS: the loudest screen by 10 dB. It is brought to the items'
+# loudness here by its RMS level (the whole piece; music has no pauses that
+# would lower it).
+closing_rms=-27
+for id in 6005 6006; do
+  rms="$(sox "$out/$id.wav" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4; exit }')"
+  [ -n "$rms" ] || die "sox cannot measure the closing panel's music $id"
+  sox "$out/$id.wav" -r 22050 -c 1 -e ms-adpcm "$tmp/$id.level.wav" \
+    gain "$(awk -v r="$rms" -v t="$closing_rms" 'BEGIN { printf "%.2f", t - r }')" \
+    && mv "$tmp/$id.level.wav" "$out/$id.wav" || die "sox failed levelling the closing panel's music $id"
+done
+
 # --- Texts: captions, links and the slide-show sequences (code page 1252) ---
 for text in "$here"/texts/*.txt "$here"/items/texts/*.txt; do
   # without the file's final line break

@@ -54,8 +54,10 @@ encode_opening() {
 }
 
 # The video item: one still per narration part, slowly zoomed or panned,
-# faded in and out, with the chorale quietly under the voice. The clips are
-# made in parallel.
+# faded in and out, with the chorale quietly under the voice. The first clip
+# does not fade in: the film opens on its first picture, which the viewer
+# shows again when the film has ended and is rewound. The clips are made in
+# parallel.
 encode_vi001() {
   local dest="$1" total starts=() k n clips=() filters="" d frames pids=()
   mapfile -t starts < "$tmp/vi001.starts"
@@ -74,8 +76,10 @@ encode_vi001() {
       1) zoom="z='1.2':x='(iw-iw/zoom)*on/$frames':y='ih/2-ih/zoom/2'" ;;
       2) zoom="z='1.18-0.18*on/$frames':x='iw/2-iw/zoom/2':y='ih/3-ih/zoom/3'" ;;
     esac
+    local fade_in=",fade=t=in:st=0:d=0.6"
+    ((k > 0)) || fade_in=""
     ffmpeg -nostdin -loglevel error -y -i "$tmp/scene/still$((k + 1)).png" \
-      -vf "scale=1280:960,zoompan=$zoom:d=$frames:s=320x240:fps=25,fade=t=in:st=0:d=0.6,fade=t=out:st=$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 - 0.6 }'):d=0.6,format=yuv420p" \
+      -vf "scale=1280:960,zoompan=$zoom:d=$frames:s=320x240:fps=25$fade_in,fade=t=out:st=$(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 25 - 0.6 }'):d=0.6,format=yuv420p" \
       -frames:v "$frames" -c:v ffv1 "$tmp/vi001.clip$k.mkv" &
     pids+=($!)
     clips+=(-i "$tmp/vi001.clip$k.mkv")

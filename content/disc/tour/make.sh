@@ -274,9 +274,11 @@ mix() { # out in... : mixes WAVE files into one, faded in and out over 30 ms
   rm -f "$file.err"
 }
 # The tour's sounds are levelled against the loudest set that plays at once:
-# a room's ambience (-18 dB peak), a random sound (at most -12 dB), a step
+# a room's ambience (-18 dB peak), a random sound (at most -14 dB), a step
 # (at most -22 dB) and two interface sounds (-17 dB each) add up to about
-# 0.74 of full scale, so the mixer's sum never reaches it.
+# 0.69 of full scale, so the mixer's sum never reaches it. Their loudness
+# (RMS over the sound) lies with the rest of the disc's, between about -22
+# and -42 dBFS: a bird's call over a room is no louder than a click.
 # Parts of the ambiences.
 snd tone-room.wav synth 8 brownnoise vol 0.25 lowpass 300
 snd tone-wind.wav synth 8 brownnoise vol 0.6 lowpass 500 tremolo 0.3 60
@@ -305,7 +307,7 @@ for k in 0 1 2 3; do
   snd "step$((709 + k)).wav" synth 0.18 whitenoise highpass 1200 tremolo $((40 + 5 * k)) 90 fade 0.005 0.18 0.1 pad 0.02 0.1 norm -26
 done
 # Random sounds: bird calls (751, 752), a creaking board (753), a far church bell (754).
-snd rnd751.wav synth 0.15 sine 2800-4600 synth 0.15 sine 4600-3000 fade 0 0.15 0.05 repeat 2 pad 0 0.3 norm -12
+snd rnd751.wav synth 0.15 sine 2800-4600 synth 0.15 sine 4600-3000 fade 0 0.15 0.05 repeat 2 pad 0 0.3 norm -17
 snd rnd752.wav synth 0.4 sine 1800-2600 tremolo 18 70 fade 0.02 0.4 0.1 pad 0 0.3 norm -14
 snd rnd753.wav synth 0.5 sawtooth 70-110 lowpass 900 tremolo 23 80 fade 0.05 0.5 0.2 norm -16
 snd rnd754.wav synth 3 sine 392 sine 784 sine 1176 fade 0 3 2.8 pad 0 0.5 repeat 2 norm -18

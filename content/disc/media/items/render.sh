@@ -135,7 +135,11 @@ items_slide_sound() {
 }
 
 # items_film NAME MUSIC ID DEST: the walk's frames, interpolated to 25 fps,
-# with the narration over the music.
+# with the narration over the music. The film opens on its first picture at
+# full brightness (the camera stands still there: walk.py's HOLD_START) and
+# fades to black at its end: a film that has ended is rewound and shows its
+# first picture, in the viewer and in the index, so that picture is the
+# place, not a black rectangle.
 items_film() {
   local name="$1" seconds frames
   read -r _ frames seconds < <(grep "^$name " "$tmp/items/walk/frames.txt")
@@ -147,7 +151,7 @@ items_film() {
   sox -m "$tmp/$name.bed.wav" "$tmp/$name.voice.wav" "$tmp/$name.mix.wav" gain -n -1 \
     || die "sox failed mixing the sound of $name"
   ffmpeg -nostdin -loglevel error -y -framerate "$items_fps" -i "$tmp/items/walk/walk-$name-%03d.png" -i "$tmp/$name.mix.wav" \
-    -vf "minterpolate=fps=25:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:vsbmc=1,fade=t=in:st=0:d=0.6,fade=t=out:st=$(awk -v s="$seconds" 'BEGIN { printf "%.2f", s - 0.8 }'):d=0.8,format=yuv420p" \
+    -vf "minterpolate=fps=25:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:vsbmc=1,fade=t=out:st=$(awk -v s="$seconds" 'BEGIN { printf "%.2f", s - 0.8 }'):d=0.8,format=yuv420p" \
     -c:v mpeg1video -b:v 420k -maxrate 700k -bufsize 640k -g 15 -bf 2 \
     -c:a mp2 -ar 44100 -ac 2 -b:a 128k -t "$seconds" -f mpeg "$4/$3.mpg" \
     || die "ffmpeg failed encoding the film $name (items/walk.py)"
