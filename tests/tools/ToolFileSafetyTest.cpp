@@ -270,8 +270,8 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();
-    EXPECT_NE(output.WritePath(), Path("out.txt"));
-    WriteBytes(output.WritePath(), "new and whole");
+    EXPECT_FALSE(output.IsDirect());
+    ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "new and whole", 13));
     EXPECT_EQ(ReadBytes(Path("out.txt")), "old");
     ASSERT_TRUE(output.Commit(err)) << err.str();
   }
@@ -279,14 +279,14 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err));
-    WriteBytes(output.WritePath(), "half");
+    ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "half", 4));
   }  // not committed
   EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   // A device is written as it is: /dev/null is never replaced.
   OutputFile device;
   ASSERT_TRUE(device.Begin("/dev/null", {}, err));
-  EXPECT_EQ(device.WritePath(), "/dev/null");
+  EXPECT_TRUE(device.IsDirect());
   EXPECT_TRUE(device.Commit(err));
   struct stat info {};
   ASSERT_EQ(stat("/dev/null", &info), 0);

@@ -27,6 +27,8 @@ inline void InstallServices() {
   InstallEngineServices(std::move(options));
 }
 
+// The log: lines are appended to what the file holds (std::ios::app), never
+// a whole-file write, so it needs no replacement.
 inline std::ofstream& LogFile() {
   static std::ofstream file;
   return file;
