@@ -128,7 +128,9 @@ std::string WritePixelMapPPM(int fd, PixelMap& map, int32_t width, int32_t heigh
   return file.Close();
 }
 
-std::string WritePixelMapPPM(int fd, PixelMap& map) { return WritePixelMapPPM(fd, map, map.GetWidth(), map.GetHeight()); }
+std::string WritePixelMapPPM(int fd, PixelMap& map) {
+  return WritePixelMapPPM(fd, map, map.GetWidth(), map.GetHeight());
+}
 
 std::string WritePixelMapPPM(const std::string& path, PixelMap& map) {
   platform::FileReplacement file;

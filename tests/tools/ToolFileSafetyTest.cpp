@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -276,30 +275,25 @@ TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
   WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b>");
   WriteBytes(Path("s.txt"), "// an empty archive\r\n");
   std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/rar2-unix-owner.rar", Path("a.rar"));
-  const struct {
+  // Each writer's arguments before and after its output's name.
+  const struct Writer {
     const char* name;
-    std::function<std::vector<std::string>(const std::string&)> args;
+    std::vector<std::string> before, after;
+    std::vector<std::string> args(const std::string& output) const {
+      std::vector<std::string> all = before;
+      all.push_back(output);
+      all.insert(all.end(), after.begin(), after.end());
+      return all;
+    }
   } writers[] = {
-      {"image decode", [this](const std::string& o) { return std::vector<std::string>{"image", "decode", Path("p.bmp"), o}; }},
-      {"image decode at 16 bits",
-       [this](const std::string& o) { return std::vector<std::string>{"image", "decode", Path("p.bmp"), o, "--depth", "16"}; }},
-      {"sound decode", [this](const std::string& o) { return std::vector<std::string>{"sound", "decode", Path("a.wav"), o}; }},
-      {"text render",
-       [this](const std::string& o) {
-         return std::vector<std::string>{"text", "render", Path("t.html"), o, "--width", "8", "--height", "4"};
-       }},
-      {"panorama render",
-       [this](const std::string& o) { return std::vector<std::string>{"panorama", "render", Path("pano.bmp"), o}; }},
-      {"rar extract",
-       [this](const std::string& o) { return std::vector<std::string>{"rar", "extract", Path("a.rar"), "file.txt", o}; }},
-      {"archive build",
-       [this](const std::string& o) {
-         return std::vector<std::string>{"archive", "build", Path("s.txt"), o, Path("build.log")};
-       }},
-      {"archive build, its log",
-       [this](const std::string& o) {
-         return std::vector<std::string>{"archive", "build", Path("s.txt"), Path("log-of.msf"), o};
-       }},
+      {"image decode", {"image", "decode", Path("p.bmp")}, {}},
+      {"image decode at 16 bits", {"image", "decode", Path("p.bmp")}, {"--depth", "16"}},
+      {"sound decode", {"sound", "decode", Path("a.wav")}, {}},
+      {"text render", {"text", "render", Path("t.html")}, {"--width", "8", "--height", "4"}},
+      {"panorama render", {"panorama", "render", Path("pano.bmp")}, {}},
+      {"rar extract", {"rar", "extract", Path("a.rar"), "file.txt"}, {}},
+      {"archive build", {"archive", "build", Path("s.txt")}, {Path("build.log")}},
+      {"archive build, its log", {"archive", "build", Path("s.txt"), Path("log-of.msf")}, {}},
   };
   struct stat info {};
   for (const auto& writer : writers) {
@@ -398,7 +392,8 @@ TEST_F(ToolFileSafetyTest, NamesFromTheInputNeverFollowALink) {
 TEST_F(ToolFileSafetyTest, AnAlphaFileThatCannotBeWrittenFails) {
   REQUIRE_TOOL(convert, "convert");
   const std::string psd = Path("alpha.psd");
-  ASSERT_EQ(std::system(("convert rose: \\( rose: -alpha set -channel A -fx 'i/w' +channel \\) '" + psd + "'").c_str()), 0);
+  const std::string make = "convert rose: \\( rose: -alpha set -channel A -fx 'i/w' +channel \\) '" + psd + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
   std::string err;
   EXPECT_EQ(Run({"image", "decode", psd, Path("a.ppm"), "--alpha", "/dev/full"}, &err), 1);
   EXPECT_NE(err.find("'/dev/full'"), std::string::npos) << err;

@@ -222,7 +222,8 @@ TEST_F(HistoryLogTest, MakingTheFileTouchesNothingPlantedBesideIt) {
     const char* name;
     std::function<void(const std::string&)> plant;
   } plants[] = {
-      {"a link to a victim", [this](const std::string& at) { ASSERT_EQ(symlink(Path("victim.txt").c_str(), at.c_str()), 0); }},
+      {"a link to a victim",
+       [this](const std::string& at) { ASSERT_EQ(symlink(Path("victim.txt").c_str(), at.c_str()), 0); }},
       {"a named pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
   };
   int n = 0;
