@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/VFile.h"
@@ -16,14 +14,15 @@
 
 namespace {
 
-// The path with its folder resolved through links ("" when the folder does
-// not exist): two spellings of one place compare equal.
+// The path with its folder named by its device and inode ("" when the
+// folder does not exist): two spellings of one place, through links or not,
+// compare equal.
 std::string CanonicalName(const std::string& path) {
   std::string folder, name;
   platform::SplitPath(path, &folder, &name);
-  char resolved[PATH_MAX];
-  if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return std::string();
-  return std::string(resolved) + "/" + name;
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return std::string();
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
 }
 
 }  // namespace

@@ -54,9 +54,11 @@ class OutputFile {
 // (folders and links resolved, also a link to a file not yet made).
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// The host path a file written to `path` ends up at, for a path that names
-// no existing file: the platform's spelling (letters' case), its folder and
-// any links followed; "" when its folder does not exist.
+// Where a file written to `path` ends up, for a path that names no existing
+// file, as a key that two spellings of one place share: its folder (by device
+// and inode) then '/' and its name in the platform's spelling (letters' case),
+// links followed as the write would follow them; "" when its folder does not
+// exist.
 std::string OutputTarget(const std::string& path);
 
 // Refuses, with one line on `err`, when any two of the outputs are the same
