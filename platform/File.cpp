@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/FileReplacement.h"
 
 namespace platform {
 
@@ -176,11 +177,13 @@ int OpenOrCreateFile(const std::string& path, int access) {
 
 bool CreateEmptyFile(const std::string& path) {
   if (path.empty()) return false;
-  std::string host = ResolvePath(path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return ReplaceFileContents(ResolvePath(path), std::string(), FileReplacement::Sync::kNone);
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const size_t slash = path.find_last_of('/');
+  *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool DeleteFile(const std::string& path) {
@@ -250,6 +253,8 @@ int64_t GetFileSize(int fd) {
   if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
+
+int DuplicateFile(int fd) { return fd < 0 ? (errno = EBADF, -1) : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
 bool CloseFile(int fd) {
   if (fd < 0) return false;

@@ -34,8 +34,12 @@ int OpenFile(const std::string& path, int access);
 // Opens the file, creating it empty only when no file of that name exists
 // (an existing file is opened as it is, never truncated). Returns -1 on failure.
 int OpenOrCreateFile(const std::string& path, int access);
-// Creates the file empty, truncating an existing one. True on success.
+// Makes the file empty: a new empty file replaces an existing one (through
+// FileReplacement, so a link is followed and the mode kept). True on success.
 bool CreateEmptyFile(const std::string& path);
+// The folder part of a path ("" for the current folder, else ending in '/')
+// and its last name.
+void SplitPath(const std::string& path, std::string* folder, std::string* name);
 // Removes the file. True when it was removed.
 bool DeleteFile(const std::string& path);
 // True when a regular file or folder of that name exists.
@@ -54,6 +58,9 @@ int64_t WriteAt(int fd, const void* buffer, int64_t count, int64_t offset);
 int64_t GetFileSize(int fd);
 // Closes a descriptor; -1 is ignored. True on success.
 bool CloseFile(int fd);
+// A new descriptor (closed on exec) for the file `fd` has open, sharing its
+// position; -1 with errno set when none can be made.
+int DuplicateFile(int fd);
 
 // Outcome of reading a file of outside data through a bound.
 enum class BoundedRead {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/File.h"
+#include "platform/Process.h"
 
 namespace platform {
 
@@ -53,14 +54,6 @@ void RemovePendingAndEnd(int signal) {
   ::raise(signal);
 }
 
-// The folder part ("" for the current folder, else ending in '/') and the
-// name of a path.
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  const size_t slash = path.find_last_of('/');
-  *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  *name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The decimal number at the start of `text` up to `end` ('\0' for the end
 // of the text); -1 when there is none or something else follows.
 long LeadingNumber(const char* text, char end, const char** after) {
@@ -76,36 +69,106 @@ long LeadingNumber(const char* text, char end, const char** after) {
   return value;
 }
 
-bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+// The descriptor a path names when it is one of the process's own open
+// files (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N);
+// -1 for any other path. Opening such a path by name would start a new
+// open of the file it leads to (at offset 0, without O_APPEND) or, when
+// resolved, replace that file under the shell's descriptor.
+int StreamDescriptor(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t length = std::strlen(prefix);
+    const char* after = nullptr;
+    if (path.compare(0, length, prefix) == 0) {
+      const long fd = LeadingNumber(path.c_str() + length, '\0', &after);
+      if (fd >= 0 && fd <= INT_MAX) return static_cast<int>(fd);
+    }
+  }
+  return -1;
+}
+
+// Syncs the folder holding `path`, so that a rename in it outlasts a power
+// cut. Best effort: some file systems refuse to sync a folder, and the new
+// file is in place by then either way.
+void SyncFolder(const std::string& path) {
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
 FileReplacement::~FileReplacement() { Discard(); }
 
-bool FileReplacement::Begin(const std::string& path) {
+bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
   Discard();
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
-  std::string folder, name;
-  SplitPath(path, &folder, &name);
+  const std::string target = name == Name::kChosen ? WrittenFile(path) : path;
+  struct stat old {};
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (name == Name::kChosen) {
+    const int stream = StreamDescriptor(target);
+    if (stream >= 0) {
+      fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+      direct_ = fd_ >= 0;
+      return direct_;
+    }
+    if (exists && S_ISLNK(old.st_mode)) {
+      errno = ELOOP;  // links without end
+      return false;
+    }
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+      // A device, a pipe, a socket or a terminal: it cannot be replaced, and
+      // what goes through it is never half a file on disc.
+      do {
+        fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      } while (fd_ < 0 && errno == EINTR);
+      direct_ = fd_ >= 0;
+      return direct_;
+    }
+  }
+  if (exists && S_ISDIR(old.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  RemoveStaleTemporaries(target);
+  std::string folder, last;
+  SplitPath(target, &folder, &last);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = folder + "." + name + ".part-" + std::to_string(::getpid()) + "-" +
+    const std::string candidate = folder + "." + last + ".part-" + std::to_string(::getpid()) + "-" +
                                   std::to_string(counter.fetch_add(1));
     // Published before it exists, so that no moment has a file the signal
     // handler does not know.
     const int slot = Publish(candidate);
     int fd;
     do {
-      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
-      path_ = path;
+      target_ = target;
       temporary_ = candidate;
       fd_ = fd;
       slot_ = slot;
+      if (exists && S_ISREG(old.st_mode)) {
+        // The old file's owner and group where this process may give them
+        // (a change of owner clears set-id bits, so the mode comes after).
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+          const int error = errno;
+          Discard();
+          errno = error;
+          return false;
+        }
+      }
       return true;
     }
     const int error = errno;
@@ -117,9 +180,15 @@ bool FileReplacement::Begin(const std::string& path) {
 }
 
 bool FileReplacement::Commit(Sync sync) {
-  if (temporary_.empty()) {
+  if (fd_ < 0) {
     errno = EBADF;
     return false;
+  }
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    direct_ = false;
+    return ::close(fd) == 0 || errno == EINTR;
   }
   bool ok = sync == Sync::kNone || ::fsync(fd_) == 0;
   int error = ok ? 0 : errno;
@@ -128,7 +197,7 @@ bool FileReplacement::Commit(Sync sync) {
     error = errno;
   }
   fd_ = -1;
-  if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ok = false;
     error = errno;
   }
@@ -137,6 +206,7 @@ bool FileReplacement::Commit(Sync sync) {
     errno = error;
     return false;
   }
+  if (sync == Sync::kData) SyncFolder(target_);
   Release();
   return true;
 }
@@ -144,6 +214,7 @@ bool FileReplacement::Commit(Sync sync) {
 void FileReplacement::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  direct_ = false;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   Release();
 }
@@ -152,21 +223,26 @@ void FileReplacement::Release() {
   Withdraw(slot_);
   slot_ = -1;
   temporary_.clear();
-  path_.clear();
+  target_.clear();
 }
 
-std::string ReplacedFile(const std::string& path) {
-  struct stat link {};
-  char resolved[PATH_MAX];
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path.c_str(), resolved) != nullptr) {
-    return resolved;
+std::string WrittenFile(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    // A standard stream's name is written as that stream, never followed to
+    // the file behind it.
+    if (StreamDescriptor(current) >= 0) return current;
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return current;
+    target[n] = 0;
+    std::string folder, name;
+    SplitPath(current, &folder, &name);
+    current = target[0] == '/' ? std::string(target) : folder + target;
   }
-  return path;
-}
-
-bool IsSpecialFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+  return current;
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
@@ -175,20 +251,29 @@ bool IsSameExistingFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync) {
-  FileReplacement file;
-  if (!file.Begin(path)) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.Descriptor(), bytes.data() + done, bytes.size() - done);
+bool WriteAll(int fd, const void* bytes, size_t count) {
+  const auto* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, p, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      file.Discard();
-      errno = error;
+      if (n == 0) errno = EIO;
       return false;
     }
-    done += static_cast<size_t>(n);
+    p += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync, mode_t mode) {
+  FileReplacement file;
+  if (!file.Begin(path, FileReplacement::Name::kChosen, mode)) return false;
+  if (!WriteAll(file.Descriptor(), bytes.data(), bytes.size())) {
+    const int error = errno;
+    file.Discard();
+    errno = error;
+    return false;
   }
   return file.Commit(sync);
 }

@@ -48,19 +48,6 @@ std::string FolderIndex::Resolve(const std::string& name) const {
   return it != folded_.end() ? it->second : name;
 }
 
-int FolderIndex::CreateTruncated(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return -1;
-  const std::string onDisk = Resolve(name);
-  const std::string host = HostPath(onDisk);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  Add(onDisk);
-  return fd;
-}
-
 std::string FolderIndex::HostPath(const std::string& name) const {
   const std::string onDisk = Resolve(name);
   return folder_ == "/" ? "/" + onDisk : folder_ + "/" + onDisk;

@@ -22,10 +22,6 @@ class FolderIndex {
   // the first name in sorted order that equals it without regard to ASCII
   // case, else `name` unchanged (a new file gets the name it was given).
   std::string Resolve(const std::string& name) const;
-  // Creates the file `name` (under its resolved name), or empties the file
-  // that is there, for writing, and records it. Returns a descriptor or -1
-  // (also for a folder of that name or a name holding a separator).
-  int CreateTruncated(const std::string& name);
   // The host path of `name` in the folder (under its resolved name).
   std::string HostPath(const std::string& name) const;
   // Records a file made under `name` by other means.

@@ -2,8 +2,10 @@
 // programs found on PATH, and the resident memory from /proc/self/status.
 #include "platform/Process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,8 @@ int64_t ResidentMemoryKilobytes() {
   }
   return -1;
 }
+
+bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 bool IsEnvironmentFlagSet(const char* name) {
   const char* value = std::getenv(name);

@@ -26,6 +26,9 @@ std::string FindOnPath(const std::string& name);
 // /proc/self/status); -1 when the system does not tell.
 int64_t ResidentMemoryKilobytes();
 
+// Whether a process of that id runs (also one this process may not signal).
+bool ProcessRuns(long pid);
+
 // Whether the environment variable is set to "1".
 bool IsEnvironmentFlagSet(const char* name);
 

@@ -114,8 +114,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::string host = ResolvePath(path);
   std::string text;
   const BoundedRead read = ReadRegularFileWithin(host, ProfileFile::kMaxBytes, text);
-  // Too large, or there but no file to replace (a named pipe, a device).
-  if (read == BoundedRead::kTooLarge || (read == BoundedRead::kUnreadable && errno == EINVAL)) return false;
+  // Too large, or there but not readable (no permission, a named pipe, a
+  // device, a read error): what it holds cannot be kept, so it is left alone.
+  // Only a file that is not there yet is made.
+  if (read == BoundedRead::kTooLarge || (read == BoundedRead::kUnreadable && errno != ENOENT)) return false;
   bool crlf = true;
   std::vector<std::string> lines = SplitLines(text, &crlf);
   const std::string entry = key + "=" + value;
@@ -148,7 +150,6 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::string eol = crlf ? "\r\n" : "\n";
   text.clear();
   for (const std::string& line : lines) text += line + eol;
-  RemoveStaleTemporaries(host);
   return ReplaceFileContents(host, text, FileReplacement::Sync::kData);
 }
 

@@ -192,10 +192,9 @@ class LockedStore {
     return true;
   }
 
-  // Called under the exclusive lock; the temporaries of writers killed
-  // before they committed are cleared first.
+  // Called under the exclusive lock; the replacement clears the temporaries
+  // of writers killed before they committed.
   bool Write(const std::vector<Key>& keys) {
-    RemoveStaleTemporaries(path_);
     return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData);
   }
 

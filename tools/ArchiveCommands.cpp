@@ -195,10 +195,11 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   std::ostringstream logProblem;
   const bool logBegun = logOut.Begin(logName, {script}, logProblem);
   RegisterToolConversions();
-  VTextFile log(VFileSpec(logOut.WritePath().c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+  VTextFile log(VFileSpec(logName.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
   VTextFile* logFile = &log;
+  if (logBegun) AttachOutput(log, logOut);
   if (!logBegun || !log.Open(VFileObject::kWrite)) {
-    err << "ostrevan-tool: cannot write the log '" << logName << "'\n";
+    err << logProblem.str() << "ostrevan-tool: cannot write the log '" << logName << "'\n";
     logFile = nullptr;
   }
   bool built = false;
@@ -209,14 +210,22 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     if (heldScript) OpenHeldInput(scriptFile, script, heldScript);
-    VFile archiveFile(VFileSpec(archiveOut.WritePath().c_str()), MakeTypeCode("MSF "), kUnknownFileType);
+    VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
+    AttachOutput(archiveFile, archiveOut);
     built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead, &mayWrite);
     scriptFile.Close();
     archiveWritten = archiveFile.Close();
   }
   SetCurrentColorTable(previousTable);
   if (previousTable != nullptr) previousTable->Release();
-  log.Close();
+  // A log whose bytes did not all land is a failure of the command, said
+  // here; the build itself goes on to its end.
+  const bool logWritten = logFile == nullptr || log.Close();
+  if (!logWritten) {
+    err << "ostrevan-tool: cannot write the log '" << logName << "': some of its lines were not written\n";
+    logOut.Discard();
+    logFile = nullptr;
+  }
   if (!refusedOutput.empty()) {
     err << "ostrevan-tool: the output '" << refusedOutput << "' is the file '" << refusedSource
         << "' that the script reads; it would be destroyed, nothing was written\n";
@@ -237,6 +246,10 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     return 1;
   }
   if (!archiveOut.Commit(err)) return 1;
+  if (!logBegun || !logWritten) {
+    out << "built '" << archive << "' (without its log)\n";
+    return 1;
+  }
   out << "built '" << archive << "' (log '" << logName << "')\n";
   return 0;
 }

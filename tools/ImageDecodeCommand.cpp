@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "engine/image/JpegLibraryLoader.h"
 #include "engine/image/VJPEGImageReader.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "tools/PixelMapPpm.h"
 #include "tools/InputBound.h"
@@ -84,17 +84,17 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 
 namespace {
 
-bool WritePGM(const std::string& path, VAlphaChannel& channel, int32_t width, int32_t height) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file) return false;
-  file << "P5\n" << width << " " << height << "\n255\n";
-  std::string row(static_cast<size_t>(width), '\0');
+// The alpha channel's levels 0..63 scaled to 0..255 as binary PGM, through
+// `fd`. "" on success, else why not.
+std::string WritePGM(int fd, VAlphaChannel& channel, int32_t width, int32_t height) {
+  std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  const size_t header = bytes.size();
+  bytes.resize(header + static_cast<size_t>(width) * static_cast<size_t>(height));
+  char* pixel = bytes.data() + header;
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x)
-      row[static_cast<size_t>(x)] = static_cast<char>((channel.GetValueAt(x, y) * 255 + 31) / 63);
-    file.write(row.data(), static_cast<std::streamsize>(row.size()));
+    for (int32_t x = 0; x < width; ++x) *pixel++ = static_cast<char>((channel.GetValueAt(x, y) * 255 + 31) / 63);
   }
-  return static_cast<bool>(file);
+  return platform::WriteAll(fd, bytes.data(), bytes.size()) ? std::string() : std::strerror(errno);
 }
 
 bool ParseDepth(const std::string& text, int32_t& depth) {
@@ -169,19 +169,10 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
 namespace {
 
 // Checks the output path before any work, so the message names what is wrong.
-bool CanWrite(const std::string& path, std::ostream& err) {
-  if (platform::DirectoryExists(path)) {
-    err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const std::string& output,
+int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              std::ostream& err) {
-  if (!CanWrite(output, err)) return 1;
   // libjpeg's message box would repeat the error line below.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
@@ -191,10 +182,10 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
     return 1;
   }
   PixelMap* map = picture->GetPixelMap();
-  const std::string problem = WritePixelMapPPM(output, *map, map->GetWidth(), map->GetHeight());
+  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, map->GetWidth(), map->GetHeight());
   picture->Release();
   if (!problem.empty()) {
-    err << "ostrevan-tool: cannot write '" << output << "': " << problem << "\n";
+    err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
   return 0;
@@ -208,8 +199,7 @@ namespace {
 // then reads it and explains what is wrong with it).
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
-StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, const std::string& output,
-                              std::string& problem) {
+StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, int output, std::string& problem) {
   if (PictureTypeOf(input) != MakeTypeCode("JPEG")) return StreamedDecode::kNotStreamed;
   VFile file;
   OpenHeldInput(file, input, held);
@@ -236,20 +226,20 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
 
 }  // namespace
 
-int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,
-                const std::string& alphaPath, std::ostream& err) {
+int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
+                const OutputFile* alpha, bool* alphaWritten, std::ostream& err) {
   DecodeSettings settings(depth);
-  if (!CanWrite(output, err) || (!alphaPath.empty() && !CanWrite(alphaPath, err))) return 1;
-  if (depth == 24 && alphaPath.empty()) {
+  if (alphaWritten != nullptr) *alphaWritten = false;
+  if (depth == 24 && alpha == nullptr) {
     std::string problem;
-    switch (DecodeJpegRows(input, held, output, problem)) {
+    switch (DecodeJpegRows(input, held, output.Descriptor(), problem)) {
       case StreamedDecode::kWritten:
         return 0;
       case StreamedDecode::kWriteFailed:
-        err << "ostrevan-tool: cannot write '" << output << "': " << problem << "\n";
+        err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
         return 1;
       case StreamedDecode::kDecodeFailed:
-        std::remove(output.c_str());  // nothing of it was decoded
+        // Nothing of it was decoded: the output is not committed.
         err << "ostrevan-tool: cannot read image '" << input << "': the picture could not be loaded\n";
         return 1;
       case StreamedDecode::kNotStreamed:
@@ -267,23 +257,24 @@ int DecodeImage(const std::string& input, const HeldInput& held, const std::stri
   PixelMap* map = picture->GetPixelMap();
   const int32_t width = map->GetWidth();
   const int32_t height = picture->GetHeight() < map->GetHeight() ? picture->GetHeight() : map->GetHeight();
-  const std::string problem = WritePixelMapPPM(output, *map, width, height);
+  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, width, height);
   picture->Release();
   if (!problem.empty()) {
-    err << "ostrevan-tool: cannot write '" << output << "': " << problem << "\n";
+    err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
-  if (alphaPath.empty()) return 0;
+  if (alpha == nullptr) return 0;
 
   VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
   VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
-  bool ok = true;
-  if (channel) ok = WritePGM(alphaPath, *channel, width, height);
+  std::string alphaProblem;
+  if (channel) alphaProblem = WritePGM(alpha->Descriptor(), *channel, width, height);
   if (withAlpha) withAlpha->Release();
-  if (!ok) {
-    err << "ostrevan-tool: cannot write '" << alphaPath << "'\n";
+  if (!alphaProblem.empty()) {
+    err << "ostrevan-tool: cannot write '" << alpha->Path() << "': " << alphaProblem << "\n";
     return 1;
   }
+  if (alphaWritten != nullptr) *alphaWritten = channel != nullptr;
   return 0;
 }
 
@@ -344,17 +335,17 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 1;
   }
   int result = 0;
+  bool alphaWritten = false;
   if (libjpeg) {
-    result = DecodeJpegThroughLibrary(input, held, picture.WritePath(), err);
+    result = DecodeJpegThroughLibrary(input, held, picture, err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, held, picture.WritePath(), depth, alpha.empty() ? alpha : alphaFile.WritePath(), err);
+    result = DecodeImage(input, held, picture, depth, alpha.empty() ? nullptr : &alphaFile, &alphaWritten, err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
   if (alpha.empty()) return 0;
   // A picture without an alpha channel writes no alpha file.
-  struct stat written {};
-  if (::stat(alphaFile.WritePath().c_str(), &written) == 0 && S_ISREG(written.st_mode) && written.st_size == 0) {
+  if (!alphaWritten) {
     alphaFile.Discard();
     return 0;
   }

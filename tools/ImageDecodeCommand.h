@@ -9,6 +9,7 @@
 
 #include "tools/InputBound.h"
 
+class OutputFile;
 class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
@@ -19,18 +20,18 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
 // kind of picture) at the depth (8, 15, 16, 24, 32, or -1 for the file's own)
 // and writes frame 0 as binary PPM to `output`, row by row from the pixel
-// map's memory; with `alphaPath` not empty and an alpha channel present, its
-// levels 0..63 scaled to 0..255 as binary PGM. 0, or 1 with one line on `err`
+// map's memory; with `alpha` given and an alpha channel present (then
+// *alphaWritten is set), its levels 0..63 scaled to 0..255 as binary PGM. 0, or 1 with one line on `err`
 // saying why: the extension names no picture format, the reader's reason
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
-int DecodeImage(const std::string& input, const HeldInput& held, const std::string& output, int32_t depth,
-                const std::string& alphaPath, std::ostream& err);
+int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
+                const OutputFile* alpha, bool* alphaWritten, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
 // picture path, at 24 bits without a display) instead of the registry's
 // reader and writes it as binary PPM. 0 or 1.
-int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const std::string& output,
+int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              std::ostream& err);
 
 // The frame selection that reads a picture file's first picture (what the

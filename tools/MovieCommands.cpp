@@ -56,7 +56,7 @@ void RemoveWrittenFile(const std::string& path) {
 bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, std::ostream& err) {
   const std::string& path = output.Path();
   // The samples go to the file as they are decoded.
-  WaveFileWriter wave(output.WritePath());
+  WaveFileWriter wave(output.Descriptor());
   VAudioEncodingFormat format;
   std::string error;
   bool written = true;
@@ -70,8 +70,9 @@ bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool(
     output.Discard();
     return true;
   }
-  if (!written || (decoded && !wave.Close(format).empty())) {
-    err << "ostrevan-tool: cannot write " << path << "\n";
+  const std::string problem = !written ? wave.Error() : decoded ? wave.Close(format) : std::string();
+  if (!problem.empty()) {
+    err << "ostrevan-tool: cannot write '" << path << "': " << problem << "\n";
     return false;
   }
   if (!decoded) {
@@ -118,9 +119,13 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
   while (auto picture = decoder.Next()) {
     // Each picture is written beside its name and put in place when whole;
     // never over the movie itself.
+    // The frame's name comes from the movie: a link in its place is
+    // replaced, never followed out of the folder.
     OutputFile frame;
-    if (!frame.Begin(FrameFileName(directory, count + 1), {input}, err)) return -1;
-    const std::string& path = frame.WritePath();
+    if (!frame.Begin(FrameFileName(directory, count + 1), {input}, err, platform::FileReplacement::Name::kFromInput)) {
+      return -1;
+    }
+    const int fd = frame.Descriptor();
     const int32_t width = picture->width, height = picture->height;
     std::string problem;
     if (depth == 32) {
@@ -128,7 +133,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
         err << "ostrevan-tool: cannot convert picture " << count + 1 << "\n";
         return -1;
       }
-      problem = file.Open(path, width, height, height);
+      problem = file.Open(fd, width, height, height);
       uint8_t* rows = problem.empty() ? file.NextRows(height) : nullptr;
       if (rows) {
         const auto stride = static_cast<ptrdiff_t>(file.GetRowBytes());
@@ -151,10 +156,10 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
         err << "ostrevan-tool: cannot convert picture " << count + 1 << "\n";
         return -1;
       }
-      problem = WritePixelMapPPM(path, map);
+      problem = WritePixelMapPPM(fd, map);
     }
     if (!problem.empty()) {
-      err << "ostrevan-tool: cannot write " << frame.Path() << "\n";
+      err << "ostrevan-tool: cannot write '" << frame.Path() << "': " << problem << "\n";
       return -1;
     }
     if (!frame.Commit(err)) return -1;
@@ -228,7 +233,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
       if (splitter->IsRefused() || splitter->GetStreams().empty()) return unreadable(*splitter);
       if (!audioOut.empty()) {
         // A movie of sound alone: what was asked for is its sound.
-        if (!sound.WritePath().empty() && !sound.Commit(err)) return 1;
+        if (sound.Descriptor() >= 0 && !sound.Commit(err)) return 1;
         out << "0 frames\n";
         return 0;
       }
@@ -264,7 +269,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
     err << "ostrevan-tool: " << input << " gives no picture (its video stream is cut short or damaged)\n";
     return 1;
   }
-  if (!sound.WritePath().empty() && !sound.Commit(err)) return 1;
+  if (sound.Descriptor() >= 0 && !sound.Commit(err)) return 1;
   out << count << " frames\n";
   return 0;
 }

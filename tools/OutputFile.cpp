@@ -5,49 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 
 namespace {
 
-// The folder part ("" for the current folder) and the name of a path.
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  const size_t slash = path.find_last_of('/');
-  *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  *name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path with its folder resolved through links ("" when the folder does
-// not exist): two spellings of one place compare equal.
+// The path with its folder named by its device and inode ("" when the
+// folder does not exist): two spellings of one place, through links or not,
+// compare equal.
 std::string CanonicalName(const std::string& path) {
   std::string folder, name;
-  SplitPath(path, &folder, &name);
-  char resolved[PATH_MAX];
-  if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return std::string();
-  return std::string(resolved) + "/" + name;
-}
-
-// Where writing to a host path that names no existing file lands: a link
-// (also one whose file does not exist yet) is followed to the name it
-// gives, link after link.
-std::string FinalName(const std::string& host) {
-  std::string path = host;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) break;
-    target[n] = 0;
-    std::string folder, name;
-    SplitPath(path, &folder, &name);
-    path = target[0] == '/' ? std::string(target) : folder + target;
-  }
-  return CanonicalName(path);
+  platform::SplitPath(path, &folder, &name);
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return std::string();
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
 }
 
 }  // namespace
@@ -61,7 +36,9 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return OutputTarget(a) == OutputTarget(b) && !OutputTarget(a).empty();
 }
 
-std::string OutputTarget(const std::string& path) { return FinalName(platform::ResolvePath(path)); }
+std::string OutputTarget(const std::string& path) {
+  return CanonicalName(platform::WrittenFile(platform::ResolvePath(path)));
+}
 
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err) {
   for (size_t i = 0; i < outputs.size(); ++i) {
@@ -78,7 +55,8 @@ bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err)
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err) {
+bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err,
+                       platform::FileReplacement::Name name) {
   Discard();
   path_ = path;
   if (path.empty()) {
@@ -92,48 +70,33 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
       return false;
     }
   }
-  if (platform::DirectoryExists(path)) {
-    err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
+  if (!replacement_.Begin(platform::ResolvePath(path), name)) {
+    if (errno == EISDIR) {
+      err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
+    } else {
+      err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
+    }
     return false;
   }
-  // An output that is a link is replaced where the link points, so the link
-  // stays and names the new file. A device or a pipe (/dev/stdout,
-  // /dev/null, a FIFO) is written as it is: it cannot be replaced, and what
-  // goes through it is never half a file on disc.
-  target_ = platform::ReplacedFile(platform::ResolvePath(path));
-  if (platform::IsSpecialFile(target_)) {
-    temporary_ = target_;
-    direct_ = true;
-    return true;
-  }
-  if (!replacement_.Begin(target_)) {
-    err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
-    return false;
-  }
-  temporary_ = replacement_.TemporaryPath();
   return true;
 }
 
 bool OutputFile::Commit(std::ostream& err) {
-  if (temporary_.empty()) {
+  if (replacement_.Descriptor() < 0) {
     err << "ostrevan-tool: cannot write '" << path_ << "': nothing was begun\n";
     return false;
   }
-  if (direct_) {
-    temporary_.clear();
-    direct_ = false;
-    return true;
-  }
-  temporary_.clear();
   if (!replacement_.Commit(platform::FileReplacement::Sync::kNone)) {
-    err << "ostrevan-tool: cannot replace '" << path_ << "': " << std::strerror(errno) << "\n";
+    err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno) << "\n";
     return false;
   }
   return true;
 }
 
-void OutputFile::Discard() {
-  replacement_.Discard();
-  temporary_.clear();
-  direct_ = false;
+void OutputFile::Discard() { replacement_.Discard(); }
+
+void AttachOutput(VFile& file, const OutputFile& output) {
+  auto* object = new VFileObject(VFileSpec(output.Path().c_str()), output.Descriptor());
+  file.SetFileObject(object);
+  object->Release();  // the file's reference holds it
 }

@@ -216,8 +216,8 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
     err << "ostrevan-tool: " << o.picture << ": cannot render the panorama\n";
     return 1;
   }
-  if (!WritePixelMapPPM(output.WritePath(), target).empty()) {
-    err << "ostrevan-tool: cannot write " << o.output << "\n";
+  if (const std::string problem = WritePixelMapPPM(output.Descriptor(), target); !problem.empty()) {
+    err << "ostrevan-tool: cannot write '" << o.output << "': " << problem << "\n";
     return 1;
   }
   return output.Commit(err) ? 0 : 1;

@@ -11,6 +11,7 @@
 
 #include "engine/archive/BuilderConversions.h"
 #include "engine/core/MediaTypes.h"
+#include "engine/core/VFileObject.h"
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/CopyPicturePixels.h"
 #include "engine/image/ImageRegistry.h"
@@ -21,6 +22,7 @@
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/sound/SoundBuilderConversion.h"
+#include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "tools/FontConversions.h"
 
@@ -281,8 +283,15 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
     log.Text(", no origin file created").LineEnd();
     return true;
   }
-  DeleteFileForSpec(origin);
+  // Written whole or not at all; its name comes from the script's picture,
+  // so a link in its place is replaced, never followed.
+  platform::FileReplacement replacement;
   VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+  if (replacement.Begin(platform::ResolvePath(originPath.GetChars()), platform::FileReplacement::Name::kFromInput)) {
+    auto* object = new VFileObject(origin, replacement.Descriptor());
+    file.SetFileObject(object);
+    object->Release();  // the file's reference holds it
+  }
   if (!file.Open(VFileObject::kWrite)) {
     log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath).LineEnd();
     return false;
@@ -291,7 +300,10 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
     file.WritePoint(corner);
     file.WriteLineEnd();
   }
-  file.Close();
+  if (!file.Close() || !replacement.Commit(platform::FileReplacement::Sync::kNone)) {
+    log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath).LineEnd();
+    return false;
+  }
   return true;
 }
 

@@ -1,12 +1,14 @@
 #include "tools/PixelMapPpm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/graphics/ColorConstants.h"
 #include "engine/graphics/PixelAccess.h"
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/VColorTable.h"
+#include "platform/FileReplacement.h"
 #include "tools/PpmFileWriter.h"
 
 namespace {
@@ -105,7 +107,7 @@ class RowConverter {
 // Writes the top `height` rows of the map as binary PPM, each row converted
 // from the map's memory into the writer's buffer, which is written out about
 // a megabyte at a time. "" on success, else why not.
-std::string WritePixelMapPPM(const std::string& path, PixelMap& map, int32_t width, int32_t height) {
+std::string WritePixelMapPPM(int fd, PixelMap& map, int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > map.GetWidth() || height > map.GetHeight()) return "the picture is empty";
   PixelMapLock lock(&map);
   const RowConverter converter(map);
@@ -117,7 +119,7 @@ std::string WritePixelMapPPM(const std::string& path, PixelMap& map, int32_t wid
   }
   const int32_t rowsPerWrite = std::clamp<int32_t>(static_cast<int32_t>((1 << 20) / (int64_t{width} * 3)), 1, height);
   PpmFileWriter file;
-  if (std::string problem = file.Open(path, width, height, rowsPerWrite); !problem.empty()) return problem;
+  if (std::string problem = file.Open(fd, width, height, rowsPerWrite); !problem.empty()) return problem;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = file.NextRows(1);
     if (!row) break;
@@ -126,6 +128,14 @@ std::string WritePixelMapPPM(const std::string& path, PixelMap& map, int32_t wid
   return file.Close();
 }
 
+std::string WritePixelMapPPM(int fd, PixelMap& map) {
+  return WritePixelMapPPM(fd, map, map.GetWidth(), map.GetHeight());
+}
+
 std::string WritePixelMapPPM(const std::string& path, PixelMap& map) {
-  return WritePixelMapPPM(path, map, map.GetWidth(), map.GetHeight());
+  platform::FileReplacement file;
+  if (!file.Begin(path)) return std::strerror(errno);
+  std::string problem = WritePixelMapPPM(file.Descriptor(), map);
+  if (problem.empty() && !file.Commit(platform::FileReplacement::Sync::kNone)) problem = std::strerror(errno);
+  return problem;
 }

@@ -1,9 +1,11 @@
 // Extracting a member of a RAR 2.x archive into a file.
 #include "tools/RarCommands.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include "launchers/rar/RarReader.h"
+#include "platform/FileReplacement.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 
@@ -24,15 +26,8 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
     err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
     return 1;
   }
-  FILE* f = std::fopen(output.WritePath().c_str(), "wb");
-  if (f == nullptr) {
-    err << "ostrevan-tool: cannot write " << outPath << "\n";
-    return 1;
-  }
-  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  written = std::fclose(f) == 0 && written;
-  if (!written) {
-    err << "ostrevan-tool: cannot write " << outPath << "\n";
+  if (!platform::WriteAll(output.Descriptor(), data.data(), data.size())) {
+    err << "ostrevan-tool: cannot write '" << outPath << "': " << std::strerror(errno) << "\n";
     return 1;
   }
   if (!output.Commit(err)) return 1;

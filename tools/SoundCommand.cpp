@@ -164,7 +164,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
   std::string error;
   OutputFile output;
   if (!output.Begin(outPath, {path}, err)) return 1;
-  WaveFileWriter wave(output.WritePath());
+  WaveFileWriter wave(output.Descriptor());
   bool decoded = input.Open(path, error);
   bool written = true;
   bool tooLong = false;
@@ -214,8 +214,9 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       decoded = false;
     }
   }
-  if (!written || (decoded && !wave.Close(sound.format).empty())) {
-    err << "ostrevan-tool: cannot write " << outPath << "\n";
+  const std::string problem = !written ? wave.Error() : decoded ? wave.Close(sound.format) : std::string();
+  if (!problem.empty()) {
+    err << "ostrevan-tool: cannot write '" << outPath << "': " << problem << "\n";
     return 1;
   }
   if (!decoded) {

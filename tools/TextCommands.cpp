@@ -248,8 +248,8 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
     control->SetText(new VString(bytes.c_str(), static_cast<int32_t>(bytes.size())), false);
     control->DrawContent(&port, VRect(0, 0, width, height));
   }
-  if (!WritePixelMapPPM(output.WritePath(), map).empty()) {
-    err << "ostrevan-tool: cannot write " << args[1] << ": " << std::strerror(errno) << "\n";
+  if (const std::string problem = WritePixelMapPPM(output.Descriptor(), map); !problem.empty()) {
+    err << "ostrevan-tool: cannot write '" << args[1] << "': " << problem << "\n";
     return 1;
   }
   return output.Commit(err) ? 0 : 1;

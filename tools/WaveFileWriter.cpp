@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -16,20 +17,19 @@ constexpr size_t kHeaderBytes = 44;
 
 }  // namespace
 
-WaveFileWriter::WaveFileWriter(std::string path) : path_(std::move(path)) {}
-
-WaveFileWriter::~WaveFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
+WaveFileWriter::WaveFileWriter(int fd) : fd_(fd) {}
 
 bool WaveFileWriter::Create() {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  started_ = true;
   if (fd_ < 0) {
-    error_ = std::strerror(errno);
+    error_ = std::strerror(EBADF);
     return false;
   }
   struct stat info {};
-  seekable_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  // The header is written at the start at the end: only in a regular file
+  // this write began (a standard stream appending to a file is not one).
+  seekable_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(fd_, 0, SEEK_CUR) == 0 &&
+              (::fcntl(fd_, F_GETFL) & O_APPEND) == 0;
   // Room for the header, written last.
   buffer_.reserve(seekable_ ? kWriteBytes + kHeaderBytes : kWriteBytes);
   buffer_.assign(kHeaderBytes, 0);
@@ -37,17 +37,9 @@ bool WaveFileWriter::Create() {
 }
 
 bool WaveFileWriter::WriteAll(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd_, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? std::strerror(errno) : "nothing could be written";
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+  if (platform::WriteAll(fd_, bytes, count)) return true;
+  error_ = std::strerror(errno);
+  return false;
 }
 
 bool WaveFileWriter::Flush() {
@@ -58,14 +50,14 @@ bool WaveFileWriter::Flush() {
 
 bool WaveFileWriter::Append(const uint8_t* samples, size_t bytes) {
   if (!error_.empty()) return false;
-  if (fd_ < 0 && !Create()) return false;
+  if (!started_ && !Create()) return false;
   dataBytes_ += bytes;
   buffer_.insert(buffer_.end(), samples, samples + bytes);
   return !seekable_ || buffer_.size() < kWriteBytes || Flush();
 }
 
 std::string WaveFileWriter::Close(const VAudioEncodingFormat& format) {
-  if (error_.empty() && fd_ < 0) Create();
+  if (error_.empty() && !started_) Create();
   if (!error_.empty()) return error_;
   const std::vector<uint8_t> header = MakePCMWaveHeader(format, static_cast<uint32_t>(dataBytes_));
   if (dataBytes_ & 1) buffer_.push_back(0);
@@ -78,7 +70,6 @@ std::string WaveFileWriter::Close(const VAudioEncodingFormat& format) {
     written = ::pwrite(fd_, header.data(), kHeaderBytes, 0) == static_cast<ssize_t>(kHeaderBytes);
     if (!written) error_ = std::strerror(errno);
   }
-  if (::close(fd_) != 0 && written) error_ = std::strerror(errno);
-  fd_ = -1;
+  if (!written && error_.empty()) error_ = "nothing could be written";
   return error_;
 }

@@ -62,9 +62,11 @@ int32_t MediaArchive::ExtractAllMedia(const VFileSpec& directory, std::string* p
     int64_t size = medium.GetLength();
 
     // Each medium is written beside its name and put in place when whole.
+    // The name comes from the archive: a link in its place is replaced,
+    // never followed out of the folder.
     const std::string& name = names[static_cast<size_t>(i)];
     platform::FileReplacement out;
-    if (!out.Begin(platform::ReplacedFile(folder.HostPath(name)))) return i;
+    if (!out.Begin(folder.HostPath(name), platform::FileReplacement::Name::kFromInput)) return i;
 
     uint8_t header[archive_format::kEntrySize];
     MediaEntry stored = entry;

@@ -16,6 +16,13 @@ VFileObject::VFileObject(const VFileSpec& spec, std::shared_ptr<const std::strin
   if (contents_ == nullptr) contents_ = std::make_shared<const std::string>();
 }
 
+VFileObject::VFileObject(const VFileSpec& spec, int descriptor)
+    : spec_(spec), type_(kUnknownFileType), creator_(kUnknownFileType), adopted_(true) {
+  handle_ = descriptor >= 0 ? platform::DuplicateFile(descriptor) : -1;
+  open_ = handle_ >= 0;
+  access_ = open_ ? kReadWrite : 0;
+}
+
 VFileObject::~VFileObject() {
   if (handle_ >= 0) platform::CloseFile(handle_);
 }
@@ -24,6 +31,7 @@ bool VFileObject::Open(int32_t access) {
   VMutexLock lock(mutex_);
   access &= kReadWrite;
   if (open_ && (access_ & access) == access) return true;
+  if (adopted_) return false;
   CloseHandle();
   if (!open_) position_ = 0;
   int32_t previousAccess = access_;

@@ -31,6 +31,11 @@ class VFileObject : public VRefCount {
   // or a file checked and read in one go) is what every reader sees. It
   // cannot be opened for writing.
   VFileObject(const VFileSpec& spec, std::shared_ptr<const std::string> contents);
+  // A file another part of the program opened (the new file of a
+  // replacement): the object reads and writes through its own duplicate of
+  // `descriptor`, open from the start, and never opens the spec's name; once
+  // closed it stays closed.
+  VFileObject(const VFileSpec& spec, int descriptor);
 
   // Opens (or widens access to) the file. An existing file is never
   // truncated; a missing one is created (empty) only for write access.
@@ -86,6 +91,7 @@ class VFileObject : public VRefCount {
   uint32_t creator_;
   bool open_ = false;
   int32_t access_ = 0;
+  bool adopted_ = false;  // made on a descriptor: never opened by name
   int64_t position_ = 0;
   bool writeError_ = false;
   VMutex mutex_;

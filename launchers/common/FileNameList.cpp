@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 FileNameBlock MakeFileNameBlock(const std::string& name) {
   FileNameBlock block{};
@@ -59,16 +60,9 @@ bool CFileNameList::CopyTo(CFileNameList& other) const {
 }
 
 bool CFileNameList::Save(const std::string& path) const {
-  FILE* f = std::fopen(platform::ResolvePath(path).c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = true;
-  for (const FileNameBlock& name : names_) {
-    if (std::fwrite(name.data(), 1, name.size(), f) != name.size()) {
-      ok = false;
-      break;
-    }
-  }
-  return std::fclose(f) == 0 && ok;
+  std::string bytes;
+  for (const FileNameBlock& name : names_) bytes.append(name.data(), name.size());
+  return platform::ReplaceFileContents(platform::ResolvePath(path), bytes, platform::FileReplacement::Sync::kNone);
 }
 
 bool CFileNameList::Load(const std::string& path) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileReplacement.h"
+#include "platform/Process.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
 #include "platform/devices/WindowSystemInternal.h"
@@ -94,34 +96,10 @@ bool FromHex(const std::string& s, std::string& out) {
   return true;
 }
 
-bool ProcessRuns(int32_t pid) {
-  if (pid <= 0) return false;
-  return kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Writes a whole file through a temporary name and a rename, so a reader
-// never sees half of it.
+// Writes a whole file through FileReplacement (a reader never sees half of
+// it); a new file is private to the user.
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      close(fd);
-      unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, content, FileReplacement::Sync::kNone, 0600);
 }
 
 bool ReadSmallFile(const std::string& path, std::string& out) {
@@ -385,7 +363,7 @@ std::optional<RemoteWindow> InstanceDirectory::FindWindow(const std::string& cla
         !FromHex(fields["title"], w.title)) {
       continue;
     }
-    if (!ProcessRuns(static_cast<int32_t>(pid))) {
+    if (!ProcessRuns(static_cast<long>(pid))) {
       unlink(path.c_str());  // left by a process that died
       continue;
     }
@@ -492,7 +470,7 @@ std::optional<RemoteWindow> InstanceLock::ReadPublished(const std::string& name)
   int64_t pid = 0;
   int64_t handle = 0;
   if (!ParseInt(fields["pid"], pid) || !ParseInt(fields["handle"], handle) || pid <= 0 || pid > INT32_MAX ||
-      handle < 0 || handle > UINT32_MAX || !ProcessRuns(static_cast<int32_t>(pid))) {
+      handle < 0 || handle > UINT32_MAX || !ProcessRuns(static_cast<long>(pid))) {
     return std::nullopt;
   }
   RemoteWindow w;

@@ -1,14 +1,19 @@
 // The one way files are written safely (FileReplacement): the old file
-// stays until the commit; what a writer killed before its commit left is
-// cleared by the next writer of the registry or a profile file when its
-// process is gone; a process
+// stays until the commit; what each kind of target (a file, a link, a link
+// to a file not yet made, a name taken from an input, a device, a standard
+// stream) becomes; what a writer killed before its commit left is cleared
+// by the next writer of that name when its process is gone; a process
 // ended by SIGTERM, SIGINT or SIGHUP removes its own temporaries.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -68,9 +73,134 @@ TEST_F(FileReplacementTest, TheOldFileStaysUntilTheCommit) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-// A writer of the registry store or of a profile file killed between its
-// temporary's making and its commit left it behind (sixty such kills once
-// left 243 MB): the next writer removes those of processes that no longer
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) info.st_mode = 0;
+  return info;
+}
+
+// Each kind of target, written through Begin, the descriptor and Commit as
+// a shell's '>' would write it: what is left at the name, at the files a
+// link names, and what stays untouched.
+TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
+  using Name = FileReplacement::Name;
+  struct Row {
+    const char* kind;
+    Name name;
+    std::function<void()> make;
+    const char* written;  // the path that gets the new bytes
+    const char* link;     // a path that must still be a link ("" none)
+    const char* kept;     // a path that must keep "old" ("" none)
+    mode_t mode;          // the mode the written file has (0: not checked)
+  } rows[] = {
+      {"a file made private", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         chmod(Path("out").c_str(), 0600);
+       },
+       "out", "", "", 0600},
+      {"a link to a file", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         chmod(Path("target").c_str(), 0640);
+         ASSERT_EQ(symlink("target", Path("out").c_str()), 0);
+       },
+       "target", "out", "", 0640},
+      {"a link to a link to a file not yet made", Name::kChosen,
+       [this] {
+         ASSERT_EQ(symlink("middle", Path("out").c_str()), 0);
+         ASSERT_EQ(symlink("future", Path("middle").c_str()), 0);
+       },
+       "future", "out", "", 0},
+      {"a name from an input, a link out of the folder", Name::kFromInput,
+       [this] {
+         WriteBytes(Path("victim"), "old");
+         ASSERT_EQ(symlink(Path("victim").c_str(), Path("out").c_str()), 0);
+       },
+       "out", "", "victim", 0},
+      {"a name from an input, a dangling link", Name::kFromInput,
+       [this] { ASSERT_EQ(symlink(Path("victim").c_str(), Path("out").c_str()), 0); }, "out", "", "", 0},
+      {"a file with a second hard link", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(link(Path("out").c_str(), Path("second").c_str()), 0);
+       },
+       "out", "", "second", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    row.make();
+    FileReplacement file;
+    ASSERT_TRUE(file.Begin(Path("out"), row.name)) << strerror(errno);
+    EXPECT_FALSE(file.IsDirect());
+    ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "new", 3));
+    ASSERT_TRUE(file.Commit(FileReplacement::Sync::kData)) << strerror(errno);
+    EXPECT_EQ(ReadBytes(Path(row.written)), "new");
+    EXPECT_TRUE(S_ISREG(StatOf(Path(row.written)).st_mode));
+    if (row.mode != 0) {
+      EXPECT_EQ(StatOf(Path(row.written)).st_mode & 07777, row.mode);
+    }
+    if (*row.link) {
+      EXPECT_TRUE(S_ISLNK(StatOf(Path(row.link)).st_mode));
+    }
+    if (*row.kept) {
+      EXPECT_EQ(ReadBytes(Path(row.kept)), "old");
+    }
+    for (const auto& name : Names(dir_)) {
+      EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+      std::filesystem::remove(Path(name));
+    }
+  }
+}
+
+// A device and a standard stream are written as they are, never resolved
+// and replaced: a stream appending to a file keeps what the file held, and
+// the file stays the one its descriptor names; a folder is refused.
+TEST_F(FileReplacementTest, DevicesAndStreamsAreWrittenDirectly) {
+  WriteBytes(Path("all.log"), "EARLIER\n");
+  const int appending = open(Path("all.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  const ino_t inode = StatOf(Path("all.log")).st_ino;
+  for (const std::string& name :
+       {"/dev/fd/" + std::to_string(appending), "/proc/self/fd/" + std::to_string(appending)}) {
+    SCOPED_TRACE(name);
+    FileReplacement file;
+    ASSERT_TRUE(file.Begin(name)) << strerror(errno);
+    EXPECT_TRUE(file.IsDirect());
+    ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "more\n", 5));
+    ASSERT_TRUE(file.Commit(FileReplacement::Sync::kData));
+  }
+  // A link named by the user that leads to a stream is that stream too.
+  ASSERT_EQ(symlink(("/dev/fd/" + std::to_string(appending)).c_str(), Path("to-stream").c_str()), 0);
+  ASSERT_TRUE(platform::ReplaceFileContents(Path("to-stream"), "last\n", FileReplacement::Sync::kNone));
+  EXPECT_EQ(ReadBytes(Path("all.log")), "EARLIER\nmore\nmore\nlast\n");
+  EXPECT_EQ(StatOf(Path("all.log")).st_ino, inode);
+  EXPECT_TRUE(S_ISLNK(StatOf(Path("to-stream")).st_mode));
+  EXPECT_GE(write(appending, "", 0), 0) << "the descriptor stays valid";
+  close(appending);
+
+  FileReplacement device;
+  ASSERT_TRUE(device.Begin("/dev/null"));
+  EXPECT_TRUE(device.IsDirect());
+  EXPECT_TRUE(device.Commit(FileReplacement::Sync::kNone));
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
+  // A full device: the write fails, and says so.
+  FileReplacement full;
+  ASSERT_TRUE(full.Begin("/dev/full"));
+  EXPECT_FALSE(platform::WriteAll(full.Descriptor(), "x", 1));
+  EXPECT_EQ(errno, ENOSPC);
+
+  std::filesystem::create_directory(Path("folder"));
+  FileReplacement folder;
+  EXPECT_FALSE(folder.Begin(Path("folder")));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"all.log", "folder", "to-stream"}));
+}
+
+// A writer of the registry store, of a profile file or of any other file
+// killed between its temporary's making and its commit left it behind
+// (sixty such kills once left 243 MB): the next writer of that name removes
+// those of processes that no longer
 // run, in both the present and the older form of their names, and leaves
 // those of running processes and every other file alone.
 TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
@@ -89,6 +219,9 @@ TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
        }},
       {"settings.ini", [this] { return platform::WritePrivateProfileString("Autorun", "A", "1", Path("settings.ini")); },
        [this] { return platform::GetPrivateProfileString("Autorun", "A", "", 16, Path("settings.ini")) == "1"; }},
+      // Any writer of the name: an output, a recording.
+      {"out.ppm", [this] { return platform::ReplaceFileContents(Path("out.ppm"), "P6", FileReplacement::Sync::kNone); },
+       [this] { return ReadBytes(Path("out.ppm")) == "P6"; }},
   };
   setenv(platform::kRegistryFileVariable, Path("registry").c_str(), 1);
   for (const Row& row : rows) {

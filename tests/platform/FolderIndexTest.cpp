@@ -42,36 +42,20 @@ TEST_F(FolderIndexTest, ResolvesLikeThePathLayer) {
   for (const Row& row : rows) EXPECT_EQ(index.Resolve(row.asked), row.expected) << row.asked;
 }
 
-TEST_F(FolderIndexTest, CreatesReplacesAndRemembers) {
+TEST_F(FolderIndexTest, NamesFilesUnderTheirSpellingOnDiscAndRemembersNewOnes) {
   testsupport::WriteBytes(Path("OLD.BIN"), "stale bytes");
-  fs::create_directory(Path("Sub"));
   platform::FolderIndex index(dir_);
-  int fd = index.CreateTruncated("old.bin");  // the existing file, emptied
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(platform::GetFileSize(fd), 0);
-  platform::CloseFile(fd);
-  EXPECT_FALSE(fs::exists(Path("old.bin")));
-  EXPECT_EQ(fs::file_size(Path("OLD.BIN")), 0u);
-
-  fd = index.CreateTruncated("Fresh.mf");
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(platform::WriteAt(fd, "abc", 3, 0), 3);
-  platform::CloseFile(fd);
-  // Made through the index, so found without reading the folder again.
+  EXPECT_EQ(index.HostPath("old.bin"), Path("OLD.BIN"));
+  EXPECT_EQ(index.HostPath("Fresh.mf"), Path("Fresh.mf"));
+  testsupport::WriteBytes(Path("Fresh.mf"), "abc");
+  index.Add("Fresh.mf");
+  // Made by this program and recorded, so found without reading the folder again.
   EXPECT_EQ(index.Resolve("FRESH.MF"), "Fresh.mf");
-  fd = index.CreateTruncated("FRESH.MF");
-  ASSERT_GE(fd, 0);
-  platform::CloseFile(fd);
-  EXPECT_EQ(testsupport::ReadBytes(Path("Fresh.mf")), "");
+  EXPECT_EQ(index.HostPath("FRESH.MF"), Path("Fresh.mf"));
 
-  // Refused: a folder of that name, names that are not one component.
-  for (const char* name : {"sub", "", ".", "..", "a/b", "a\\b"}) EXPECT_EQ(index.CreateTruncated(name), -1) << name;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // OLD.BIN, Sub, Fresh.mf
-
-  // A folder that is not there: an empty index whose creates fail.
+  // A folder that is not there: an empty index that names files as given.
   platform::FolderIndex missing(dir_ + "/none");
   EXPECT_EQ(missing.Resolve("x"), "x");
-  EXPECT_EQ(missing.CreateTruncated("x"), -1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the rest of the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -121,6 +122,30 @@ TEST(ProfileFile, ReadOnceAndBounded) {
   EXPECT_EQ(file.Load(dir.Path("huge.ini")), platform::ProfileFile::State::kTooLarge);
   EXPECT_FALSE(platform::WritePrivateProfileString("Other", "Splash", "3", dir.Path("huge.ini")));
   EXPECT_EQ(file.Load(dir.Path("absent.ini")), platform::ProfileFile::State::kMissing);
+}
+
+// A settings file that is there but cannot be read (no permission) is
+// never replaced by one holding only the new entry: the write is refused and
+// the file stays as it was. Run in a child that is no superuser, for whom
+// permissions hold.
+TEST(ProfileFile, AFileThatCannotBeReadIsNotReplaced) {
+  testsupport::TempDir dir("profileu");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  const std::string path = dir.Path("locked.ini");
+  testsupport::WriteBytes(path, kIni);
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);  // writable, not readable
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    _exit(platform::WritePrivateProfileString("Autorun", "Splash", "0", path) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was not refused";
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(testsupport::ReadBytes(path), kIni);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <csignal>
 #include <thread>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -261,6 +263,143 @@ TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
   EXPECT_EQ(ReadBytes(Path("target.ppm")).substr(0, 2), "P6");
 }
 
+// Every writer treats each kind of output alike (the one write helper
+// decides): a private file stays private, a link to a file not yet made
+// makes that file and stays a link, a full device fails with the output's
+// name and a non-zero status, and a stale temporary of the output's name
+// left by a writer that no longer runs is removed.
+TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
+  WriteBytes(Path("pano.bmp"), RampBmp(64, 32));
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b>");
+  WriteBytes(Path("s.txt"), "// an empty archive\r\n");
+  std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/rar2-unix-owner.rar", Path("a.rar"));
+  // Each writer's arguments before and after its output's name.
+  const struct Writer {
+    const char* name;
+    std::vector<std::string> before, after;
+    std::vector<std::string> args(const std::string& output) const {
+      std::vector<std::string> all = before;
+      all.push_back(output);
+      all.insert(all.end(), after.begin(), after.end());
+      return all;
+    }
+  } writers[] = {
+      {"image decode", {"image", "decode", Path("p.bmp")}, {}},
+      {"image decode at 16 bits", {"image", "decode", Path("p.bmp")}, {"--depth", "16"}},
+      {"sound decode", {"sound", "decode", Path("a.wav")}, {}},
+      {"text render", {"text", "render", Path("t.html")}, {"--width", "8", "--height", "4"}},
+      {"panorama render", {"panorama", "render", Path("pano.bmp")}, {}},
+      {"rar extract", {"rar", "extract", Path("a.rar"), "file.txt"}, {}},
+      {"archive build", {"archive", "build", Path("s.txt")}, {Path("build.log")}},
+      {"archive build, its log", {"archive", "build", Path("s.txt"), Path("log-of.msf")}, {}},
+  };
+  struct stat info {};
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    std::string err;
+    // A private file.
+    WriteBytes(Path("out"), "old");
+    ASSERT_EQ(chmod(Path("out").c_str(), 0600), 0);
+    WriteBytes(Path(".out.part-999999-0"), "left by a killed writer");
+    EXPECT_EQ(Run(writer.args(Path("out")), &err), 0) << err;
+    ASSERT_EQ(stat(Path("out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadBytes(Path("out")), "old");
+    EXPECT_FALSE(testsupport::FileExists(Path(".out.part-999999-0")));
+    // A link to a file not yet made.
+    std::filesystem::remove(Path("out"));
+    ASSERT_EQ(symlink("future", Path("out").c_str()), 0);
+    EXPECT_EQ(Run(writer.args(Path("out")), &err), 0) << err;
+    ASSERT_EQ(lstat(Path("out").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_FALSE(ReadBytes(Path("future")).empty());
+    // A full device.
+    EXPECT_EQ(Run(writer.args("/dev/full"), &err), 1);
+    EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+    for (const char* name : {"out", "future", "log-of.msf", "build.log"}) std::filesystem::remove(Path(name));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+// Written to /dev/stdout, every writer writes the shell's descriptor
+// itself: '>>' keeps what the file held, and the shell's next writes land in
+// the same file.
+TEST_F(ToolFileSafetyTest, StandardOutputIsTheShellsOwnFile) {
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b>");
+  const std::string tool = std::string("'") + OSTREVAN_TOOL_BIN + "' ";
+  const struct {
+    const char* name;
+    std::string args;
+  } writers[] = {
+      {"image decode", "image decode '" + Path("p.bmp") + "' /dev/stdout"},
+      {"sound decode", "sound decode '" + Path("a.wav") + "' /dev/stdout"},
+      {"text render", "text render '" + Path("t.html") + "' /dev/stdout --width 8 --height 4"},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    WriteBytes(Path("all.log"), "EARLIER\n");
+    const std::string command = "cd '" + dir_ + "' && (" + tool + writer.args + " && echo after) >> all.log";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string all = ReadBytes(Path("all.log"));
+    EXPECT_EQ(all.substr(0, 8), "EARLIER\n");
+    EXPECT_GT(all.size(), 20u);
+    EXPECT_EQ(all.substr(all.size() - 6), "after\n");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+// The names that come from the input (an archive's media, a movie's
+// numbered frames) never write through a link in their place: nothing is
+// written outside the folder the user named.
+TEST_F(ToolFileSafetyTest, NamesFromTheInputNeverFollowALink) {
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n301 0 \"a.wav\"\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
+  std::filesystem::create_directory(Path("ex"));
+  WriteBytes(Path("victim.txt"), "victim");
+  ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("ex/Media0300.mf").c_str()), 0);
+  ASSERT_EQ(symlink(Path("gone.txt").c_str(), Path("ex/MEDIA0301.MF").c_str()), 0);
+  EXPECT_EQ(Run({"archive", "extract", Path("a.msf"), Path("ex")}), 0);
+  EXPECT_EQ(ReadBytes(Path("victim.txt")), "victim");
+  EXPECT_FALSE(testsupport::FileExists(Path("gone.txt")));
+  struct stat info {};
+  for (const char* name : {"ex/Media0300.mf", "ex/MEDIA0301.MF"}) {
+    ASSERT_EQ(lstat(Path(name).c_str(), &info), 0) << name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+  }
+
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=25 -t 0.2 "
+                                  "-c:v mpeg1video -f mpeg '" + Path("m.mpg") + "'")
+                            .c_str()),
+            0);
+  std::filesystem::create_directory(Path("frames"));
+  ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("frames/frame-00002.ppm").c_str()), 0);
+  EXPECT_EQ(Run({"movie", "frames", Path("m.mpg"), Path("frames")}), 0);
+  EXPECT_EQ(ReadBytes(Path("victim.txt")), "victim");
+  ASSERT_EQ(lstat(Path("frames/frame-00002.ppm").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A picture's alpha channel written to a full device fails with its name
+// and the reason, as every other output does.
+TEST_F(ToolFileSafetyTest, AnAlphaFileThatCannotBeWrittenFails) {
+  REQUIRE_TOOL(convert, "convert");
+  const std::string psd = Path("alpha.psd");
+  const std::string make = "convert rose: \\( rose: -alpha set -channel A -fx 'i/w' +channel \\) '" + psd + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string err;
+  EXPECT_EQ(Run({"image", "decode", psd, Path("a.ppm"), "--alpha", "/dev/full"}, &err), 1);
+  EXPECT_NE(err.find("'/dev/full'"), std::string::npos) << err;
+  EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+}
+
 // The helper itself: the output keeps its old bytes while the new ones are
 // written, takes them only at Commit, and an output never committed leaves
 // nothing behind.
@@ -270,8 +409,8 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();
-    EXPECT_NE(output.WritePath(), Path("out.txt"));
-    WriteBytes(output.WritePath(), "new and whole");
+    EXPECT_FALSE(output.IsDirect());
+    ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "new and whole", 13));
     EXPECT_EQ(ReadBytes(Path("out.txt")), "old");
     ASSERT_TRUE(output.Commit(err)) << err.str();
   }
@@ -279,14 +418,14 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   {
     OutputFile output;
     ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err));
-    WriteBytes(output.WritePath(), "half");
+    ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "half", 4));
   }  // not committed
   EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   // A device is written as it is: /dev/null is never replaced.
   OutputFile device;
   ASSERT_TRUE(device.Begin("/dev/null", {}, err));
-  EXPECT_EQ(device.WritePath(), "/dev/null");
+  EXPECT_TRUE(device.IsDirect());
   EXPECT_TRUE(device.Commit(err));
   struct stat info {};
   ASSERT_EQ(stat("/dev/null", &info), 0);

@@ -79,6 +79,8 @@ constexpr const char* kUsage =
     "                       unset, SDL's software renderer is taken where OpenGL\n"
     "                       would itself be drawn in software (e.g. under Xvfb)\n";
 
+// The --log file: lines are appended to what it holds (opened with
+// std::ios::app), never a whole-file write, so it needs no replacement.
 std::ofstream gLog;
 uint64_t gStartMicroseconds = 0;
 int gQuitAfterMs = -1;

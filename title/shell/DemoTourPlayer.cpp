@@ -8,6 +8,7 @@
 #include "engine/core/ByteFields.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
 #include "engine/core/VFileSpec.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -148,20 +149,17 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   }
   // The recording is written beside its name and put in place when it ends,
   // so that an older file of that name stays whole until then and none of
-  // its bytes outlive the new recording. A device or a pipe is written as
-  // it is.
-  const std::string target = platform::ReplacedFile(platform::ResolvePath(path));
-  std::string writePath = target;
-  if (!platform::IsSpecialFile(target)) {
-    if (!replacement_.Begin(target)) {
-      title_run_log::Write("demo-cannot-record " + path);
-      return false;
-    }
-    writePath = replacement_.TemporaryPath();
+  // its bytes outlive the new recording (a device or a pipe is written as it
+  // is; the replacement decides). The file writes through the replacement's
+  // descriptor.
+  if (!replacement_.Begin(platform::ResolvePath(path))) {
+    title_run_log::Write("demo-cannot-record " + path);
+    return false;
   }
-  VFileSpec spec(writePath.c_str());
-  spec.SetExists(true);
-  file_ = std::make_unique<VFile>(spec, kUnknownFileType, kUnknownFileType);
+  auto* object = new VFileObject(VFileSpec(path.c_str()), replacement_.Descriptor());
+  file_ = std::make_unique<VFile>(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
+  file_->SetFileObject(object);
+  object->Release();  // the file's reference holds it
   if (!file_->Open(VFileObject::kReadWrite)) {
     title_run_log::Write("demo-cannot-record " + path);
     CloseFile();
@@ -181,12 +179,10 @@ void DemoTourPlayer::StopRecording() {
     const bool written = file_->Write(marker, 4) == 4;
     bool closed = file_->Close();
     file_.reset();
-    if (!replacement_.TemporaryPath().empty()) {
-      if (written && closed) {
-        closed = replacement_.Commit(platform::FileReplacement::Sync::kData);
-      } else {
-        replacement_.Discard();
-      }
+    if (written && closed) {
+      closed = replacement_.Commit(platform::FileReplacement::Sync::kData);
+    } else {
+      replacement_.Discard();
     }
     title_run_log::Write((written && closed ? "demo-record-end " : "demo-record-failed ") + path_ + " " +
                          std::to_string(records_));

@@ -5,6 +5,7 @@
 
 #include "engine/script/ItemRef.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -85,18 +86,8 @@ bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
 }
 
 bool HistoryLog::Replace(const std::string& contents) {
-  const std::string target = platform::ResolvePath(fileName_);
-  const std::string temporary = target + ".new";
-  if (!platform::CreateEmptyFile(temporary)) return false;
-  const int fd = platform::OpenFile(temporary, platform::kFileWrite);
-  bool written = fd >= 0 && platform::WriteAt(fd, contents.data(), static_cast<int64_t>(contents.size()), 0) ==
-                                static_cast<int64_t>(contents.size());
-  if (fd >= 0 && !platform::CloseFile(fd)) written = false;
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    platform::DeleteFile(temporary);
-    return false;
-  }
-  return true;
+  return platform::ReplaceFileContents(platform::ResolvePath(fileName_), contents,
+                                       platform::FileReplacement::Sync::kData);
 }
 
 bool HistoryLog::EnsureHistoryLog() {

@@ -13,6 +13,8 @@
 
 namespace demo {
 
+// The log: lines are appended to what the file holds (std::ios::app), never
+// a whole-file write, so it needs no replacement.
 inline std::ofstream& LogFile() {
   static std::ofstream file;
   return file;

@@ -4,10 +4,12 @@
 // without regard to case) and the keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <cstdint>
 #include <string>
@@ -341,6 +343,33 @@ TEST_F(DemoTourPlayerTest, RecordingReplacesAnOlderFileWhole) {
     ASSERT_EQ(player.played.size(), 1u);
     EXPECT_EQ(player.played[0].x, 7);
   }
+}
+
+// A recording killed with SIGKILL leaves its unfinished file beside the
+// name; the next recording of that name removes it, and the older tour
+// stays whole until then.
+TEST_F(DemoTourPlayerTest, TheNextRecordingRemovesWhatAKilledOneLeft) {
+  const std::string path = Path("tour.mse");
+  testsupport::WriteBytes(path, Record(1, kMsgMouseMove, 1, 1, 0, 0) + kEnd);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TestPlayer player;
+    if (!player.StartRecording(path)) _exit(1);
+    player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+    raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(Names().size(), 2u) << "the killed recording left nothing";
+  EXPECT_EQ(testsupport::ReadBytes(path).size(), 24u);
+  TestPlayer player;
+  ASSERT_TRUE(player.StartRecording(path));
+  player.StopRecording();
+  EXPECT_EQ(Names(), std::vector<std::string>{"tour.mse"});
+  EXPECT_EQ(testsupport::ReadBytes(path), kEnd);
 }
 
 // A recording never replaces one of the files it is told to keep (the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -209,6 +210,45 @@ TEST_F(HistoryLogTest, PipesAndDevicesInItsPlaceAreNeverWaitedFor) {
     struct stat info {};
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(pipe ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+  }
+}
+
+// The file is made or repaired through a new file of a name no one can
+// plant: a link or a named pipe called history.log.new is neither written
+// through nor waited for, and a repaired file keeps the mode it was given.
+TEST_F(HistoryLogTest, MakingTheFileTouchesNothingPlantedBesideIt) {
+  testsupport::WriteBytes(Path("victim.txt"), "victim");
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } plants[] = {
+      {"a link to a victim",
+       [this](const std::string& at) { ASSERT_EQ(symlink(Path("victim.txt").c_str(), at.c_str()), 0); }},
+      {"a named pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+  };
+  int n = 0;
+  for (const auto& planted : plants) {
+    SCOPED_TRACE(planted.name);
+    const std::string folder = Path("run" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    planted.plant(folder + "/history.log.new");
+    HistoryLog history(folder + "/history.log");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(history.SetFlag(Item("BU", 3)));
+    EXPECT_TRUE(history.GetFlag(Item("BU", 3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    struct stat info {};
+    ASSERT_EQ(lstat((folder + "/history.log").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(testsupport::ReadBytes(Path("victim.txt")), "victim");
+    // A damaged file made private is repaired private.
+    testsupport::WriteBytes(folder + "/history.log", "cut");
+    ASSERT_EQ(chmod((folder + "/history.log").c_str(), 0600), 0);
+    HistoryLog again(folder + "/history.log");
+    EXPECT_TRUE(again.SetFlag(Item("BU", 4)));
+    ASSERT_EQ(stat((folder + "/history.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_NE(testsupport::ReadBytes(folder + "/history.log"), "cut");
   }
 }
 
