@@ -603,6 +603,8 @@ void IndexScreen::HandleArrival(uint32_t value2) {
     ShowEntry(list_->GetHoveredItem(), true);
     showPending_ = false;
     model_->SetVisible(false, true);
+    // A turn of the model's own (a spin after a drag) chose no place.
+    ChooseOpenedRow(list_->GetHoveredItem());
   }
 }
 
