@@ -163,6 +163,24 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
+// The strip's link back to the tour (the room's name at the bottom, left of
+// the aspects' list) lies below the list's rows: the pointer that comes
+// down to it from a row of the list leaves the list, and the click takes
+// the user back to the tour.
+TEST_F(ScreenRunTest, TheStripBelowTheAspectsListTakesTheClick) {
+  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
+  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(0, "aspects screen opened"));
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 0", 20)) << Step("aspects screen");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const Point architecture = AspectRow(0, 4);
+  ASSERT_TRUE(title_->MoveTo(architecture.x, architecture.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  constexpr Point kLinkToTheTour = {424, 452};
+  ASSERT_TRUE(title_->ClickAt(kLinkToTheTour.x, kLinkToTheTour.y));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
+  ASSERT_NO_FATAL_FAILURE(EndTitle());
+}
+
 // The carousel from the strip's button: the ring turns under the pointer at
 // its edge; a place chosen in the list comes to the ring's front and opens
 // its details; the go button takes the tour there.

@@ -47,6 +47,13 @@ constexpr int kStudyRow = 4;
 // 152 of the highlight, 2 pixels up into it, its face 4 pixels down).
 constexpr Point kPlayPause = {465, 97};
 constexpr Point kGoThere = {604, 90};
+// The kitchen, second place, plays the slide show SH002 and is bubble 2;
+// its go-there button stands a row higher than the salon's. The garden
+// (bubble 8, the film VI002) is the lawn below the house on the model as it
+// first shows (its region about 195, 213 in the model's area).
+constexpr int kKitchenRow = 1;
+constexpr Point kGoThereKitchen = {kGoThere.x, kGoThere.y - kIndexRowHeight};
+constexpr Point kGardenOnTheModel = {53 + 195, 71 + 213};
 // The relations screen: the house (178 x 134 at 127, 143), the first item's
 // button (Hinrich Ostrevan at 22, 120; he belongs to the hall and the study)
 // and the text panel's area (376 x 226 at 45, 35).
@@ -232,6 +239,42 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
   const Shot salon = TakeAfter(1000, "55-salon-tour");
   EXPECT_GT(Difference(salon, later, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
+  ASSERT_NO_FATAL_FAILURE(EndTitle());
+}
+
+// A place opened on the model, then another row opened by two clicks
+// where the pointer stands (the first closes the open place, the second
+// opens the row; the dimmed list reports no pointer moves, so the row is
+// never chosen by pointing): the go-there button leads to the row's place,
+// the one on show, and not to the place opened on the model before.
+TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointerMove) {
+  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
+  ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[3], "index screen"));
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
+  ASSERT_TRUE(title_->MoveTo(kGardenOnTheModel.x, kGardenOnTheModel.y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI002", 20)) << Step("the garden's film");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  const int kitchenY = kIndexListTop + kKitchenRow * kIndexRowHeight + kIndexRowHeight / 2;
+  ASSERT_TRUE(title_->MoveTo(kIndexListX, kitchenY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH002", 20)) << Step("the kitchen's pictures");
+  TakeAfter(1500, "56-kitchen-open");
+
+  const int entered = CountOf(title_->Log(), "bubble-entered ");
+  const int scripts = CountOf(title_->Log(), "script-done ");
+  ASSERT_TRUE(title_->ClickAt(kGoThereKitchen.x, kGoThereKitchen.y));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered ", entered + 1, 30)) << Step("go there");
+  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU002"), 1) << Step("into the kitchen");
+  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << Step("not into the garden");
+  // The main panel's hand-over into the tour ends before the title is left.
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 

@@ -568,10 +568,24 @@ void IndexScreen::HandleDimToggled(int32_t value) {
   model_->SetInputLocked(dimmed);
   if (!model_->IsAnimating()) {
     model_->SetVisible(!dimmed, true);
+    if (dimmed) ChooseOpenedRow(value);
     ShowEntry(value, dimmed);
   } else {
     showPending_ = true;
   }
+}
+
+// A row opened with no report of it as the chosen row before (clicked again
+// where the pointer stood: the dimmed list ignores pointer moves, and a
+// click on the model locked its input) is the place all the same: its title
+// goes into the caption and its region becomes the model's chosen one (the
+// model is hidden behind the place's pictures), so that the go-there button
+// leads to the place on show and not to the one chosen before.
+void IndexScreen::ChooseOpenedRow(int32_t position) {
+  const int32_t mask = entries_->GetMaskValueAt(position);
+  if (!IsPlace(mask) || mask == model_->GetChosenRegion()) return;
+  CaptionForPosition(position);
+  model_->SelectValue(mask);
 }
 
 void IndexScreen::HandleArrival(uint32_t value2) {
@@ -589,6 +603,8 @@ void IndexScreen::HandleArrival(uint32_t value2) {
     ShowEntry(list_->GetHoveredItem(), true);
     showPending_ = false;
     model_->SetVisible(false, true);
+    // A turn of the model's own (a spin after a drag) chose no place.
+    ChooseOpenedRow(list_->GetHoveredItem());
   }
 }
 

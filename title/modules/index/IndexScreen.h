@@ -146,6 +146,7 @@ class IndexScreen : public PictureFrameControl {
   void HandleGoButton();
   void HandleListArrived(int32_t value);
   void HandleRegionClicked(int32_t value);
+  void ChooseOpenedRow(int32_t position);
   void HandleDimToggled(int32_t value);
   void HandleArrival(uint32_t value2);
   void HandleTimerEnded(int32_t id);

@@ -717,6 +717,11 @@ void StorylineScreen::CloseViewer() {
   if (viewer_ == nullptr) return;
   ItemViewer* viewer = viewer_;
   viewer_ = nullptr;
+  // Its hiding stops the item and redraws what lies under the viewer and
+  // its backdrop: a viewer taken out of the tree draws nothing more, and its
+  // last picture would stay on the screen until the next redraw of the
+  // whole screen. Its report of the hiding stays here.
+  viewer->Hide();
   // The viewer's own back button may be what asks: it goes on the next
   // idle pass, out of the tree at once.
   DeleteControlLater(viewer);

@@ -506,6 +506,31 @@ TEST_F(IndexScreenTest, TheGoThereButtonTakesARowChosenWhileTheModelTurnsOrIsHid
   EXPECT_EQ(go(), (std::vector<std::string>{"140 4"})) << "and once it has arrived";
 }
 
+// A place opened by a click on the model, then another row opened by two
+// clicks where the pointer stands (the first closes the place, the second
+// opens the row; neither the dimmed list nor the model's locked input
+// reports the row as chosen): the caption names the row's place and the
+// go-there button leads there.
+TEST_F(IndexScreenTest, ARowOpenedWithoutBeingPointedAtIsThePlaceTheGoThereButtonLeadsTo) {
+  OpenIndexDisc();
+  if (HasFatalFailure()) return;
+  IndexScreen* screen = Entered();
+  AppTaskListControl* list = screen->GetList();
+  bench->Move(kPlace1X, kBandY);
+  bench->Click(kPlace1X, kBandY);
+  ASSERT_TRUE(list->IsDimmingUnselected());
+  list->SetDimUnselected(false);
+  screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 1, 0);
+  list->HoverItem(1, false, true);
+  list->SetDimUnselected(true);
+  screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 1, 0);
+  ASSERT_TRUE(Shown(screen->GetGoButtonBelow()));
+  EXPECT_EQ(captions.captions.back(), "Die Kueche");
+  bench->log.clear();
+  SendControlEvent(*screen->GetGoButtonBelow(), kEventButtonClicked);
+  EXPECT_EQ(Logged(IndexScreen::kOwnerGoToBubble), (std::vector<std::string>{"140 2"}));
+}
+
 TEST_F(IndexScreenTest, AConfirmedRowOpensThePlaceAtOnceOrOnceTheModelHasStoppedTurning) {
   if (!AddFilm()) return;
   OpenIndexDisc();

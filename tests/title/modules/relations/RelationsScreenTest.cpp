@@ -326,6 +326,23 @@ TEST_F(RelationsScreenTest, AnItemTurnsTheModelToItsFirstPlaceAndMarksTheOthersO
   EXPECT_FALSE(screen->GetHouse()->IsAnimating());
 }
 
+// The marks always show the items of one place: a row's place marked from
+// the list, then the pointer straight onto another place of the model (the
+// list's report of no row comes only once its bar has glided away): the
+// marks are that place's items alone, not the row's place's as well (which
+// would also fill the four marks before the place's own items got theirs).
+TEST_F(RelationsScreenTest, APlacePointedAtAfterARowMarksOnlyItsOwnItems) {
+  OpenDisc();
+  if (HasFatalFailure()) return;
+  RelationsScreen* screen = Entered();
+  screen->HandleEvent(AppTaskListControl::kMessageHovered, 4, 0);
+  ASSERT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 1})) << "row 4 lives in the hall";
+  Settle(screen);
+  Point(kPlace2X, kBandY);
+  EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 2})) << "the kitchen's items";
+  EXPECT_FALSE(screen->GetList()->IsHeading(1));
+}
+
 TEST_F(RelationsScreenTest, AnOverlappingButtonWaitsUntilThePointerLeavesTheFirst) {
   OpenDisc();
   if (HasFatalFailure()) return;
