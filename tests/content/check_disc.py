@@ -2199,6 +2199,159 @@ def check_strip_texts(disc, tables, problems):
                                              left, right - 1, top, bottom - 1))
 
 
+# The room overlay's header band (3301, y 0-22) holds, right of the rooms
+# button (80 wide at the left), only the room's name, which the overlay
+# writes itself; its close button (16 x 18 at 512, 2) is the band's one
+# control. Anything painted on the band beside the button reads as part of
+# it and answers no click.
+ROOM_BAND = (3301, 100, 512, 23)
+
+
+def check_room_band_clear(disc, problems):
+    """The room overlay's header band is one colour (within its dithering)
+    from x 100 up to the close button."""
+    mid, x0, x1, height = ROOM_BAND
+    frames = rix_frames_rgb(disc.archives["QV_GUI"].get(mid, "RIX ") or b"")
+    if not frames:
+        return
+    rows = frames[0][1]
+    if len(rows) < height or len(rows[0]) < x1:
+        return
+    # The band's one colour, as the builder's dithering to 16 bits leaves it.
+    band = [rows[y][x] for y in range(height) for x in range(x0, x1)]
+    ground = [sum(c[i] for c in band) / len(band) for i in range(3)]
+    painted = [(x, y) for y in range(height) for x in range(x0, x1)
+               if sum((rows[y][x][i] - ground[i]) ** 2 for i in range(3)) > 24 * 24]
+    if painted:
+        xs = [x for x, _ in painted]
+        problems.error("room overlay: its background %d is painted at x %d-%d on the header band beside the close "
+                       "button (%d, 2): it reads as part of the button and answers no click" % (mid, min(xs), max(xs), x1))
+
+
+# The relations screen's three date pictures (cloth 1652, a book about 1900,
+# the key since 1985: 70 x 54, the second keyed at its left under the small
+# house) answer no click; the item buttons (12200 + 10 k) do. A date picture
+# whose edge has the item buttons' rim colour looks like one more button.
+RELATION_DATES = (12110, 12120, 12130)
+RELATION_BUTTON = 12200
+
+
+def picture_edge(rows, key):
+    """The colours of the outermost ring of a picture's unkeyed pixels (the
+    first and last unkeyed pixel of each row and column)."""
+    h, w = len(rows), len(rows[0])
+    edge = []
+    for y in range(h):
+        xs = [x for x in range(w) if rows[y][x] != key]
+        if xs:
+            edge += [rows[y][xs[0]], rows[y][xs[-1]]]
+    for x in range(w):
+        ys = [y for y in range(h) if rows[y][x] != key]
+        if ys:
+            edge += [rows[ys[0]][x], rows[ys[-1]][x]]
+    return edge
+
+
+def check_relation_dates_unlike_buttons(disc, problems):
+    """No date picture of the relations screen is framed in the item
+    buttons' rim colour."""
+    archive = disc.archives["QV_GUI"]
+    button = rix_frames_rgb(archive.get(RELATION_BUTTON, "RIX ") or b"")
+    if not button:
+        return
+    key, rows = button[0]
+    edge = picture_edge(rows, key)
+    rim = max(set(edge), key=edge.count)
+    for mid in RELATION_DATES:
+        frames = rix_frames_rgb(archive.get(mid, "RIX ") or b"")
+        if not frames:
+            continue
+        key, rows = frames[0]
+        edge = picture_edge(rows, key)
+        alike = [c for c in edge if sum((c[i] - rim[i]) ** 2 for i in range(3)) < 40 * 40]
+        if edge and len(alike) * 2 >= len(edge):
+            problems.error("relations screen: the date picture %d is framed in the item buttons' rim colour %s, so it "
+                           "looks like a button, though it answers no click" % (mid, rim))
+
+
+# The storyline screen's scroll arrows answer over 66 x 116 pixels at the
+# inner side of each band end (the panel's over 116 x 66 at its ends'
+# inner side); the arrows' own pictures are keyed but for studs, so the end
+# pictures show what answers. Keyed there, they would show a smaller button
+# than the one that takes the clicks over the cards and scale around it.
+# (id, the answering area in the picture: left, top, right, bottom), the
+# area's rounded corners left aside.
+STORY_ARROW_AREAS = ((14010, "left end of band 0", 44, 0, 110, 116), (14011, "right end of band 0", 0, 0, 66, 116),
+                     (14012, "left end of band 1", 63, 0, 129, 116), (14013, "right end of band 1", 0, 0, 66, 116),
+                     (14014, "left end of band 2", 63, 0, 129, 116), (14015, "right end of band 2", 0, 0, 66, 116),
+                     (14016, "panel's upper end", 0, 66, 116, 132), (14017, "panel's lower end", 0, 0, 116, 66))
+STORY_ARROW_CORNER = 4
+
+
+def check_story_arrow_plates(disc, problems):
+    """Each band and panel end shows a plate over the whole of where its
+    scroll arrow answers."""
+    for mid, what, x0, y0, x1, y1 in STORY_ARROW_AREAS:
+        frames = rix_frames_rgb(disc.archives["QV_GUI"].get(mid, "RIX ") or b"")
+        if not frames:
+            continue
+        key, rows = frames[0]
+        if len(rows) < y1 or len(rows[0]) < x1:
+            problems.error("storyline screen: the %s %d (%d x %d) does not cover its scroll arrow's %d x %d"
+                           % (what, mid, len(rows[0]), len(rows), x1 - x0, y1 - y0))
+            continue
+        c = STORY_ARROW_CORNER
+        keyed = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if rows[y][x] == key
+                 and not ((x < x0 + c or x >= x1 - c) and (y < y0 + c or y >= y1 - c))]
+        if keyed:
+            problems.error("storyline screen: the %s %d is keyed at %d of the %d x %d pixels where its scroll arrow "
+                           "answers (first at %d, %d): the arrow looks smaller than it is"
+                           % (what, mid, len(keyed), x1 - x0, y1 - y0, keyed[0][0], keyed[0][1]))
+
+
+# An event card's icon is the one way into the storyline view: each
+# storyline's band icons (B + 3, 5, 7, 9) and panel icons (B + 11, 13, 15,
+# 17), B = 19200 + 20 (n - 1), at least this large (the card centres them on
+# its 7 x 15 or 15 x 7 slot).
+STORY_ICON_LEAST = ((3, 10, 18), (11, 18, 10))
+
+
+def check_story_card_icons(disc, problems):
+    """The storylines' card icons are large enough for a hand to hit."""
+    archive = disc.archives["QV_DE"]
+    for n in range(1, 8):
+        base = 19200 + 20 * (n - 1)
+        for first, least_w, least_h in STORY_ICON_LEAST:
+            for mid in range(base + first, base + first + 8, 2):
+                info = rix_info(archive.get(mid, "RIX ") or b"")
+                if info and (info["width"] < least_w or info["height"] < least_h):
+                    problems.error("storyline screen: the card icon %d is %d x %d, smaller than %d x %d: too small to "
+                                   "hit" % (mid, info["width"], info["height"], least_w, least_h))
+
+
+# The carousel's name plate (12, 20 to 162, 60 on the backdrop 3000) stands
+# empty until a place is chosen: a flat blank there looks like something
+# missing, so the plate carries an engraving of its own.
+CAROUSEL_PLATE_INSIDE = (17, 25, 157, 55)
+
+
+def check_carousel_plate_ornament(disc, problems):
+    """The carousel's name plate is not one flat colour inside."""
+    frames = rix_frames_rgb(disc.archives["QV_GUI"].get(3000, "RIX ") or b"")
+    if not frames:
+        return
+    rows = frames[0][1]
+    x0, y0, x1, y1 = CAROUSEL_PLATE_INSIDE
+    if len(rows) < y1 or len(rows[0]) < x1:
+        return
+    inside = [rows[y][x] for y in range(y0, y1) for x in range(x0, x1)]
+    ground = max(set(inside), key=inside.count)
+    drawn = [c for c in inside if sum((c[i] - ground[i]) ** 2 for i in range(3)) > 12 * 12]
+    if len(drawn) * 50 < len(inside):
+        problems.error("carousel screen: the name plate in 3000 is a blank box (%d of its %d inner pixels drawn), "
+                       "which stands empty until a place is chosen" % (len(drawn), len(inside)))
+
+
 def main(argv=None):
     """Checks the disc; ARGV (default the command line's) as for the
     command. Callable more than once in one process (check_disc_faults.py):
@@ -2247,6 +2400,11 @@ def main(argv=None):
     check_room_plan_signs(disc, problems)
     check_index_strip_grounds(disc, problems)
     check_story_band_texts(disc, problems)
+    check_room_band_clear(disc, problems)
+    check_relation_dates_unlike_buttons(disc, problems)
+    check_story_arrow_plates(disc, problems)
+    check_story_card_icons(disc, problems)
+    check_carousel_plate_ornament(disc, problems)
     if args.tool:
         measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
         check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)

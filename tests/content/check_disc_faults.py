@@ -117,6 +117,24 @@ CASES = [
     ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
+    # The room overlay's background with a word painted on its header band
+    # beside the close button, as it was: it reads as the button's label.
+    ("word beside the room plan's close button", [("+", "WORD3301")],
+     "room overlay: its background 3301 is painted at x 450-", "QV_GUI"),
+    # The relations screen's first date picture as it was: a dark box in the
+    # item buttons' brass rim.
+    ("relations date picture framed like a button", [("+", "FRAMED12110")],
+     "relations screen: the date picture 12110 is framed in the item buttons' rim colour", "QV_GUI"),
+    # The upper band's left end as it was: a small plate in the middle of
+    # the 66 x 116 pixels where its scroll arrow answers, the rest keyed.
+    ("storyline arrow plate smaller than the arrow", [("+", "SMALL14010")],
+     "storyline screen: the left end of band 0 14010 is keyed at", "QV_GUI"),
+    # The first storyline's band icon at the card's 7 x 15 slot, as it was.
+    ("storyline card icon too small to hit", [("+", "TINY19203")],
+     "storyline screen: the card icon 19203 is 7 x 15, smaller than 10 x 18"),
+    # The carousel's backdrop with its name plate a flat parchment box.
+    ("carousel name plate a blank box", [("+", "BLANK3000")],
+     "carousel screen: the name plate in 3000 is a blank box", "QV_GUI"),
 ]
 
 # Where each archive a case rebuilds lies on the disc.
@@ -214,6 +232,40 @@ def write_black_start(path):
                    check=True, capture_output=True)
 
 
+def write_word(path):
+    """The room overlay's background size (528 x 355): parchment under a dark
+    header band (y 0-22) with light strokes of a word at x 450-502."""
+    def pixel(x, y):
+        if y > 22:
+            return (233, 220, 184)
+        if 450 <= x <= 502 and 6 <= y <= 14 and x % 4 != 3:
+            return (220, 220, 220)
+        return (64, 32, 16)
+    write_bmp(path, 528, 355, pixel)
+
+
+def write_framed(path):
+    """A date picture's size (70 x 54): a dark box in a brass rim 2 wide."""
+    write_bmp(path, 70, 54, lambda x, y: (200, 160, 64) if min(x, y, 69 - x, 53 - y) < 2 else (52, 40, 28))
+
+
+def write_small_plate(path):
+    """The upper band's left end (110 x 116), all key colour but a brass
+    plate of 42 x 36 in the middle of its arrow's 66 columns."""
+    write_bmp(path, 110, 116, lambda x, y: (201, 163, 82) if 56 <= x <= 97 and 40 <= y <= 75 else (255, 0, 255))
+
+
+def write_tiny(path):
+    """A band card icon at the card's slot size, 7 x 15."""
+    write_bmp(path, 7, 15, lambda x, y: (140, 102, 35) if min(x, y, 6 - x, 14 - y) < 1 else (150, 40, 40))
+
+
+def write_blank(path):
+    """The carousel's backdrop size (400 x 379): dusk with a flat parchment
+    name plate (12, 20 to 162, 60)."""
+    write_bmp(path, 400, 379, lambda x, y: (232, 217, 181) if 12 <= x <= 162 and 20 <= y <= 60 else (0x2A, 0x3C, 0x55))
+
+
 # Faults that replace one entry of the build script by a file the case
 # writes: what writes the file, and the entry that reads it (the file's name
 # the entry's quoted one).
@@ -225,6 +277,11 @@ FILE_FAULTS = {
     "PLAQUE14002": (write_plaque, '14002 10 "fault-plaque.bmp" 2'),
     "LOUD6005": (write_old_closing, '6005 0 "fault-closing.wav"'),
     "BLACK19721": (write_black_start, '19721 0 "fault-film.mpg"'),
+    "WORD3301": (write_word, '3301 10 "fault-word.bmp" 2 0 16'),
+    "FRAMED12110": (write_framed, '12110 10 "fault-framed.bmp" 2'),
+    "SMALL14010": (write_small_plate, '14010 10 "fault-plate.bmp" 2 0 0 2 255 0 255'),
+    "TINY19203": (write_tiny, '19203 10 "fault-tiny.bmp" 2'),
+    "BLANK3000": (write_blank, '3000 10 "fault-blank.bmp" 2'),
 }
 
 

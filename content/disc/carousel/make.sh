@@ -56,10 +56,19 @@ source "$here/../lib/im-batch.sh"
 # a parchment name plate (12, 20 to 162, 60) is where the screen writes the
 # chosen place's title (21, 26) and its visit count (21, 42) in dark brown:
 # clear of the ring, whose nearest places reach up to y 40 from x 168 on.
+# Until a place is chosen the plate holds no text, so it is an ornament of
+# its own: the house's gable and a scroll of leaves engraved faintly into
+# the parchment (light enough that the dark text over them keeps its
+# contrast), not a blank label waiting for something missing.
 im_draw -size 400x172 gradient:'#2a3c55'-black -size 400x207 xc:black -append +repage \
   -fill '#00000060' -draw "roundrectangle 14,22 164,62 4,4" \
   -fill '#e8d9b5' -stroke '#8c6623' -strokewidth 2 -draw "roundrectangle 12,20 162,60 4,4" \
-  -fill none -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 15,23 159,57 3,3" -stroke none \
+  -fill none -stroke '#f1d98e' -strokewidth 1 -draw "roundrectangle 15,23 159,57 3,3" \
+  -stroke '#d6c499' -strokewidth 1 \
+  -draw "polyline 118,54 118,40 124,40 124,35 130,35 130,30 136,30 136,26 142,26 142,30 148,30 148,35 154,35 154,40 154,54" \
+  -draw "line 118,54 154,54" -draw "rectangle 132,46 140,54" -draw "rectangle 123,43 128,48" -draw "rectangle 144,43 149,48" \
+  -draw "bezier 20,53 40,47 60,58 80,51" -draw "bezier 80,51 95,46 105,53 114,50" \
+  -draw "ellipse 40,50 3,2 0,360" -draw "ellipse 66,54 3,2 0,360" -draw "ellipse 96,49 3,2 0,360" -stroke none \
   -fill '#00000040' -draw "ellipse 210,128 168,44 0,360" \
   -fill '#4a321c' -draw "ellipse 210,122 160,40 0,360" \
   -fill none -stroke '#c8a050' -strokewidth 2 -draw "ellipse 210,122 160,40 0,360" \

@@ -200,15 +200,21 @@ def main():
     panel.save(os.path.join(pic, "12100.bmp"))
     add(gui, 12100, "12100.bmp", "2 0 0 2 255 0 255")
 
-    # The three flying pictures: a bale of cloth, a book and a key.
-    def vignette(draw_icon, label, w):
-        image = Image.new("RGB", (w, FLYING_H), (52, 40, 28))
+    # The three flying pictures: a bale of cloth, a book and a key, each
+    # with its date. They only show when the house was theirs and answer no
+    # click, so they are drawn as an illustration printed on the page (the
+    # panel's own parchment rows where they rest, no frame, the date in the
+    # page's ink), not as the dark, brass-rimmed item buttons.
+    def vignette(draw_icon, label, w, top):
+        image = Image.new("RGB", (w, FLYING_H), PAPER)
         d = ImageDraw.Draw(image)
-        d.rectangle((0, 0, w - 1, FLYING_H - 1), outline=BRASS, width=2)
+        for y in range(FLYING_H):
+            shade = int(10 * abs((((top + y - PANEL_Y) * 7) % 40) - 20) / 20)
+            d.line((0, y, w - 1, y), fill=(PAPER[0] - shade, PAPER[1] - shade, PAPER[2] - shade - 6))
         draw_icon(d)
-        f = font(8, bold=False)
+        f = font(9, bold=False)
         tw = d.textlength(label, font=f)
-        d.text(((w - tw) / 2, 41), label, fill=(230, 210, 160), font=f)
+        d.text(((w - tw) / 2, 40), label, fill=INK, font=f)
         return image
 
     icons = {
@@ -222,7 +228,7 @@ def main():
     }
     for (media_id, (icon, label)), (x, y), (dx, dy), w in zip(icons.items(), FLYING_PLACES, FLYING_SHOWN,
                                                                 FLYING_WIDTHS):
-        image = vignette(icon, label, w)
+        image = vignette(icon, label, w, y + dy)
         if dx or dy:
             keyed = Image.new("RGB", (dx + w, dy + FLYING_H), KEY)
             keyed.paste(image, (dx, dy))

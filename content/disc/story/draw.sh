@@ -224,10 +224,12 @@ chevron() {
   esac
 }
 
-# band_end W H SIDE OUT: the end of a band. Its scroll arrow lies over the
-# 66 columns at its inner side (towards the scale): there a brass plate with
-# a double arrow pointing outwards (SIDE left: to the left); beside it, further
-# out, a turned oak roller; the rest is the key colour. ROLLER (default H) is
+# band_end W H SIDE OUT: the end of a band. Its scroll arrow answers over the
+# 66 columns at its inner side (towards the scale), the band's whole height:
+# there a brass plate of that whole size with a double arrow pointing
+# outwards (SIDE left: to the left), so that what answers looks as large as
+# it is and the cards and the scale that it covers go under it; beside it,
+# further out, a turned oak roller; the rest is the key colour. ROLLER (default H) is
 # the roller's length from the top: the upper band's right end stops its
 # roller above the date readout, whose year begins under it.
 band_end() {
@@ -240,16 +242,18 @@ band_end() {
        -compose multiply -composite -compose over \) -geometry "+$rx+0" -composite \
     -fill '#8c6623' -draw "rectangle $rx,0 $((rx + 17)),5" -draw "rectangle $rx,$((rh - 6)) $((rx + 17)),$((rh - 1))" \
     -fill '#f1d98e' -draw "rectangle $rx,1 $((rx + 17)),2" -draw "rectangle $rx,$((rh - 5)) $((rx + 17)),$((rh - 4))" \
-    +antialias -fill '#2a1a08' -draw "roundrectangle $((px + 12)),$((h / 2 - 18)) $((px + 54)),$((h / 2 + 18)) 6,6" \
-    -fill '#c9a352' -draw "roundrectangle $((px + 13)),$((h / 2 - 17)) $((px + 53)),$((h / 2 + 17)) 6,6" \
+    +antialias -fill '#2a1a08' -draw "roundrectangle $px,0 $((px + 65)),$((h - 1)) 6,6" \
+    -fill '#c9a352' -draw "roundrectangle $((px + 1)),1 $((px + 64)),$((h - 2)) 6,6" \
+    -fill none -stroke '#8c6623' -draw "roundrectangle $((px + 4)),4 $((px + 61)),$((h - 5)) 4,4" -stroke none \
     -antialias -fill "$SHINE" -draw "translate 1,1 $REPLY" \
     -fill "$INK" -draw "$REPLY" \
     -alpha off -type truecolor "BMP3:$out"
 }
 
 # panel_end W H SIDE OUT: the upper or lower end of the storyline panel. Its
-# arrow lies over the 66 rows at its inner side: there the plate, pointing up
-# (top) or down; the roller lies across the outer edge.
+# arrow answers over the 66 rows at its inner side, the panel's whole width:
+# there the plate of that whole size, pointing up (top) or down; the roller
+# lies across the outer edge.
 panel_end() {
   local w=$1 h=$2 side=$3 out=$4 ry py dir
   if [ "$side" = top ]; then py=$((h - 66)); ry=0; dir=up; else py=0; ry=$((h - 18)); dir=down; fi
@@ -259,27 +263,28 @@ panel_end() {
     \( "$out.roller.bmp" \( -size "${w}x18" gradient:'#ffffff-#000000' -function sinusoid 1,-90,0.35,0.65 \) \
        -compose multiply -composite -compose over \) -geometry "+0+$ry" -composite \
     -fill '#8c6623' -draw "rectangle 0,$ry 5,$((ry + 17))" -draw "rectangle $((w - 6)),$ry $((w - 1)),$((ry + 17))" \
-    +antialias -fill '#2a1a08' -draw "roundrectangle $((w / 2 - 21)),$((py + 13)) $((w / 2 + 21)),$((py + 53)) 6,6" \
-    -fill '#c9a352' -draw "roundrectangle $((w / 2 - 20)),$((py + 14)) $((w / 2 + 20)),$((py + 52)) 6,6" \
+    +antialias -fill '#2a1a08' -draw "roundrectangle 0,$py $((w - 1)),$((py + 65)) 6,6" \
+    -fill '#c9a352' -draw "roundrectangle 1,$((py + 1)) $((w - 2)),$((py + 64)) 6,6" \
+    -fill none -stroke '#8c6623' -draw "roundrectangle 4,$((py + 4)) $((w - 5)),$((py + 61)) 4,4" -stroke none \
     -antialias -fill "$SHINE" -draw "translate 1,1 $REPLY" \
     -fill "$INK" -draw "$REPLY" \
     -alpha off -type truecolor "BMP3:$out"
 }
 
 # arrow W H LIT OUT: the scroll arrow's own picture, laid over the end's
-# plate. The same picture serves both directions (the cursor tells which):
-# at rest only four brass corner studs; under the pointer (LIT 1) a warm ring
-# of light round the plate as well.
+# plate, which it covers whole. The same picture serves both directions (the
+# cursor tells which): at rest only four brass corner studs; under the
+# pointer (LIT 1) a warm ring of light along the plate's edge as well.
 arrow() {
   local w=$1 h=$2 lit=$3 out=$4 draw
-  draw="circle 3,3 3,5 circle $((w - 4)),3 $((w - 4)),5 circle 3,$((h - 4)) 3,$((h - 2)) circle $((w - 4)),$((h - 4)) $((w - 4)),$((h - 2))"
+  draw="circle 8,8 8,10 circle $((w - 9)),8 $((w - 9)),10 circle 8,$((h - 9)) 8,$((h - 7)) circle $((w - 9)),$((h - 9)) $((w - 9)),$((h - 7))"
   if [ "$lit" = 1 ]; then
     im_draw -size "${w}x${h}" xc:"$KEY" +antialias -fill none -stroke '#ffd66a' -strokewidth 3 \
-      -draw "roundrectangle $((w / 2 - 25)),$((h / 2 - 22)) $((w / 2 + 25)),$((h / 2 + 22)) 9,9" \
-      -stroke '#fff3c2' -strokewidth 1 -draw "roundrectangle $((w / 2 - 24)),$((h / 2 - 21)) $((w / 2 + 24)),$((h / 2 + 21)) 8,8" \
-      -stroke none -fill '#fff3c2' -draw "$draw" -alpha off -type truecolor "BMP3:$out"
+      -draw "roundrectangle 2,2 $((w - 3)),$((h - 3)) 6,6" \
+      -stroke '#fff3c2' -strokewidth 1 -draw "roundrectangle 4,4 $((w - 5)),$((h - 5)) 4,4" \
+      -stroke none -fill '#6a4a1c' -draw "$draw" -alpha off -type truecolor "BMP3:$out"
   else
-    im_draw -size "${w}x${h}" xc:"$KEY" +antialias -fill '#c9a352' -draw "$draw" -alpha off -type truecolor "BMP3:$out"
+    im_draw -size "${w}x${h}" xc:"$KEY" +antialias -fill '#6a4a1c' -draw "$draw" -alpha off -type truecolor "BMP3:$out"
   fi
 }
 

@@ -108,9 +108,9 @@ for line in "${storylines[@]}"; do
   read -r n base colour symbol <<<"$line"
   job medallion "$colour" "$symbol" "pic/$((base + 1)).bmp"; pic "$de" $((base + 1)) $((base + 1)).bmp
   for i in 0 1 2 3; do
-    job marker 7 15 "$colour" "${icon_states[i]}" "pic/$((base + 3 + 2 * i)).bmp"
+    job marker 11 19 "$colour" "${icon_states[i]}" "pic/$((base + 3 + 2 * i)).bmp"
     pic "$de" $((base + 3 + 2 * i)) $((base + 3 + 2 * i)).bmp
-    job marker 15 7 "$colour" "${icon_states[i]}" "pic/$((base + 11 + 2 * i)).bmp"
+    job marker 19 11 "$colour" "${icon_states[i]}" "pic/$((base + 11 + 2 * i)).bmp"
     pic "$de" $((base + 11 + 2 * i)) $((base + 11 + 2 * i)).bmp
   done
 done
@@ -132,7 +132,7 @@ for i in 0 1 2 3; do size[$((14040 + i))]=35x17; size[$((14045 + i))]=35x18; don
 for line in "${storylines[@]}"; do
   read -r n base colour symbol <<<"$line"
   size[$((base + 1))]=51x51
-  for i in 0 1 2 3; do size[$((base + 3 + 2 * i))]=7x15; size[$((base + 11 + 2 * i))]=15x7; done
+  for i in 0 1 2 3; do size[$((base + 3 + 2 * i))]=11x19; size[$((base + 11 + 2 * i))]=19x11; done
 done
 count=0
 checks=()  # id, file, wanted size

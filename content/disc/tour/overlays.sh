@@ -88,11 +88,12 @@ button3() { # base name width height label BG
 echo "// Room overlay pictures" >>"$build"
 # The header band (y 0-22) is dark: the room's name and the label lie on it in
 # light grey.
-# The close button (at 512, 2) is the overlay's one way out: "Schließen"
-# stands beside it on the band.
+# The close button (at 512, 2) is the overlay's one way out. Nothing else is
+# drawn on the band beside it: a word there would read as part of the
+# button, and a click on it would do nothing (the button is only its own
+# picture, and the cross says what it does).
 pic 3301 room-background none -- -size 528x355 xc:"$PAPER" -fill none -stroke "$INK" -strokewidth 2 \
-  -draw 'rectangle 3,3 524,351' -draw 'line 200,40 200,340' -fill "$INK" -stroke none -draw 'rectangle 0,0 527,22' \
-  -fill '#dcdcdc' -font DejaVu-Sans -pointsize 11 -draw "text 450,15 'Schließen'"
+  -draw 'rectangle 3,3 524,351' -draw 'line 200,40 200,340' -fill "$INK" -stroke none -draw 'rectangle 0,0 527,22'
 # The plan: both floors of the house, each named above it (plan-floors.txt:
 # left, baseline, name), the rooms named in their boxes (plan.txt: box, label
 # baseline, name; the label 4 pixels in from the box's left edge).
