@@ -24,8 +24,10 @@ constexpr int32_t kRowInset = 10;
 constexpr int32_t kShadeLevel = 20;
 constexpr int32_t kFaintShadeLevel = 6;
 // The highlight picture's level over the bar (of 63): the companion's items
-// show at this strength over the rows behind the bar.
-constexpr int32_t kPictureLevel = 28;
+// show at this strength over the rows behind the bar. Low, so that they read
+// as a faint reflection rolling through the bar and never compete with the
+// hovered row's own name, which lies under them at full strength.
+constexpr int32_t kPictureLevel = 8;
 constexpr double kAlikeContrast = 2.0;
 
 // The relative luminance of a colour (sRGB).
