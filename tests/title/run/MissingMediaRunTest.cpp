@@ -11,7 +11,8 @@
 // report, and its run log names the media it missed ("media-missing ID
 // TYPE"): only media of the disc's gaps (or missing from the whole disc),
 // and when the title gives up early (a category table gone), the medium it
-// missed, with the damaged disc's message on its standard error.
+// missed, with the damaged disc's message on its standard error (the damaged
+// program files' message when a picture font of QV_GUI.msf is gone).
 //   OSTREVAN_MISSING_MEDIA_SEED=N    the seed of the entries left out (printed)
 //   OSTREVAN_MISSING_MEDIA_ROUNDS=N  rounds, each with the next seed (1)
 #include <gtest/gtest.h>
@@ -147,6 +148,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
     // The discs at once, each title on its own server.
     struct Run {
       std::string folder;
+      bool programArchive = false;  // the gaps are in QV_GUI.msf
       std::set<unsigned> dropped;
       std::optional<RunningTitle> title;
       bool ended = false;
@@ -155,6 +157,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
     std::vector<Run> runs(kDiscs.size());
     for (size_t i = 0; i < kDiscs.size(); ++i) {
       Run& run = runs[i];
+      run.programArchive = kDiscs[i].gap == 0;
       run.folder = MakeDisc(temp_.Path("round-" + std::to_string(round) + "-" + kDiscs[i].name), kDiscs[i].gap,
                             kDiscs[i].spared, random, run.dropped);
       std::vector<std::string> env = RunEnvironment("/dev/null");
@@ -229,12 +232,16 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       if (gaveUp) {
         EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
             << "why it gave up\n" << step(run, "the end");
-        // And a person is told, in German (the box's text on standard error).
-        EXPECT_NE(run.title->Output().find("Die Daten der CD-ROM 'Das Ostrevan Haus' k\xC3\xB6nnen nicht gelesen "
-                                           "werden. Die CD-ROM ist vielleicht besch\xC3\xA4"
-                                           "digt."),
-                  std::string::npos)
-            << "the damaged disc's message\n" << step(run, "the end");
+        // And a person is told, in German (the box's text on standard error):
+        // the program's files damaged (a picture font gone), or the disc.
+        const std::string said = run.programArchive
+                                     ? "Die Dateien f\xC3\xBCr 'Das Ostrevan Haus' sind besch\xC3\xA4"
+                                       "digt oder nicht lesbar."
+                                     : "Die Daten der CD-ROM 'Das Ostrevan Haus' k\xC3\xB6nnen nicht gelesen "
+                                       "werden. Die CD-ROM ist vielleicht besch\xC3\xA4"
+                                       "digt.";
+        EXPECT_NE(run.title->Output().find(said), std::string::npos)
+            << "the damaged files' or disc's message\n" << step(run, "the end");
       }
       std::printf("  %s: %zu of its entries left out; %s; named missing:%s\n",
                   run.folder.substr(run.folder.find_last_of('/') + 1).c_str(), run.dropped.size(),
@@ -254,6 +261,52 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       std::error_code ignored;
       std::filesystem::remove_all(temp_.Path("round-" + std::to_string(round) + "-" + disc.name), ignored);
     }
+  }
+}
+
+// The program archive's entry count lowered (its media still there, its
+// table cut short): without the picture fonts, which draw every text of the
+// interface, the title does not start; it says the program's files are
+// damaged, names the fonts' media and ends with status 1. Half the table
+// keeps every medium the start and the first screens ask for: that title
+// starts and ends when told to.
+TEST_F(MissingMediaRunTest, AProgramArchiveWithoutItsFontsIsRefused) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  const std::string gui = testsupport::ReadBytes(disc_ + "/Media/QV_GUI.msf");
+  const int count = static_cast<int16_t>(Le16(gui, 2));
+  struct Row {
+    const char* name;
+    int count;
+    int status;
+  } rows[] = {{"no entries", 0, 1}, {"one entry", 1, 1}, {"half its entries", count / 2, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = temp_.Path(std::string("count-") + std::to_string(row.count));
+    std::filesystem::create_directories(folder + "/Media");
+    std::filesystem::create_directories(folder + "/runtime");
+    std::filesystem::create_symlink(disc_ + "/CD", folder + "/CD");
+    std::string lowered = gui;
+    lowered[2] = static_cast<char>(row.count & 0xFF);
+    lowered[3] = static_cast<char>((row.count >> 8) & 0xFF);
+    testsupport::WriteBytes(folder + "/Media/QV_GUI.msf", lowered);
+    std::vector<std::string> env = RunEnvironment("/dev/null");
+    env.push_back("XDG_RUNTIME_DIR=" + folder + "/runtime");
+    const RunningTitle title(xvfb, xdotool, import, folder, 6000, env);
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 60, &status)) << testsupport::ReadBytes(title.Log());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << status << "\n" << title.Output();
+    const bool refused = title.Output().find("Die Dateien f\xC3\xBCr 'Das Ostrevan Haus' sind besch\xC3\xA4"
+                                             "digt oder nicht lesbar.") != std::string::npos;
+    EXPECT_EQ(refused, row.status == 1) << title.Output();
+    if (row.status == 1) {
+      EXPECT_NE(title.Output().find("picture fonts missing or damaged: media 500 and 520, 501 and 521"),
+                std::string::npos)
+          << title.Output();
+    }
+    ExpectCleanOutput(title.Output());
   }
 }
 

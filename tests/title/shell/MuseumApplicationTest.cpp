@@ -55,12 +55,18 @@ class MuseumApplicationTest : public shelltest::ShellFixture {
     setenv("XDG_RUNTIME_DIR", Path("runtime").c_str(), 1);
   }
   // The strip: 684 x 60, red on its left half, blue on its right, in the GUI
-  // archive as picture 200 (the tool has the picture conversions).
+  // archive as picture 200 (the tool has the picture conversions), with the
+  // twelve picture fonts the title does not start without (glyphs 500-511,
+  // metrics 520-531, all drawn from one face).
   void AddStrip(const std::string& convert) {
     ASSERT_EQ(std::system(("'" + convert + "' -size 342x60 xc:'rgb(200,40,40)' -size 342x60 xc:'rgb(40,40,200)' " +
                            "+append BMP3:'" + Path("strip.bmp") + "'").c_str()),
               0);
-    WriteFile("gui.txt", "50 -20 \"gui\"\n200 10 \"" + Path("strip.bmp") + "\" 2 0 0\n");
+    std::string fonts;
+    for (int i = 0; i < 12; ++i) {
+      for (int id : {500 + i, 520 + i}) fonts += std::to_string(id) + " -11 \"DejaVu Sans\" 10 0\n";
+    }
+    WriteFile("gui.txt", "50 -20 \"gui\"\n200 10 \"" + Path("strip.bmp") + "\" 2 0 0\n" + fonts);
     ASSERT_TRUE(testsupport::RunsToSuccess({OSTREVAN_TOOL_BIN, "archive", "build", Path("gui.txt"),
                                             Path("Media/QV_GUI.msf")},
                                            {"ASAN_OPTIONS=detect_leaks=0"}, 60));
