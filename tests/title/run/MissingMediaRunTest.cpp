@@ -106,6 +106,21 @@ std::set<unsigned> NamedMissing(const std::string& log) {
   return ids;
 }
 
+// The media of the picture fonts that the title's refusal names ("picture
+// fonts missing or damaged: media 503 and 523, 510 and 530"): glyphs and
+// metrics of each font it lacks.
+std::set<unsigned> NamedFontMedia(const std::string& output) {
+  std::set<unsigned> ids;
+  const std::string head = "picture fonts missing or damaged: media ";
+  const size_t at = output.find(head);
+  if (at == std::string::npos) return ids;
+  std::istringstream words(output.substr(at + head.size(), output.find('\n', at) - at - head.size()));
+  for (std::string word; words >> word;) {
+    if (!word.empty() && word[0] >= '0' && word[0] <= '9') ids.insert(static_cast<unsigned>(std::atoi(word.c_str())));
+  }
+  return ids;
+}
+
 class MissingMediaRunTest : public TitleRunTest {
  protected:
   // A disc in the folder: the sample disc's archives by link, one of them
@@ -230,7 +245,13 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       }
       const bool gaveUp = CountOf(run.title->Log(), "panel 8192") == 0;
       if (gaveUp) {
-        EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
+        // A medium it missed, or a picture font whose glyphs or metrics were
+        // left out (a font's id holds two entries, a strip and a record:
+        // with one of them left out the id is still there, and no
+        // "media-missing" line names it).
+        std::set<unsigned> reasons = NamedFontMedia(run.title->Output());
+        reasons.insert(named.begin(), named.end());
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
             << "why it gave up\n" << step(run, "the end");
         // And a person is told, in German (the box's text on standard error):
         // the program's files damaged (a picture font gone), or the disc.
