@@ -2,8 +2,9 @@
 // four archives (QV_GUI.msf, QV_extra.msf, QV_DE.msf, QV_DE_VI.msf) in turn
 // lacking a random tenth of its entries (a copy whose entry table leaves
 // them out); and once more QV_DE.msf with its category tables (TEXT 1 to
-// 12) spared, since the loss of one of them ends the start by design and
-// would leave the rest of that archive untried. On each such disc the demo tour of the killed runs walks from
+// 12) spared, and QV_GUI.msf with its picture fonts (ids up to 531) spared,
+// since the loss of one of them ends the start by design and would leave the
+// rest of that archive untried. On each such disc the demo tour of the killed runs walks from
 // the opening movie to the portrait, the staircase and its film, then
 // Alt+F4 leads to the closing panel and Escape ends the title. The title
 // never crashes or hangs (its "alive frames" line keeps coming, every
@@ -53,6 +54,7 @@ struct Disc {
   const char* name;
 };
 const std::vector<Disc> kDiscs = {{0, 0, "QV_GUI"},
+                                  {0, 531, "QV_GUI-fonts-spared"},
                                   {1, 0, "QV_extra"},
                                   {2, 0, "QV_DE"},
                                   {2, 12, "QV_DE-tables-spared"},
