@@ -300,10 +300,6 @@ BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
 
 }  // namespace
 
-BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out) {
-  return ReadOpenedWithin(OpenFile(path, kFileRead), limit, out);
-}
-
 BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out) {
   return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly), limit, out);
 }

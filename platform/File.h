@@ -68,13 +68,10 @@ enum class BoundedRead {
   kUnreadable,  // cannot be opened or read (errno says why)
   kTooLarge,    // holds more than the bound: no real file of its kind does
 };
-// Reads the whole file (path through ResolvePath) into out, never more than
-// `limit` bytes: what holds more (a huge file, or a link to an endless device
-// whose size is 0) is refused once limit + 1 bytes were seen. out is empty
-// unless kRead.
-BoundedRead ReadFileWithin(const std::string& path, int64_t limit, std::string& out);
-// ReadFileWithin for a regular file only (kFileRegularOnly): what is no
-// regular file is kUnreadable, with errno EINVAL, and is never waited for.
+// Reads the whole regular file (path through ResolvePath) into out, never
+// more than `limit` bytes: a larger one is refused by its size. What is no
+// regular file (a pipe, a device) is kUnreadable, with errno EINVAL, and is
+// never waited for. out is empty unless kRead.
 BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out);
 
 }  // namespace platform

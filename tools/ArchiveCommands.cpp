@@ -187,10 +187,9 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   const BuildSourceCheck mayWrite = [&](const std::string& path) {
     return !IsSameFile(path, archive) && !IsSameFile(path, logName);
   };
-  // The script is read once, whole: the build reads these bytes (a script
-  // that cannot be read is left to the build, which logs why).
-  const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, "build script", err);
-  if (heldScript.tooLarge) return 1;
+  // The script is read once, whole: the build reads these bytes.
+  const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, err);
+  if (!heldScript) return 1;
   // A log that cannot be written costs only the log.
   std::ostringstream logProblem;
   const bool logBegun = logOut.Begin(logName, {script}, logProblem);
@@ -209,7 +208,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   VColorTable* previousTable = GetCurrentColorTable();
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    if (heldScript) OpenHeldInput(scriptFile, script, heldScript);
+    OpenHeldInput(scriptFile, script, heldScript);
     VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     AttachOutput(archiveFile, archiveOut);
     built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead, &mayWrite);

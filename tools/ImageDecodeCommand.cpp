@@ -115,14 +115,6 @@ int32_t FirstPictureSelection(const std::string& path) {
   return PictureTypeOf(path) == MakeTypeCode("8BPS") ? -1 : 0;
 }
 
-std::string ReadPictureFile(const std::string& path, HeldInput& input) {
-  input = ReadInput(path, input_bound::kPicture);
-  if (input) return std::string();
-  if (input.tooLarge) {
-    return "it holds more than " + std::to_string(input_bound::kPicture >> 20) + " MB, more than any picture";
-  }
-  return input.why;
-}
 
 VPicture* DecodeJpegQuietly(const std::string& bytes) {
   platform::MessageBoxCapture previous = platform::SetMessageBoxCapture(
@@ -329,11 +321,8 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 1;
   }
   // Read once, whole: every decode below reads these bytes.
-  const HeldInput held = ReadInputWithin(input, input_bound::kPicture, "picture", err);
-  if (!held) {
-    if (!held.why.empty()) err << "ostrevan-tool: cannot read image '" << input << "': " << held.why << "\n";
-    return 1;
-  }
+  const HeldInput held = ReadInputWithin(input, input_bound::kPicture, err);
+  if (!held) return 1;
   int result = 0;
   bool alphaWritten = false;
   if (libjpeg) {

@@ -49,11 +49,6 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 // of the read that failed.
 std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags);
 
-// Reads the whole file once, through the bound of pictures: "" on success,
-// else why not ("no such file", "it is a folder", "it holds more than ...",
-// "it cannot be opened for reading").
-std::string ReadPictureFile(const std::string& path, HeldInput& input);
-
 // Decodes JPEG bytes through libjpeg (the application's picture path) with
 // its message boxes held back: a picture with pixels (the caller releases
 // it), or null with GetJpegFailureReason saying why.

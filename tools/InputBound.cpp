@@ -1,7 +1,12 @@
 #include "tools/InputBound.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/VFile.h"
 #include "engine/core/VFileObject.h"
@@ -10,39 +15,126 @@
 
 namespace {
 
-// The line of an input refused for its size.
-std::string TooLargeLine(const std::string& path, int64_t limit, const char* kind) {
-  return "ostrevan-tool: '" + path + "' holds more than " + std::to_string(limit >> 20) + " MB, more than any " +
-         kind + " this tool reads; it was not read\n";
+void SayCannotRead(std::ostream& err, const std::string& path, const std::string& why) {
+  err << "ostrevan-tool: cannot read '" << path << "': " << why << "\n";
 }
 
 }  // namespace
 
-HeldInput ReadInput(const std::string& path, int64_t limit) {
-  HeldInput input;
-  auto bytes = std::make_shared<std::string>();
+BoundedInput::BoundedInput(std::string path, InputKind kind) : path_(std::move(path)), kind_(kind) {}
+
+BoundedInput::~BoundedInput() { platform::CloseFile(fd_); }
+
+bool BoundedInput::Open() {
   errno = 0;
-  switch (platform::ReadFileWithin(path, limit, *bytes)) {
-    case platform::BoundedRead::kRead:
-      input.bytes = std::move(bytes);
-      break;
-    case platform::BoundedRead::kTooLarge:
-      input.tooLarge = true;
-      break;
-    case platform::BoundedRead::kUnreadable:
-      input.error = errno != 0 ? errno : EIO;
-      input.why = input.error == ENOENT || input.error == ENOTDIR ? "no such file"
-                  : input.error == EISDIR                         ? "it is a folder"
-                                                                  : "it cannot be opened for reading";
-      break;
+  fd_ = platform::OpenFile(path_, platform::kFileRead);
+  if (fd_ < 0) {
+    error_ = errno != 0 ? errno : ENOENT;
+    return false;
   }
-  return input;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    error_ = errno;
+    return false;
+  }
+  // A file's size tells at once; a device or a pipe is read up to the bound.
+  tooLarge_ = S_ISREG(info.st_mode) && info.st_size > kind_.bound;
+  return !tooLarge_;
 }
 
-HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err) {
-  HeldInput input = ReadInput(path, limit);
-  if (input.tooLarge) err << TooLargeLine(path, limit, kind);
-  return input;
+const std::string& BoundedInput::Head(size_t count) {
+  const size_t start = head_.size();
+  head_.resize(std::max(count, start));
+  size_t used = start;
+  while (used < count) {
+    const size_t n = ReadFile(head_.data() + used, count - used);
+    if (n == 0) break;
+    used += n;
+  }
+  head_.resize(used);
+  return head_;
+}
+
+size_t BoundedInput::Read(void* destination, size_t count) {
+  if (headUsed_ < head_.size()) {
+    const size_t n = std::min(count, head_.size() - headUsed_);
+    std::memcpy(destination, head_.data() + headUsed_, n);
+    headUsed_ += n;
+    return n;
+  }
+  return ReadFile(destination, count);
+}
+
+bool BoundedInput::ReadAll(std::string& bytes) {
+  bytes = head_.substr(headUsed_);
+  headUsed_ = head_.size();
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > total_) {
+    bytes.reserve(bytes.size() + static_cast<size_t>(info.st_size - total_));
+  }
+  char block[65536];
+  while (const size_t n = ReadFile(block, sizeof block)) bytes.append(block, n);
+  if (Failed() || tooLarge_) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+size_t BoundedInput::ReadFile(void* destination, size_t count) {
+  if (fd_ < 0 || error_ != 0 || tooLarge_) return 0;
+  for (;;) {
+    const ssize_t n = ::read(fd_, destination, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno != 0 ? errno : EIO;
+    if (n <= 0) return 0;
+    total_ += n;
+    if (total_ > kind_.bound) {
+      tooLarge_ = true;
+      return 0;
+    }
+    return static_cast<size_t>(n);
+  }
+}
+
+std::string BoundedInput::Why() const {
+  if (tooLarge_) {
+    return "it holds more than " + std::to_string(kind_.bound >> 20) + " MB, more than any " + kind_.name +
+           " this tool reads";
+  }
+  switch (error_) {
+    case 0:
+      return std::string();
+    case ENOENT:
+    case ENOTDIR:
+      return "no such file";
+    case EISDIR:
+      return "it is a folder";
+    default:
+      return std::strerror(error_);
+  }
+}
+
+void BoundedInput::SayWhy(std::ostream& err) const { SayCannotRead(err, path_, Why()); }
+
+HeldInput ReadInput(const std::string& path, InputKind kind) {
+  HeldInput held;
+  BoundedInput input(path, kind);
+  auto bytes = std::make_shared<std::string>();
+  if (input.Open() && input.ReadAll(*bytes)) {
+    held.bytes = std::move(bytes);
+  } else {
+    held.why = input.Why();
+    held.tooLarge = input.TooLarge();
+  }
+  return held;
+}
+
+HeldInput ReadInputWithin(const std::string& path, InputKind kind, std::ostream& err) {
+  HeldInput held = ReadInput(path, kind);
+  if (!held) SayCannotRead(err, path, held.why);
+  return held;
 }
 
 void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input) {

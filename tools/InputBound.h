@@ -1,11 +1,14 @@
-// The largest input of each kind ostrevan-tool reads, and the one read of an
-// input through that bound: no real picture, script or sound comes near these
-// sizes, and an endless input (a link to a device such as /dev/zero, whose
-// size is 0, or a pipe that never ends) would otherwise be read without end.
+// The one read of an input of ostrevan-tool, through the largest size of its
+// kind: no real picture, script or sound comes near these sizes, and an
+// endless input (a link to a device such as /dev/zero, whose size is 0, or a
+// pipe that never ends) would otherwise be read without end.
 //
-// A command reads its input once, whole, and decodes from what was read: a
-// named pipe can be read only once, and a file checked first and opened again
-// afterwards could be another file by then.
+// A command reads its input once and decodes from what was read: a named
+// pipe can be read only once, and a file checked first and opened again
+// afterwards could be another file by then. The name is found as the engine
+// finds every file ("\" or "/", each part matched without regard to case),
+// and an input that cannot be read is refused with one line, the same for
+// every command: "ostrevan-tool: cannot read 'NAME': WHY".
 #pragma once
 
 #include <cstdint>
@@ -15,34 +18,79 @@
 
 class VFile;
 
+// A kind of input and the most of it this tool reads.
+struct InputKind {
+  const char* name;  // for the size line: "more than any picture this tool reads"
+  int64_t bound;     // in bytes
+};
+
 namespace input_bound {
 
-constexpr int64_t kPicture = int64_t{256} << 20;  // a panorama of 8192 x 4096 as uncompressed 32 bits is 128 MB
-constexpr int64_t kText = int64_t{16} << 20;      // mark-up, lists of texts, build scripts
-constexpr int64_t kSound = int64_t{1} << 30;      // an hour of CD-quality WAVE is 635 MB
-constexpr int64_t kMovie = int64_t{4} << 30;      // an archive entry holds at most 4 GB
-constexpr int64_t kRarArchive = int64_t{1} << 30;
+inline constexpr InputKind kPicture{"picture", int64_t{256} << 20};  // 8192 x 4096 at 32 bits is 128 MB
+inline constexpr InputKind kText{"text", int64_t{16} << 20};         // mark-up, lists of texts, build scripts
+inline constexpr InputKind kSound{"sound", int64_t{1} << 30};        // an hour of CD-quality WAVE is 635 MB
+inline constexpr InputKind kRarArchive{"RAR archive", int64_t{1} << 30};
 
 }  // namespace input_bound
 
-// An input as read: its bytes, or why it was not read.
+// An input opened once and read as it is needed: its first bytes (to tell
+// what it holds, or to refuse it early), then the rest, never more than the
+// bound of its kind, from a file, a device or a pipe alike.
+class BoundedInput {
+ public:
+  BoundedInput(std::string path, InputKind kind);
+  ~BoundedInput();
+  BoundedInput(const BoundedInput&) = delete;
+  BoundedInput& operator=(const BoundedInput&) = delete;
+
+  // Opens the input; false when it cannot be opened or holds more than the
+  // bound by its size (Why() says which).
+  bool Open();
+  // At least `count` of the first bytes (fewer at the input's end), read
+  // once and given again by Read and ReadAll.
+  const std::string& Head(size_t count);
+  // The next bytes: what is left of the head, then the input's; 0 at its
+  // end, on an error (Failed) and once more than the bound came (TooLarge).
+  size_t Read(void* destination, size_t count);
+  // Everything not yet read by Read, whole; false (bytes empty) when it
+  // cannot be read or holds more than the bound.
+  bool ReadAll(std::string& bytes);
+
+  bool Failed() const { return error_ != 0; }
+  bool TooLarge() const { return tooLarge_; }
+  // Why the input was not read ("no such file", "it is a folder", "it holds
+  // more than 16 MB, more than any text this tool reads", the system's
+  // reason); empty while nothing went wrong.
+  std::string Why() const;
+  // The refusal's line on `err`.
+  void SayWhy(std::ostream& err) const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  size_t ReadFile(void* destination, size_t count);
+
+  std::string path_;
+  InputKind kind_;
+  int fd_ = -1;
+  int error_ = 0;  // errno of the failed open or read
+  bool tooLarge_ = false;
+  int64_t total_ = 0;
+  std::string head_;
+  size_t headUsed_ = 0;
+};
+
+// An input as read whole: its bytes, or why it was not read.
 struct HeldInput {
   std::shared_ptr<const std::string> bytes;  // null when not read
-  // "no such file", "it is a folder" or the system's reason; empty when it
-  // was not read for its size (said on `err` already) or was read.
-  std::string why;
-  int error = 0;  // the system's reason (errno: ENOENT, EISDIR...) when not read but for its size
-  bool tooLarge = false;  // not read: it holds more than the bound
+  std::string why;                           // empty when read
+  bool tooLarge = false;                     // not read: it holds more than the bound
   explicit operator bool() const { return bytes != nullptr; }
 };
 
-// Reads the whole input (a file, a named pipe, a device) once, never more
-// than `limit` bytes. What holds more is refused with one line on `err`
-// naming the kind ("picture") and the bound; what cannot be read is left to
-// the caller to say (`why`).
-HeldInput ReadInputWithin(const std::string& path, int64_t limit, const char* kind, std::ostream& err);
-// The same without a word: a refusal for the size shows as `tooLarge`.
-HeldInput ReadInput(const std::string& path, int64_t limit);
+// Reads the whole input once; a refusal is said on `err` in the one line.
+HeldInput ReadInputWithin(const std::string& path, InputKind kind, std::ostream& err);
+// The same without a word (the caller says `why` where it wants).
+HeldInput ReadInput(const std::string& path, InputKind kind);
 
 // Makes `file` a window onto the bytes read, under the input's name (whose
 // extension tells the kind of file), open for reading.

@@ -148,11 +148,14 @@ VPicture* FitToMapWidth(VPicture* picture) {
 }  // namespace
 
 VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
+  // Read once, whole: every decode reads these bytes.
+  const HeldInput input = ReadInput(path, input_bound::kPicture);
+  reason = input.why;
+  return input ? LoadPanoramaPicture(path, input, reason) : nullptr;
+}
+
+VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, std::string& reason) {
   reason.clear();
-  // Read once, whole: every decode below reads these bytes.
-  HeldInput input;
-  reason = ReadPictureFile(path, input);
-  if (!reason.empty()) return nullptr;
   if (VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("JPEG")) {
     VPicture* picture = DecodeJpegQuietly(*input.bytes);
     if (picture != nullptr && IsUsable(picture)) {
@@ -187,8 +190,10 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
   OutputFile output;
   if (!output.Begin(o.output, {o.picture}, err)) return 1;
+  const HeldInput input = ReadInputWithin(o.picture, input_bound::kPicture, err);
+  if (!input) return 1;
   std::string reason;
-  VPicture* picture = LoadPanoramaPicture(o.picture, reason);
+  VPicture* picture = LoadPanoramaPicture(o.picture, input, reason);
   if (picture == nullptr) {
     err << "ostrevan-tool: cannot read panorama '" << o.picture << "': " << reason << "\n";
     return 1;

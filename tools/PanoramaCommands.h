@@ -7,6 +7,7 @@
 #include <vector>
 
 class VPicture;
+struct HeldInput;
 
 // Dispatches "render PICTURE OUT.ppm --yaw Y --pitch P [--fast] [--depth 16|32]
 // [--size WxH]". 0 success, 1 refusal (one line on `err`), 2 a command line
@@ -21,4 +22,6 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& out, 
 // width is not a power of two is resampled to the next one, the width of the
 // panorama map it makes, so that its width is the full turn. The caller
 // releases the picture.
+VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, std::string& reason);
+// The same read from the file first (`reason` says why it was not read).
 VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason);

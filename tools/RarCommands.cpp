@@ -15,13 +15,25 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
                   std::ostream& out, std::ostream& err) {
   OutputFile output;
   if (!output.Begin(outPath, {archive}, err)) return 1;
-  // Read once, whole, and extracted from what was read.
-  const HeldInput held = ReadInputWithin(archive, input_bound::kRarArchive, "RAR archive", err);
-  if (held.tooLarge) return 1;
   std::vector<uint8_t> data;
-  RarStatus status = held ? ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(held.bytes->data()),
-                                                       held.bytes->size(), member, data)
-                          : ExtractRarMember(archive, member, data);
+  // Read once, whole, and extracted from what was read; what does not begin
+  // with an archive's mark is refused after its first bytes (/dev/zero is
+  // not read to the bound).
+  BoundedInput input(archive, input_bound::kRarArchive);
+  const std::string* head = input.Open() ? &input.Head(kRarMarkSize) : nullptr;
+  if (head == nullptr || !input.Why().empty()) {
+    input.SayWhy(err);
+    return 1;
+  }
+  RarStatus status = RarStatus::kNotAnArchive;
+  std::string bytes;
+  if (StartsWithRarMark(reinterpret_cast<const uint8_t*>(head->data()), head->size())) {
+    if (!input.ReadAll(bytes)) {
+      input.SayWhy(err);
+      return 1;
+    }
+    status = ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), member, data);
+  }
   if (status != RarStatus::kOk) {
     err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
     return 1;

@@ -12,6 +12,6 @@
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // "decode FILE OUT.wav" reading never more than `limit` bytes of FILE (the
-// command's bound is input_bound::kSound), from a file, a device or a pipe
+// command's bound is input_bound::kSound.bound), from a file, a device or a pipe
 // alike: what holds more is refused and nothing is written. 0 or 1.
 int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64_t limit, std::ostream& err);

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,7 +27,6 @@
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VFont.h"
-#include "platform/File.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
@@ -49,14 +47,10 @@ bool ParseSide(const std::string& text, int32_t& value) {
 // Reads the mark-up once, whole, through the bound of texts, and keeps it up
 // to its first zero byte (where the control's text ends). An endless input (a
 // link to /dev/zero) or one larger than any mark-up is refused with the line
-// on `err`, not taken for an empty text. False with the reason in `why`, or
-// with `why` empty when the line was said.
-bool ReadMarkup(const std::string& path, std::string& bytes, std::string& why, std::ostream& err) {
-  const HeldInput input = ReadInputWithin(path, input_bound::kText, "mark-up", err);
-  if (!input) {
-    why = input.tooLarge ? std::string() : input.error == EISDIR ? "it is a folder" : std::strerror(input.error);
-    return false;
-  }
+// on `err`, not taken for an empty text.
+bool ReadMarkup(const std::string& path, std::string& bytes, std::ostream& err) {
+  const HeldInput input = ReadInputWithin(path, input_bound::kText, err);
+  if (!input) return false;
   bytes.assign(input.bytes->c_str());  // up to the first zero byte
   return true;
 }
@@ -117,20 +111,9 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   // Read through a bound: a list of texts is small, and an endless input (a
   // link to a device) would otherwise be read without end.
-  std::string whole;
-  const platform::BoundedRead read = platform::DirectoryExists(args[0])
-                                         ? platform::BoundedRead::kUnreadable
-                                         : platform::ReadFileWithin(args[0], input_bound::kText, whole);
-  if (read != platform::BoundedRead::kRead) {
-    err << "ostrevan-tool: cannot read " << args[0] << ": "
-        << (platform::DirectoryExists(args[0]) ? "it is a folder"
-            : read == platform::BoundedRead::kTooLarge
-                ? "it holds more than " + std::to_string(input_bound::kText >> 20) + " MB, more than any list of texts"
-                : std::string(std::strerror(errno)))
-        << "\n";
-    return 1;
-  }
-  std::istringstream file(whole);
+  const HeldInput whole = ReadInputWithin(args[0], input_bound::kText, err);
+  if (!whole) return 1;
+  std::istringstream file(*whole.bytes);
   std::vector<std::string> texts;
   for (std::string line; std::getline(file, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -226,11 +209,7 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   OutputFile output;
   if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
-  std::string why;
-  if (!ReadMarkup(args[0], bytes, why, err)) {
-    if (!why.empty()) err << "ostrevan-tool: cannot read " << args[0] << ": " << why << "\n";
-    return 1;
-  }
+  if (!ReadMarkup(args[0], bytes, err)) return 1;
 
   // Pictures named by the text are read at the map's depth, as the title
   // reads them at the display's.

@@ -7,6 +7,7 @@ BuildScriptLine::BuildScriptLine(const VString& line)
 bool BuildScriptLine::ReadNumber(int32_t& value) {
   value = 0;
   lastDigits_.clear();
+  lastNegative_ = false;
   bool negative = false;
   while (position_ < text_.size()) {
     char c = text_[position_];
@@ -26,6 +27,7 @@ bool BuildScriptLine::ReadNumber(int32_t& value) {
     ++position_;
   }
   if (lastDigits_.empty()) lastDigits_ = "0";
+  lastNegative_ = negative;
   value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
   return true;
 }

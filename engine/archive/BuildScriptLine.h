@@ -20,6 +20,8 @@ class BuildScriptLine {
   // The digits of the number ReadNumber read last, without sign or leading
   // zeros ("0" for zero; "" when it read none).
   const std::string& LastDigits() const { return lastDigits_; }
+  // Whether a minus sign came before those digits.
+  bool LastNegative() const { return lastNegative_; }
   // The next double-quoted string; two quotes in a row inside it stand for
   // one. False (out empty) when no opening quote comes before the end of the
   // line or the string is not closed on it.
@@ -31,4 +33,5 @@ class BuildScriptLine {
   std::string text_;
   size_t position_ = 0;
   std::string lastDigits_;
+  bool lastNegative_ = false;
 };

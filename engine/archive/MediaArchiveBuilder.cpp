@@ -237,7 +237,20 @@ bool Builder::Pass1() {
         log_.Text("Error: invalid #option command (").Quoted(text).Text(")").LineEnd();
         return false;
       }
-      option.value = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
+      // A variant is 16 bits: a larger value (or a negative one) would be
+      // stored as another variant, 65536 as the base variant's 0.
+      const std::string& digits = reader.LastDigits();
+      if ((reader.LastNegative() && digits != "0") || value > kLargestId || digits.size() > 5) {
+        log_.Text(("Build aborted: line " + std::to_string(lineNumber_) + ": option value " +
+                   (reader.LastNegative() && digits != "0" ? "-" : "") + digits +
+                   " is outside the values an option can take (0 to " + std::to_string(kLargestId) + ") (")
+                      .c_str())
+            .Quoted(text)
+            .Text(")")
+            .LineEnd();
+        return false;
+      }
+      option.value = static_cast<int16_t>(static_cast<uint16_t>(value));
       options_.push_back(option);
       continue;
     }

@@ -96,6 +96,15 @@ bool FileHeaderChecksumMatches(const std::vector<uint8_t>& header, uint16_t flag
   return covered <= header.size() && (RarCrc32(0, header.data() + 2, covered - 2) & 0xFFFF) == stored;
 }
 
+}  // namespace
+
+bool StartsWithRarMark(const uint8_t* bytes, size_t size) {
+  return size >= kRarMarkSize &&
+         (std::memcmp(bytes, "Rar!\x1A\x07\x00", kRarMarkSize) == 0 || std::memcmp(bytes, "UniquE!", kRarMarkSize) == 0);
+}
+
+namespace {
+
 struct Listing {
   RarStatus status = RarStatus::kOk;  // how the walk over the headers ended
   bool solid = false;
@@ -106,9 +115,8 @@ struct Listing {
 // members before it stay listed.
 Listing ReadListing(Source& source) {
   Listing listing;
-  uint8_t mark[7];
-  if (!source.ReadAt(0, mark, sizeof mark) ||
-      (std::memcmp(mark, "Rar!\x1A\x07\x00", 7) != 0 && std::memcmp(mark, "UniquE!", 7) != 0)) {
+  uint8_t mark[kRarMarkSize];
+  if (!source.ReadAt(0, mark, sizeof mark) || !StartsWithRarMark(mark, sizeof mark)) {
     listing.status = RarStatus::kNotAnArchive;
     return listing;
   }

@@ -25,6 +25,12 @@ enum class RarStatus {
 // A short English description of the status, for messages.
 const char* RarStatusText(RarStatus status);
 
+// An archive begins with a mark of this many bytes.
+constexpr size_t kRarMarkSize = 7;
+// Whether the bytes begin with an archive's mark (a reader can refuse what
+// is no archive before it reads the rest).
+bool StartsWithRarMark(const uint8_t* bytes, size_t size);
+
 // One file header as the archive lists it.
 struct RarMember {
   std::string name;           // as stored, up to its first zero byte

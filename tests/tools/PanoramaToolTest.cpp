@@ -153,13 +153,16 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
     std::string file;
     int code;
     std::string message;  // the end of the error line
+    // The line's start: an input not read says so as every command does, a
+    // picture that does not decode names the panorama.
+    std::string start = "ostrevan-tool: cannot read panorama '";
   };
   const std::vector<Case> cases = {
       {Path("progressive.jpg"), 0, ""},
       {Path("djpeg.bmp"), 0, ""},
-      {Path("missing.jpg"), 1, "missing.jpg': no such file\n"},
-      {Path("missing.bmp"), 1, "missing.bmp': no such file\n"},
-      {Path("folder.bmp"), 1, "folder.bmp': it is a folder\n"},
+      {Path("missing.jpg"), 1, "missing.jpg': no such file\n", "ostrevan-tool: cannot read '"},
+      {Path("missing.bmp"), 1, "missing.bmp': no such file\n", "ostrevan-tool: cannot read '"},
+      {Path("folder.bmp"), 1, "folder.bmp': it is a folder\n", "ostrevan-tool: cannot read '"},
       {Path("text.jpg"), 1, "text.jpg': libjpeg cannot decode it: Not a JPEG file: starts with 0x74 0x68\n"},
       {Path("cut.jpg"), 1, "cut.jpg': libjpeg cannot decode it: "},
       {Path("text.bmp"), 1, "text.bmp': "},
@@ -173,7 +176,7 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
       EXPECT_EQ(err, "") << c.file;
       continue;
     }
-    EXPECT_EQ(err.rfind("ostrevan-tool: cannot read panorama '", 0), 0u) << err;
+    EXPECT_EQ(err.rfind(c.start, 0), 0u) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.file << ": " << err;
   }
   EXPECT_TRUE(ReadBytes(Path("progressive.jpg.ppm")) == ReadBytes(Path("djpeg.bmp.ppm")))

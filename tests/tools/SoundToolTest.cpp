@@ -147,8 +147,8 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
   };
   const Case cases[] = {
       {"WAVE through a FIFO", Path("fifo.wav"), true, 0, ""},
-      {"a folder", Path("folder"), false, 1, "ostrevan-tool: " + Path("folder") + ": is a folder, not a sound file\n"},
-      {"a missing file", Path("missing.wav"), false, 1, "ostrevan-tool: " + Path("missing.wav") + ": no such file\n"},
+      {"a folder", Path("folder"), false, 1, "ostrevan-tool: cannot read '" + Path("folder") + "': it is a folder\n"},
+      {"a missing file", Path("missing.wav"), false, 1, "ostrevan-tool: cannot read '" + Path("missing.wav") + "': no such file\n"},
       {"an empty file", Path("empty.wav"), false, 1, "ostrevan-tool: " + Path("empty.wav") + ": the file is empty\n"},
       {"text", Path("text.txt"), false, 1,
        "ostrevan-tool: " + Path("text.txt") + ": not a WAVE, raw (RSX) or MPEG Layer II sound file\n"},

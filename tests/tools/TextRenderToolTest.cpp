@@ -79,8 +79,8 @@ TEST_F(TextRenderTool, RefusalsAndBadCommandLines) {
     int code;
     const char* says = "";
   } cases[] = {
-      {"text render no-such-file.html " + Path("x.ppm"), 1, "cannot read no-such-file.html: No such file"},
-      {"text render . " + Path("x.ppm"), 1, "cannot read .: it is a folder\n"},
+      {"text render no-such-file.html " + Path("x.ppm"), 1, "cannot read 'no-such-file.html': no such file\n"},
+      {"text render . " + Path("x.ppm"), 1, "cannot read '.': it is a folder\n"},
       {"text render table.html /no-such-folder/x.ppm", 1},
       {"text render table.html " + Path("x.ppm") + " --width 0", 2},
       {"text render table.html " + Path("x.ppm") + " --height abc", 2},
@@ -104,7 +104,7 @@ TEST_F(TextRenderTool, EndlessDeviceOfZerosIsRefusedAndZeroBytesEndTheText) {
   std::string err;
   const std::string out = Path("zero.ppm");
   EXPECT_EQ(Tool("text render /dev/zero '" + out + "' --width 20 --height 10", err), 1) << err;
-  EXPECT_NE(err.find("'/dev/zero' holds more than 16 MB"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot read '/dev/zero': it holds more than 16 MB"), std::string::npos) << err;
   EXPECT_FALSE(testsupport::FileExists(out));
   testsupport::WriteBytes(Path("cut.html"), std::string("\0never drawn", 12));
   ASSERT_EQ(Tool("text render '" + Path("cut.html") + "' '" + out + "' --width 20 --height 10", err), 0) << err;
@@ -236,7 +236,7 @@ TEST_F(TextMeasureTool, RefusalsAndBadCommandLines) {
       {"text measure " + texts + " --font 'DejaVu Serif,11' --wrap", 2, "needs a value"},
       {"text measure " + texts + " --font 'DejaVu Serif,11' extra", 2, "unexpected argument"},
       {"text measure", 2, "expected TEXTS"},
-      {"text measure no-such-file.txt --font 'DejaVu Serif,11'", 1, "cannot read no-such-file.txt"},
+      {"text measure no-such-file.txt --font 'DejaVu Serif,11'", 1, "cannot read 'no-such-file.txt': no such file\n"},
       {"text measure . --font 'DejaVu Serif,11'", 1, "it is a folder"},
       {"text measure " + texts + " --picture-font '" + Path("none.msf") + "',505", 1, "cannot open the archive"},
   };

@@ -121,6 +121,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
   ASSERT_EQ(symlink("/dev/zero", Path("zero.wav").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.txt").c_str()), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero.mpg").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("zero.rar").c_str()), 0);
   WriteBytes(Path("a.bmp"), RampBmp(4, 4));
   WriteBytes(Path("zero-medium.txt"), "300 0 \"zero.wav\"\r\n");
   WriteBytes(Path("zero-text.txt"), "301 0 \"zero.txt\"\r\n");
@@ -135,7 +136,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
     const char* output;
     bool pipe = false;  // a wait on the pipe would end after 15 s: this one ends well before
   } rows[] = {
-      {"text render of /dev/zero", "text render zero.html o.ppm", "'zero.html' holds more than 16 MB", "o.ppm"},
+      {"text render of /dev/zero", "text render zero.html o.ppm", "cannot read 'zero.html': it holds more than 16 MB", "o.ppm"},
       {"a sound line naming /dev/zero", "archive build zero-medium.txt z.msf",
        "zero.wav\" (not a regular file: a pipe or a device)", "z.msf"},
       {"a text line naming /dev/zero", "archive build zero-text.txt z.msf",
@@ -144,6 +145,9 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
        "zero.txt\" (not a regular file: a pipe or a device)", "z.msf"},
       {"a line naming a named pipe", "archive build pipe-medium.txt z.msf",
        "pipe.txt\" (not a regular file: a pipe or a device)", "z.msf", true},
+      // What does not begin with a RAR archive's mark is refused after its
+      // first bytes, not read to the bound of 1 GB first.
+      {"rar extract of /dev/zero", "rar extract zero.rar m z.bin", "zero.rar: m: not a RAR archive\n", "z.bin"},
       {"movie frames of /dev/zero", "movie frames zero.mpg .", "cannot open zero.mpg: not a regular file",
        "frame-00001.ppm"},
       {"movie frames of a named pipe", "movie frames pipe.txt .", "cannot open pipe.txt: not a regular file",
@@ -160,6 +164,62 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
     EXPECT_NE(err.find(row.says), std::string::npos) << err;
     EXPECT_FALSE(testsupport::FileExists(Path(row.output)));
   }
+}
+
+// Every command reads its input the one way: the name is found as the
+// engine finds files (each part without regard to case), and an input that
+// cannot be read gets the same line from each. A pipe that gives a few bytes
+// of something else and then stays open is refused by `rar extract` after
+// those bytes, without waiting for the pipe's end.
+TEST_F(ToolInputReadOnceTest, EveryCommandReadsItsInputTheOneWay) {
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  std::filesystem::create_directory(Path("Media"));
+  WriteBytes(Path("Media/P.BMP"), RampBmp(64, 32));
+  WriteBytes(Path("Media/T.HTML"), "<b>Das Ostrevan Haus</b>");
+  WriteBytes(Path("Media/TEXTS.TXT"), "Garten\n");
+  WriteBytes(Path("Media/S.TXT"), "300 0 \"a.bmp\"\r\n");
+  WriteBytes(Path("Media/a.bmp"), RampBmp(4, 4));
+  std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/test_v2.rar", Path("Media/A.RAR"));
+  ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i sine=duration=0.1 '" +
+                         Path("Media/S.WAV") + "'")
+                            .c_str()),
+            0);
+  std::filesystem::create_directory(Path("folder"));
+  struct Row {
+    const char* name;
+    std::string args;   // INPUT stands for the input's name
+    const char* input;  // the input named in another case than on disc
+  } rows[] = {
+      {"image decode", "image decode INPUT o.ppm", "media/p.bmp"},
+      {"panorama render", "panorama render INPUT o.ppm --size 32x24", "media/p.bmp"},
+      {"text render", "text render INPUT o.ppm --width 60 --height 20", "media/t.html"},
+      {"text measure", "text measure INPUT --font 'DejaVu Serif,11'", "media/texts.txt"},
+      {"archive build", "archive build INPUT o.msf o.log", "media/s.txt"},
+      {"rar extract", "rar extract INPUT pMM.bin o.bin", "media/a.rar"},
+      {"sound decode", "sound decode INPUT o.wav", "media/s.wav"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto with = [&](const std::string& input) {
+      std::string args = row.args;
+      return args.replace(args.find("INPUT"), 5, "'" + input + "'");
+    };
+    std::string err;
+    EXPECT_EQ(RunProgram(with(row.input), nullptr, &err), 0) << err;
+    EXPECT_EQ(RunProgram(with("missing.bmp"), nullptr, &err), 1);
+    EXPECT_EQ(err, "ostrevan-tool: cannot read 'missing.bmp': no such file\n");
+    EXPECT_EQ(RunProgram(with("folder"), nullptr, &err), 1);
+    EXPECT_EQ(err, "ostrevan-tool: cannot read 'folder': it is a folder\n");
+  }
+
+  ASSERT_EQ(mkfifo(Path("held.rar").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string status = testsupport::Capture(
+      "cd '" + dir_ + "' && { ( printf 'PK\\003\\004 no archive'; exec sleep 30 ) > held.rar & } ; w=$! ; timeout 20 '" +
+      std::string(OSTREVAN_TOOL_BIN) + "' rar extract held.rar m o.bin 2>stderr; s=$?; kill $w; echo $s");
+  EXPECT_EQ(std::atoi(status.c_str()), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ReadBytes(Path("stderr")), "ostrevan-tool: held.rar: m: not a RAR archive\n");
 }
 
 // `sound decode` reads no more than its bound of any input: a file that
@@ -232,8 +292,8 @@ TEST_F(ToolInputReadOnceTest, SoundDecodeReadsNoMoreThanItsBound) {
       }
       writer.join();
     }
-    EXPECT_EQ(err.str(), "ostrevan-tool: " + input + ": holds more than 1 MB, more than any sound this tool reads; "
-                                                     "it was not read\n");
+    EXPECT_EQ(err.str(), "ostrevan-tool: cannot read '" + input + "': it holds more than 1 MB, more than any sound "
+                                                     "this tool reads\n");
     EXPECT_FALSE(testsupport::FileExists(Path("out.wav")));
   }
   std::signal(SIGPIPE, previous);

@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
     if (demo.start) app.EnableDemoTours(*demo.start, demo.path);
     // The command line carries only this program's options.
     code = VApplication::Main(1, argv);
+    // A recording asked for that did not record is a failed run.
+    if (code == 0 && app.DemoRecordingFailed()) code = 1;
   }
   Log("exit " + std::to_string(code));
   return code;

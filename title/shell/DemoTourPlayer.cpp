@@ -118,6 +118,7 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
       record[19] = '\n';
       if (file_->Write(record, kRecordSize) != kRecordSize) {
         title_run_log::Write("demo-record-failed " + path_);
+        recordingFailed_ = true;
         CloseFile();
         state_ = kIdle;
         return false;
@@ -186,6 +187,7 @@ void DemoTourPlayer::StopRecording() {
     }
     title_run_log::Write((written && closed ? "demo-record-end " : "demo-record-failed ") + path_ + " " +
                          std::to_string(records_));
+    if (!written || !closed) recordingFailed_ = true;
   }
   CloseFile();
   state_ = kIdle;

@@ -118,6 +118,10 @@ class DemoTourPlayer : public VTask {
   const std::string& GetNextFileName() const { return nextFileName_; }
   // Records written by the recording, played by the playback.
   uint32_t GetRecordCount() const { return records_; }
+  // Whether a recording that had begun lost what it wrote (a record or its
+  // end could not be written, or it could not be put in place): the older
+  // file of its name stays as it was.
+  bool RecordingFailed() const { return recordingFailed_; }
 
  protected:
   // The hand-over of a replayed event (the owner's ReplayEvent).
@@ -150,4 +154,5 @@ class DemoTourPlayer : public VTask {
   uint32_t nextTime_ = 0;
   bool nextTimeRead_ = false;
   uint32_t records_ = 0;
+  bool recordingFailed_ = false;
 };

@@ -62,7 +62,15 @@ bool MuseumApplication::StartApplication() {
   if (!VApplication::StartApplication()) return false;
   // Shows its own message and asks to quit.
   if (!OpenMediaArchives()) return false;
-  LoadPictureFonts();
+  // The picture fonts draw every text of the interface: a program archive
+  // without them is no whole one.
+  std::string missingFonts;
+  if (!LoadPictureFonts(&missingFonts)) {
+    ShowStartMessage(StartMessage::kFilesDamaged, MainWindow::GetLanguageCode(),
+                     GetMuseumArchives().GetPath(ArchiveSlot::kGui) + ": " + missingFonts);
+    Quit();
+    return false;
+  }
   SetupLookupTables();
   SetDisplaySurfaceOption(1);
 
@@ -133,9 +141,19 @@ void MuseumApplication::EnableDemoTours(DemoTourStart start, std::string path) {
   demoPath_ = std::move(path);
 }
 
+void MuseumApplication::NoteDemoRecordingFailed(const char* why) {
+  if (demoRecordingFailed_) return;
+  demoRecordingFailed_ = true;
+  std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not recorded: %s\n", demoPath_.c_str(), why);
+}
+
 void MuseumApplication::EndDemoTours() {
   if (!demoPlayer_) return;
   if (auto* window = dynamic_cast<MainWindow*>(GetMainWindow())) window->SetInputFilters({}, {});
+  if (demoPlayer_->GetState() == DemoTourPlayer::kRecording) demoPlayer_->StopRecording();
+  if (demoStart_ == DemoTourStart::kRecord && demoPlayer_->RecordingFailed()) {
+    NoteDemoRecordingFailed("writing it failed");
+  }
   demoPlayer_.reset();
 }
 
@@ -178,15 +196,19 @@ void MuseumApplication::IdleStep() {
          {ArchiveSlot::kGui, ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
       archives.push_back(GetMuseumArchives().GetPath(slot));
     }
+    if (demoStart_ == DemoTourStart::kRecord && DemoTourPlayer::IsOneOf(demoPath_, archives)) {
+      NoteDemoRecordingFailed("it names one of the title's archives");
+    }
     demoPlayer_->SetKeptFiles(std::move(archives));
   }
   if (demoPlayer_ && demoStart_ == DemoTourStart::kRecord) {
     VPoint pointer;
     VWindow* window = GetMainWindow();
-    if (window != nullptr && GetPointerInWindow(*window, pointer)) {
-      demoPlayer_->StartRecording(demoPath_, pointer);
-    } else {
-      demoPlayer_->StartRecording(demoPath_);
+    const bool started = window != nullptr && GetPointerInWindow(*window, pointer)
+                             ? demoPlayer_->StartRecording(demoPath_, pointer)
+                             : demoPlayer_->StartRecording(demoPath_);
+    if (!started) {
+      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? "writing it failed" : "the file cannot be made");
     }
   } else if (demoPlayer_ && demoStart_ == DemoTourStart::kPlay) {
     demoPlayer_->StartPlayback(demoPath_);

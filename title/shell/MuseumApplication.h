@@ -67,6 +67,11 @@ class MuseumApplication : public VApplication {
   enum class DemoTourStart { kKeys, kRecord, kPlay };
   void EnableDemoTours(DemoTourStart start, std::string path);
   DemoTourPlayer* GetDemoTourPlayer() const { return demoPlayer_.get(); }
+  // Whether the recording asked for by kRecord did not record: refused at
+  // its start (one of the title's archives, a file that cannot be made) or
+  // lost by a write that failed. Said on standard error when it happened;
+  // the program's exit status is then 1.
+  bool DemoRecordingFailed() const { return demoRecordingFailed_; }
 
   // Called once, on the idle pass after the first frame reached the screen.
   void SetFirstFrameListener(std::function<void()> listener) { firstFrameListener_ = std::move(listener); }
@@ -86,7 +91,10 @@ class MuseumApplication : public VApplication {
   std::optional<DemoTourStart> demoStart_;
   std::string demoPath_;
   std::unique_ptr<DemoTourPlayer> demoPlayer_;
-  // Takes the player's filters off the main window and deletes the player
-  // (a recording gets its end marker).
+  bool demoRecordingFailed_ = false;
+  // Takes the player's filters off the main window, ends a recording (its
+  // end marker, then the file put in place) and deletes the player.
   void EndDemoTours();
+  // Marks the recording asked for as failed and says why, once.
+  void NoteDemoRecordingFailed(const char* why);
 };

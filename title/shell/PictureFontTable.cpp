@@ -16,13 +16,22 @@ std::unique_ptr<std::array<VPictureFont*, kFontCount>> gFonts;
 
 }  // namespace
 
-void LoadPictureFonts() {
+bool LoadPictureFonts(std::string* missing) {
   gFonts = std::make_unique<std::array<VPictureFont*, kFontCount>>();
   SelectGuiArchive();
+  std::string lacking;
   for (int32_t i = 0; i < kFontCount; ++i) {
-    (*gFonts)[static_cast<size_t>(i)] = FindFontById(static_cast<uint16_t>(kFirstGlyphMedia + i),
-                                                     static_cast<uint16_t>(kFirstMetricsMedia + i));
+    VPictureFont* font = FindFontById(static_cast<uint16_t>(kFirstGlyphMedia + i),
+                                      static_cast<uint16_t>(kFirstMetricsMedia + i));
+    (*gFonts)[static_cast<size_t>(i)] = font;
+    // Glyphs come with their strip; widths only with the metrics.
+    if (font == nullptr || font->PeekPicture() == nullptr || font->GetTextWidth("M", 1) <= 0) {
+      lacking += (lacking.empty() ? "" : ", ") + std::to_string(kFirstGlyphMedia + i) + " and " +
+                 std::to_string(kFirstMetricsMedia + i);
+    }
   }
+  if (missing != nullptr) *missing = lacking.empty() ? lacking : "picture fonts missing or damaged: media " + lacking;
+  return lacking.empty();
 }
 
 VPictureFont* GetPictureFont(int32_t index) {

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class VPictureFont;
 
 // (Re)builds the table: selects the GUI archive (it stays current) and finds
-// or makes each font.
-void LoadPictureFonts();
+// or makes each font. False when a font lacks its glyphs or its metrics (an
+// archive without them draws no text at all), with `missing` (when given)
+// naming their media.
+bool LoadPictureFonts(std::string* missing = nullptr);
 // The font of entry 0..11; null for another index or before the table was
 // built.
 VPictureFont* GetPictureFont(int32_t index);

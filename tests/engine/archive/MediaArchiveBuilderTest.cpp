@@ -127,6 +127,20 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
       {"numbered sequence running past 16 bits", "-65535 40 \"s1.txt\"\r\n",
        "Build aborted: line 1: id 65536 is outside the ids an archive can hold (0 to 65535) "
        "(\"-65535 40 \"\"s1.txt\"\"\")"},
+      // An option's value is a 16-bit variant: 70000 was stored as 4464 and
+      // 65536 as 0, the base variant's key.
+      {"option value past 16 bits", "5 40 \"a.txt\"\r\n#option \"NL\" 70000\r\n",
+       "Build aborted: line 2: option value 70000 is outside the values an option can take (0 to 65535) "
+       "(\"#option \"\"NL\"\" 70000\")"},
+      {"option value 65536", "#option \"NL\" 65536\r\n",
+       "Build aborted: line 1: option value 65536 is outside the values an option can take (0 to 65535) "
+       "(\"#option \"\"NL\"\" 65536\")"},
+      {"option value that wraps to 0 in 32 bits", "#option \"NL\" 4294967296\r\n",
+       "Build aborted: line 1: option value 4294967296 is outside the values an option can take (0 to 65535) "
+       "(\"#option \"\"NL\"\" 4294967296\")"},
+      {"negative option value", "#option \"NL\" -1\r\n",
+       "Build aborted: line 1: option value -1 is outside the values an option can take (0 to 65535) "
+       "(\"#option \"\"NL\"\" -1\")"},
   };
   for (const Row& row : rows) {
     Built b = RunBuild(row.script);
@@ -136,7 +150,8 @@ TEST_F(MediaArchiveBuilderTest, AbortsWithItsMessage) {
     EXPECT_LE(HeaderCount(), 0) << row.what;
   }
   // The largest ids still build.
-  for (const char* script : {"65535 40 \"a.txt\"\r\n", "0000065535 40 \"a.txt\"\r\n", "-65534 40 \"s1.txt\"\r\n"}) {
+  for (const char* script : {"65535 40 \"a.txt\"\r\n", "0000065535 40 \"a.txt\"\r\n", "-65534 40 \"s1.txt\"\r\n",
+                             "#option \"NL\" 65535\r\n5 40 \"a.txt\"\r\n", "#option \"NL\" 0000065535\r\n5 40 \"a.txt\"\r\n"}) {
     Built b = RunBuild(script);
     EXPECT_TRUE(b.ok) << script << "\n" << b.log;
   }

@@ -2,8 +2,9 @@
 // four archives (QV_GUI.msf, QV_extra.msf, QV_DE.msf, QV_DE_VI.msf) in turn
 // lacking a random tenth of its entries (a copy whose entry table leaves
 // them out); and once more QV_DE.msf with its category tables (TEXT 1 to
-// 12) spared, since the loss of one of them ends the start by design and
-// would leave the rest of that archive untried. On each such disc the demo tour of the killed runs walks from
+// 12) spared, and QV_GUI.msf with its picture fonts (ids up to 531) spared,
+// since the loss of one of them ends the start by design and would leave the
+// rest of that archive untried. On each such disc the demo tour of the killed runs walks from
 // the opening movie to the portrait, the staircase and its film, then
 // Alt+F4 leads to the closing panel and Escape ends the title. The title
 // never crashes or hangs (its "alive frames" line keeps coming, every
@@ -11,7 +12,8 @@
 // report, and its run log names the media it missed ("media-missing ID
 // TYPE"): only media of the disc's gaps (or missing from the whole disc),
 // and when the title gives up early (a category table gone), the medium it
-// missed, with the damaged disc's message on its standard error.
+// missed, with the damaged disc's message on its standard error (the damaged
+// program files' message when a picture font of QV_GUI.msf is gone).
 //   OSTREVAN_MISSING_MEDIA_SEED=N    the seed of the entries left out (printed)
 //   OSTREVAN_MISSING_MEDIA_ROUNDS=N  rounds, each with the next seed (1)
 #include <gtest/gtest.h>
@@ -53,6 +55,7 @@ struct Disc {
   const char* name;
 };
 const std::vector<Disc> kDiscs = {{0, 0, "QV_GUI"},
+                                  {0, 531, "QV_GUI-fonts-spared"},
                                   {1, 0, "QV_extra"},
                                   {2, 0, "QV_DE"},
                                   {2, 12, "QV_DE-tables-spared"},
@@ -106,6 +109,21 @@ std::set<unsigned> NamedMissing(const std::string& log) {
   return ids;
 }
 
+// The media of the picture fonts that the title's refusal names ("picture
+// fonts missing or damaged: media 503 and 523, 510 and 530"): glyphs and
+// metrics of each font it lacks.
+std::set<unsigned> NamedFontMedia(const std::string& output) {
+  std::set<unsigned> ids;
+  const std::string head = "picture fonts missing or damaged: media ";
+  const size_t at = output.find(head);
+  if (at == std::string::npos) return ids;
+  std::istringstream words(output.substr(at + head.size(), output.find('\n', at) - at - head.size()));
+  for (std::string word; words >> word;) {
+    if (!word.empty() && word[0] >= '0' && word[0] <= '9') ids.insert(static_cast<unsigned>(std::atoi(word.c_str())));
+  }
+  return ids;
+}
+
 class MissingMediaRunTest : public TitleRunTest {
  protected:
   // A disc in the folder: the sample disc's archives by link, one of them
@@ -148,6 +166,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
     // The discs at once, each title on its own server.
     struct Run {
       std::string folder;
+      bool programArchive = false;  // the gaps are in QV_GUI.msf
       std::set<unsigned> dropped;
       std::optional<RunningTitle> title;
       bool ended = false;
@@ -156,6 +175,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
     std::vector<Run> runs(kDiscs.size());
     for (size_t i = 0; i < kDiscs.size(); ++i) {
       Run& run = runs[i];
+      run.programArchive = kDiscs[i].gap == 0;
       run.folder = MakeDisc(temp_.Path("round-" + std::to_string(round) + "-" + kDiscs[i].name), kDiscs[i].gap,
                             kDiscs[i].spared, random, run.dropped);
       std::vector<std::string> env = RunEnvironment("/dev/null");
@@ -228,14 +248,24 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       }
       const bool gaveUp = CountOf(run.title->Log(), "panel 8192") == 0;
       if (gaveUp) {
-        EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
+        // A medium it missed, or a picture font whose glyphs or metrics were
+        // left out (a font's id holds two entries, a strip and a record:
+        // with one of them left out the id is still there, and no
+        // "media-missing" line names it).
+        std::set<unsigned> reasons = NamedFontMedia(run.title->Output());
+        reasons.insert(named.begin(), named.end());
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](unsigned id) { return run.dropped.count(id) == 1; }))
             << "why it gave up\n" << step(run, "the end");
-        // And a person is told, in German (the box's text on standard error).
-        EXPECT_NE(run.title->Output().find("Die Daten der CD-ROM 'Das Ostrevan Haus' k\xC3\xB6nnen nicht gelesen "
-                                           "werden. Die CD-ROM ist vielleicht besch\xC3\xA4"
-                                           "digt."),
-                  std::string::npos)
-            << "the damaged disc's message\n" << step(run, "the end");
+        // And a person is told, in German (the box's text on standard error):
+        // the program's files damaged (a picture font gone), or the disc.
+        const std::string said = run.programArchive
+                                     ? "Die Dateien f\xC3\xBCr 'Das Ostrevan Haus' sind besch\xC3\xA4"
+                                       "digt oder nicht lesbar."
+                                     : "Die Daten der CD-ROM 'Das Ostrevan Haus' k\xC3\xB6nnen nicht gelesen "
+                                       "werden. Die CD-ROM ist vielleicht besch\xC3\xA4"
+                                       "digt.";
+        EXPECT_NE(run.title->Output().find(said), std::string::npos)
+            << "the damaged files' or disc's message\n" << step(run, "the end");
       }
       std::printf("  %s: %zu of its entries left out; %s; named missing:%s\n",
                   run.folder.substr(run.folder.find_last_of('/') + 1).c_str(), run.dropped.size(),
@@ -255,6 +285,52 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       std::error_code ignored;
       std::filesystem::remove_all(temp_.Path("round-" + std::to_string(round) + "-" + disc.name), ignored);
     }
+  }
+}
+
+// The program archive's entry count lowered (its media still there, its
+// table cut short): without the picture fonts, which draw every text of the
+// interface, the title does not start; it says the program's files are
+// damaged, names the fonts' media and ends with status 1. Half the table
+// keeps every medium the start and the first screens ask for: that title
+// starts and ends when told to.
+TEST_F(MissingMediaRunTest, AProgramArchiveWithoutItsFontsIsRefused) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  const std::string gui = testsupport::ReadBytes(disc_ + "/Media/QV_GUI.msf");
+  const int count = static_cast<int16_t>(Le16(gui, 2));
+  struct Row {
+    const char* name;
+    int count;
+    int status;
+  } rows[] = {{"no entries", 0, 1}, {"one entry", 1, 1}, {"half its entries", count / 2, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = temp_.Path(std::string("count-") + std::to_string(row.count));
+    std::filesystem::create_directories(folder + "/Media");
+    std::filesystem::create_directories(folder + "/runtime");
+    std::filesystem::create_symlink(disc_ + "/CD", folder + "/CD");
+    std::string lowered = gui;
+    lowered[2] = static_cast<char>(row.count & 0xFF);
+    lowered[3] = static_cast<char>((row.count >> 8) & 0xFF);
+    testsupport::WriteBytes(folder + "/Media/QV_GUI.msf", lowered);
+    std::vector<std::string> env = RunEnvironment("/dev/null");
+    env.push_back("XDG_RUNTIME_DIR=" + folder + "/runtime");
+    const RunningTitle title(xvfb, xdotool, import, folder, 6000, env);
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 60, &status)) << testsupport::ReadBytes(title.Log());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << status << "\n" << title.Output();
+    const bool refused = title.Output().find("Die Dateien f\xC3\xBCr 'Das Ostrevan Haus' sind besch\xC3\xA4"
+                                             "digt oder nicht lesbar.") != std::string::npos;
+    EXPECT_EQ(refused, row.status == 1) << title.Output();
+    if (row.status == 1) {
+      EXPECT_NE(title.Output().find("picture fonts missing or damaged: media 500 and 520, 501 and 521"),
+                std::string::npos)
+          << title.Output();
+    }
+    ExpectCleanOutput(title.Output());
   }
 }
 

@@ -778,6 +778,38 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
   EXPECT_EQ(testsupport::ReadBytes(tour), recorded) << "playback leaves the file alone";
 }
 
+// A recording asked for on the command line that cannot record says so on
+// standard error and fails the run (status 1): a target that is one of the
+// title's archives, a file that cannot be made, a file that takes no record.
+TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  struct Row {
+    const char* name;
+    std::string target;
+    const char* why;
+  } rows[] = {
+      {"a CD-ROM archive", "CD/Media/qv_de.MSF", "it names one of the title's archives"},
+      {"a folder that is not there", temp_.Path("no/such/folder/tour.mse"), "the file cannot be made"},
+      {"a device that takes no byte", "/dev/full", "writing it failed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = RunFolder(std::string("record-") + std::to_string(&row - rows));
+    const RunningTitle title(xvfb, xdotool, import, folder, 6000, RunEnvironment(folder + "/audio.raw"),
+                             {"--record-demo", row.target});
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 60, &status)) << testsupport::ReadBytes(title.Log());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << title.Output();
+    EXPECT_NE(title.Output().find("the demo tour '" + row.target + "' was not recorded: " + row.why),
+              std::string::npos)
+        << title.Output() << testsupport::ReadBytes(title.Log());
+    ExpectCleanOutput(title.Output());
+  }
+}
+
 // A tour file is outside input, and a person may quit at any moment: a
 // played tour that moves the pointer to the far corners of the 32-bit plane
 // (held to the screen: the controls' arithmetic overflowed) and opens the

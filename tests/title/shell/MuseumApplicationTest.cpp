@@ -54,16 +54,25 @@ class MuseumApplicationTest : public shelltest::ShellFixture {
     std::filesystem::create_directories(Path("runtime"));
     setenv("XDG_RUNTIME_DIR", Path("runtime").c_str(), 1);
   }
+  // The GUI archive made again by the tool (it has the picture and font
+  // conversions) with `lines` and the twelve picture fonts the title does
+  // not start without (glyphs 500-511, metrics 520-531, all of one face).
+  void BuildGuiWithFonts(const std::string& lines, const std::string& archive = "Media/QV_GUI.msf") {
+    std::string fonts;
+    for (int i = 0; i < 12; ++i) {
+      for (int id : {500 + i, 520 + i}) fonts += std::to_string(id) + " -11 \"DejaVu Sans\" 10 0\n";
+    }
+    WriteFile("gui.txt", "50 -20 \"gui\"\n" + lines + fonts);
+    ASSERT_TRUE(testsupport::RunsToSuccess({OSTREVAN_TOOL_BIN, "archive", "build", Path("gui.txt"), Path(archive)},
+                                           {"ASAN_OPTIONS=detect_leaks=0"}, 60));
+  }
   // The strip: 684 x 60, red on its left half, blue on its right, in the GUI
-  // archive as picture 200 (the tool has the picture conversions).
+  // archive as picture 200, with the fonts.
   void AddStrip(const std::string& convert) {
     ASSERT_EQ(std::system(("'" + convert + "' -size 342x60 xc:'rgb(200,40,40)' -size 342x60 xc:'rgb(40,40,200)' " +
                            "+append BMP3:'" + Path("strip.bmp") + "'").c_str()),
               0);
-    WriteFile("gui.txt", "50 -20 \"gui\"\n200 10 \"" + Path("strip.bmp") + "\" 2 0 0\n");
-    ASSERT_TRUE(testsupport::RunsToSuccess({OSTREVAN_TOOL_BIN, "archive", "build", Path("gui.txt"),
-                                            Path("Media/QV_GUI.msf")},
-                                           {"ASAN_OPTIONS=detect_leaks=0"}, 60));
+    BuildGuiWithFonts("200 10 \"" + Path("strip.bmp") + "\" 2 0 0\n");
   }
 
   void TearDown() override {
@@ -104,6 +113,10 @@ TEST_F(MuseumApplicationTest, MainWindowIsCentredInTheScreen) {
 // ends the program with 1, quickly; the complete disc starts.
 TEST_F(MuseumApplicationTest, ProgramStartFailures) {
   BuildDisc();
+  // A program archive without the picture fonts, beside the same CD-ROM.
+  std::filesystem::create_directories(Path("no-fonts/Media"));
+  std::filesystem::copy_file(Path("Media/QV_GUI.msf"), Path("no-fonts/Media/QV_GUI.msf"));
+  BuildGuiWithFonts("");
   const struct {
     const char* name;
     std::string folder;
@@ -118,6 +131,10 @@ TEST_F(MuseumApplicationTest, ProgramStartFailures) {
       {"no CD-ROM", Path(""), "OSTREVAN_CD=" + Path("nowhere"), false,
        "Die CD-ROM 'Das Ostrevan Haus' konnte nicht gefunden werden. Legen Sie die CD-ROM in das Laufwerk ein und "
        "starten Sie neu."},
+      {"no picture fonts", Path("no-fonts"), "OSTREVAN_CD=" + Path("CD"), false,
+       "Die Dateien f\xC3\xBCr 'Das Ostrevan Haus' sind besch\xC3\xA4"
+       "digt oder nicht lesbar. Installieren Sie das Programm neu.\n\nMedia/QV_GUI.msf: picture fonts missing or "
+       "damaged: media 500 and 520, 501 and 521,"},
       {"complete disc", Path(""), "OSTREVAN_CD=CD", true, ""},
   };
   for (const auto& c : cases) {
@@ -357,6 +374,7 @@ TEST_F(MuseumApplicationTest, LauncherDiscInstallsTheTitle) {
   REQUIRE_TOOL(convert, "convert");
   REQUIRE_TOOL(python, "python3");
   BuildDisc("title/CD");
+  BuildGuiWithFonts("");
   std::filesystem::create_directories(Path("title/Media"));
   std::filesystem::rename(Path("Media/QV_GUI.msf"), Path("title/Media/QV_GUI.msf"));
   const std::string disc = Path("launcher-disc");
