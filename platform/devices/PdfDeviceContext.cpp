@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -29,6 +28,12 @@ void EllipsePath(cairo_t* cr, double cx, double cy, double a, double b) {
   cairo_restore(cr);
 }
 
+// cairo's writer: the document's bytes go to the replacement's descriptor.
+cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length) {
+  const auto* output = static_cast<FileReplacement*>(closure);
+  return WriteAll(output->Descriptor(), data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
 }  // namespace
 
 PdfDeviceContext::PdfDeviceContext(std::string path, int32_t dotsPerInch, double pageWidthInches,
@@ -42,32 +47,44 @@ PdfDeviceContext::PdfDeviceContext(std::string path, int32_t dotsPerInch, double
 
 PdfDeviceContext::~PdfDeviceContext() { Close(); }
 
-void PdfDeviceContext::Close() {
+bool PdfDeviceContext::Close() {
   for (auto& [font, face] : faces_) cairo_font_face_destroy(face);
   faces_.clear();
-  if (cr_ != nullptr) cairo_destroy(cr_);
+  bool ok = true;
+  if (cr_ != nullptr) {
+    ok = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr_);
+  }
   cr_ = nullptr;
   if (surface_ != nullptr) {
     cairo_surface_finish(surface_);
+    ok = ok && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface_);
   }
   surface_ = nullptr;
   pageOpen_ = false;
+  return ok;
 }
 
 int32_t PdfDeviceContext::StartDocument(const std::string& title) {
   if (surface_ != nullptr) return 0;
-  surface_ = cairo_pdf_surface_create(path_.c_str(), widthPoints_, heightPoints_);
+  output_ = std::make_unique<FileReplacement>();
+  if (!output_->Begin(path_)) {
+    output_.reset();
+    return 0;
+  }
+  surface_ = cairo_pdf_surface_create_for_stream(&WriteToOutput, output_.get(), widthPoints_, heightPoints_);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
+    output_.reset();
     return 0;
   }
   cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cr_ = cairo_create(surface_);
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
     Close();
-    std::remove(path_.c_str());
+    output_.reset();
     return 0;
   }
   // Device coordinates are printer dots.
@@ -92,16 +109,14 @@ int32_t PdfDeviceContext::EndPage() {
 int32_t PdfDeviceContext::EndDocument() {
   if (surface_ == nullptr) return 0;
   if (pageOpen_) EndPage();
-  cairo_surface_flush(surface_);
-  const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
-  Close();
+  const bool ok = Close() && output_->Commit(FileReplacement::Sync::kNone);
+  output_.reset();
   return ok ? 1 : 0;
 }
 
 void PdfDeviceContext::AbortDocument() {
-  const bool started = surface_ != nullptr;
   Close();
-  if (started) std::remove(path_.c_str());
+  output_.reset();
 }
 
 Rect PdfDeviceContext::DeviceBounds() const { return Rect{0, 0, widthDots_, heightDots_}; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/DeviceContext.h"
+#include "platform/FileReplacement.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -54,7 +55,9 @@ class PdfDeviceContext : public DeviceContext {
   void End();
   void SetSourceColor(Color color);
   cairo_font_face_t* FaceFor(Font& font);
-  void Close();
+  // Finishes the document (its last bytes go to the file); false when a
+  // drawing or a write of it failed.
+  bool Close();
 
   std::string path_;
   int32_t dpi_;
@@ -62,6 +65,9 @@ class PdfDeviceContext : public DeviceContext {
   int32_t heightDots_;
   double widthPoints_;
   double heightPoints_;
+  // The file being written: its old contents stay until the document ends
+  // well; an aborted or failed job leaves them as they were.
+  std::unique_ptr<FileReplacement> output_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool pageOpen_ = false;

@@ -177,6 +177,30 @@ TEST(PdfDeviceContext, JobCallsAndCapabilities) {
   }
   EXPECT_FALSE(std::filesystem::exists(pdf));
 
+  // A job that does not end well leaves the file it was to replace as it was.
+  {
+    std::ofstream(pdf) << "the earlier print";
+    platform::PdfDeviceContext aborted(pdf);
+    ASSERT_GT(aborted.StartDocument("job"), 0);
+    aborted.StartPage();
+    aborted.AbortDocument();
+  }
+  {
+    std::ifstream in(pdf);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "the earlier print");
+  }
+  std::filesystem::remove(pdf);
+  // A document whose bytes cannot be written is no success.
+  {
+    platform::PdfDeviceContext full("/dev/full");
+    ASSERT_GT(full.StartDocument("job"), 0);
+    ASSERT_GT(full.StartPage(), 0);
+    full.FillSolidRect(Rect{0, 0, 100, 100}, Color{});
+    full.EndPage();
+    EXPECT_EQ(full.EndDocument(), 0);
+  }
+
   platform::PdfDeviceContext nowhere("/nonexistent-dir/x/y.pdf");
   EXPECT_LE(nowhere.StartDocument("job"), 0);
   nowhere.FillSolidRect(Rect{0, 0, 10, 10}, Color{});  // drawing without a document does nothing
