@@ -136,20 +136,21 @@ class IndexRelationsRunTest : public ScreenRunTest {
     }
     return count;
   }
-  // The share (0..1) of the pixels inside an area, less a 4-pixel rim, that
-  // are the dark brown ground of a flying picture (neither the panel's
-  // parchment, nor the model's blue-grey ground, nor the tour behind).
-  static double DarkBrownShare(const Shot& shot, const Area& area) {
-    long count = 0;
-    long total = 0;
-    for (int y = area.top + 4; y < area.bottom - 4; ++y) {
-      for (int x = area.left + 4; x < area.right - 4; ++x) {
+  // Whether a flying picture shows at its place: a date printed on the page,
+  // so the page's parchment around its drawing and date (not the tour
+  // behind the panel's keyed hole), with their ink on it.
+  static bool DateLabelShows(const Shot& shot, const Area& area) {
+    long ink = 0;
+    long parchment = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
         const std::vector<int> p = shot.At(x, y);
-        if (p[0] < 75 && p[0] >= p[1] && p[1] >= p[2] && p[0] - p[2] >= 12) ++count;
-        ++total;
+        if (p[0] + p[1] + p[2] < 540) ++ink;
+        if (p[0] > 200 && p[1] > 185 && p[2] > 140) ++parchment;
       }
     }
-    return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
+    const long total = static_cast<long>(area.right - area.left) * (area.bottom - area.top);
+    return ink > 200 && parchment * 2 > total;
   }
   static bool ThumbInsideTheTrack(const Shot& shot) {
     const auto brass = [](const std::vector<int>& p) { return p[0] > 170 && p[1] > 130 && p[1] < 190 && p[2] < 100; };
@@ -298,7 +299,7 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   // The first and the third flying picture show through the panel's keyed
   // holes; the second rests behind the house, whose layer stands in front.
   for (int i : {0, 2}) {
-    EXPECT_GT(DarkBrownShare(opened, kFlyingPictures[i]), 0.4) << "flying picture " << i + 1 << " shows at its place";
+    EXPECT_TRUE(DateLabelShows(opened, kFlyingPictures[i])) << "flying picture " << i + 1 << " shows at its place";
   }
   ASSERT_TRUE(title_->MoveTo(kFirstItem.x, kFirstItem.y));
   const Shot chosen = TakeAfter(3000, "61-item-chosen");

@@ -121,11 +121,11 @@ constexpr Point kStorylineBackArrow = {272, 196};
 // The middle band's scale row; the storyline's next and previous buttons
 // and the viewer's back button in the storyline view.
 constexpr int kStorylineScaleY = 243;
-// The search starts right of the band's backward arrow (x 238-304, its
-// right edge counted in): a card's icon below that arrow does not take
-// clicks, the arrow lying over it.
+// The search runs between the band's two arrows (backward x 238-304, its
+// right edge counted in; forward from x 527): a card's icon under an arrow
+// does not take clicks, the arrow's brass plate lying over it.
 constexpr int kStorylineScaleLeft = 306;
-constexpr int kStorylineScaleRight = 585;
+constexpr int kStorylineScaleRight = 526;
 constexpr Point kStorylineNext = {478, 112};
 constexpr Point kStorylinePrevious = {478, 131};
 constexpr Point kStorylineViewerBack = {487, 187};
