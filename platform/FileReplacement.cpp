@@ -11,6 +11,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/File.h"
 #include "platform/Process.h"
@@ -89,6 +92,102 @@ int StreamDescriptor(const std::string& path) {
   return -1;
 }
 
+// The final name a temporary's entry stands for ("" when the entry is no
+// temporary), with the writer's process id: ".<name>.part-<pid>-<n>", or
+// the older form "<name>.writing-<pid>".
+std::string TemporaryFor(const std::string& entry, long* pid) {
+  const char* after = nullptr;
+  const char* unused = nullptr;
+  const size_t part = entry.rfind(".part-");
+  if (entry.size() > 1 && entry[0] == '.' && part != std::string::npos && part > 1) {
+    *pid = LeadingNumber(entry.c_str() + part + 6, '-', &after);
+    if (*pid >= 0 && LeadingNumber(after + 1, '\0', &unused) >= 0) return entry.substr(1, part - 1);
+  }
+  const size_t writing = entry.rfind(".writing-");
+  if (writing != std::string::npos && writing > 0) {
+    *pid = LeadingNumber(entry.c_str() + writing + 9, '\0', &after);
+    if (*pid >= 0) return entry.substr(0, writing);
+  }
+  return std::string();
+}
+
+// What this process knows of the other processes' temporaries in a folder,
+// so that writing many files into one folder (extracted media, a movie's
+// frames) does not read the whole folder for each: the temporaries found
+// when the folder was last read, by final name, and the folder's
+// modification time as this process last left it. The folder is read again
+// once something else changed it (a temporary made or removed by another
+// process); this process's own changes keep what is known.
+struct FolderTemporaries {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::map<std::string, std::vector<std::string>> byName;
+};
+
+struct KnownFolders {
+  std::mutex mutex;
+  std::map<std::string, FolderTemporaries> folders;  // by the folder part of the path
+};
+
+// Never destroyed: a replacement discarded during the program's exit may
+// still use it.
+KnownFolders& Known() {
+  static KnownFolders* known = new KnownFolders;
+  return *known;
+}
+
+bool StatFolder(const std::string& folder, struct stat* info) {
+  return ::stat(folder.empty() ? "." : folder.c_str(), info) == 0;
+}
+
+bool Matches(const FolderTemporaries& known, const struct stat& info) {
+  return known.device == info.st_dev && known.inode == info.st_ino &&
+         known.modified.tv_sec == info.st_mtim.tv_sec && known.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+void Remember(FolderTemporaries& known, const struct stat& info) {
+  known.device = info.st_dev;
+  known.inode = info.st_ino;
+  known.modified = info.st_mtim;
+}
+
+// Reads the folder's temporaries of other processes into `known`.
+void ReadFolder(const std::string& folder, const struct stat& info, FolderTemporaries& known) {
+  known.byName.clear();
+  Remember(known, info);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    long pid = -1;
+    const std::string name = TemporaryFor(entry->d_name, &pid);
+    if (!name.empty() && pid != ::getpid()) known.byName[name].push_back(entry->d_name);
+  }
+  ::closedir(dir);
+}
+
+// Makes a change of this process's own in the folder (`change` makes,
+// renames or removes a temporary) and keeps what is known of the folder
+// when nothing else changed it before.
+template <typename Change>
+auto ChangeFolder(const std::string& folder, Change change) {
+  KnownFolders& known = Known();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  struct stat before {};
+  const auto found = known.folders.find(folder);
+  const bool current = found != known.folders.end() && StatFolder(folder, &before) && Matches(found->second, before);
+  auto result = change();
+  struct stat after {};
+  if (current && StatFolder(folder, &after)) Remember(found->second, after);
+  return result;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  return folder;
+}
+
 // Syncs the folder holding `path`, so that a rename in it outlasts a power
 // cut. Best effort: some file systems refuse to sync a folder, and the new
 // file is in place by then either way.
@@ -149,10 +248,13 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
     // Published before it exists, so that no moment has a file the signal
     // handler does not know.
     const int slot = Publish(candidate);
-    int fd;
-    do {
-      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = ChangeFolder(folder, [&] {
+      int made;
+      do {
+        made = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      } while (made < 0 && errno == EINTR);
+      return made;
+    });
     if (fd >= 0) {
       target_ = target;
       temporary_ = candidate;
@@ -197,7 +299,7 @@ bool FileReplacement::Commit(Sync sync) {
     error = errno;
   }
   fd_ = -1;
-  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (ok && ChangeFolder(FolderOf(target_), [&] { return ::rename(temporary_.c_str(), target_.c_str()); }) != 0) {
     ok = false;
     error = errno;
   }
@@ -215,7 +317,7 @@ void FileReplacement::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   direct_ = false;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ChangeFolder(FolderOf(temporary_), [&] { return ::unlink(temporary_.c_str()); });
   Release();
 }
 
@@ -281,27 +383,34 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 void RemoveStaleTemporaries(const std::string& path) {
   std::string folder, name;
   SplitPath(path, &folder, &name);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  const std::string current = "." + name + ".part-";
-  const std::string older = name + ".writing-";
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* entryName = entry->d_name;
-    const char* after = nullptr;
+  KnownFolders& known = Known();
+  std::lock_guard<std::mutex> lock(known.mutex);
+  struct stat info {};
+  if (!StatFolder(folder, &info)) return;
+  FolderTemporaries& folderKnown = known.folders[folder];
+  if (!Matches(folderKnown, info)) ReadFolder(folder, info, folderKnown);
+  const auto found = folderKnown.byName.find(name);
+  if (found == folderKnown.byName.end()) return;
+  std::vector<std::string> kept;
+  bool removed = false;
+  for (const std::string& entry : found->second) {
     long pid = -1;
-    if (std::strncmp(entryName, current.c_str(), current.size()) == 0) {
-      pid = LeadingNumber(entryName + current.size(), '-', &after);
-      const char* unused = nullptr;
-      if (pid >= 0 && LeadingNumber(after + 1, '\0', &unused) < 0) pid = -1;
-    } else if (std::strncmp(entryName, older.c_str(), older.size()) == 0) {
-      pid = LeadingNumber(entryName + older.size(), '\0', &after);
+    TemporaryFor(entry, &pid);
+    const std::string stale = folder + entry;
+    struct stat entryInfo {};
+    if (ProcessRuns(pid)) {
+      kept.push_back(entry);  // its writer may still commit it, or end and leave it stale
+    } else if (::lstat(stale.c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode)) {
+      removed = ::unlink(stale.c_str()) == 0 || removed;
     }
-    if (pid < 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
-    const std::string stale = folder + entryName;
-    struct stat info {};
-    if (::lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(stale.c_str());
   }
-  ::closedir(dir);
+  if (kept.empty()) {
+    folderKnown.byName.erase(found);
+  } else {
+    found->second = std::move(kept);
+  }
+  // The removals are this process's own change of the folder.
+  if (removed && StatFolder(folder, &info)) Remember(folderKnown, info);
 }
 
 void RemoveTemporariesOnTerminationSignals() {

@@ -110,7 +110,9 @@ bool WriteAll(int fd, const void* bytes, size_t count);
 // Removes the temporaries beside `path` that processes no longer running
 // left (a writer killed between Begin and Commit), and those of the older
 // form "<name>.writing-<pid>". Temporaries of running processes stay, so it
-// is safe beside other writers. Begin calls it.
+// is safe beside other writers. Begin calls it. The folder is read only when
+// something other than this process changed it since this process last read
+// it, so writing many files into one folder reads it once.
 void RemoveStaleTemporaries(const std::string& path);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's
