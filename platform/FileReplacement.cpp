@@ -347,10 +347,14 @@ std::string WrittenFile(const std::string& path) {
   return current;
 }
 
-bool IsSameExistingFile(const std::string& a, const std::string& b) {
+bool IsSameExistingHostFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return ::stat(ResolvePath(a).c_str(), &sa) == 0 && ::stat(ResolvePath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool IsSameExistingFile(const std::string& a, const std::string& b) {
+  return IsSameExistingHostFile(ResolvePath(a), ResolvePath(b));
 }
 
 bool WriteAll(int fd, const void* bytes, size_t count) {

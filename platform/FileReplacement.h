@@ -97,6 +97,9 @@ std::string WrittenFile(const std::string& path);
 // Whether both paths (as the program names them: see ResolvePath) reach one
 // existing file: the same device and inode, links followed.
 bool IsSameExistingFile(const std::string& a, const std::string& b);
+// The same for host paths taken as written (no name's case looked up, so no
+// folder is read for a file that does not exist).
+bool IsSameExistingHostFile(const std::string& a, const std::string& b);
 
 // Writes `bytes` as the whole new content of `path` (a chosen name) through a
 // FileReplacement. False with errno set on any failure (the old file stays).

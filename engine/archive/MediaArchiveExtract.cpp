@@ -47,8 +47,11 @@ int32_t MediaArchive::ExtractAllMedia(const VFileSpec& directory, std::string* p
   VFileSpec archiveSpec;
   primary_.GetFileSpec(archiveSpec);
   const char* archivePath = archiveSpec.GetStoredPath().GetChars();
+  // Each name's host path is already spelt as on disc (the index): no folder
+  // is read again for the names not there yet.
+  const std::string archiveHost = archivePath != nullptr ? platform::ResolvePath(archivePath) : std::string();
   for (const std::string& name : names) {
-    if (archivePath != nullptr && platform::IsSameExistingFile(folder.HostPath(name), archivePath)) {
+    if (!archiveHost.empty() && platform::IsSameExistingHostFile(folder.HostPath(name), archiveHost)) {
       if (problem != nullptr) *problem = "'" + folder.HostPath(name) + "' is the archive itself";
       return 0;
     }
