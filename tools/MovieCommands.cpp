@@ -116,13 +116,15 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std
                 std::ostream& err) {
   int32_t count = 0;
   PpmFileWriter file;
+  // The folder is read once: each frame's name is looked up in this index.
+  const platform::FolderIndex folder(directory);
   while (auto picture = decoder.Next()) {
     // Each picture is written beside its name and put in place when whole;
     // never over the movie itself.
     // The frame's name comes from the movie: a link in its place is
     // replaced, never followed out of the folder.
     OutputFile frame;
-    if (!frame.Begin(FrameFileName(directory, count + 1), {input}, err, platform::FileReplacement::Name::kFromInput)) {
+    if (!frame.BeginInFolder(FrameFileName(directory, count + 1), folder, {input}, err)) {
       return -1;
     }
     const int fd = frame.Descriptor();

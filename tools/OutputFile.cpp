@@ -55,6 +55,27 @@ bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err)
 
 OutputFile::~OutputFile() { Discard(); }
 
+template <typename IsInput>
+bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::string>& inputs, std::ostream& err,
+                              platform::FileReplacement::Name name, IsInput isInput) {
+  for (const std::string& input : inputs) {
+    if (!input.empty() && isInput(input)) {
+      err << "ostrevan-tool: the output '" << path_ << "' is the input '" << input
+          << "'; it would be destroyed, nothing was written\n";
+      return false;
+    }
+  }
+  if (!replacement_.Begin(host, name)) {
+    if (errno == EISDIR) {
+      err << "ostrevan-tool: cannot write '" << path_ << "': it is a folder\n";
+    } else {
+      err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno) << "\n";
+    }
+    return false;
+  }
+  return true;
+}
+
 bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err,
                        platform::FileReplacement::Name name) {
   Discard();
@@ -63,22 +84,22 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
     err << "ostrevan-tool: no output file named\n";
     return false;
   }
-  for (const std::string& input : inputs) {
-    if (!input.empty() && IsSameFile(path, input)) {
-      err << "ostrevan-tool: the output '" << path << "' is the input '" << input
-          << "'; it would be destroyed, nothing was written\n";
-      return false;
-    }
-  }
-  if (!replacement_.Begin(platform::ResolvePath(path), name)) {
-    if (errno == EISDIR) {
-      err << "ostrevan-tool: cannot write '" << path << "': it is a folder\n";
-    } else {
-      err << "ostrevan-tool: cannot write '" << path << "': " << std::strerror(errno) << "\n";
-    }
-    return false;
-  }
-  return true;
+  return BeginChecked(platform::ResolvePath(path), inputs, err, name,
+                      [&](const std::string& input) { return IsSameFile(path, input); });
+}
+
+bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
+                               const std::vector<std::string>& inputs, std::ostream& err) {
+  Discard();
+  path_ = path;
+  std::string folderPart, name;
+  platform::SplitPath(path, &folderPart, &name);
+  // The index spells the name as on disc: what is not there is a new file,
+  // which no existing input can be.
+  const std::string host = folder.HostPath(name);
+  return BeginChecked(host, inputs, err, platform::FileReplacement::Name::kFromInput, [&](const std::string& input) {
+    return platform::IsSameExistingHostFile(host, platform::ResolvePath(input));
+  });
 }
 
 bool OutputFile::Commit(std::ostream& err) {

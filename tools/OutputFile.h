@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/FileReplacement.h"
+#include "platform/FolderIndex.h"
 
 class VFile;
 
@@ -31,6 +32,12 @@ class OutputFile {
   // can be written there.
   bool Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err,
              platform::FileReplacement::Name name = platform::FileReplacement::Name::kChosen);
+  // The same for one of many files a command writes into one folder under
+  // names from its input (`path` is the folder's path, '/', then the name):
+  // the name is looked up in `folder`, the folder's index read once for all
+  // of them, so no file reads the folder again.
+  bool BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
+                     const std::vector<std::string>& inputs, std::ostream& err);
   // The descriptor the command writes through, valid after Begin (-1 before).
   int Descriptor() const { return replacement_.Descriptor(); }
   // Whether the output is a device or a stream, written as it comes.
@@ -45,6 +52,12 @@ class OutputFile {
   void Discard();
 
  private:
+  // Opens the host path `host` once the output (`path_`) is not one of the
+  // inputs, as `isInput` tells.
+  template <typename IsInput>
+  bool BeginChecked(const std::string& host, const std::vector<std::string>& inputs, std::ostream& err,
+                    platform::FileReplacement::Name name, IsInput isInput);
+
   std::string path_;
   platform::FileReplacement replacement_;
 };
