@@ -25,7 +25,20 @@ std::string CanonicalName(const std::string& path) {
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
 }
 
+bool gStandardOutputCarriesAnOutput = false;
+
+// Whether the descriptor writes the data file or pipe standard output goes to
+// (a terminal or a device such as /dev/null takes report lines as it is).
+bool IsStandardOutput(int fd) {
+  struct stat output {}, standard {};
+  return ::fstat(fd, &output) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+         (S_ISREG(output.st_mode) || S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode)) &&
+         output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
+}
+
 }  // namespace
+
+bool StandardOutputCarriesAnOutput() { return gStandardOutputCarriesAnOutput; }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   const std::string hostA = platform::ResolvePath(a), hostB = platform::ResolvePath(b);
@@ -73,6 +86,7 @@ bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::st
     }
     return false;
   }
+  if (replacement_.IsDirect() && IsStandardOutput(replacement_.Descriptor())) gStandardOutputCarriesAnOutput = true;
   return true;
 }
 

@@ -62,6 +62,11 @@ class OutputFile {
   platform::FileReplacement replacement_;
 };
 
+// Whether an output of this process is written to the file its standard
+// output goes to ('> file', a pipe): the command's report lines must not go
+// there then, as they would land among the output's bytes.
+bool StandardOutputCarriesAnOutput();
+
 // True when both names reach the same file: when both exist, the same device
 // and inode (links followed); otherwise the same name in the same folder
 // (folders and links resolved, also a link to a file not yet made).

@@ -352,6 +352,42 @@ TEST_F(ToolFileSafetyTest, StandardOutputIsTheShellsOwnFile) {
   }
 }
 
+// An output sent to standard output ('> file') holds the same bytes as one
+// written to a named file: the command's report line ("built ...", "N
+// frames") never lands among them.
+TEST_F(ToolFileSafetyTest, AnOutputOnStandardOutputGetsNoReportLines) {
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=32x24:rate=25 -f lavfi -i "
+                                  "sine=sample_rate=44100 -t 0.2 -ac 2 -c:v mpeg1video -c:a mp2 -b:a 128k -f mpeg '" +
+                                  Path("m.mpg") + "'")
+                            .c_str()),
+            0);
+  std::filesystem::create_directory(Path("frames"));
+  const std::string tool = std::string("'") + OSTREVAN_TOOL_BIN + "' ";
+  const struct {
+    const char* name;
+    std::string args;  // OUT stands where the output is named
+  } writers[] = {
+      {"archive build", "archive build s.txt OUT build.log"},
+      {"movie frames, its sound", "movie frames m.mpg frames --audio OUT"},
+      {"sound decode", "sound decode a.wav OUT"},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    std::string named = writer.args, streamed = writer.args;
+    named.replace(named.find("OUT"), 3, "named.out");
+    streamed.replace(streamed.find("OUT"), 3, "/dev/stdout");
+    ASSERT_EQ(std::system(("cd '" + dir_ + "' && " + tool + named + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir_ + "' && " + tool + streamed + " >streamed.out").c_str()), 0);
+    const std::string expected = ReadBytes(Path("named.out"));
+    EXPECT_GT(expected.size(), 40u);
+    const std::string streamedBytes = ReadBytes(Path("streamed.out"));
+    EXPECT_TRUE(streamedBytes == expected) << streamedBytes.size() << " bytes, " << expected.size() << " expected";
+  }
+}
+
 // The names that come from the input (an archive's media, a movie's
 // numbered frames) never write through a link in their place: nothing is
 // written outside the folder the user named.
