@@ -166,6 +166,12 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   if (!OutputsDistinct({archive, logName}, err)) return 1;
   OutputFile archiveOut, logOut;
   if (!archiveOut.Begin(archive, {script}, err)) return 1;
+  if (!archiveOut.TakesWritesAtOffsets()) {
+    err << "ostrevan-tool: cannot write the archive to '" << archive
+        << "': an archive is written at offsets from its start, which a pipe or a file opened for appending "
+           "('>>') cannot take; nothing was written\n";
+    return 1;
+  }
   if (IsSameFile(logName, script)) {
     err << "ostrevan-tool: the log '" << logName << "' is the script '" << script
         << "'; it would be destroyed, nothing was written\n";

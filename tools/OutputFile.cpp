@@ -130,6 +130,14 @@ bool OutputFile::Commit(std::ostream& err) {
 
 void OutputFile::Discard() { replacement_.Discard(); }
 
+bool OutputFile::TakesWritesAtOffsets() const {
+  const int fd = replacement_.Descriptor();
+  if (fd < 0) return false;
+  if (!replacement_.IsDirect()) return true;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
 void AttachOutput(VFile& file, const OutputFile& output) {
   auto* object = new VFileObject(VFileSpec(output.Path().c_str()), output.Descriptor());
   file.SetFileObject(object);

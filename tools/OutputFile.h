@@ -42,6 +42,11 @@ class OutputFile {
   int Descriptor() const { return replacement_.Descriptor(); }
   // Whether the output is a device or a stream, written as it comes.
   bool IsDirect() const { return replacement_.IsDirect(); }
+  // Whether the output can be written at offsets from its start, as an
+  // archive is (its table last, at the front): a replaced file can, a file
+  // written directly through '>>' (every write lands at its end), a pipe or
+  // a device that cannot seek cannot.
+  bool TakesWritesAtOffsets() const;
   // The output's name as the command was given it.
   const std::string& Path() const { return path_; }
   // Puts the new file in place (closing the descriptor). False with one line

@@ -386,6 +386,16 @@ TEST_F(ToolFileSafetyTest, AnOutputOnStandardOutputGetsNoReportLines) {
     const std::string streamedBytes = ReadBytes(Path("streamed.out"));
     EXPECT_TRUE(streamedBytes == expected) << streamedBytes.size() << " bytes, " << expected.size() << " expected";
   }
+  // An archive is written at offsets: a file opened for appending or a pipe
+  // is refused before a byte is written, never given a scrambled archive.
+  for (const char* shell : {">> streamed.out", "| cat >> streamed.out"}) {
+    SCOPED_TRACE(shell);
+    WriteBytes(Path("streamed.out"), "EARLIER\n");
+    const std::string command = "cd '" + dir_ + "' && " + tool + "archive build s.txt /dev/stdout build.log 2>err.txt " +
+                                shell + "; grep -q 'written at offsets' err.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(Path("streamed.out")), "EARLIER\n");
+  }
 }
 
 // The names that come from the input (an archive's media, a movie's
