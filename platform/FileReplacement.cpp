@@ -216,7 +216,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
   if (name == Name::kChosen) {
     const int stream = StreamDescriptor(target);
     if (stream >= 0) {
-      fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+      fd_ = DuplicateFile(stream);
       direct_ = fd_ >= 0;
       return direct_;
     }
