@@ -111,6 +111,7 @@ class DemoTourPlayer : public VTask {
   // Files a recording never replaces (the title's own archives), however
   // the recording's name reaches them.
   void SetKeptFiles(std::vector<std::string> files) { keptFiles_ = std::move(files); }
+  const std::vector<std::string>& GetKeptFiles() const { return keptFiles_; }
   // Whether `path` reaches one of the existing files (the same file through
   // links, another spelling or case of the path).
   static bool IsOneOf(const std::string& path, const std::vector<std::string>& files);

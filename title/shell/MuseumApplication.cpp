@@ -196,9 +196,6 @@ void MuseumApplication::IdleStep() {
          {ArchiveSlot::kGui, ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
       archives.push_back(GetMuseumArchives().GetPath(slot));
     }
-    if (demoStart_ == DemoTourStart::kRecord && DemoTourPlayer::IsOneOf(demoPath_, archives)) {
-      NoteDemoRecordingFailed("it names one of the title's archives");
-    }
     demoPlayer_->SetKeptFiles(std::move(archives));
   }
   if (demoPlayer_ && demoStart_ == DemoTourStart::kRecord) {
@@ -208,7 +205,11 @@ void MuseumApplication::IdleStep() {
                              ? demoPlayer_->StartRecording(demoPath_, pointer)
                              : demoPlayer_->StartRecording(demoPath_);
     if (!started) {
-      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? "writing it failed" : "the file cannot be made");
+      // The player refuses one of the kept archives before it makes a file.
+      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? "writing it failed"
+                              : DemoTourPlayer::IsOneOf(demoPath_, demoPlayer_->GetKeptFiles())
+                                  ? "it names one of the title's archives"
+                                  : "the file cannot be made");
     }
   } else if (demoPlayer_ && demoStart_ == DemoTourStart::kPlay) {
     demoPlayer_->StartPlayback(demoPath_);
