@@ -120,9 +120,10 @@ inline int32_t MulShift(int32_t a, int32_t c) { return static_cast<int32_t>((int
 // x[n] + x[N-1-n] go to the even outputs through a half-size transform,
 // the differences, each multiplied by its constant and shifted right by 12,
 // to the odd ones, where neighbours are added: X[2k+1] = H[k] + H[k+1].
-// T is one value or a vector of values transformed side by side.
+// T is one value or a vector of values transformed side by side; inlined
+// always, so that the vector forms take it in their own instruction set.
 template <class T, int N>
-inline void FastDCT(T* x) {
+[[gnu::always_inline]] inline void FastDCT(T* x) {
   if constexpr (N == 1) {
     return;
   } else {
@@ -309,31 +310,6 @@ OSTREVAN_AVX2 inline WideLanes MulShift(WideLanes a, int32_t c) {
   return {_mm256_add_epi32(high, low)};
 }
 
-// FastDCT's stages for the eight-lane form, built for AVX2 (the same steps).
-template <int N>
-OSTREVAN_AVX2 inline void FastDCTAvx2(WideLanes* x) {
-  if constexpr (N == 1) {
-    return;
-  } else {
-    constexpr int half = N / 2;
-    const int32_t* c = ConstantsFor<N>();
-    WideLanes g[half], h[half];
-    for (int n = 0; n < half; ++n) {
-      const WideLanes a = x[n], b = x[N - 1 - n];
-      g[n] = a + b;
-      h[n] = MulShift(a - b, c[n]);
-    }
-    FastDCTAvx2<half>(g);
-    FastDCTAvx2<half>(h);
-    for (int k = 0; k < half - 1; ++k) {
-      x[2 * k] = g[k];
-      x[2 * k + 1] = h[k] + h[k + 1];
-    }
-    x[N - 2] = g[half - 1];
-    x[N - 1] = h[half - 1];
-  }
-}
-
 // Eight slots at a time; the last four of the 36 in the four-lane form.
 OSTREVAN_AVX2 void TransformSlotsAvx2(const int16_t* input, int32_t* output) {
   constexpr int kWide = kMPASlots / 8 * 8;
@@ -344,7 +320,7 @@ OSTREVAN_AVX2 void TransformSlotsAvx2(const int16_t* input, int32_t* output) {
       x[n] = {_mm256_setr_epi32(in[n], in[32 + n], in[64 + n], in[96 + n], in[128 + n], in[160 + n], in[192 + n],
                                 in[224 + n])};
     }
-    FastDCTAvx2<32>(x);
+    FastDCT<WideLanes, 32>(x);
     int32_t* out = output + slot * 32;
     for (int m = 0; m < 32; m += 8) {
       // Eight outputs of eight slots, turned to eight slots of eight outputs:

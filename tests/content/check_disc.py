@@ -636,12 +636,6 @@ SOUND_SETS = [
 FULL_SCALE = 32767 / 32768.0
 
 
-def wave_peak(data):
-    """The highest sample level (0..1) of a 16-bit PCM WAVE, any channels, or None."""
-    values = pcm16_values(data, mono=False)
-    return None if values is None else max((abs(v) for v in values), default=0) / 32768.0
-
-
 def mpeg_audio_stream(data):
     """The audio elementary stream (stream 0xC0) of an MPEG-1 system stream:
     the payloads of its packets, one after another."""
@@ -678,29 +672,43 @@ def sound_peak(disc, mid, tool):
     """The highest level (0..1) a sound reaches as the engine decodes it:
     PCM read here, ADPCM and a movie's MPEG audio decoded by ostrevan-tool.
     None when it cannot be measured (no tool, not on the disc)."""
+    levels = sound_levels(disc, mid, tool)
+    return None if levels is None else levels[0]
+
+
+# Decoded sounds' levels by the hash of what was decoded: the same sound on
+# another copy of the disc (check_disc_faults.py), and in another check, is
+# not decoded again.
+SOUNDS_MEASURED = {}
+
+
+def sound_levels(disc, mid, tool):
+    """(peak 0..1, loudness(...) of its samples) of a sound or a movie's
+    sound as the engine decodes it, or None when it cannot be measured."""
     for archive in disc.archives.values():
         for mtype in ("WAVE", "MPG "):
             data = archive.get(mid, mtype)
             if data is None:
                 continue
-            if mtype == "WAVE":
-                peak = wave_peak(data)
-                if peak is not None:
-                    return peak
-            else:
-                data = mpeg_audio_stream(data)
-            if not tool or not data:
-                return None
-            key = hashlib.sha1(data).digest()
-            if key not in PEAKS_DECODED:
-                PEAKS_DECODED[key] = decoded_peak(tool, data)
-            return PEAKS_DECODED[key]
+            key = (bool(tool), hashlib.sha1(data).digest())
+            if key not in SOUNDS_MEASURED:
+                SOUNDS_MEASURED[key] = measured_levels(data, mtype, tool)
+            return SOUNDS_MEASURED[key]
     return None
 
 
-# Decoded sounds' peaks by the hash of what was decoded: the same sound on
-# another copy of the disc (check_disc_faults.py) is not decoded again.
-PEAKS_DECODED = {}
+def measured_levels(data, mtype, tool):
+    """sound_levels' figures of DATA, a WAVE or (MTYPE "MPG ") a movie:
+    a 16-bit PCM WAVE read here, any other decoded by ostrevan-tool."""
+    decoded, values = data, (pcm16_values(data, mono=False) if mtype == "WAVE" else None)
+    if values is None and tool:
+        stream = data if mtype == "WAVE" else mpeg_audio_stream(data)
+        decoded = decoded_wave(tool, stream) if stream else None
+        values = pcm16_values(decoded, mono=False) if decoded else None
+    if values is None:
+        return None
+    info = wave_info(decoded)
+    return max((abs(v) for v in values), default=0) / 32768.0, loudness(values, info["channels"], info["rate"])
 
 
 def decoded_wave(tool, data):
@@ -714,12 +722,6 @@ def decoded_wave(tool, data):
             return None
         with open(decoded, "rb") as f:
             return f.read()
-
-
-def decoded_peak(tool, data):
-    """The peak of a sound (a WAVE or an MPEG audio stream) decoded by ostrevan-tool, or None."""
-    decoded = decoded_wave(tool, data)
-    return None if decoded is None else wave_peak(decoded)
 
 
 def check_sound_sums(disc, tool, problems):
@@ -832,9 +834,6 @@ LOUDNESS_WINDOW_SECONDS = 0.05
 LOUDNESS_GATE_DB = 30.0
 LOUDNESS_RANGE_DB = (-55.0, -20.0)
 LOUDNESS_PEAK_DB = -1.0
-# Loudness figures by the hash of what was measured: the same sound on
-# another copy of the disc (check_disc_faults.py) is measured once.
-LOUDNESS_MEASURED = {}
 
 
 def loudness(values, channels, rate):
@@ -855,37 +854,17 @@ def loudness(values, channels, rate):
     return 10 * math.log10(mean_square), 20 * math.log10(peak / 32768.0)
 
 
-def sound_loudness(disc, mid, tool):
-    """The loudness and peak (dBFS) of a sound or a movie's sound as the
-    engine decodes it; None when it cannot be measured."""
-    for archive in disc.archives.values():
-        for mtype in ("WAVE", "MPG "):
-            data = archive.get(mid, mtype)
-            if data is None:
-                continue
-            key = hashlib.sha1(data).digest()
-            if key not in LOUDNESS_MEASURED:
-                decoded = data if mtype == "WAVE" and pcm16_values(data, mono=False) is not None else None
-                if decoded is None and tool:
-                    decoded = decoded_wave(tool, data if mtype == "WAVE" else mpeg_audio_stream(data))
-                info = wave_info(decoded) if decoded else None
-                values = pcm16_values(decoded, mono=False) if info else None
-                LOUDNESS_MEASURED[key] = loudness(values, info["channels"], info["rate"]) if values else None
-            return LOUDNESS_MEASURED[key]
-    return None
-
-
 def check_sound_loudness(disc, tool, problems):
     """Each sound the title plays (PLAYED_TOGETHER's) lies in the disc's
     loudness range and peaks at most LOUDNESS_PEAK_DB."""
     wanted = sorted({(mid, kind) for kind, mids in PLAYED_TOGETHER.items() for mid in mids})
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
-        measured = list(pool.map(lambda part: sound_loudness(disc, part[0], tool), wanted))
+        measured = list(pool.map(lambda part: sound_levels(disc, part[0], tool), wanted))
     low, high = LOUDNESS_RANGE_DB
-    for (mid, kind), figures in zip(wanted, measured):
-        if figures is None:
+    for (mid, kind), levels in zip(wanted, measured):
+        if levels is None or levels[1] is None:
             continue
-        level, peak = figures
+        level, peak = levels[1]
         if not low <= level <= high:
             problems.error("sound %d (%s): its loudness is %.1f dBFS (RMS over its active part), outside the disc's "
                            "range %.0f to %.0f dBFS" % (mid, kind, level, low, high))

@@ -35,11 +35,10 @@ std::vector<std::string> Segments(const std::string& path) {
 
 // The engine's libraries, bottom up. A library may use those of a lower
 // rank; libraries that share a rank use none of each other: pictures and
-// sound both stand on the graphics library, three on the controls, the
-// start-up of services on all of them and a program with windows' start-up on
-// that.
+// sound both stand on the graphics library, three on the controls, and the
+// start-up of services on all of them.
 int EngineRank(const std::string& library) {
-  static const std::array<std::pair<const char*, int>, 12> kRanks = {{
+  static const std::array<std::pair<const char*, int>, 11> kRanks = {{
       {"engine/core", 1},
       {"engine/archive", 2},
       {"engine/script", 3},
@@ -51,7 +50,6 @@ int EngineRank(const std::string& library) {
       {"engine/panorama", 8},
       {"engine/mpeg", 8},
       {"engine/services", 9},
-      {"engine/windowed", 10},
   }};
   for (const auto& [name, rank] : kRanks) {
     if (library == name) return rank;
@@ -62,15 +60,24 @@ int EngineRank(const std::string& library) {
 // The engine's device half: each library over the one of the chain it
 // serves and over the platform's devices. Only programs that show windows,
 // play sound or print link them; the chain itself (and with it the
-// command-line tool) never uses them.
-const char* EngineDeviceBase(const std::string& library) {
-  static const std::array<std::pair<const char*, const char*>, 3> kBases = {{
-      {"engine/print", "engine/graphics"},
-      {"engine/sound_output", "engine/sound"},
-      {"engine/windows", "engine/app"},
+// command-line tool) never uses them. The device libraries stand in tiers:
+// one uses those of a lower tier alone. The start-up of a program with
+// windows stands over the services and the whole device half.
+struct DeviceLibrary {
+  const char* name;
+  const char* base;
+  int tier;
+};
+
+const DeviceLibrary* EngineDeviceLibrary(const std::string& library) {
+  static const std::array<DeviceLibrary, 4> kDevices = {{
+      {"engine/print", "engine/graphics", 1},
+      {"engine/sound_output", "engine/sound", 1},
+      {"engine/windows", "engine/app", 1},
+      {"engine/windowed", "engine/services", 2},
   }};
-  for (const auto& [name, base] : kBases) {
-    if (library == name) return base;
+  for (const DeviceLibrary& device : kDevices) {
+    if (library == device.name) return &device;
   }
   return nullptr;
 }
@@ -78,17 +85,13 @@ const char* EngineDeviceBase(const std::string& library) {
 bool IsEngine(const std::string& library) { return StartsWith(library, "engine/"); }
 
 bool IsDeviceLibrary(const std::string& library) {
-  return library == "platform/devices" || EngineDeviceBase(library) != nullptr;
+  return library == "platform/devices" || EngineDeviceLibrary(library) != nullptr;
 }
-
-// The start-up of a program with windows: above the whole engine, its
-// device half included.
-bool IsWindowedStartUp(const std::string& library) { return library == "engine/windowed"; }
 
 // The libraries of programs with windows, sound or printing, which may use
 // the platform's devices.
 bool UsesDevices(const std::string& library) {
-  return EngineDeviceBase(library) != nullptr || IsWindowedStartUp(library) || StartsWith(library, "title/") || library == "launchers/common" ||
+  return EngineDeviceLibrary(library) != nullptr || StartsWith(library, "title/") || library == "launchers/common" ||
          library == "launchers/setup" || library == "launchers/autorun" || library == "tools/demo";
 }
 
@@ -96,25 +99,28 @@ std::string NotInMap(const std::string& library) {
   return library + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
 }
 
-// The engine's rules: the chain by rank, the device half over its base.
+// The engine's rules: the chain by rank, the device half over its base and
+// by tier.
 std::optional<std::string> CheckEngineUse(const std::string& from, const std::string& to) {
   const std::string refused = from + " may not use " + to;
-  const char* fromBase = EngineDeviceBase(from);
-  const int fromRank = EngineRank(fromBase != nullptr ? fromBase : from);
+  const DeviceLibrary* fromDevice = EngineDeviceLibrary(from);
+  const int fromRank = EngineRank(fromDevice != nullptr ? fromDevice->base : from);
   if (fromRank == 0) return NotInMap(from);
   if (to == "platform/devices") {
-    if (fromBase != nullptr || IsWindowedStartUp(from)) return std::nullopt;
+    if (fromDevice != nullptr) return std::nullopt;
     return refused + " (the engine's device half alone uses the platform's devices)";
   }
   if (!IsEngine(to)) return refused + " (the engine uses nothing above it)";
-  if (EngineDeviceBase(to) != nullptr) {
-    if (IsWindowedStartUp(from)) return std::nullopt;
-    return refused + (fromBase != nullptr ? " (a library beside it)"
-                                          : " (the engine's device half, which the command-line tool does not link)");
+  if (const DeviceLibrary* toDevice = EngineDeviceLibrary(to)) {
+    if (fromDevice == nullptr) {
+      return refused + " (the engine's device half, which the command-line tool does not link)";
+    }
+    if (toDevice->tier < fromDevice->tier) return std::nullopt;
+    return refused + (toDevice->tier == fromDevice->tier ? " (a library beside it)" : " (a higher library)");
   }
   const int toRank = EngineRank(to);
   if (toRank == 0) return NotInMap(to);
-  if (fromBase != nullptr ? toRank <= fromRank : toRank < fromRank) return std::nullopt;
+  if (fromDevice != nullptr ? toRank <= fromRank : toRank < fromRank) return std::nullopt;
   return refused + (toRank == fromRank ? " (a library beside it)" : " (a higher library)");
 }
 

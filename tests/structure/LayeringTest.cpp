@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/windows/VWindow.h\"", true},
         IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"platform/devices/SdlMessageBox.h\"", true},
         IncludeCase{"engine/windows/VWindow.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
+        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/print/PrintPort.h\"", true},
         IncludeCase{"engine/sound/Mixer.cpp", "\"title/shell/Shell.h\"", false},
         IncludeCase{"engine/core/VFile.cpp", "\"tools/ToolCommands.h\"", false},
         // A library missing from the map is reported, not let through.
@@ -154,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"tools/SoundCommand.cpp", "\"engine/sound_output/SDLAudioDevices.h\"", false},
         IncludeCase{"tools/ToolCommands.cpp", "\"engine/windows/VWindow.h\"", false},
         IncludeCase{"tools/ToolCommands.cpp", "\"platform/devices/Window.h\"", false},
+        IncludeCase{"tools/ToolCommands.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"launchers/rar/RarReader.h\"", true},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"title/shell/Shell.h\"", true},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"engine/windows/VWindow.h\"", true},
