@@ -165,6 +165,7 @@ void Display::AttachWindow(Window* window) {
   window_ = window;
   watchedSdlId_ = 0;
   lost_ = false;
+  frameShown_ = false;
   if (window_ != nullptr && window_->IsNative()) {
     watchedSdlId_ = SDL_GetWindowID(window_->GetSdlWindow());
     SDL_AddEventWatch(&EventWatchTrampoline, this);
@@ -195,6 +196,7 @@ bool Display::CreateBackBuffer() {
     backWidth_ = mode.width;
     backHeight_ = mode.height;
     backBuffer_.assign(static_cast<size_t>(backWidth_) * static_cast<size_t>(backHeight_), 0);
+    frameShown_ = false;  // the new buffer holds no frame yet
   }
   return true;
 }
@@ -204,6 +206,7 @@ void Display::ReleaseBackBuffer() {
   backBuffer_.shrink_to_fit();
   backWidth_ = 0;
   backHeight_ = 0;
+  frameShown_ = false;
 }
 
 PixelBuffer Display::GetBackBuffer() {
@@ -319,7 +322,10 @@ bool Display::Flip() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture, nullptr, &dst);
   SDL_RenderPresent(renderer_);
+  frameShown_ = true;
   return true;
 }
+
+bool Display::ShowAgain() { return frameShown_ && Flip(); }
 
 }  // namespace platform

@@ -89,6 +89,11 @@ class Display {
   // into the window. False when it cannot (the frame stays for the caller to
   // try again).
   bool Flip();
+  // Shows the back buffer again as it stands, for a window that the window
+  // system asks to be drawn again (uncovered, shown, resized): the picture
+  // comes back at once, also while the program draws nothing (inactive).
+  // Only once a frame has gone out; false when nothing was shown.
+  bool ShowAgain();
   // Makes the renderer for the attached window unless there is one. False
   // without a native window or when SDL makes none.
   bool PrepareRenderer();
@@ -122,6 +127,7 @@ class Display {
   int32_t textureHeight_ = 0;
   bool ownsRenderer_ = false;
   bool watching_ = false;
+  bool frameShown_ = false;  // a flip went out to the attached window
 
   std::vector<uint16_t> backBuffer_;
   int32_t backWidth_ = 0;

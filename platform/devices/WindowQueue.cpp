@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage1252.h"
+#include "platform/devices/Display.h"
 #include "platform/devices/VirtualKeyMap.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowSystemInternal.h"
@@ -282,6 +283,10 @@ void WindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       w->Invalidate(nullptr);
+      // The window that shows the display's frames gets the last frame back
+      // at once: the program draws nothing while another has the input, and
+      // what that one uncovered would otherwise stay empty until then.
+      if (Display::Get().GetAttachedWindow() == w) Display::Get().ShowAgain();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
       if (!gAppActive) {

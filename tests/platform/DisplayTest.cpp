@@ -242,6 +242,60 @@ TEST_F(DisplayTest, TheModeSwitchShowsThePictureOverTheWholeDesktop) {
   EXPECT_FALSE(window_->IsFullScreen());
 }
 
+// A window the window system asks to be drawn again (uncovered by another
+// window, shown, restored) gets the last frame back at once from the back
+// buffer, also while another program has the input and nothing is drawn.
+TEST_F(DisplayTest, AWindowAskedToBeDrawnAgainShowsTheLastFrame) {
+  setenv("OSTREVAN_WINDOWED", "1", 1);  // the picture fills the window
+  MakeWindow(640, 480);
+  Display& d = Display::Get();
+  d.AttachWindow(window_.get());
+  const bool switched = d.SetMode(640, 480, 16);
+  unsetenv("OSTREVAN_WINDOWED");
+  ASSERT_TRUE(switched);
+  ASSERT_TRUE(d.CreateBackBuffer());
+  SDL_Renderer* renderer = d.GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  const auto cover = [&] {  // what another window leaves behind
+    SDL_SetRenderDrawColor(renderer, 0x08, 0x10, 0x18, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+  };
+  const auto send = [&](SDL_WindowEventID id, platform::Window* to = nullptr) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID((to != nullptr ? to : window_.get())->GetSdlWindow());
+    e.window.event = static_cast<Uint8>(id);
+    SDL_PushEvent(&e);
+    platform::Message m;
+    while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  };
+  const uint16_t covered = Rgb565(0x08, 0x10, 0x18);
+  // No frame has gone out yet: there is nothing to show again.
+  cover();
+  EXPECT_FALSE(d.ShowAgain());
+  send(SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_EQ(Shown565(0, 0), covered);
+
+  FillQuadrants(d.GetBackBuffer());
+  ASSERT_TRUE(d.Flip());
+  send(SDL_WINDOWEVENT_FOCUS_LOST);
+  ASSERT_FALSE(d.IsActive());
+  for (const SDL_WindowEventID id : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED}) {
+    cover();
+    ASSERT_EQ(Shown565(639, 0), covered);
+    send(id);
+    EXPECT_EQ(Shown565(0, 0), Rgb565(0xFF, 0x00, 0x00)) << id;
+    EXPECT_EQ(Shown565(639, 0), Rgb565(0x00, 0xFF, 0x00)) << id;
+    EXPECT_EQ(Shown565(639, 479), Rgb565(0xFF, 0xFF, 0xFF)) << id;
+  }
+  // Another window's events leave this one's picture alone.
+  const auto other = platform::Window::Create(platform::WindowOptions{});
+  cover();
+  send(SDL_WINDOWEVENT_EXPOSED, other.get());
+  EXPECT_EQ(Shown565(0, 0), covered);
+}
+
 TEST_F(DisplayTest, ActivationAndLossFollowTheWindowEvents) {
   MakeWindow(640, 480);
   Display& d = Display::Get();
