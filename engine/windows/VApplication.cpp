@@ -343,6 +343,10 @@ void VApplication::Shutdown() {
 void VApplication::ActivateApp(bool active) {
   if (active) {
     VDisplay::Get().SetPrimaryActive(true);
+    // While inactive nothing reached the screen (the flip map refuses its
+    // lock and copies to it are skipped), and what was invalidated then is
+    // painted and gone: the whole window is painted anew.
+    if (mainWindow_ != nullptr) mainWindow_->InvalidateWindow(nullptr);
     if (GetAudioFollowsActivation()) SetAudioActive(true);
     // Shows another cursor and then the current one again, so that the
     // shape is set anew after the switch.

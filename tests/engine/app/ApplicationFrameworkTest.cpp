@@ -588,6 +588,55 @@ TEST_F(FrameworkTest, EraseBackgroundReachesTheWindowsPixels) {
   VGraphicObject::SetBackgroundColor(previous);
 }
 
+// A control that fills itself with the colour the test sets.
+class ColourPanel : public VControl {
+ public:
+  ColourPanel(VGraphicObject* parent, int32_t left, int32_t width, const VRGBColor& colour)
+      : VControl(VControl::kApplicationKind, 300, left, 0, 0, width, 480, parent), colour(colour) {}
+  void DrawContent(DrawPort* port, const VRect& rect) override {
+    if (port != nullptr) port->FillRect(rect, &colour, nullptr, 1, 1, 0);
+  }
+  VRGBColor colour;
+};
+
+// In the background nothing reaches the screen; once the program is active
+// again the whole screen shows the current state, also what changed (and was
+// painted, to no effect) while it was inactive, not only what changes after.
+TEST_F(FrameworkTest, ActivationBringsTheWholeScreenUpToDate) {
+  ASSERT_TRUE(app->SetupDisplay(DisplaySetup{}));
+  VWindow* main = app->GetMainWindow();
+  main->SetVisible(true, false);
+  const VRGBColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+  auto* left = new ColourPanel(main, 0, 320, red);
+  auto* right = new ColourPanel(main, 320, 320, red);
+  main->Redraw(nullptr);
+  ASSERT_TRUE(PumpUntilQuiet());
+  app->IdleStep();
+  ASSERT_EQ(ScreenPixel(10, 10), 0xF800);
+  ASSERT_EQ(ScreenPixel(600, 10), 0xF800);
+
+  const auto activate = [&](bool active) {
+    ASSERT_TRUE(platform::PostMessage(main->GetHandle(), platform::kMsgActivateApp, active ? 1 : 0, 0));
+    ASSERT_TRUE(PumpUntilQuiet());
+  };
+  activate(false);
+  left->colour = green;
+  left->Invalidate(nullptr);
+  ASSERT_TRUE(PumpUntilQuiet());
+  app->IdleStep();
+  EXPECT_EQ(ScreenPixel(10, 10), 0xF800);  // inactive: the screen keeps its last frame
+
+  activate(true);
+  right->colour = blue;
+  right->Invalidate(nullptr);
+  ASSERT_TRUE(PumpUntilQuiet());
+  app->IdleStep();
+  EXPECT_EQ(ScreenPixel(10, 10), 0x07E0);  // changed while inactive
+  EXPECT_EQ(ScreenPixel(600, 10), 0x001F);
+  EXPECT_EQ(ScreenPixel(319, 479), 0x07E0);
+  EXPECT_FALSE(VDisplay::Get().IsFramePending());
+}
+
 // A new current colour table reaches every off-screen map of the windows at
 // the next draw, once, and the draw keeps no reference of its own.
 TEST_F(FrameworkTest, ChangedColourTableReachesEveryOffscreenMapAtTheNextDraw) {
