@@ -1,8 +1,8 @@
 // Fuzz target: the aspect tree's readers over arbitrary text. The input is
 // cut at each '|' into the scripts of aspects 0 (the root), 1, 2, ... (at
 // most ten); every aspect's title is the text of the next part. The load
-// must end with lists of at most kMaxChildren records, fewer than kMaxDepth
-// levels and at most kMaxRecords records in all.
+// must end with fewer than kMaxDepth levels and at most kMaxRecords records
+// in all.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,6 @@ constexpr uint16_t kFirstMedia = 30000;
 void Check(const VLinkedList* list, int32_t depth, int32_t& count) {
   if (list == nullptr) return;
   if (depth >= AspectRecord::kMaxDepth) __builtin_trap();
-  if (list->GetCount() > AspectRecord::kMaxChildren) __builtin_trap();
   for (const VListElement* e = list->GetFirst(); e != nullptr; e = e->GetNext()) {
     const auto* record = static_cast<const AspectRecord*>(e);
     if (++count > AspectRecord::kMaxRecords) __builtin_trap();

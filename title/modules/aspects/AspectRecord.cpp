@@ -34,9 +34,9 @@ bool AspectRecord::IsAmong(const AspectRecord* record) const {
 }
 
 void AspectRecord::ReadAspectIds(VLinkedList& list, VLinkedList* ownerList, AspectLoadBudget& budget) {
-  // A full list reads no further: nothing after the block is read, so the
-  // rest of a huge list costs nothing.
-  for (int32_t kept = list.GetCount(); kept < kMaxChildren && budget.records > 0 && !CloseBlock(); ++kept) {
+  // Once the budget is spent nothing after it is read, so the rest of a huge
+  // list costs nothing.
+  while (budget.records > 0 && !CloseBlock()) {
     ItemRef id;
     if (!ReadAspectId(id)) return;  // any other token or the end: keep what was read
     list.Append(new AspectRecord(id, ownerList));

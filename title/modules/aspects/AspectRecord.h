@@ -10,10 +10,11 @@
 //   ASPECT { ID AS001 CHILDREN { ASPECTID AS010 ... } }    a node
 //
 // Reading stops at the first token that does not fit and at the end of the
-// text, keeping what it read. A list keeps at most kMaxChildren aspects (the
-// rows the screen's list shows); reading stops there. Loading the tree stops below kMaxDepth levels, at an aspect that
-// is already one of its own ancestors (a cyclic tree), and once the budget of
-// records is spent, so a bad disc gives a smaller tree and never a hang.
+// text, keeping what it read. A list keeps every aspect it names (the screen
+// decides how many rows it shows). Loading the tree stops below kMaxDepth
+// levels, at an aspect that is already one of its own ancestors (a cyclic
+// tree), and once the budget of records is spent, so a bad disc gives a
+// smaller tree and never a hang.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,6 @@ class AspectRecord : public VListElement {
  public:
   // The table of the aspect scripts' media ids (by its TEXT media id).
   static constexpr int32_t kAspectTable = 10;
-  static constexpr int32_t kMaxChildren = 19;
   static constexpr int32_t kMaxDepth = 8;
   static constexpr int32_t kMaxRecords = 2000;
   static constexpr int32_t kMaxTitleLength = 127;
@@ -58,15 +58,14 @@ class AspectRecord : public VListElement {
 
   // Reads an aspect script: with an INFO field the record becomes a leaf
   // with that item; otherwise the ASPECTID fields of its CHILDREN block
-  // become its children (owner list `ownerList`), at most kMaxChildren and
-  // at most `budget.records` of them. An empty CHILDREN block leaves a leaf
+  // become its children (owner list `ownerList`), at most `budget.records`
+  // of them. An empty CHILDREN block leaves a leaf
   // with info 0/0. Replaces what the record held.
   void ReadScript(const VString& text, VLinkedList* ownerList, AspectLoadBudget& budget);
 
   // The ASPECTID fields of a list block already opened, up to its "}" (or
   // the first other token, or the end), appended to `list` as records with
-  // the owner list; stops once the list holds kMaxChildren or the budget is
-  // spent.
+  // the owner list; stops once the budget is spent.
   static void ReadAspectIds(VLinkedList& list, VLinkedList* ownerList, AspectLoadBudget& budget);
 
   // The media id of aspect number n's script (table 10); 0 when none.

@@ -247,26 +247,33 @@ void AspectScreen::SetState(int32_t state) {
 
 // ---- Lists and rows --------------------------------------------------------------
 
-void AspectScreen::ShowAspectList(const VLinkedList* list, bool redraw) {
+void AspectScreen::ShowAspectList(const VLinkedList* list, bool redraw, int32_t shownRow) {
   displayed_ = list;
   titles_.clear();
   if (list != nullptr) {
     for (const VListElement* e = list->GetFirst(); e != nullptr; e = e->GetNext()) {
       titles_.push_back(static_cast<const AspectRecord*>(e)->GetText());
-      if (static_cast<int32_t>(titles_.size()) >= AspectRecord::kMaxChildren) break;
     }
   }
   const auto count = static_cast<int32_t>(titles_.size());
-  list_->SetItems(titles_.empty() ? nullptr : titles_.data(), count);
+  const int32_t shown = std::min(count, kListRows);
+  const int32_t first = std::clamp(shownRow - (kListRows - 1), 0, count - shown);
+  list_->SetItems(titles_.empty() ? nullptr : titles_.data(), count, shown, first);
   list_->SetSelection(-1, -1);
   // The rows stand centred in the list's place, and the control is only as
   // tall as its rows: a list reaching down over the strip would keep the
   // pointer (and the strip's buttons would hear no click) while it hovers.
-  const int32_t y = std::max((kListHeight - kRowHeight * count) / 2, 0);
+  const int32_t y = std::max((kListHeight - kRowHeight * shown) / 2, 0);
   list_->FitHeightToRows();
   list_->MoveTo(VPoint(list_->GetBounds().left, y), false, false, false);
   list_->SetDimUnselected(false);
   if (redraw && IsShown()) Invalidate();
+}
+
+void AspectScreen::BringRowIntoView(int32_t row) {
+  const int32_t first = list_->GetFirstItem();
+  if (row >= first && row < first + list_->GetVisibleItems()) return;
+  ShowAspectList(displayed_, false, row);
 }
 
 AspectRecord* AspectScreen::RecordAt(int32_t row) const {
@@ -465,7 +472,7 @@ void AspectScreen::GoBack() {
   GetSoundManager().TriggerSound(kSoundBack);
   const Level left = levels_.back();
   levels_.pop_back();
-  ShowAspectList(left.list, true);
+  ShowAspectList(left.list, true, left.row);
   list_->SetVisible(true, true);
   titleBar_->ShowBackButton(false);
   if (link_->IsVisible()) {
@@ -526,18 +533,21 @@ void AspectScreen::ShowAspect(const ItemRef& item) {
   for (VPictureControl* picture : pictures_) picture->SetVisible(true, false);
   list_->SetVisible(true, false);
   const int32_t number = item.GetNumber();
-  const int32_t top = std::min(tree_.GetCount(), AspectRecord::kMaxChildren);
-  for (int32_t i = 0; i < top; ++i) {
+  // An aspect beyond the rows the list shows is brought among them first.
+  for (int32_t i = 0; i < tree_.GetCount(); ++i) {
     if (tree_.GetAt(i)->GetId().GetNumber() == number) {
+      BringRowIntoView(i);
       OpenAspect(i, false);
       return;
     }
   }
-  for (int32_t i = 0; i < top; ++i) {
+  for (int32_t i = 0; i < tree_.GetCount(); ++i) {
     const AspectRecord* parent = tree_.GetAt(i);
     for (int32_t k = 0; k < parent->GetChildCount(); ++k) {
       if (parent->GetChild(k)->GetId().GetNumber() != number) continue;
+      BringRowIntoView(i);
       OpenAspect(i, false);
+      BringRowIntoView(k);
       OpenAspect(k, false);
       return;
     }

@@ -11,8 +11,11 @@
 // owner hears 94 when the screen is ready and 95 on the tick after it has
 // closed, like every module screen.
 //
-// A list shows at most AspectRecord::kMaxChildren rows. Going back climbs one
-// level at a time, so trees of any depth the loader keeps can be walked.
+// The list's 380 px hold 19 rows: a longer list shows 19 of its rows, from
+// its first on, or so that the row of an aspect opened from another screen
+// (ShowAspect) or of the node gone back from is among them; every aspect of
+// the tree is kept. Going back climbs one level at a time, so trees of any
+// depth the loader keeps can be walked.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +54,7 @@ class AspectScreen : public PictureFrameControl {
   static constexpr int32_t kListWidth = 237;
   static constexpr int32_t kListHeight = 380;
   static constexpr int32_t kRowHeight = 20;
+  static constexpr int32_t kListRows = kListHeight / kRowHeight;
   static constexpr double kHighlightScale = 1.2;
   static constexpr int32_t kMoveMs = 500;
   static constexpr int32_t kFadeMs = 500;
@@ -118,7 +122,12 @@ class AspectScreen : public PictureFrameControl {
   void SetState(int32_t state);
   void Fade(int32_t picture, int32_t direction);
   void RunTransition(bool in);
-  void ShowAspectList(const VLinkedList* list, bool redraw);
+  // Shows the list's rows (at most kListRows of them, so that `shownRow` is
+  // among them).
+  void ShowAspectList(const VLinkedList* list, bool redraw, int32_t shownRow = 0);
+  // Shows the displayed list again with the row among its shown rows when it
+  // is not.
+  void BringRowIntoView(int32_t row);
   AspectRecord* RecordAt(int32_t row) const;
   // A row's text point and anchor (screen coordinates); false without the row.
   bool RowPoints(int32_t row, VPoint& text, VPoint& anchor) const;

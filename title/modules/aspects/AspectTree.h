@@ -20,7 +20,7 @@ class AspectTree {
   // default).
   void Load(const AspectTextSource& source = AspectRecord::LoadText);
   // Reads a root script into the top-level list (records with a null owner
-  // list, at most AspectRecord::kMaxChildren), appended to what it holds.
+  // list, as many as the budget allows), appended to what it holds.
   void ReadRootScript(const VString& text, AspectLoadBudget& budget);
 
   VLinkedList& GetTopLevel() { return topLevel_; }

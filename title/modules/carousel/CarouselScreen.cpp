@@ -229,10 +229,8 @@ void CarouselScreen::SetState(int32_t state) {
       ShowDetails(false);
       break;
     case 6:
-      // A place beyond the ring has no picture to wait for: the ring may
-      // still turn to a place pointed at before, but it will not report
-      // this one.
-      if (!carousel_->IsStoppingAtSlot() || current_ < 0 || current_ >= PictureCarousel::kRingSize) SetState(7);
+      // The details open once the ring stands still (141 while it turns).
+      if (!carousel_->IsStoppingAtSlot()) SetState(7);
       break;
     case 7:
       GetSoundManager().TriggerSound(kSoundOpenDetails);
@@ -409,14 +407,11 @@ void CarouselScreen::ScrollDetails() {
 void CarouselScreen::Choose(int32_t row) {
   if (row < 0 || row >= entries_->GetCount()) return;
   SetCurrentItem(row);
-  const bool onRing = row >= 0 && row < PictureCarousel::kRingSize;
   if (!titleList_->IsDimmingUnselected()) {
     PlaceGoButtons(row, false);
     titleList_->HoverItem(row, false, false);
-    if (onRing) {
-      carousel_->StopAtItem(row);
-      carousel_->SelectItem(row, false, true);
-    }
+    carousel_->StopAtItem(row);
+    carousel_->SelectItem(row, false, true);
     carousel_->SetFrozen(false);
     SetState(13);
   } else {
@@ -488,12 +483,8 @@ bool CarouselScreen::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2
       if (!IsFrom(value2, titleList_)) return IsFrom(value2, detailList_);
       if (state_ == 5 || state_ == 13 || state_ == 14) {
         SetCurrentItem(value);
-        if (value >= 0 && value < PictureCarousel::kRingSize) {
-          carousel_->StopAtItem(value);
-          carousel_->SelectItem(value, true, false);
-        } else {
-          carousel_->SelectItem(-1, true, false);
-        }
+        if (value >= 0) carousel_->StopAtItem(value);
+        carousel_->SelectItem(value, true, false);
         if (state_ == 13 || state_ == 14) carousel_->SetRingActive(false);
       }
       return true;

@@ -119,7 +119,7 @@ int32_t PictureCarousel::GetTargetItem() const { return active_ ? Wrap(target_, 
 int32_t PictureCarousel::FrontOffsetFor(int32_t item) const { return Wrap(item - kFrontPlace, kRingSize); }
 
 void PictureCarousel::SelectItem(int32_t item, bool clearPending, bool handCursor) {
-  if (item >= kRingSize || item < -1) return;
+  if (item < -1) return;
   if (target_ >= 0 && stopping_ && item >= 0) {
     pending_ = item;
     return;

@@ -71,10 +71,14 @@ class PictureCarousel : public VPictureControl, public VTask, public VisibleCoun
   bool IsRingActive() const { return active_; }
   void SetFrozen(bool frozen) { frozen_ = frozen; }
   bool IsFrozen() const { return frozen_; }
+  // Turns the ring by itself until `item` stands at the front; an item of 20
+  // or more brings the picture of item (item mod 20) there.
   void StopAtItem(int32_t item);
   bool IsStoppingAtSlot() const { return stopping_; }
   int32_t GetTargetItem() const;
-  // item -1 clears the selection; items outside the ring are ignored.
+  // item -1 clears the selection. An item of a later round of the ring
+  // (20 and more) has no picture of its own to light: it is selected (and
+  // reported) with none lit.
   void SelectItem(int32_t item, bool clearPending, bool handCursor);
   int32_t GetSelectedItem() const { return selected_; }
   int32_t GetPendingItem() const { return pending_; }

@@ -73,7 +73,6 @@ void Walk(const VLinkedList* list, int32_t depth, int32_t& count, int32_t& deepe
     ++count;
     deepest = std::max(deepest, depth);
     const auto* record = static_cast<const AspectRecord*>(e);
-    EXPECT_LE(record->GetChildCount(), AspectRecord::kMaxChildren);
     Walk(record->GetChildren(), depth + 1, count, deepest);
   }
 }
@@ -220,12 +219,35 @@ TEST(AspectTree, CyclesDeepChainsAndHugeListsEnd) {
     for (int32_t n = 100; n < 130; ++n) disc.Aspect(n, list);
     AspectTree tree;
     tree.Load(disc.Source());
-    EXPECT_EQ(tree.GetCount(), AspectRecord::kMaxChildren);
+    EXPECT_EQ(tree.GetCount(), AspectRecord::kMaxRecords) << "the root list takes the whole budget";
     int32_t count = 0, deepest = 0;
     Walk(&tree.GetTopLevel(), 0, count, deepest);
     EXPECT_LE(count, AspectRecord::kMaxRecords);
     EXPECT_LE(disc.reads.size(), 2u * AspectRecord::kMaxRecords + 1);
   }
+}
+
+TEST(AspectTree, LongListsKeepEveryAspect) {
+  // 25 top-level aspects, the 20th with 30 children: none is dropped.
+  std::string root = "ASPECT { ID AS000 CHILDREN {";
+  AspectDisc disc;
+  for (int32_t n = 1; n <= 25; ++n) root += " ASPECTID AS" + std::to_string(100 + n);
+  disc.Aspect(0, root + " } }");
+  std::string node = "ASPECT { ID AS120 CHILDREN {";
+  for (int32_t n = 201; n <= 230; ++n) {
+    node += " ASPECTID AS" + std::to_string(n);
+    disc.Aspect(n, "ASPECT { ID AS" + std::to_string(n) + " INFO VI001 }");
+  }
+  disc.Aspect(120, node + " } }");
+  AspectTree tree;
+  tree.Load(disc.Source());
+  ASSERT_EQ(tree.GetCount(), 25);
+  EXPECT_EQ(tree.GetAt(24)->GetId().GetNumber(), 125);
+  const AspectRecord* twentieth = tree.GetAt(19);
+  ASSERT_EQ(twentieth->GetId().GetNumber(), 120);
+  ASSERT_EQ(twentieth->GetChildCount(), 30);
+  EXPECT_EQ(Title(twentieth->GetChild(29)), "Titel 230");
+  EXPECT_EQ(twentieth->GetChild(29)->GetInfo(), ItemRef(kVideoCategory, 1));
 }
 
 TEST(AspectTree, TitlesAreCutToOneLine) {

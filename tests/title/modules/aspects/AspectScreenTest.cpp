@@ -592,6 +592,71 @@ TEST_F(AspectScreenTest, ShowAspectOpensATopLevelAspectOrOneBelowIt) {
   }
 }
 
+// More aspects than the list's 380 px hold: the tree keeps them all, the
+// list shows 19 rows, and an aspect beyond them opens from another screen
+// (ShowAspect) with its row brought among the shown ones: the 20th top-level
+// aspect, and the 21st child of it, a leaf that opens its item.
+TEST_F(AspectScreenTest, AspectsBeyondTheListsRowsAreKeptAndOpenFromOtherScreens) {
+  std::vector<Aspect> tree;
+  std::string root = "ASPECT { ID AS000 CHILDREN {";
+  for (int32_t n = 1; n <= 24; ++n) {
+    root += " ASPECTID AS0" + std::to_string(10 + n);
+    tree.push_back({10 + n, "Thema " + std::to_string(n), "ASPECT { ID AS0" + std::to_string(10 + n) + " INFO VI001 }"});
+  }
+  tree.push_back({0, "", root + " } }"});
+  // The 20th top-level aspect (AS030) has 22 children, AS101 to AS122.
+  std::string children = "ASPECT { ID AS030 CHILDREN {";
+  for (int32_t n = 101; n <= 122; ++n) {
+    children += " ASPECTID AS" + std::to_string(n);
+    tree.push_back({n, "Teil " + std::to_string(n), "ASPECT { ID AS" + std::to_string(n) + " INFO VI001 }"});
+  }
+  tree[19] = {30, "Thema 20", children + " } }"};
+  OpenAspectDisc(tree);
+  if (HasFatalFailure()) return;
+
+  AspectScreen* screen = OpenScreen();
+  ASSERT_EQ(screen->GetTree().GetCount(), 24);
+  EXPECT_EQ(screen->GetTree().GetAt(19)->GetChildCount(), 22);
+  EXPECT_EQ(screen->GetTitles().size(), 24u);
+  EXPECT_EQ(screen->GetList()->GetItemCount(), 24);
+  EXPECT_EQ(screen->GetList()->GetVisibleItems(), 19);
+  EXPECT_EQ(screen->GetList()->GetFirstItem(), 0);
+  EXPECT_LE(Bounds(screen->GetList()).bottom, 400) << "the list stays above the strip";
+  delete screen;
+  FlushDeferredDeletions();
+
+  // The 20th top-level aspect: its children are listed, 19 of them shown.
+  screen = Make();
+  screen->ShowAspect(ItemRef(kAspectCategory, 30));
+  EXPECT_EQ(screen->GetDepth(), 1);
+  ASSERT_NE(screen->GetChosenNode(), nullptr);
+  EXPECT_EQ(screen->GetChosenNode()->GetId().GetNumber(), 30);
+  EXPECT_EQ(screen->GetTitles().size(), 22u);
+  EXPECT_EQ(screen->GetList()->GetVisibleItems(), 19);
+  EXPECT_LT(Bounds(screen->GetTitleBar()).bottom, 400) << "the bar stands at a shown row, above the strip";
+  // Back at the top level the 20th row is among the shown ones.
+  screen->GoBack();
+  Run(600);
+  EXPECT_EQ(screen->GetDepth(), 0);
+  const int32_t first = screen->GetList()->GetFirstItem();
+  EXPECT_LE(first, 19);
+  EXPECT_GT(first + screen->GetList()->GetVisibleItems(), 19);
+  delete screen;
+  FlushDeferredDeletions();
+
+  // The 21st child of the 20th aspect: a leaf, whose item opens.
+  screen = Make();
+  screen->ShowAspect(ItemRef(kAspectCategory, 121));
+  EXPECT_EQ(screen->GetDepth(), 1);
+  ASSERT_NE(screen->GetChosenLeaf(), nullptr);
+  EXPECT_EQ(screen->GetChosenLeaf()->GetId().GetNumber(), 121);
+  Run(600);
+  ASSERT_NE(screen->GetViewer(), nullptr);
+  EXPECT_EQ(screen->GetViewer()->GetNumber(), 1);
+  delete screen;
+  FlushDeferredDeletions();
+}
+
 // Discs whose trees are empty, cyclic or far too long: the screen opens with
 // what is valid and every row it offers can be chosen.
 TEST_F(AspectScreenTest, BadTreesOpenWithWhatIsValid) {
@@ -614,7 +679,7 @@ TEST_F(AspectScreenTest, BadTreesOpenWithWhatIsValid) {
        {{0, "", "ASPECT { ID AS000 CHILDREN { ASPECTID AS001 ASPECTID AS005 } }"},
         {1, "Eins", "ASPECT { ID AS001 CHILDREN { ASPECTID AS007 ASPECTID AS008 } }"}},
        2},
-      {"ten thousand", {{0, "", many}, {100, "Hundert", many}}, AspectRecord::kMaxChildren},
+      {"ten thousand", {{0, "", many}, {100, "Hundert", many}}, AspectRecord::kMaxRecords},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -626,6 +691,7 @@ TEST_F(AspectScreenTest, BadTreesOpenWithWhatIsValid) {
     if (HasFatalFailure()) return;
     AspectScreen* screen = OpenScreen();
     EXPECT_EQ(static_cast<int32_t>(screen->GetTitles().size()), c.rows);
+    EXPECT_EQ(screen->GetList()->GetVisibleItems(), std::min(c.rows, 19));
     EXPECT_GE(Bounds(screen->GetList()).top, 0);
     // Every row, and rows beyond them, walking down as far as it goes.
     for (int32_t level = 0; level < AspectRecord::kMaxDepth + 2; ++level) {

@@ -291,11 +291,12 @@ TEST_F(CarouselScreenTest, RingPictureOfNoPlaceOpensNoBubble) {
   EXPECT_TRUE(Logged(140).empty());
 }
 
-// More places than the ring has pictures: the list holds them all; a place
-// beyond the ring opens its details without the ring, even while the ring
-// still turns to a place pointed at on the way down the list, and its go
-// button names its own bubble.
-TEST_F(CarouselScreenTest, PlacesBeyondTheRingOpenWithoutIt) {
+// More places than the ring has pictures: the list holds them all, and a
+// place beyond the ring stands at its place of the ring (row 20 at item 0's):
+// the ring turns that picture to the front, also when it was turning to a
+// place pointed at on the way down the list, and the details open only once
+// it stands still; the go button names the place's own bubble.
+TEST_F(CarouselScreenTest, PlacesBeyondTheRingOpenOnceTheRingHasTurned) {
   index.clear();
   for (int row = 0; row < 22; ++row) {
     const int bubble = row % 3 == 0 ? 4 : row % 3 == 1 ? 7 : 3;
@@ -307,18 +308,31 @@ TEST_F(CarouselScreenTest, PlacesBeyondTheRingOpenWithoutIt) {
   CarouselScreen* screen = OpenScreen();
   ASSERT_EQ(screen->GetEntries().GetCount(), 22);
   ASSERT_EQ(screen->GetTitleList()->GetItemCount(), 22);
+  PictureCarousel* ring = screen->GetCarousel();
   // On the way down the list the pointer rests on row 19 (the ring starts
   // turning to it), then row 20 is chosen.
   const VRect& list = screen->GetTitleList()->GetBounds();
   bench->Move(list.left + 40, list.top + 19 * 17 + 8);
   RunFor(100);
-  EXPECT_TRUE(screen->GetCarousel()->IsStoppingAtSlot());
+  EXPECT_TRUE(ring->IsStoppingAtSlot());
   ChooseRow(*screen, 20);
   EXPECT_EQ(screen->GetCurrentItem(), 20);
-  ASSERT_TRUE(RunUntil([&] { return screen->GetState() == 9; }, 20, 10000)) << "state " << screen->GetState();
+  EXPECT_EQ(ring->GetTargetItem(), 0);
+  // The ring still turns: the details wait for it.
+  ASSERT_TRUE(ring->IsStoppingAtSlot());
+  EXPECT_EQ(screen->GetState(), 6);
+  std::vector<int> states;
+  ASSERT_TRUE(RunUntil([&] {
+    if (states.empty() || states.back() != screen->GetState()) states.push_back(screen->GetState());
+    return screen->GetState() == 9;
+  }, 20, 10000)) << "state " << screen->GetState();
+  EXPECT_EQ(states, (std::vector<int>{6, 7, 9})) << "6 holds until the ring has stopped (8 passes on to 9 at once)";
+  EXPECT_EQ(ring->GetPlaceSlot(PictureCarousel::kFrontPlace), ring->GetSlot(0)) << "item 0's picture in front";
+  EXPECT_EQ(ring->GetAngle(), 0.0);
+  EXPECT_EQ(ring->GetSelectedItem(), 20);
+  EXPECT_TRUE(ring->IsFrozen());
   EXPECT_EQ(TextOf(screen->GetEntryTitleText()), "Salon");
   EXPECT_EQ(Rows(*screen), std::vector<std::string>{"Salon 1"});
-  EXPECT_EQ(screen->GetCarousel()->GetSelectedItem(), -1) << "no picture of the ring stands for row 20";
   VPictureButton* go = screen->GetGoButton(1);
   ASSERT_TRUE(go->IsShown());
   bench->Move(go->GetBounds().left + 5, go->GetBounds().top + 5);

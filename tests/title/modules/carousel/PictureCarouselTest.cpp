@@ -304,7 +304,9 @@ TEST_F(PictureCarouselTest, TurnsToTheTargetAndSelectsWhatWasAskedMeanwhile) {
     int target;
     int startOffset;
   };
-  for (const Case c : std::vector<Case>{{3, 0}, {17, 0}, {10, 0}, {0, 5}, {19, 12}}) {
+  // Items of 20 and more (rows of a longer house index) stand at their place
+  // of the ring: item 20 brings item 0's picture to the front, 45 item 5's.
+  for (const Case c : std::vector<Case>{{3, 0}, {17, 0}, {10, 0}, {0, 5}, {19, 12}, {20, 0}, {45, 3}}) {
     SCOPED_TRACE("target " + std::to_string(c.target));
     bench->log.clear();
     PictureCarousel* carousel = Make(nullptr);
@@ -326,7 +328,12 @@ TEST_F(PictureCarouselTest, TurnsToTheTargetAndSelectsWhatWasAskedMeanwhile) {
     EXPECT_EQ(carousel->GetAngle(), 0.0);
     EXPECT_EQ(carousel->GetSelectedItem(), c.target);
     EXPECT_EQ(carousel->GetPendingItem(), -1);
-    EXPECT_EQ(carousel->GetPlaceSlot(10), carousel->GetSlot(c.target));
+    EXPECT_EQ(carousel->GetPlaceSlot(10), carousel->GetSlot(c.target % 20));
+    // Only an item of the ring has a picture to light.
+    for (int i = 0; i < 20; ++i) {
+      const bool lit = c.target < 20 && i == c.target;
+      EXPECT_EQ(carousel->GetSlot(i)->PeekPicture()->GetMediaId(), (i % 2 == 0 ? 3020 : 3010) + (lit ? 1 : 0)) << i;
+    }
     // The shorter way round: never more than half the ring.
     delete carousel;
   }
@@ -346,9 +353,13 @@ TEST_F(PictureCarouselTest, PlacesWithoutPicturesTakeTheDefaultPairs) {
   }
   carousel->SelectItem(2, false, false);
   EXPECT_EQ(carousel->GetSlot(2)->PeekPicture()->GetMediaId(), 18605);
-  // Items beyond the ring are not selected.
+  // An item beyond the ring (a later row of a longer index) is selected with
+  // no picture of its own: item 2's shows its normal picture again and none
+  // is lit.
   carousel->SelectItem(25, false, false);
-  EXPECT_EQ(carousel->GetSelectedItem(), 2);
+  EXPECT_EQ(carousel->GetSelectedItem(), 25);
+  EXPECT_EQ(carousel->GetSlot(2)->PeekPicture()->GetMediaId(), 18603);
+  EXPECT_EQ(carousel->GetSlot(5)->PeekPicture()->GetMediaId(), 3010);
 }
 
 TEST_F(PictureCarouselTest, WithoutAnyPictureTheRingStillTurns) {
