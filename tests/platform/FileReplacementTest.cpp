@@ -631,4 +631,59 @@ TEST_F(FileReplacementTest, ATerminationSignalRemovesTheTemporaries) {
   }
 }
 
+// A name made from another output (a store's lock, a build's log) is made
+// only beside a regular file or a file not yet made, never beside a device,
+// a pipe, a folder or a descriptor: a registry store named /dev/null or
+// /dev/full makes no /dev/null.lock; and the store's lock never follows a
+// link in its place, nor makes a dangling link's target.
+TEST_F(FileReplacementTest, ANameMadeBesideAnOutputIsMadeOnlyBesideARegularFile) {
+  WriteBytes(Path("store"), "");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder"));
+  ASSERT_EQ(symlink("/dev/null", Path("to-null").c_str()), 0);
+  ASSERT_EQ(symlink("store", Path("to-store").c_str()), 0);
+  struct Row {
+    std::string output;
+    std::string beside;  // "" for none
+  } rows[] = {
+      {Path("store"), Path("store") + ".lock"},
+      {Path("not-yet"), Path("not-yet") + ".lock"},
+      {Path("to-store"), Path("to-store") + ".lock"},
+      {"/dev/null", ""},
+      {"/dev/full", ""},
+      {"/dev/stdout", ""},
+      {Path("to-null"), ""},
+      {Path("pipe"), ""},
+      {Path("folder"), ""},
+      {Path("no-folder/store"), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.output);
+    EXPECT_EQ(platform::NameBesideRegularFile(row.output, ".lock"), row.beside);
+  }
+
+  // The registry's store.
+  const auto setValue = [] {
+    return platform::RegistrySetString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A", "1");
+  };
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    const std::string lock = std::string(device) + ".lock";
+    setenv(platform::kRegistryFileVariable, device, 1);
+    EXPECT_FALSE(setValue());
+    const bool made = S_ISREG(StatOf(lock).st_mode);
+    EXPECT_FALSE(made) << lock << " was made";
+    if (made) std::filesystem::remove(lock);
+  }
+  setenv(platform::kRegistryFileVariable, Path("registry").c_str(), 1);
+  ASSERT_EQ(symlink(Path("made-by-link").c_str(), Path("registry.lock").c_str()), 0);
+  EXPECT_FALSE(setValue());
+  EXPECT_FALSE(S_ISREG(StatOf(Path("made-by-link")).st_mode)) << "the dangling link's target was made";
+  EXPECT_TRUE(S_ISLNK(StatOf(Path("registry.lock")).st_mode));
+  std::filesystem::remove(Path("registry.lock"));
+  EXPECT_TRUE(setValue());
+  EXPECT_TRUE(S_ISREG(StatOf(Path("registry.lock")).st_mode));
+  unsetenv(platform::kRegistryFileVariable);
+}
+
 }  // namespace
