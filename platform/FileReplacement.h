@@ -23,10 +23,11 @@
 //   file; any other N (a standard stream closed at start, a number the
 //   program opened itself) is refused with EBADF, never written into
 //   whatever the program holds there. The descriptors open at start are
-//   noted before any constructor of the program runs; a standard stream
-//   closed at start is given /dev/null opened the other way round (reading
-//   and writing it fail as on a closed descriptor) so no file the program
-//   opens later takes its number.
+//   noted in every program that links this file, before its own
+//   constructors and main run (a constructor of high priority here); a
+//   standard stream closed at start is given /dev/null opened the other way
+//   round (reading and writing it fail as on a closed descriptor) so no file
+//   the program opens later takes its number.
 // - A name the user chose (an output named on a command line, a recording,
 //   and the program's own stores: registry, profile files, history.log, the
 //   instance folder's files) is treated as a shell's '>' treats it: a link
