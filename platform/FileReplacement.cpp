@@ -2,42 +2,112 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/File.h"
-#include "platform/Process.h"
 
 namespace platform {
 
 namespace {
 
+// ---- The descriptors the program was started with -------------------------
+
+struct StartingDescriptor {
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+
+// Written once, before main and before any other constructor of the
+// program (the priority below), and only read afterwards; never destroyed.
+std::vector<StartingDescriptor>* gStarting = nullptr;
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) >= 0 || errno != EBADF; }
+
+void Note(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) gStarting->push_back({fd, info.st_dev, info.st_ino});
+}
+
+// Notes the descriptors open now, and gives a standard stream closed now
+// /dev/null opened the other way round: its number is never taken by a
+// file the program opens later (which a write meant for the stream, a
+// report line, would then land in), and reading and writing it still fail
+// (EBADF) as on the closed descriptor.
+void NoteStartingDescriptors() {
+  if (gStarting != nullptr) return;
+  gStarting = new std::vector<StartingDescriptor>;
+  bool closed[3] = {false, false, false};
+  for (int fd = 0; fd < 3; ++fd) {
+    closed[fd] = !IsOpen(fd);
+    if (!closed[fd]) continue;
+    const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
+  }
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir != nullptr) {
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd < 0 || fd > INT_MAX || fd == own) continue;
+      if (fd < 3 && closed[fd]) continue;
+      Note(static_cast<int>(fd));
+    }
+    ::closedir(dir);
+    return;
+  }
+  // No /proc: the low numbers a starter passes.
+  for (int fd = 0; fd < 1024; ++fd) {
+    if ((fd >= 3 || !closed[fd]) && IsOpen(fd)) Note(fd);
+  }
+}
+
+// Runs before the program's own constructors (those without a priority)
+// in every program that links this file, which every program that writes a
+// file does.
+__attribute__((constructor(101))) void NoteStartingDescriptorsAtStart() { NoteStartingDescriptors(); }
+
+// ---- The temporaries of this process, for a termination signal -------------
+
 // The temporaries of this process not yet committed or discarded, kept where
 // a signal handler may read them: fixed storage, a slot published by its
-// flag only once its path is written.
+// flag only once its folder and name are written.
+constexpr size_t kTemporaryLength = 31;  // ".ostrevan.part-" and 16 hexadecimal digits
+constexpr char kTemporaryPrefix[] = ".ostrevan.part-";
 constexpr int kSlots = 64;
 struct PendingSlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 holds a temporary
-  char path[PATH_MAX];
+  int folder = -1;
+  char name[kTemporaryLength + 1];
 };
 PendingSlot gPending[kSlots];
 
-int Publish(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int Publish(int folder, const std::string& name) {
+  if (name.size() > kTemporaryLength) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = 0;
     if (gPending[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(gPending[i].path, path.c_str(), path.size() + 1);
+      gPending[i].folder = folder;
+      std::memcpy(gPending[i].name, name.c_str(), name.size() + 1);
       gPending[i].state.store(2);
       return i;
     }
@@ -51,150 +121,277 @@ void Withdraw(int slot) {
 
 void RemovePendingAndEnd(int signal) {
   for (PendingSlot& slot : gPending) {
-    if (slot.state.load() == 2) ::unlink(slot.path);
+    if (slot.state.load() == 2) ::unlinkat(slot.folder, slot.name, 0);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
 
-// The decimal number at the start of `text` up to `end` ('\0' for the end
-// of the text); -1 when there is none or something else follows.
-long LeadingNumber(const char* text, char end, const char** after) {
-  long value = 0;
-  const char* p = text;
-  while (*p >= '0' && *p <= '9') {
-    if (value > 1000000000L) return -1;
-    value = value * 10 + (*p - '0');
-    ++p;
-  }
-  if (p == text || *p != end) return -1;
-  *after = p;
-  return value;
+// ---- Walking a name ---------------------------------------------------------
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SameAt(int dir, const char* a, const char* b) {
+  struct stat sa {}, sb {};
+  return ::fstatat(dir, a, &sa, 0) == 0 && ::fstatat(dir, b, &sb, 0) == 0 && SameFile(sa, sb);
 }
 
-// The descriptor a path names when it is one of the process's own open
-// files (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N);
-// -1 for any other path. Opening such a path by name would start a new
-// open of the file it leads to (at offset 0, without O_APPEND) or, when
-// resolved, replace that file under the shell's descriptor.
-int StreamDescriptor(const std::string& path) {
-  if (path == "/dev/stdin") return 0;
-  if (path == "/dev/stdout") return 1;
-  if (path == "/dev/stderr") return 2;
-  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    const size_t length = std::strlen(prefix);
-    const char* after = nullptr;
-    if (path.compare(0, length, prefix) == 0) {
-      const long fd = LeadingNumber(path.c_str() + length, '\0', &after);
-      if (fd >= 0 && fd <= INT_MAX) return static_cast<int>(fd);
+// Whether the folder is this process's table of descriptors in a proc file
+// system, however it was reached: <proc>/<own pid>/fd, or
+// <proc>/<own pid>/task/<any of its threads>/fd (the same table).
+bool IsOwnDescriptorFolder(int dir) {
+  struct statfs fs {};
+  if (::fstatfs(dir, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return false;
+  if (!SameAt(dir, ".", "../fd")) return false;
+  if (SameAt(dir, "..", "../../self")) return true;
+  return SameAt(dir, "../..", "../../../task") && SameAt(dir, "../../..", "../../../../self");
+}
+
+// Splits a path into its parts, in order; empty parts and "." dropped.
+std::vector<std::string> Parts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// What a name reaches: descriptor `stream` of the process, or the entry
+// `name` in the folder `folder` (held open, O_PATH), spelled `folderName`.
+struct Reached {
+  int stream = -1;
+  int folder = -1;
+  std::string folderName;
+  std::string name;
+  bool exists = false;
+  struct stat info {};  // of the entry, not followed
+
+  Reached() = default;
+  Reached(const Reached&) = delete;
+  Reached& operator=(const Reached&) = delete;
+  ~Reached() {
+    if (folder >= 0) ::close(folder);
+  }
+  int TakeFolder() { return std::exchange(folder, -1); }
+};
+
+int OpenFolder(int at, const char* name) {
+  int fd;
+  do {
+    fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Walks `path` part by part as the system would, following links in every
+// part, and in the last part too when `followLast`. False with errno set
+// when a folder on the way is missing or no folder, or links go on without
+// end.
+bool Reach(const std::string& path, bool followLast, Reached* out) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::vector<std::string> pending = Parts(path);
+  std::reverse(pending.begin(), pending.end());  // the next part last
+  const bool absolute = path[0] == '/';
+  out->folder = OpenFolder(AT_FDCWD, absolute ? "/" : ".");
+  if (out->folder < 0) return false;
+  out->folderName = absolute ? "/" : "";
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (IsOwnDescriptorFolder(out->folder)) {
+      char* end = nullptr;
+      errno = 0;
+      const long fd = std::strtol(part.c_str(), &end, 10);
+      if (part.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > INT_MAX || part[0] == '+' ||
+          part[0] == '-' || part[0] == ' ') {
+        errno = ENOENT;
+        return false;
+      }
+      if (!last) {
+        errno = ENOTDIR;
+        return false;
+      }
+      out->stream = static_cast<int>(fd);
+      return true;
     }
+    struct stat info {};
+    if (part != ".." && ::fstatat(out->folder, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        out->name = part;
+        out->exists = false;
+        return true;
+      }
+      return false;
+    }
+    if (part != ".." && S_ISLNK(info.st_mode) && (!last || followLast)) {
+      if (++links > 40) {
+        errno = ELOOP;
+        return false;
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(out->folder, part.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<size_t>(n) >= target.size()) {
+        if (n >= 0) errno = ENAMETOOLONG;
+        return false;
+      }
+      target.resize(static_cast<size_t>(n));
+      const std::vector<std::string> more = Parts(target);
+      for (auto it = more.rbegin(); it != more.rend(); ++it) pending.push_back(*it);
+      if (target[0] == '/') {
+        const int root = OpenFolder(AT_FDCWD, "/");
+        if (root < 0) return false;
+        ::close(out->folder);
+        out->folder = root;
+        out->folderName = "/";
+      }
+      continue;
+    }
+    if (last && part != "..") {
+      out->name = part;
+      out->exists = true;
+      out->info = info;
+      return true;
+    }
+    if (part != ".." && !S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    const int next = OpenFolder(out->folder, part.c_str());
+    if (next < 0) return false;
+    ::close(out->folder);
+    out->folder = next;
+    out->folderName += part + "/";
   }
-  return -1;
+  // The name ends in a folder ("/", "x/", "..").
+  out->name = ".";
+  out->exists = ::fstat(out->folder, &out->info) == 0;
+  return true;
 }
 
-// The final name a temporary's entry stands for ("" when the entry is no
-// temporary), with the writer's process id: ".<name>.part-<pid>-<n>", or
-// the older form "<name>.writing-<pid>".
-std::string TemporaryFor(const std::string& entry, long* pid) {
-  const char* after = nullptr;
-  const char* unused = nullptr;
-  const size_t part = entry.rfind(".part-");
-  if (entry.size() > 1 && entry[0] == '.' && part != std::string::npos && part > 1) {
-    *pid = LeadingNumber(entry.c_str() + part + 6, '-', &after);
-    if (*pid >= 0 && LeadingNumber(after + 1, '\0', &unused) >= 0) return entry.substr(1, part - 1);
+bool IsStarting(int fd, const struct stat& now) {
+  if (gStarting == nullptr) return false;
+  for (const StartingDescriptor& start : *gStarting) {
+    if (start.fd == fd) return start.device == now.st_dev && start.inode == now.st_ino;
   }
-  const size_t writing = entry.rfind(".writing-");
-  if (writing != std::string::npos && writing > 0) {
-    *pid = LeadingNumber(entry.c_str() + writing + 9, '\0', &after);
-    if (*pid >= 0) return entry.substr(0, writing);
-  }
-  return std::string();
+  return false;
 }
 
-// What this process knows of the other processes' temporaries in a folder,
-// so that writing many files into one folder (extracted media, a movie's
-// frames) does not read the whole folder for each: the temporaries found
-// when the folder was last read, by final name, and the folder's
-// modification time as this process last left it. The folder is read again
-// once something else changed it (a temporary made or removed by another
-// process); this process's own changes keep what is known.
-struct FolderTemporaries {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{};
-  std::map<std::string, std::vector<std::string>> byName;
+// ---- Temporaries ------------------------------------------------------------
+
+bool IsTemporaryName(const char* name) {
+  const size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 || std::strlen(name) != kTemporaryLength) return false;
+  for (size_t i = prefix; i < kTemporaryLength; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string NewTemporaryName() {
+  static std::atomic<uint64_t> state{0};
+  uint64_t seed = state.load();
+  if (seed == 0) {
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      random = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&seed));
+    }
+    uint64_t expected = 0;
+    state.compare_exchange_strong(expected, random | 1);
+  }
+  // splitmix64 of a counter started at random: distinct within the process,
+  // and unlikely to meet another process's (O_EXCL settles it when it does).
+  uint64_t z = state.fetch_add(0x9e3779b97f4a7c15ULL) + 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = kTemporaryPrefix;
+  for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(z >> shift) & 0xf]);
+  return name;
+}
+
+// Removes the temporary `name` in the folder when no one holds it.
+void RemoveIfStale(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;  // gone, or a file this process may not open: left alone
+  struct stat held {}, now {};
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now)) {
+    ::unlinkat(folder, name, 0);
+  }
+  ::close(fd);
+}
+
+// Reads the folder, removing the stale temporaries in it; the number of
+// its entries.
+size_t Sweep(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  size_t entries = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    ++entries;
+    if (IsTemporaryName(entry->d_name)) RemoveIfStale(folder, entry->d_name);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+// When this process last read each folder it writes into, so that writing
+// many files into one folder (extracted media, a movie's frames) reads a
+// bounded number of entries per file: a folder of a few dozen entries is
+// read at each file, a larger one again once this process has begun a
+// quarter as many files there as it held. Other writers' changes do not
+// make it read again, so writing stays linear beside them.
+struct FolderSweep {
+  size_t entries = 0;
+  size_t begun = 0;
 };
 
 struct KnownFolders {
   std::mutex mutex;
-  std::map<std::string, FolderTemporaries> folders;  // by the folder part of the path
+  std::map<std::pair<dev_t, ino_t>, FolderSweep> folders;
 };
 
-// Never destroyed: a replacement discarded during the program's exit may
-// still use it.
+// Never destroyed: a replacement begun during the program's exit may still
+// use it.
 KnownFolders& Known() {
   static KnownFolders* known = new KnownFolders;
   return *known;
 }
 
-bool StatFolder(const std::string& folder, struct stat* info) {
-  return ::stat(folder.empty() ? "." : folder.c_str(), info) == 0;
-}
-
-bool Matches(const FolderTemporaries& known, const struct stat& info) {
-  return known.device == info.st_dev && known.inode == info.st_ino &&
-         known.modified.tv_sec == info.st_mtim.tv_sec && known.modified.tv_nsec == info.st_mtim.tv_nsec;
-}
-
-void Remember(FolderTemporaries& known, const struct stat& info) {
-  known.device = info.st_dev;
-  known.inode = info.st_ino;
-  known.modified = info.st_mtim;
-}
-
-// Reads the folder's temporaries of other processes into `known`.
-void ReadFolder(const std::string& folder, const struct stat& info, FolderTemporaries& known) {
-  known.byName.clear();
-  Remember(known, info);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    long pid = -1;
-    const std::string name = TemporaryFor(entry->d_name, &pid);
-    if (!name.empty() && pid != ::getpid()) known.byName[name].push_back(entry->d_name);
-  }
-  ::closedir(dir);
-}
-
-// Makes a change of this process's own in the folder (`change` makes,
-// renames or removes a temporary) and keeps what is known of the folder
-// when nothing else changed it before.
-template <typename Change>
-auto ChangeFolder(const std::string& folder, Change change) {
+void RemoveStaleTemporaries(int folder) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return;
   KnownFolders& known = Known();
   std::lock_guard<std::mutex> lock(known.mutex);
-  struct stat before {};
-  const auto found = known.folders.find(folder);
-  const bool current = found != known.folders.end() && StatFolder(folder, &before) && Matches(found->second, before);
-  auto result = change();
-  struct stat after {};
-  if (current && StatFolder(folder, &after)) Remember(found->second, after);
-  return result;
+  const auto [found, inserted] = known.folders.try_emplace({info.st_dev, info.st_ino});
+  FolderSweep& sweep = found->second;
+  if (!inserted && ++sweep.begun * 4 + 64 < sweep.entries) return;
+  sweep.begun = 0;
+  sweep.entries = Sweep(folder);
 }
 
-std::string FolderOf(const std::string& path) {
-  std::string folder, name;
-  SplitPath(path, &folder, &name);
-  return folder;
-}
-
-// Syncs the folder holding `path`, so that a rename in it outlasts a power
-// cut. Best effort: some file systems refuse to sync a folder, and the new
-// file is in place by then either way.
-void SyncFolder(const std::string& path) {
-  std::string folder, name;
-  SplitPath(path, &folder, &name);
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Syncs the folder, so that a rename in it outlasts a power cut. Best
+// effort: some file systems refuse to sync a folder, and the new file is in
+// place by then either way.
+void SyncFolder(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -202,83 +399,113 @@ void SyncFolder(const std::string& path) {
 
 }  // namespace
 
+// ---- FileReplacement --------------------------------------------------------
+
 FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
   Discard();
-  if (path.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  const std::string target = name == Name::kChosen ? WrittenFile(path) : path;
-  struct stat old {};
-  const bool exists = ::lstat(target.c_str(), &old) == 0;
-  if (name == Name::kChosen) {
-    const int stream = StreamDescriptor(target);
-    if (stream >= 0) {
-      fd_ = DuplicateFile(stream);
-      direct_ = fd_ >= 0;
-      return direct_;
-    }
-    if (exists && S_ISLNK(old.st_mode)) {
-      errno = ELOOP;  // links without end
+  Reached reached;
+  if (!Reach(path, name == Name::kChosen, &reached)) return false;
+  if (reached.stream >= 0) {
+    // One of the process's own descriptors: written through it only when the
+    // program was started with it, never into what the program opened there.
+    struct stat now {};
+    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) {
+      errno = EBADF;
       return false;
     }
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-      // A device, a pipe, a socket or a terminal: it cannot be replaced, and
-      // what goes through it is never half a file on disc.
-      do {
-        fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      } while (fd_ < 0 && errno == EINTR);
-      direct_ = fd_ >= 0;
-      return direct_;
-    }
+    fd_ = DuplicateFile(reached.stream);
+    direct_ = fd_ >= 0;
+    return direct_;
   }
+  const int folder = reached.folder;
+  struct stat old = reached.info;
+  bool exists = reached.exists;
   if (exists && S_ISDIR(old.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  RemoveStaleTemporaries(target);
-  std::string folder, last;
-  SplitPath(target, &folder, &last);
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = folder + "." + last + ".part-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(counter.fetch_add(1));
-    // Published before it exists, so that no moment has a file the signal
-    // handler does not know.
-    const int slot = Publish(candidate);
-    const int fd = ChangeFolder(folder, [&] {
-      int made;
-      do {
-        made = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      } while (made < 0 && errno == EINTR);
-      return made;
-    });
-    if (fd >= 0) {
-      target_ = target;
-      temporary_ = candidate;
+  if (exists && name == Name::kChosen && !S_ISREG(old.st_mode)) {
+    // What the name opens decides: a device, a pipe, a socket or a terminal
+    // cannot be replaced, and what goes through it is never half a file on
+    // disc.
+    int fd;
+    do {
+      fd = ::openat(folder, reached.name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    if (::fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
       fd_ = fd;
-      slot_ = slot;
-      if (exists && S_ISREG(old.st_mode)) {
-        // The old file's owner and group where this process may give them
-        // (a change of owner clears set-id bits, so the mode comes after).
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-          const int error = errno;
-          Discard();
-          errno = error;
-          return false;
-        }
-      }
+      direct_ = true;
       return true;
     }
-    const int error = errno;
-    Withdraw(slot);
-    errno = error;
-    if (error != EEXIST) return false;
+    ::close(fd);  // a regular file put there meanwhile: replaced as any other
   }
+  if (exists && S_ISREG(old.st_mode) &&
+      ::faccessat(folder, reached.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;  // as a shell's '>' refuses it: EACCES, EROFS, EPERM
+  }
+  exists = exists && S_ISREG(old.st_mode);
+  RemoveStaleTemporaries(folder);
+  // Readable and writable by its owner while it is written, so that any
+  // writer of the same user can tell whether it is held.
+  const mode_t creation = (mode & 07777) | S_IRUSR | S_IWUSR;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = NewTemporaryName();
+    // Published before it exists, so that no moment has a file the signal
+    // handler does not know.
+    const int slot = Publish(folder, candidate);
+    int fd;
+    do {
+      fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      const int error = errno;
+      Withdraw(slot);
+      errno = error;
+      if (error == EEXIST) continue;
+      return false;
+    }
+    // Held from here on. Another writer sweeping the folder may have taken
+    // it for stale before the lock: then it holds the lock, or removed the
+    // name, and a new name is taken.
+    struct stat made {}, named {};
+    const int lock = DuplicateFile(fd);
+    const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 &&
+                      ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      SameFile(made, named);
+    if (!held) {
+      const int error = errno;
+      if (lock >= 0) ::close(lock);
+      ::close(fd);
+      Withdraw(slot);
+      if (lock < 0) {
+        errno = error;
+        return false;
+      }
+      continue;
+    }
+    folder_ = reached.TakeFolder();
+    folderName_ = reached.folderName;
+    name_ = reached.name;
+    temporary_ = candidate;
+    fd_ = fd;
+    lock_ = lock;
+    slot_ = slot;
+    oldExisted_ = exists;
+    oldOwner_ = old.st_uid;
+    oldGroup_ = old.st_gid;
+    oldMode_ = old.st_mode & 07777;
+    mode_ = mode & 07777;
+    return true;
+  }
+  errno = EEXIST;
   return false;
+}
+
+std::string FileReplacement::TemporaryPath() const {
+  return temporary_.empty() ? std::string() : folderName_ + temporary_;
 }
 
 bool FileReplacement::Commit(Sync sync) {
@@ -292,23 +519,42 @@ bool FileReplacement::Commit(Sync sync) {
     direct_ = false;
     return ::close(fd) == 0 || errno == EINTR;
   }
-  bool ok = sync == Sync::kNone || ::fsync(fd_) == 0;
-  int error = ok ? 0 : errno;
-  if (::close(fd_) != 0 && ok) {
+  bool ok = true;
+  int error = 0;
+  const auto fail = [&] {
+    if (ok) error = errno;
     ok = false;
-    error = errno;
+  };
+  struct stat made {};
+  if (::fstat(fd_, &made) != 0) fail();
+  if (ok && oldExisted_) {
+    // The old file's owner and group where this process may give them (a
+    // change of owner clears set-id bits, so the mode comes after). What is
+    // not kept takes its bits along.
+    if (::fchown(fd_, oldOwner_, oldGroup_) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), oldGroup_);
+    mode_t wanted = oldMode_;
+    if (::fstat(fd_, &made) != 0) fail();
+    if (made.st_uid != oldOwner_) wanted &= ~S_ISUID;
+    if (made.st_gid != oldGroup_) wanted &= ~(S_ISGID | S_IRWXG);
+    if (ok && ::fchmod(fd_, wanted) != 0) fail();
+  } else if (ok && (mode_ & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
+    // Made readable and writable by its owner while written: now as asked.
+    const mode_t added = (S_IRUSR | S_IWUSR) & ~mode_;
+    if (::fchmod(fd_, made.st_mode & 07777 & ~added) != 0) fail();
   }
+  if (ok && sync == Sync::kData && ::fsync(fd_) != 0) fail();
+  if (::close(fd_) != 0) fail();
   fd_ = -1;
-  if (ok && ChangeFolder(FolderOf(target_), [&] { return ::rename(temporary_.c_str(), target_.c_str()); }) != 0) {
-    ok = false;
-    error = errno;
-  }
+  if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) fail();
   if (!ok) {
     Discard();
     errno = error;
     return false;
   }
-  if (sync == Sync::kData) SyncFolder(target_);
+  Withdraw(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  if (sync == Sync::kData) SyncFolder(folder_);
   Release();
   return true;
 }
@@ -317,44 +563,59 @@ void FileReplacement::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   direct_ = false;
-  if (!temporary_.empty()) ChangeFolder(FolderOf(temporary_), [&] { return ::unlink(temporary_.c_str()); });
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   Release();
 }
 
 void FileReplacement::Release() {
   Withdraw(slot_);
   slot_ = -1;
+  if (lock_ >= 0) ::close(lock_);  // the temporary is gone or renamed: nothing to hold
+  lock_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
   temporary_.clear();
-  target_.clear();
+  name_.clear();
+  folderName_.clear();
+  oldExisted_ = false;
 }
 
+// ---- Names ------------------------------------------------------------------
+
 std::string WrittenFile(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    // A standard stream's name is written as that stream, never followed to
-    // the file behind it.
-    if (StreamDescriptor(current) >= 0) return current;
-    struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
-    if (n <= 0) return current;
-    target[n] = 0;
-    std::string folder, name;
-    SplitPath(current, &folder, &name);
-    current = target[0] == '/' ? std::string(target) : folder + target;
-  }
-  return current;
+  Reached reached;
+  if (!Reach(path, true, &reached)) return path;
+  if (reached.stream >= 0) return "/proc/self/fd/" + std::to_string(reached.stream);
+  if (reached.name == ".") return reached.folderName.empty() ? "." : reached.folderName;
+  return reached.folderName + reached.name;
 }
 
 bool IsSameExistingHostFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
   return IsSameExistingHostFile(ResolvePath(a), ResolvePath(b));
+}
+
+std::string NameBesideRegularFile(const std::string& path, const std::string& suffix) {
+  Reached reached;
+  if (!Reach(path, true, &reached)) return std::string();
+  if (reached.stream >= 0 || (reached.exists && !S_ISREG(reached.info.st_mode) && !S_ISDIR(reached.info.st_mode))) {
+    errno = EINVAL;
+    return std::string();
+  }
+  if (reached.exists && S_ISDIR(reached.info.st_mode)) {
+    errno = EISDIR;
+    return std::string();
+  }
+  return path + suffix;
+}
+
+bool IsStartingDescriptor(int fd) {
+  struct stat now {};
+  return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);
 }
 
 bool WriteAll(int fd, const void* bytes, size_t count) {
@@ -382,39 +643,6 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
     return false;
   }
   return file.Commit(sync);
-}
-
-void RemoveStaleTemporaries(const std::string& path) {
-  std::string folder, name;
-  SplitPath(path, &folder, &name);
-  KnownFolders& known = Known();
-  std::lock_guard<std::mutex> lock(known.mutex);
-  struct stat info {};
-  if (!StatFolder(folder, &info)) return;
-  FolderTemporaries& folderKnown = known.folders[folder];
-  if (!Matches(folderKnown, info)) ReadFolder(folder, info, folderKnown);
-  const auto found = folderKnown.byName.find(name);
-  if (found == folderKnown.byName.end()) return;
-  std::vector<std::string> kept;
-  bool removed = false;
-  for (const std::string& entry : found->second) {
-    long pid = -1;
-    TemporaryFor(entry, &pid);
-    const std::string stale = folder + entry;
-    struct stat entryInfo {};
-    if (ProcessRuns(pid)) {
-      kept.push_back(entry);  // its writer may still commit it, or end and leave it stale
-    } else if (::lstat(stale.c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode)) {
-      removed = ::unlink(stale.c_str()) == 0 || removed;
-    }
-  }
-  if (kept.empty()) {
-    folderKnown.byName.erase(found);
-  } else {
-    found->second = std::move(kept);
-  }
-  // The removals are this process's own change of the folder.
-  if (removed && StatFolder(folder, &info)) Remember(folderKnown, info);
 }
 
 void RemoveTemporariesOnTerminationSignals() {

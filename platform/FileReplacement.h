@@ -7,29 +7,62 @@
 // object. The writer writes through the descriptor Begin opened (never by
 // reopening a name).
 //
-// Which file a name reaches:
+// How a name becomes a file. A name is a Linux name taken as written; what
+// it is, is decided by what it reaches, never by how it is spelled:
+// - The name is walked folder by folder from the root or the working folder
+//   as Begin finds it; links are followed as the system follows them, and
+//   the folder the file lies in is held open from then on: the
+//   temporary is made, renamed and removed relative to that folder, so a
+//   later change of the working folder changes nothing.
+// - A name that reaches the process's own descriptor table, in any
+//   spelling (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
+//   /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<pid>/fd/N, "." and ".."
+//   inside them, links to any of those), is descriptor N. It is written
+//   through a duplicate of N, at N's offset and keeping its append mode, but
+//   only when N is one the program was started with and still the same
+//   file; any other N (a standard stream closed at start, a number the
+//   program opened itself) is refused with EBADF, never written into
+//   whatever the program holds there. The descriptors open at start are
+//   noted in every program that links this file, before its own
+//   constructors and main run (a constructor of high priority here); a
+//   standard stream closed at start is given /dev/null opened the other way
+//   round (reading and writing it fail as on a closed descriptor) so no file
+//   the program opens later takes its number.
 // - A name the user chose (an output named on a command line, a recording,
 //   and the program's own stores: registry, profile files, history.log, the
 //   instance folder's files) is treated as a shell's '>' treats it: a link
 //   is followed, link after link, and its final file replaced (the link stays
 //   and names the new file); a link to a file not yet made makes that file.
+//   What the name opens decides: a device, a pipe, a socket or a terminal is
+//   opened and written directly (nothing is replaced, and what goes through
+//   it is never half a file on disc); a folder is refused (EISDIR).
 // - A name taken from an input (a medium's name in an archive, a numbered
-//   frame) is never followed: whatever is in its place, a link included, is
-//   replaced by the new file, so nothing is written outside the folder.
-// - A chosen name that is a device, a pipe, a socket or a terminal, or that is
-//   reached through /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N,
-//   is written directly, never resolved and replaced: the descriptor of
-//   /dev/fd/N is a duplicate of N itself, so a shell's '>>' keeps what the
-//   file held and the shell's descriptor stays valid.
+//   frame) is never followed in its last part: whatever is in its place, a
+//   link, a pipe or a device included, is replaced by the new file, so
+//   nothing is written outside the folder.
+// - An existing file the process may not write (no write permission, a
+//   read-only file system) is refused as '>' refuses it (EACCES, EROFS),
+//   though the folder would let it be replaced.
 //
-// What the replaced file had: the new file gets its permission bits, and
-// its owner and group where the process may set them. Other hard links of
-// the old file are not the name written: they keep naming the old bytes.
+// What the replaced file had: the new file gets its permission bits, and its
+// owner and group where the process may set them. A group that cannot be
+// kept takes its permission bits (and the set-group-id bit) with it, so the
+// writer's own group never gains what the old group had; an owner that
+// cannot be kept takes the set-user-id bit. Hard links: the name written is
+// a new file; the old file's other hard links are not that name, and keep
+// naming the old bytes.
 //
-// Temporaries are named ".<name>.part-<pid>-<n>": the process that made one
-// is in its name, so Begin removes the temporaries of its final name that
-// processes no longer running left (a writer killed with SIGKILL), and a
-// process ended by SIGTERM, SIGINT or SIGHUP removes its own once
+// Temporaries are named ".ostrevan.part-" and 16 hexadecimal digits, a
+// length that does not depend on the final name (so every name the file
+// system takes can be written). A temporary belongs to whoever holds a lock
+// (flock) on it: its writer locks it from its making to its rename. A
+// temporary no one holds is stale (its writer was killed, in whatever pid
+// namespace), and Begin removes the stale ones in the folder it writes
+// into. A folder of more than a few dozen entries is read again only after
+// this process has begun a quarter as many files there as it held, so
+// writing many files stays linear beside other writers. Nothing but that
+// exact pattern is ever removed. A process ended
+// by SIGTERM, SIGINT or SIGHUP removes its own once
 // RemoveTemporariesOnTerminationSignals was called.
 //
 // Plain POSIX and C++: no window, sound or display library.
@@ -62,7 +95,9 @@ class FileReplacement {
   // through: a new, empty temporary beside the file it reaches, or the
   // file itself when it is written directly. `mode` is the permission of a
   // file that does not exist yet (before the umask). False with errno set
-  // when nothing can be written there (EISDIR for a folder).
+  // when nothing can be written there (EISDIR for a folder, EBADF for a
+  // descriptor the program was not started with, EACCES for a file the
+  // process may not write).
   bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666);
   // The descriptor to write through (readable as well for a temporary),
   // valid between Begin and Commit/Discard.
@@ -70,12 +105,13 @@ class FileReplacement {
   // Whether the path is written directly (a device, a pipe, a standard
   // stream): nothing is replaced and seeking may not work.
   bool IsDirect() const { return direct_; }
-  // The temporary's path ("" when written directly or nothing is begun).
-  const std::string& TemporaryPath() const { return temporary_; }
-  // Closes the descriptor (with the bytes synced first for Sync::kData) and
-  // renames the temporary over the file it replaces. False with errno set
-  // when any of that fails; the temporary is then removed and the old file
-  // is as it was.
+  // The temporary's path as Begin spelled its folder ("" when written
+  // directly or nothing is begun).
+  std::string TemporaryPath() const;
+  // Gives the new file the old one's owner and mode, closes the descriptor
+  // (with the bytes synced first for Sync::kData) and renames the temporary
+  // over the file it replaces. False with errno set when any of that fails;
+  // the temporary is then removed and the old file is as it was.
   bool Commit(Sync sync);
   // Removes the temporary (also done by the destructor when not committed).
   void Discard();
@@ -83,16 +119,26 @@ class FileReplacement {
  private:
   void Release();
 
-  std::string target_;     // the file renamed over
-  std::string temporary_;  // "" when none is pending
+  int folder_ = -1;        // the folder holding the file (O_PATH)
+  std::string folderName_;  // how Begin spelled that folder ("" or ending in '/')
+  std::string name_;       // the file's name in it
+  std::string temporary_;  // the temporary's name in it; "" when none is pending
   int fd_ = -1;
+  int lock_ = -1;  // holds the temporary's lock until its rename
   bool direct_ = false;
+  bool oldExisted_ = false;
+  uid_t oldOwner_ = 0;
+  gid_t oldGroup_ = 0;
+  mode_t oldMode_ = 0;
+  mode_t mode_ = 0;
   int slot_ = -1;  // in the list of temporaries removed on a termination signal
 };
 
-// The file a write to the chosen host path `path` reaches: links followed,
-// link after link, also to a file that does not exist yet (as a shell's '>'
-// does); `path` itself when it is no link. The one place links are followed.
+// The file a write to the chosen host path `path` reaches, as a path: links
+// followed, link after link, also to a file that does not exist yet (as a
+// shell's '>' does); "/proc/self/fd/N" for a name that reaches the
+// process's descriptor N; `path` itself when it reaches nothing (a folder
+// on the way is missing).
 std::string WrittenFile(const std::string& path);
 // Whether both paths (as the program names them: see ResolvePath) reach one
 // existing file: the same device and inode, links followed.
@@ -100,6 +146,20 @@ bool IsSameExistingFile(const std::string& a, const std::string& b);
 // The same for host paths taken as written (no name's case looked up, so no
 // folder is read for a file that does not exist).
 bool IsSameExistingHostFile(const std::string& a, const std::string& b);
+
+// The name made beside the output `path` (a host path) by appending
+// `suffix`, for a file that goes with it (a store's lock, a build's log):
+// `path` + `suffix` when what `path` reaches (as a write reaches it) is a
+// regular file or nothing yet in an existing folder; "" with errno set
+// otherwise (EINVAL for a device, a pipe, a socket or one of the process's
+// descriptors, EISDIR for a folder), so nothing is made beside /dev/null.
+// The caller makes that name without following a link in its place.
+std::string NameBesideRegularFile(const std::string& path, const std::string& suffix);
+
+// Whether the descriptor was open when the program started and still
+// reaches the same file. Names that reach the process's descriptors are
+// written only through such a descriptor.
+bool IsStartingDescriptor(int fd);
 
 // Writes `bytes` as the whole new content of `path` (a chosen name) through a
 // FileReplacement. False with errno set on any failure (the old file stays).
@@ -109,14 +169,6 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 // Writes all of `bytes` to the descriptor, going on after short writes and
 // interruptions. False with errno set when the system takes no more.
 bool WriteAll(int fd, const void* bytes, size_t count);
-
-// Removes the temporaries beside `path` that processes no longer running
-// left (a writer killed between Begin and Commit), and those of the older
-// form "<name>.writing-<pid>". Temporaries of running processes stay, so it
-// is safe beside other writers. Begin calls it. The folder is read only when
-// something other than this process changed it since this process last read
-// it, so writing many files into one folder reads it once.
-void RemoveStaleTemporaries(const std::string& path);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's
 // uncommitted temporaries and then end it as the signal's default action

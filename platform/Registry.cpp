@@ -151,13 +151,26 @@ constexpr int64_t kMaxStoreBytes = int64_t{16} << 20;
 // The store locked for the life of the object. The lock is held on a file of
 // its own beside the store ("<store>.lock"), because a change replaces the
 // store whole: written beside it, then renamed over it, so a kill at any
-// moment leaves the old store or the new one, never a cut one.
+// moment leaves the old store or the new one, never a cut one. The lock file
+// is made only beside a store that is a regular file or not yet made (never
+// "/dev/null.lock"), and only as a regular file of its own: a link in its
+// place is not followed (nor its target made).
 class LockedStore {
  public:
   explicit LockedStore(bool write) : path_(RegistryStorePath()) {
     MakeParent(path_);
-    fd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string lockPath = NameBesideRegularFile(path_, ".lock");
+    if (lockPath.empty()) return;
+    do {
+      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) return;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
     int r;
     do {
       r = ::flock(fd_, write ? LOCK_EX : LOCK_SH);

@@ -1,22 +1,31 @@
 // The one way files are written safely (FileReplacement): the old file
 // stays until the commit; what each kind of target (a file, a link, a link
-// to a file not yet made, a name taken from an input, a device, a standard
-// stream) becomes; what a writer killed before its commit left is cleared
-// by the next writer of that name when its process is gone; a process
-// ended by SIGTERM, SIGINT or SIGHUP removes its own temporaries.
+// to a file not yet made, a name taken from an input, a file the writer may
+// not write, a long name, a device, a descriptor in any spelling) becomes;
+// a descriptor is written through only when the program was started with
+// it; a temporary belongs to the writer holding its lock, and what writers
+// killed before their commit left is cleared by the next writer in the
+// folder; a process ended by SIGTERM, SIGINT or SIGHUP removes its own
+// temporaries; a name made beside an output is made only beside a regular
+// file.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +54,83 @@ pid_t GonePid() {
   int status = 0;
   waitpid(pid, &status, 0);
   return pid;
+}
+
+// A copy of this program started by WriterStartedWith runs the actions in
+// its environment, one a line, before any test, and reports each on a line
+// of its own ("ok" or the errno number) in the report file:
+//   write <path>  the whole file "new\n" through ReplaceFileContents
+//   hold <path>   a replacement begun, "held\n" written, committed at the end
+//   print         "report\n" written to descriptor 1, as a report line is
+// "%PID%" in a path is the copy's process id.
+constexpr char kWriterActions[] = "FILE_REPLACEMENT_TEST_ACTIONS";
+constexpr char kWriterReport[] = "FILE_REPLACEMENT_TEST_REPORT";
+
+int RunWriterActions(const char* actions, const char* reportPath) {
+  std::istringstream lines(actions);
+  std::string line, report;
+  std::vector<std::unique_ptr<FileReplacement>> held;
+  while (std::getline(lines, line)) {
+    for (size_t pid = line.find("%PID%"); pid != std::string::npos; pid = line.find("%PID%")) {
+      line.replace(pid, 5, std::to_string(getpid()));
+    }
+    bool ok = false;
+    if (line.rfind("write ", 0) == 0) {
+      ok = platform::ReplaceFileContents(line.substr(6), "new\n", FileReplacement::Sync::kNone);
+    } else if (line.rfind("hold ", 0) == 0) {
+      held.push_back(std::make_unique<FileReplacement>());
+      ok = held.back()->Begin(line.substr(5)) && platform::WriteAll(held.back()->Descriptor(), "held\n", 5);
+    } else if (line == "print") {
+      ok = platform::WriteAll(1, "report\n", 7);
+    }
+    report += ok ? "ok\n" : std::to_string(errno) + "\n";
+  }
+  for (auto& file : held) {
+    if (file->Descriptor() >= 0 && !file->Commit(FileReplacement::Sync::kNone)) report += "commit failed\n";
+  }
+  return platform::ReplaceFileContents(reportPath, report, FileReplacement::Sync::kNone) ? 0 : 1;
+}
+
+[[maybe_unused]] const bool gRunsWriterActions = [] {
+  const char* actions = std::getenv(kWriterActions);
+  const char* report = std::getenv(kWriterReport);
+  if (actions != nullptr && report != nullptr) _exit(RunWriterActions(actions, report));
+  return false;
+}();
+
+// Starts a copy of this program with its descriptors as `arrange` leaves
+// them (3 and up closed before), has it run `actions` and returns its report.
+std::string WriterStartedWith(const std::function<void()>& arrange, const std::string& actions,
+                              const std::string& report) {
+  std::filesystem::remove(report);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    arrange();
+    setenv(kWriterActions, actions.c_str(), 1);
+    setenv(kWriterReport, report.c_str(), 1);
+    execl("/proc/self/exe", "file-replacement-writer", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the writer failed";
+  }
+  return ReadBytes(report);
+}
+
+// Runs `write` in a child that dropped to uid and gid 65534 in no other
+// group (when running as root; as itself otherwise); its result (an errno,
+// 0 for success).
+int AsUnprivileged(const std::function<int()>& write) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(250);
+    _exit(write() & 0xff);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 251;
+  return WEXITSTATUS(status);
 }
 
 class FileReplacementTest : public testsupport::TempDirTest {
@@ -81,17 +167,25 @@ struct stat StatOf(const std::string& path) {
 
 // Each kind of target, written through Begin, the descriptor and Commit as
 // a shell's '>' would write it: what is left at the name, at the files a
-// link names, and what stays untouched.
+// link names, and what stays untouched; a file the writer may not write is
+// refused as '>' refuses it.
 TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
   using Name = FileReplacement::Name;
+  const bool root = geteuid() == 0;
+  const std::string longName(255, 'n');  // the longest name a file system takes
   struct Row {
     const char* kind;
     Name name;
     std::function<void()> make;
-    const char* written;  // the path that gets the new bytes
+    const char* written;  // the path that gets the new bytes ("" none)
     const char* link;     // a path that must still be a link ("" none)
     const char* kept;     // a path that must keep "old" ("" none)
     mode_t mode;          // the mode the written file has (0: not checked)
+    int refused = 0;      // the errno of a refusal (0: written)
+    bool unprivileged = false;        // written by uid 65534 (see AsUnprivileged)
+    std::string begun = "";                   // the name given to Begin ("": the path of "out")
+    std::function<void()> between = nullptr;  // done between Begin and Commit
+    gid_t group = static_cast<gid_t>(-1);  // the written file's group (-1: not checked)
   } rows[] = {
       {"a file made private", Name::kChosen,
        [this] {
@@ -126,19 +220,86 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
          ASSERT_EQ(link(Path("out").c_str(), Path("second").c_str()), 0);
        },
        "out", "", "second", 0},
+      // A file a shell's '>' could not write is not replaced either, though
+      // the folder would let it be.
+      {"the writer's own read-only file", Name::kChosen,
+       [this, root] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
+         if (root) {
+           ASSERT_EQ(chown(Path("out").c_str(), 65534, 65534), 0);
+         }
+       },
+       "", "", "out", 0, EACCES, true},
+      {"another user's file", Name::kChosen,
+       [this, root] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(chmod(Path("out").c_str(), 0644), 0);
+         if (!root) {
+           ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
+         }
+       },
+       "", "", "out", 0, EACCES, true},
+      {"a name from an input, a read-only file", Name::kFromInput,
+       [this, root] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
+         if (root) {
+           ASSERT_EQ(chown(Path("out").c_str(), 65534, 65534), 0);
+         }
+       },
+       "", "", "out", 0, EACCES, true},
+      // The writer's group takes none of the bits of a group it could not
+      // keep (nobody:adm 0640 never becomes nobody:nogroup 0640).
+      {"a file of a group the writer is not in", Name::kChosen,
+       [this, root] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(chmod(Path("out").c_str(), 02640), 0);
+         if (root) {
+           ASSERT_EQ(chown(Path("out").c_str(), 65534, 4), 0);
+         }
+       },
+       "out", "", "", static_cast<mode_t>(root ? 0600 : 02640), 0, true, "", {},
+       static_cast<gid_t>(root ? 65534 : -1)},
+      // The temporary's name does not grow with the final name.
+      {"a name of 255 bytes", Name::kChosen, [this, longName] { WriteBytes(Path(longName), "old"); },
+       longName.c_str(), "", "", 0, 0, false, Path(longName)},
+      {"a name from an input of 255 bytes", Name::kFromInput, [] {}, longName.c_str(), "", "", 0, 0, false,
+       Path(longName)},
+      // The folder is the one the name reached at Begin.
+      {"a relative name, the working folder changed before the commit", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(chdir(dir_.c_str()), 0);
+       },
+       "out", "", "", 0, 0, false, "out", [] { ASSERT_EQ(chdir("/"), 0); }},
   };
+  char start[PATH_MAX];
+  ASSERT_NE(getcwd(start, sizeof start), nullptr);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // for the unprivileged writer
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
     row.make();
-    FileReplacement file;
-    ASSERT_TRUE(file.Begin(Path("out"), row.name)) << strerror(errno);
-    EXPECT_FALSE(file.IsDirect());
-    ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "new", 3));
-    ASSERT_TRUE(file.Commit(FileReplacement::Sync::kData)) << strerror(errno);
-    EXPECT_EQ(ReadBytes(Path(row.written)), "new");
-    EXPECT_TRUE(S_ISREG(StatOf(Path(row.written)).st_mode));
-    if (row.mode != 0) {
-      EXPECT_EQ(StatOf(Path(row.written)).st_mode & 07777, row.mode);
+    const auto write = [&]() -> int {
+      FileReplacement file;
+      if (!file.Begin(row.begun.empty() ? Path("out") : row.begun, row.name)) return errno;
+      if (file.IsDirect()) return EINVAL;
+      if (!platform::WriteAll(file.Descriptor(), "new", 3)) return errno;
+      if (row.between) row.between();
+      return file.Commit(FileReplacement::Sync::kData) ? 0 : errno;
+    };
+    const int result = row.unprivileged ? AsUnprivileged(write) : write();
+    ASSERT_EQ(chdir(start), 0);
+    EXPECT_EQ(result, row.refused) << strerror(result);
+    if (*row.written) {
+      EXPECT_EQ(ReadBytes(Path(row.written)), "new");
+      EXPECT_TRUE(S_ISREG(StatOf(Path(row.written)).st_mode));
+      if (row.mode != 0) {
+        EXPECT_EQ(StatOf(Path(row.written)).st_mode & 07777, row.mode);
+      }
+      if (row.group != static_cast<gid_t>(-1)) {
+        EXPECT_EQ(StatOf(Path(row.written)).st_gid, row.group);
+      }
     }
     if (*row.link) {
       EXPECT_TRUE(S_ISLNK(StatOf(Path(row.link)).st_mode));
@@ -153,32 +314,93 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
   }
 }
 
-// A device and a standard stream are written as they are, never resolved
-// and replaced: a stream appending to a file keeps what the file held, and
-// the file stays the one its descriptor names; a folder is refused.
-TEST_F(FileReplacementTest, DevicesAndStreamsAreWrittenDirectly) {
-  WriteBytes(Path("all.log"), "EARLIER\n");
-  const int appending = open(Path("all.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(appending, 0);
-  const ino_t inode = StatOf(Path("all.log")).st_ino;
-  for (const std::string& name :
-       {"/dev/fd/" + std::to_string(appending), "/proc/self/fd/" + std::to_string(appending)}) {
+// A name that reaches the program's own descriptors, however it is spelled,
+// is that descriptor: one the program was started with is written through
+// (at its offset, keeping its append mode, the file staying the one it
+// names); one it was not started with (a standard stream closed at start, a
+// number the program opened itself) is refused, and what the program opened
+// there keeps its bytes.
+TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWithIt) {
+  const std::string log = Path("app.log"), held = Path("held"), report = Path("report");
+  const auto appending = [log](int fd) {
+    return [log, fd] {
+      const int opened = open(log.c_str(), O_WRONLY | O_APPEND);
+      if (opened < 0 || dup2(opened, fd) != fd) _exit(126);
+    };
+  };
+  const auto closing = [](int fd) { return [fd] { close(fd); }; };
+  const std::string ok = "ok\n", badf = std::to_string(EBADF) + "\n";
+  struct Row {
+    const char* kind;
+    std::function<void()> arrange;
+    std::string actions;
+    std::string report;
+    std::string log;   // app.log afterwards (it holds "KEEP\n" before)
+    std::string held;  // "held" afterwards ("" for none)
+  } rows[] = {
+      {"/dev/stdout, appending", appending(1), "write /dev/stdout", ok, "KEEP\nnew\n", ""},
+      {"/proc/thread-self/fd/1", appending(1), "write /proc/thread-self/fd/1", ok, "KEEP\nnew\n", ""},
+      {"/dev/./fd/1", appending(1), "write /dev/./fd/1", ok, "KEEP\nnew\n", ""},
+      {"/proc/self/./fd/1", appending(1), "write /proc/self/./fd/1", ok, "KEEP\nnew\n", ""},
+      {"/proc/<own pid>/fd/1", appending(1), "write /proc/%PID%/fd/1", ok, "KEEP\nnew\n", ""},
+      {"/proc/<own pid>/task/<thread>/fd/1", appending(1), "write /proc/%PID%/task/%PID%/fd/1", ok, "KEEP\nnew\n",
+       ""},
+      {"/dev/stderr", appending(2), "write /dev/stderr", ok, "KEEP\nnew\n", ""},
+      {"/dev/fd/3 passed by the starter, through a link", appending(3), "write " + Path("to-stream"), ok,
+       "KEEP\nnew\n", ""},
+      {"/proc/self/fd/5 passed by the starter", appending(5), "write /proc/self/fd/5", ok, "KEEP\nnew\n", ""},
+      {"a stream that is no append, where it stands",
+       [log] {
+         const int opened = open(log.c_str(), O_WRONLY);
+         if (opened < 0 || lseek(opened, 0, SEEK_END) != 5 || dup2(opened, 1) != 1) _exit(126);
+       },
+       "write /dev/stdout", ok, "KEEP\nnew\n", ""},
+      // Closed at start: whatever the program opens later is not the stream.
+      {"/dev/stdout closed at start", closing(1), "hold " + held + "\nwrite /dev/stdout\nprint", ok + badf + badf,
+       "KEEP\n", "held\n"},
+      {"/dev/stderr closed at start", closing(2), "hold " + held + "\nwrite /dev/stderr", ok + badf, "KEEP\n",
+       "held\n"},
+      {"/dev/stdin closed at start", closing(0), "hold " + held + "\nwrite /dev/stdin", ok + badf, "KEEP\n",
+       "held\n"},
+      {"/dev/fd/3 and /dev/fd/4 not passed", [] {},
+       "hold " + held + "\nwrite /dev/fd/3\nwrite /dev/fd/4\nwrite /proc/self/fd/3", ok + badf + badf + badf,
+       "KEEP\n", "held\n"},
+  };
+  ASSERT_EQ(symlink("/dev/fd/3", Path("to-stream").c_str()), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    WriteBytes(log, "KEEP\n");
+    const ino_t inode = StatOf(log).st_ino;
+    std::filesystem::remove(held);
+    EXPECT_EQ(WriterStartedWith(row.arrange, row.actions, report), row.report);
+    EXPECT_EQ(ReadBytes(log), row.log);
+    EXPECT_EQ(StatOf(log).st_ino, inode) << "the stream's file was replaced";
+    if (!row.held.empty()) {
+      EXPECT_EQ(ReadBytes(held), row.held);
+    }
+  }
+  EXPECT_TRUE(S_ISLNK(StatOf(Path("to-stream")).st_mode));
+  for (const auto& name : Names(dir_)) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+
+  // This test program itself was not started with a descriptor it opens
+  // now: a name of it is refused, and the file keeps its bytes.
+  const int opened = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  EXPECT_FALSE(platform::IsStartingDescriptor(opened));
+  EXPECT_TRUE(platform::IsStartingDescriptor(1));
+  for (const std::string& name : {"/dev/fd/" + std::to_string(opened), "/proc/self/fd/" + std::to_string(opened)}) {
     SCOPED_TRACE(name);
     FileReplacement file;
-    ASSERT_TRUE(file.Begin(name)) << strerror(errno);
-    EXPECT_TRUE(file.IsDirect());
-    ASSERT_TRUE(platform::WriteAll(file.Descriptor(), "more\n", 5));
-    ASSERT_TRUE(file.Commit(FileReplacement::Sync::kData));
+    EXPECT_FALSE(file.Begin(name));
+    EXPECT_EQ(errno, EBADF);
   }
-  // A link named by the user that leads to a stream is that stream too.
-  ASSERT_EQ(symlink(("/dev/fd/" + std::to_string(appending)).c_str(), Path("to-stream").c_str()), 0);
-  ASSERT_TRUE(platform::ReplaceFileContents(Path("to-stream"), "last\n", FileReplacement::Sync::kNone));
-  EXPECT_EQ(ReadBytes(Path("all.log")), "EARLIER\nmore\nmore\nlast\n");
-  EXPECT_EQ(StatOf(Path("all.log")).st_ino, inode);
-  EXPECT_TRUE(S_ISLNK(StatOf(Path("to-stream")).st_mode));
-  EXPECT_GE(write(appending, "", 0), 0) << "the descriptor stays valid";
-  close(appending);
+  close(opened);
+  EXPECT_EQ(ReadBytes(log), "KEEP\n");
+}
 
+// A device is written as it is, never resolved and replaced; a folder is
+// refused.
+TEST_F(FileReplacementTest, DevicesAreWrittenDirectly) {
   FileReplacement device;
   ASSERT_TRUE(device.Begin("/dev/null"));
   EXPECT_TRUE(device.IsDirect());
@@ -189,21 +411,94 @@ TEST_F(FileReplacementTest, DevicesAndStreamsAreWrittenDirectly) {
   ASSERT_TRUE(full.Begin("/dev/full"));
   EXPECT_FALSE(platform::WriteAll(full.Descriptor(), "x", 1));
   EXPECT_EQ(errno, ENOSPC);
+  // A named pipe with a reader: what is written goes through it.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(platform::ReplaceFileContents(Path("pipe"), "through", FileReplacement::Sync::kNone));
+  char bytes[16] = {};
+  EXPECT_EQ(read(reader, bytes, sizeof bytes), 7);
+  close(reader);
+  EXPECT_TRUE(S_ISFIFO(StatOf(Path("pipe")).st_mode));
 
   std::filesystem::create_directory(Path("folder"));
   FileReplacement folder;
   EXPECT_FALSE(folder.Begin(Path("folder")));
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"all.log", "folder", "to-stream"}));
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+// A writer that holds a temporary of its own in `folder` (a name of its
+// own, "live") until it is told to commit; in a pid namespace of its own
+// when the system lets this process make one, as a writer in a container
+// sharing the folder. Its pipe: a byte when the temporary is made, then a
+// byte to commit; the exit status says whether the commit held.
+struct LiveWriter {
+  pid_t pid = -1;
+  int ready = -1, go = -1;
+
+  explicit LiveWriter(const std::string& path) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(up[0]);
+      close(down[1]);
+      // Its own pid namespace: the writer is the first process in it.
+      if (unshare(CLONE_NEWPID) == 0) {
+        const pid_t inner = fork();
+        if (inner != 0) {
+          int status = 0;
+          _exit(inner > 0 && waitpid(inner, &status, 0) == inner && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        }
+      }
+      FileReplacement file;
+      char byte = 0;
+      if (!file.Begin(path) || !platform::WriteAll(file.Descriptor(), "live", 4) || write(up[1], "r", 1) != 1 ||
+          read(down[0], &byte, 1) != 1) {
+        _exit(1);
+      }
+      _exit(file.Commit(FileReplacement::Sync::kNone) ? 0 : 2);
+    }
+    close(up[1]);
+    close(down[0]);
+    ready = up[0];
+    go = down[1];
+    char byte = 0;
+    if (pid < 0 || read(ready, &byte, 1) != 1) pid = -1;
+  }
+  // The writer's exit status after its commit.
+  int Commit() {
+    int status = 0;
+    if (pid < 0 || write(go, "g", 1) != 1 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  ~LiveWriter() {
+    close(ready);
+    close(go);
+  }
+};
+
+// The names of the helper's temporaries' form in the folder.
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& name : Names(folder)) {
+    if (name.size() == 31 && name.rfind(".ostrevan.part-", 0) == 0 &&
+        name.find_first_not_of("0123456789abcdef", 15) == std::string::npos) {
+      found.push_back(name);
+    }
+  }
+  return found;
 }
 
 // A writer of the registry store, of a profile file or of any other file
 // killed between its temporary's making and its commit left it behind
-// (sixty such kills once left 243 MB): the next writer of that name removes
-// those of processes that no longer
-// run, in both the present and the older form of their names, and leaves
-// those of running processes and every other file alone.
-TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
+// (sixty such kills once left 243 MB): the next writer in that folder
+// removes the temporaries no writer holds (a killed writer's, a zombie's),
+// and leaves alone the temporary a running writer holds, in whatever pid
+// namespace, and every name that is not the helper's own: names that merely
+// look like temporaries of an older form, a user's own files.
+TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesNoWriterHolds) {
   struct Row {
     const char* name;
     std::function<bool()> write;
@@ -227,6 +522,30 @@ TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string store = Path(row.name), name = row.name;
+    // A writer that runs beside all the others, its temporary held.
+    LiveWriter live(Path("live"));
+    ASSERT_GT(live.pid, 0);
+    // A writer ended and not yet waited for (a zombie) holds nothing: it
+    // begins before the next, and ends once the killed writer below has begun.
+    int zombieReady[2], zombieEnd[2];
+    ASSERT_EQ(pipe(zombieReady), 0);
+    ASSERT_EQ(pipe(zombieEnd), 0);
+    const pid_t zombie = fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) {
+      close(zombieEnd[1]);
+      FileReplacement file;
+      char byte = 0;
+      if (!file.Begin(store) || write(file.Descriptor(), "[HKEY", 5) != 5 || write(zombieReady[1], "r", 1) != 1) {
+        _exit(1);
+      }
+      _exit(read(zombieEnd[0], &byte, 1) == 0 ? 0 : 1);  // the temporary stays
+    }
+    close(zombieReady[1]);
+    close(zombieEnd[0]);
+    char byte = 0;
+    ASSERT_EQ(read(zombieReady[0], &byte, 1), 1);
+    close(zombieReady[0]);
     // A writer really killed in the middle.
     const pid_t killed = fork();
     ASSERT_GE(killed, 0);
@@ -239,23 +558,41 @@ TEST_F(FileReplacementTest, TheNextWriterClearsTheTemporariesOfGoneWriters) {
     int status = 0;
     ASSERT_EQ(waitpid(killed, &status, 0), killed);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(Names(dir_).size(), 1u) << "the killed writer left no temporary";
+    close(zombieEnd[1]);
+    siginfo_t ended {};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(zombie), &ended, WEXITED | WNOWAIT), 0);  // ended, not reaped
+    ASSERT_EQ(Temporaries(dir_).size(), 3u) << "the killed writer and the zombie left no temporary";
+    // A stale temporary of the helper's form, and names of other forms.
+    WriteBytes(Path(".ostrevan.part-0123456789abcdef"), std::string(1000, 'x'));
+    const std::vector<std::string> liveTemporary = Temporaries(dir_);
+    ASSERT_EQ(liveTemporary.size(), 4u);
     const std::string gone = std::to_string(GonePid());
-    const std::string running = std::to_string(getppid());
-    const std::vector<std::string> stale = {"." + name + ".part-" + gone + "-3", name + ".writing-" + gone};
-    const std::vector<std::string> kept = {"." + name + ".part-" + running + "-0", name + ".writing-" + running,
-                                           name + ".writing-" + gone + "x", "." + name + ".part-" + gone,
-                                           ".other.part-" + gone + "-0"};
-    for (const auto& stray : stale) WriteBytes(Path(stray), std::string(1000, 'x'));
+    const std::vector<std::string> kept = {"." + name + ".part-" + gone + "-3",
+                                           name + ".writing-" + gone,
+                                           name + ".writing-4242",
+                                           ".out.wav.part-0-0",
+                                           ".ostrevan.part-0123456789abcdef0",
+                                           ".ostrevan.part-0123456789ABCDEF",
+                                           ".ostrevan.part-012345678"};
     for (const auto& stray : kept) WriteBytes(Path(stray), "x");
+    std::filesystem::create_directory(Path(".ostrevan.part-00000000000000ff"));
     ASSERT_TRUE(row.write());
     std::vector<std::string> expected = kept;
     expected.push_back(name);
+    expected.push_back(".ostrevan.part-00000000000000ff");
     if (name == "registry") expected.push_back("registry.lock");
+    // The live writer's temporary: the one not there before it began.
+    for (const auto& temporary : liveTemporary) {
+      if (ReadBytes(Path(temporary)) == "live") expected.push_back(temporary);
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir_), expected);
+    EXPECT_EQ(Temporaries(dir_).size(), 2u) << "the live writer's temporary and the folder of that name";
     EXPECT_TRUE(row.check());
-    for (const auto& stray : Names(dir_)) std::filesystem::remove(Path(stray));
+    EXPECT_EQ(live.Commit(), 0) << "the live writer lost its temporary";
+    EXPECT_EQ(ReadBytes(Path("live")), "live");
+    ASSERT_EQ(waitpid(zombie, &status, 0), zombie);
+    for (const auto& stray : Names(dir_)) std::filesystem::remove_all(Path(stray));
   }
   unsetenv(platform::kRegistryFileVariable);
 }
@@ -292,6 +629,61 @@ TEST_F(FileReplacementTest, ATerminationSignalRemovesTheTemporaries) {
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"out"});
     EXPECT_EQ(ReadBytes(Path("out")), "old");
   }
+}
+
+// A name made from another output (a store's lock, a build's log) is made
+// only beside a regular file or a file not yet made, never beside a device,
+// a pipe, a folder or a descriptor: a registry store named /dev/null or
+// /dev/full makes no /dev/null.lock; and the store's lock never follows a
+// link in its place, nor makes a dangling link's target.
+TEST_F(FileReplacementTest, ANameMadeBesideAnOutputIsMadeOnlyBesideARegularFile) {
+  WriteBytes(Path("store"), "");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder"));
+  ASSERT_EQ(symlink("/dev/null", Path("to-null").c_str()), 0);
+  ASSERT_EQ(symlink("store", Path("to-store").c_str()), 0);
+  struct Row {
+    std::string output;
+    std::string beside;  // "" for none
+  } rows[] = {
+      {Path("store"), Path("store") + ".lock"},
+      {Path("not-yet"), Path("not-yet") + ".lock"},
+      {Path("to-store"), Path("to-store") + ".lock"},
+      {"/dev/null", ""},
+      {"/dev/full", ""},
+      {"/dev/stdout", ""},
+      {Path("to-null"), ""},
+      {Path("pipe"), ""},
+      {Path("folder"), ""},
+      {Path("no-folder/store"), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.output);
+    EXPECT_EQ(platform::NameBesideRegularFile(row.output, ".lock"), row.beside);
+  }
+
+  // The registry's store.
+  const auto setValue = [] {
+    return platform::RegistrySetString(platform::RegistryRoot::kCurrentUser, "Software\\Ostrevan", "A", "1");
+  };
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    const std::string lock = std::string(device) + ".lock";
+    setenv(platform::kRegistryFileVariable, device, 1);
+    EXPECT_FALSE(setValue());
+    const bool made = S_ISREG(StatOf(lock).st_mode);
+    EXPECT_FALSE(made) << lock << " was made";
+    if (made) std::filesystem::remove(lock);
+  }
+  setenv(platform::kRegistryFileVariable, Path("registry").c_str(), 1);
+  ASSERT_EQ(symlink(Path("made-by-link").c_str(), Path("registry.lock").c_str()), 0);
+  EXPECT_FALSE(setValue());
+  EXPECT_FALSE(S_ISREG(StatOf(Path("made-by-link")).st_mode)) << "the dangling link's target was made";
+  EXPECT_TRUE(S_ISLNK(StatOf(Path("registry.lock")).st_mode));
+  std::filesystem::remove(Path("registry.lock"));
+  EXPECT_TRUE(setValue());
+  EXPECT_TRUE(S_ISREG(StatOf(Path("registry.lock")).st_mode));
+  unsetenv(platform::kRegistryFileVariable);
 }
 
 }  // namespace

@@ -302,12 +302,16 @@ TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
     // A private file.
     WriteBytes(Path("out"), "old");
     ASSERT_EQ(chmod(Path("out").c_str(), 0600), 0);
-    WriteBytes(Path(".out.part-999999-0"), "left by a killed writer");
+    // A temporary no writer holds goes; a name of another form stays.
+    WriteBytes(Path(".ostrevan.part-00000000000000aa"), "left by a killed writer");
+    WriteBytes(Path(".out.part-999999-0"), "the user's");
     EXPECT_EQ(Run(writer.args(Path("out")), &err), 0) << err;
     ASSERT_EQ(stat(Path("out").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_NE(ReadBytes(Path("out")), "old");
-    EXPECT_FALSE(testsupport::FileExists(Path(".out.part-999999-0")));
+    EXPECT_FALSE(testsupport::FileExists(Path(".ostrevan.part-00000000000000aa")));
+    EXPECT_EQ(ReadBytes(Path(".out.part-999999-0")), "the user's");
+    std::filesystem::remove(Path(".out.part-999999-0"));
     // A link to a file not yet made.
     std::filesystem::remove(Path("out"));
     ASSERT_EQ(symlink("future", Path("out").c_str()), 0);
