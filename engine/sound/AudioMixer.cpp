@@ -102,8 +102,9 @@ VAudioEncodingFormat VAudioMixer::GetFormat() const {
 
 void VAudioMixer::AddChannel(VAudioChannel* channel) {
   if (!channel) return;
-  channel->AddReference();
   VMutexLock hold(channelsLock_);
+  if (std::find(channels_.begin(), channels_.end(), channel) != channels_.end()) return;
+  channel->AddReference();
   channels_.push_back(channel);
 }
 
