@@ -331,6 +331,44 @@ TEST_F(MuseumApplicationTest, ARecordingIntoADescriptorNotPassedIsRefused) {
   }
 }
 
+// SIGHUP (a closed terminal or session) ends a recording run as SIGTERM and
+// SIGINT do: the recording is ended and put in place, and no temporary file
+// of it is left.
+TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const std::string marker("\xFF\xFF\xFF\xFF", 4);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string log = Path("run-" + std::to_string(signal) + ".log");
+    const std::string tour = "tour-" + std::to_string(signal) + ".mse";
+    const pid_t child = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --record-demo " + tour + " --log '" + log + "'"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
+    ASSERT_GT(child, 0);
+    testsupport::KillOnExit guard(child);
+    ASSERT_TRUE(testsupport::WaitForText(log, "demo-record ", 60)) << testsupport::ReadBytes(log);
+    bool pending = false;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      pending = pending || e.path().filename().string().find(tour + ".part-") != std::string::npos;
+    }
+    EXPECT_TRUE(pending) << "no temporary while the recording runs";
+    kill(child, signal);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(child, 60, &status)) << testsupport::ReadBytes(log);
+    guard.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+    const std::string recorded = testsupport::ReadBytes(Path(tour));
+    ASSERT_GE(recorded.size(), 4u);
+    EXPECT_EQ(recorded.substr(recorded.size() - 4), marker);
+  }
+}
+
 // In the test process itself: the DirectX stand-in's failure shows the error
 // box and the start goes no further (no archive is opened).
 TEST_F(MuseumApplicationTest, DirectXFailureShowsTheErrorBox) {
