@@ -280,6 +280,12 @@ int64_t GetFileSize(int fd) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t FilePosition(int fd) { return fd < 0 ? (errno = EBADF, -1) : static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+
+bool SetFilePosition(int fd, int64_t offset) {
+  return fd >= 0 && offset >= 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
 int DuplicateFile(int fd) { return fd < 0 ? (errno = EBADF, -1) : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
 bool CloseFile(int fd) {

@@ -72,6 +72,12 @@ int64_t ReadAt(int fd, void* buffer, int64_t count, int64_t offset);
 int64_t WriteAt(int fd, const void* buffer, int64_t count, int64_t offset);
 // Size of the open file in bytes, or -1.
 int64_t GetFileSize(int fd);
+// Where the descriptor's open file stands (the position its duplicates
+// share, which positional reads and writes leave alone); -1 with errno set
+// for one that has none (a pipe, a terminal).
+int64_t FilePosition(int fd);
+// Moves that position to `offset` from the start. True on success.
+bool SetFilePosition(int fd, int64_t offset);
 // Closes a descriptor; -1 is ignored. True on success.
 bool CloseFile(int fd);
 // A new descriptor (closed on exec) for the file `fd` has open, sharing its

@@ -1,7 +1,5 @@
 #include "title/shell/DemoTourPlayer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -177,7 +175,7 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // where it stands, never over what it holds; a new file from its start.
   recordStart_ = 0;
   if (replacement_.IsDirect()) {
-    const off_t at = ::lseek(replacement_.Descriptor(), 0, SEEK_CUR);
+    const int64_t at = platform::FilePosition(replacement_.Descriptor());
     if (at > 0) recordStart_ = at;
   }
   file_->Seek(recordStart_, true);
@@ -196,7 +194,7 @@ void DemoTourPlayer::StopRecording() {
     // position alone: it is moved behind them, so that what the shell
     // writes next follows the recording.
     const int64_t end = file_->GetPosition();
-    if (written && replacement_.IsDirect()) ::lseek(replacement_.Descriptor(), end, SEEK_SET);
+    if (written && replacement_.IsDirect()) platform::SetFilePosition(replacement_.Descriptor(), end);
     bool closed = file_->Close();
     file_.reset();
     if (written && closed) {
