@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "engine/archive/MediaArchive.h"
 #include "engine/archive/MediaArchiveBuilder.h"
@@ -214,6 +213,9 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     err << "ostrevan-tool: cannot write the log '" << logName << "'; nothing was written\n";
     return 1;
   }
+  // A log written to a device or a stream is not read back for the reason a
+  // build stopped (reading a terminal would wait for the user).
+  const bool logReadBack = wantLog && !logOut.IsDirect();
   // Set when a file the script names is one of the outputs. The script's
   // names are found as the title finds them (without regard to case).
   std::string refusedSource, refusedOutput;
@@ -277,8 +279,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   // The log says why a build stopped: it is kept either way.
   if (logFile != nullptr && !logOut.Commit(err)) logFile = nullptr;
   if (!built) {
-    // A log written to a device or a stream is not read back.
-    const std::string reason = logFile != nullptr && !logOut.IsDirect() ? AbortReason(logName) : std::string();
+    const std::string reason = logFile != nullptr && logReadBack ? AbortReason(logName) : std::string();
     err << "ostrevan-tool: the build of '" << archive << "' was aborted";
     if (!reason.empty()) err << ": " << reason;
     if (logFile != nullptr) err << " (see '" << logName << "')";
