@@ -154,9 +154,14 @@ int OpenResolved(const std::string& host, int flags, bool regularOnly = false) {
 }  // namespace
 
 int OpenFile(const std::string& path, int access) {
+  if (path.empty()) return -1;
+  return OpenHostFile(ResolvePath(path), access);
+}
+
+int OpenHostFile(const std::string& host, int access) {
   int flags = OpenFlags(access);
-  if (flags < 0 || path.empty()) return -1;
-  return OpenResolved(ResolvePath(path), flags, (access & kFileRegularOnly) != 0);
+  if (flags < 0 || host.empty()) return -1;
+  return OpenResolved(host, flags, (access & kFileRegularOnly) != 0);
 }
 
 int OpenOrCreateFile(const std::string& path, int access) {
@@ -205,7 +210,11 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDirectories(const std::string& path) {
   if (path.empty()) return false;
-  std::string host = ResolvePath(path);
+  return CreateHostDirectories(ResolvePath(path));
+}
+
+bool CreateHostDirectories(const std::string& host) {
+  if (host.empty()) return false;
   for (size_t i = 1; i <= host.size(); ++i) {
     if (i == host.size() || host[i] == '/') {
       std::string part = host.substr(0, i);
@@ -214,6 +223,23 @@ bool CreateDirectories(const std::string& path) {
   }
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WrittenFileKey(const std::string& path) {
+  std::string folder, name;
+  SplitPath(WrittenFile(path), &folder, &name);
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return std::string();
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
+}
+
+bool IsSameWrittenFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (hasA != hasB) return false;
+  const std::string key = WrittenFileKey(a);
+  return !key.empty() && key == WrittenFileKey(b);
 }
 
 int64_t ReadAt(int fd, void* buffer, int64_t count, int64_t offset) {
@@ -252,6 +278,12 @@ int64_t GetFileSize(int fd) {
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+int64_t FilePosition(int fd) { return fd < 0 ? (errno = EBADF, -1) : static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+
+bool SetFilePosition(int fd, int64_t offset) {
+  return fd >= 0 && offset >= 0 && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 int DuplicateFile(int fd) { return fd < 0 ? (errno = EBADF, -1) : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }

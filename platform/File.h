@@ -31,6 +31,10 @@ std::string ResolvePath(const std::string& path);
 // Opens an existing file (path through ResolvePath) for the given access.
 // Never creates and never truncates. Returns a descriptor or -1.
 int OpenFile(const std::string& path, int access);
+// The same for a host path taken as written: no "\" or drive letter mapped,
+// no name's case looked up. For the names a user gives on a command line,
+// which are the Linux names of their files.
+int OpenHostFile(const std::string& host, int access);
 // Opens the file, creating it empty only when no file of that name exists
 // (an existing file is opened as it is, never truncated). Returns -1 on failure.
 int OpenOrCreateFile(const std::string& path, int access);
@@ -48,6 +52,18 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates a folder (and its missing parents). True when it exists afterwards.
 bool CreateDirectories(const std::string& path);
+// The same for a host path taken as written.
+bool CreateHostDirectories(const std::string& host);
+
+// Where a write to the host path `path` (taken as written) lands, as a key
+// that two spellings of one place share: its folder by device and inode,
+// then '/' and its name, links followed as a write follows them (also to a
+// file not yet made); "" when its folder does not exist.
+std::string WrittenFileKey(const std::string& path);
+// Whether writes to the host paths `a` and `b` reach one file: when both
+// exist, the same device and inode (links followed); when neither does, the
+// same WrittenFileKey (a link to a file not yet made included).
+bool IsSameWrittenFile(const std::string& a, const std::string& b);
 
 // Reads up to count bytes at offset, retrying after interruptions and short
 // reads. Returns the bytes read (fewer at the end of the file) or -1 on error.
@@ -56,6 +72,12 @@ int64_t ReadAt(int fd, void* buffer, int64_t count, int64_t offset);
 int64_t WriteAt(int fd, const void* buffer, int64_t count, int64_t offset);
 // Size of the open file in bytes, or -1.
 int64_t GetFileSize(int fd);
+// Where the descriptor's open file stands (the position its duplicates
+// share, which positional reads and writes leave alone); -1 with errno set
+// for one that has none (a pipe, a terminal).
+int64_t FilePosition(int fd);
+// Moves that position to `offset` from the start. True on success.
+bool SetFilePosition(int fd, int64_t offset);
 // Closes a descriptor; -1 is ignored. True on success.
 bool CloseFile(int fd);
 // A new descriptor (closed on exec) for the file `fd` has open, sharing its

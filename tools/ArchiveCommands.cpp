@@ -2,13 +2,13 @@
 #include "tools/ArchiveCommands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "engine/archive/MediaArchive.h"
 #include "engine/archive/MediaArchiveBuilder.h"
@@ -54,18 +54,25 @@ void PrintFields(std::ostream& out, const MediaEntry& e) {
   out << e.id << '\t' << TypeText(e.type) << '\t' << e.offset << '\t' << e.size << '\t' << NameText(e) << '\n';
 }
 
-bool OpenForTool(MediaArchive& archive, const std::string& path, std::ostream& err) {
-  if (path.empty() || !platform::FileExists(path)) {
-    err << "ostrevan-tool: '" << path << "': no such file\n";
-    return false;
-  }
-  if (platform::DirectoryExists(path)) {
-    err << "ostrevan-tool: '" << path << "' is a folder, not an archive\n";
+// Opens the archive named on the command line (as it is spelt) into
+// `archive`; `named` holds it open while the archive is read.
+bool OpenForTool(MediaArchive& archive, EngineNamed& named, std::ostream& err) {
+  const std::string& path = named.Path();
+  if (!named.Open(EngineNamed::Kind::kFile)) {
+    if (errno == EISDIR) {
+      err << "ostrevan-tool: '" << path << "' is a folder, not an archive\n";
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      err << "ostrevan-tool: '" << path << "': no such file\n";
+    } else if (errno == EINVAL) {
+      err << "ostrevan-tool: '" << path << "' is no regular file (a pipe or a device), which no archive is\n";
+    } else {
+      err << "ostrevan-tool: '" << path << "' cannot be read: " << std::strerror(errno) << "\n";
+    }
     return false;
   }
   // The reader opens only a whole archive: the builder's version, a count
   // of 0 or more, every entry in order and inside the file.
-  if (archive.OpenArchive(VFileSpec(path.c_str()), false)) return true;
+  if (archive.OpenArchive(VFileSpec(named.EngineName().c_str()), false)) return true;
   switch (archive.GetOpenFailure()) {
     case MediaArchive::OpenFailure::kMissing:
       err << "ostrevan-tool: '" << path << "': no such file\n";
@@ -100,7 +107,8 @@ std::string AbortReason(const std::string& logPath) {
 
 int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
-  if (!OpenForTool(archive, path, err)) return 1;
+  EngineNamed named(path);
+  if (!OpenForTool(archive, named, err)) return 1;
   int result = 0;
   MediaEntry entry;
   for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
@@ -123,16 +131,25 @@ int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
 
 int ExtractArchive(const std::string& path, const std::string& directory, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
-  if (!OpenForTool(archive, path, err)) return 1;
-  if (!platform::CreateDirectories(directory)) {
+  EngineNamed named(path);
+  if (!OpenForTool(archive, named, err)) return 1;
+  // The folder is the one named, as it is spelt; the media's names in it are
+  // matched as the engine matches names from an archive.
+  EngineNamed folderNamed(directory);
+  if (!platform::CreateHostDirectories(directory) || !folderNamed.Open(EngineNamed::Kind::kFolder)) {
     err << "ostrevan-tool: cannot make folder '" << directory << "'\n";
     return 1;
   }
   int32_t total = archive.GetCount() > 0 ? archive.GetCount() : 0;
-  VFileSpec folder(directory.c_str());
+  VFileSpec folder(folderNamed.EngineName().c_str());
   std::string problem;
   int32_t written = archive.ExtractAllMedia(folder, &problem);
   if (!problem.empty()) {
+    // The problem names a medium by the folder's name given to the engine.
+    const std::string engineFolder = folderNamed.EngineName();
+    if (engineFolder != directory && problem.find(engineFolder) != std::string::npos) {
+      problem.replace(problem.find(engineFolder), engineFolder.size(), directory);
+    }
     err << "ostrevan-tool: cannot extract '" << path << "' into '" << directory << "': " << problem
         << "; it would be destroyed, nothing was written\n";
     return 1;
@@ -154,8 +171,8 @@ std::string DefaultBuildLogPath(const std::string& archive) {
 
 int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
                  std::ostream& err) {
-  std::string logName = logPath.empty() ? DefaultBuildLogPath(archive) : logPath;
-  if (archive.empty() || platform::DirectoryExists(archive)) {
+  struct stat info {};
+  if (archive.empty() || (::stat(archive.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     err << "ostrevan-tool: '" << archive << "' cannot be written as an archive\n";
     return 1;
   }
@@ -163,25 +180,48 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   // place when whole (a failed build leaves no empty or partial archive, and
   // an earlier archive of that name stays as it was); neither may be the
   // script or a file the script names, nor the two the same file.
-  if (!OutputsDistinct({archive, logName}, err)) return 1;
   OutputFile archiveOut, logOut;
   if (!archiveOut.Begin(archive, {script}, err)) return 1;
   if (!archiveOut.TakesWritesAtOffsets()) {
     err << "ostrevan-tool: cannot write the archive to '" << archive
-        << "': an archive is written at offsets from its start, which a pipe or a file opened for appending "
-           "('>>') cannot take; nothing was written\n";
+        << "': an archive is written at offsets from its start, which a pipe, a file opened for appending "
+           "('>>') or a stream that holds bytes written before it cannot take; nothing was written\n";
     return 1;
   }
-  if (IsSameFile(logName, script)) {
+  // The log's name when none is given: beside the archive, when the archive
+  // is a file put in place in a folder (a link found in the log's place is
+  // replaced, never followed: the name was not chosen). An archive written
+  // to a device or a stream has no folder beside it that is the user's (no
+  // "/dev/null.log"), and standard error would be a poor stand-in (the log is
+  // written at offsets, which a terminal or a pipe does not take): such a
+  // build has no log unless one is named.
+  const bool namedLog = !logPath.empty();
+  const std::string logName = namedLog ? logPath : archiveOut.IsDirect() ? std::string() : DefaultBuildLogPath(archive);
+  const bool wantLog = !logName.empty();
+  if (wantLog && !OutputsDistinct({archive, logName}, err)) return 1;
+  if (wantLog && platform::IsSameWrittenFile(logName, script)) {
     err << "ostrevan-tool: the log '" << logName << "' is the script '" << script
         << "'; it would be destroyed, nothing was written\n";
     return 1;
   }
-  // Set when a file the script names is one of the outputs.
+  // A log that cannot be begun (a folder that is not there, a standard
+  // stream that was closed) refuses the build before anything is written:
+  // the user asked for it, or for an archive beside which it cannot be made.
+  if (wantLog && !logOut.Begin(logName, {script}, err,
+                               namedLog ? platform::FileReplacement::Name::kChosen
+                                        : platform::FileReplacement::Name::kFromInput)) {
+    err << "ostrevan-tool: cannot write the log '" << logName << "'; nothing was written\n";
+    return 1;
+  }
+  // A log written to a device or a stream is not read back for the reason a
+  // build stopped (reading a terminal would wait for the user).
+  const bool logReadBack = wantLog && !logOut.IsDirect();
+  // Set when a file the script names is one of the outputs. The script's
+  // names are found as the title finds them (without regard to case).
   std::string refusedSource, refusedOutput;
   const BuildSourceCheck mayRead = [&](const std::string& source) {
     for (const std::string& output : {archive, logName}) {
-      if (IsSameFile(source, output)) {
+      if (!output.empty() && platform::IsSameWrittenFile(platform::ResolvePath(source), output)) {
         refusedSource = source;
         refusedOutput = output;
         return false;
@@ -191,22 +231,22 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   };
   // A file the build writes beside the script is neither output.
   const BuildSourceCheck mayWrite = [&](const std::string& path) {
-    return !IsSameFile(path, archive) && !IsSameFile(path, logName);
+    const std::string host = platform::ResolvePath(path);
+    return !platform::IsSameWrittenFile(host, archive) &&
+           (!wantLog || !platform::IsSameWrittenFile(host, logName));
   };
   // The script is read once, whole: the build reads these bytes.
   const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, err);
   if (!heldScript) return 1;
-  // A log that cannot be written costs only the log.
-  std::ostringstream logProblem;
-  const bool logBegun = logOut.Begin(logName, {script}, logProblem);
   RegisterToolConversions();
   VTextFile log(VFileSpec(logName.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-  VTextFile* logFile = &log;
-  if (logBegun) AttachOutput(log, logOut);
-  if (!logBegun || !log.Open(VFileObject::kWrite)) {
-    err << logProblem.str() << "ostrevan-tool: cannot write the log '" << logName << "'\n";
+  VTextFile* logFile = wantLog ? &log : nullptr;
+  if (wantLog) AttachOutput(log, logOut);
+  if (wantLog && !log.Open(VFileObject::kWrite)) {
+    err << "ostrevan-tool: cannot write the log '" << logName << "'\n";
     logFile = nullptr;
   }
+  const bool logBegun = !wantLog || logFile != nullptr;
   bool built = false;
   bool archiveWritten = true;
   // A colour-table line makes its table current for the rest of the build;
@@ -239,10 +279,11 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   // The log says why a build stopped: it is kept either way.
   if (logFile != nullptr && !logOut.Commit(err)) logFile = nullptr;
   if (!built) {
-    const std::string reason = logFile != nullptr ? AbortReason(logName) : std::string();
+    const std::string reason = logFile != nullptr && logReadBack ? AbortReason(logName) : std::string();
     err << "ostrevan-tool: the build of '" << archive << "' was aborted";
     if (!reason.empty()) err << ": " << reason;
     if (logFile != nullptr) err << " (see '" << logName << "')";
+    if (!wantLog) err << " (name a log file to see why)";
     err << "\n";
     return 1;
   }
@@ -255,7 +296,11 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
     out << "built '" << archive << "' (without its log)\n";
     return 1;
   }
-  out << "built '" << archive << "' (log '" << logName << "')\n";
+  if (!wantLog) {
+    out << "built '" << archive << "'\n";
+  } else {
+    out << "built '" << archive << "' (log '" << logName << "')\n";
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/InputBound.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ BoundedInput::~BoundedInput() { platform::CloseFile(fd_); }
 
 bool BoundedInput::Open() {
   errno = 0;
-  fd_ = platform::OpenFile(path_, platform::kFileRead);
+  fd_ = platform::OpenHostFile(path_, platform::kFileRead);
   if (fd_ < 0) {
     error_ = errno != 0 ? errno : ENOENT;
     return false;
@@ -142,4 +143,25 @@ void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input)
   file.SetFileObject(object);
   object->Release();  // the file's reference holds it
   file.Open(VFileObject::kRead);
+}
+
+EngineNamed::~EngineNamed() { platform::CloseFile(fd_); }
+
+bool EngineNamed::Open(Kind kind) {
+  platform::CloseFile(fd_);
+  engineName_.clear();
+  if (path_.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (kind == Kind::kFile) {
+    fd_ = platform::OpenHostFile(path_, platform::kFileRead | platform::kFileRegularOnly);
+  } else {
+    do {
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+  }
+  if (fd_ < 0) return false;
+  engineName_ = path_.find_first_of("\\:") == std::string::npos ? path_ : "/proc/self/fd/" + std::to_string(fd_);
+  return true;
 }

@@ -5,16 +5,19 @@
 //
 // A command reads its input once and decodes from what was read: a named
 // pipe can be read only once, and a file checked first and opened again
-// afterwards could be another file by then. The name is found as the engine
-// finds every file ("\" or "/", each part matched without regard to case),
-// and an input that cannot be read is refused with one line, the same for
-// every command: "ostrevan-tool: cannot read 'NAME': WHY".
+// afterwards could be another file by then. A name given on the command line
+// is a Linux name, taken as written: no name's case is looked up, and "\"
+// and "X:" are characters of names (the engine's lookup of the names the
+// title's scripts give is not used). An input that cannot be read is refused
+// with one line, the same for every command: "ostrevan-tool: cannot read
+// 'NAME': WHY".
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 class VFile;
 
@@ -95,3 +98,35 @@ HeldInput ReadInput(const std::string& path, InputKind kind);
 // Makes `file` a window onto the bytes read, under the input's name (whose
 // extension tells the kind of file), open for reading.
 void OpenHeldInput(VFile& file, const std::string& path, const HeldInput& input);
+
+// A file or folder named on the command line that the engine opens by name
+// itself (an archive, a movie read at offsets, the folder media are
+// extracted into). The engine looks names up as the title's scripts give
+// them ("\" a separator, "X:" a drive, a missing name matched without regard
+// to case); so the name is opened here as written and held open while the
+// engine works, and the engine is given EngineName(): a name its lookup
+// takes as it is and that reaches this very file or folder.
+class EngineNamed {
+ public:
+  enum class Kind {
+    kFile,    // a regular file: a folder is refused (EISDIR), a pipe or a device too (EINVAL), never waited for
+    kFolder,  // a folder (ENOTDIR for anything else)
+  };
+  explicit EngineNamed(std::string path) : path_(std::move(path)) {}
+  ~EngineNamed();
+  EngineNamed(const EngineNamed&) = delete;
+  EngineNamed& operator=(const EngineNamed&) = delete;
+
+  // Opens the name as written; false with errno set when it cannot be.
+  bool Open(Kind kind);
+  // The name itself when it holds no "\" or ":" (it exists as written, so
+  // the lookup changes nothing), else "/proc/self/fd/N" of the descriptor
+  // held; "" before Open.
+  const std::string& EngineName() const { return engineName_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string engineName_;
+  int fd_ = -1;
+};

@@ -22,6 +22,7 @@
 #include "engine/mpeg/VideoStreamDecoder.h"
 #include "engine/sound/SoundDecoding.h"
 #include "platform/File.h"
+#include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 #include "tools/PpmFileWriter.h"
@@ -93,7 +94,8 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
 // into `directory` ("frame-NNNNN.ppm" with any number, in any case of its
 // letters, as the pictures replace a file of their name so spelt).
 bool IsFrameFile(const std::string& path, const std::string& directory) {
-  const std::string target = OutputTarget(path), frame = OutputTarget(FrameFileName(directory, 1));
+  const std::string target = platform::WrittenFileKey(path),
+                    frame = platform::WrittenFileKey(FrameFileName(directory, 1));
   const size_t slash = target.find_last_of('/'), frameSlash = frame.find_last_of('/');
   if (target.empty() || frame.empty() || target.compare(0, slash, frame, 0, frameSlash) != 0 || slash != frameSlash) {
     return false;
@@ -112,12 +114,13 @@ bool IsFrameFile(const std::string& path, const std::string& directory) {
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
-int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory, int32_t depth,
-                std::ostream& err) {
+int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const EngineNamed& directoryName,
+                int32_t depth, std::ostream& err) {
+  const std::string& directory = directoryName.Path();
   int32_t count = 0;
   PpmFileWriter file;
   // The folder is read once: each frame's name is looked up in this index.
-  const platform::FolderIndex folder(directory);
+  const platform::FolderIndex folder(directoryName.EngineName());
   while (auto picture = decoder.Next()) {
     // Each picture is written beside its name and put in place when whole;
     // never over the movie itself.
@@ -174,7 +177,10 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
            std::ostream& out, std::ostream& err) {
   // Everything that can be checked before a byte is written: the folder of
   // the pictures, and the sound's file, which may not be the movie.
-  if (!platform::DirectoryExists(directory)) {
+  // The folder is the one named, as it is spelt; the pictures' names in it
+  // are matched as the engine matches names from a movie.
+  EngineNamed folder(directory);
+  if (!folder.Open(EngineNamed::Kind::kFolder)) {
     err << "ostrevan-tool: '" << directory << "' is no folder (the pictures' folder must exist); nothing was written\n";
     return 1;
   }
@@ -185,11 +191,14 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   }
   OutputFile sound;
   if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
-  VFile file(VFileSpec(input.c_str()), 0, 0);
-  if (!file.Open(1)) {
+  EngineNamed movie(input);
+  const bool opened = movie.Open(EngineNamed::Kind::kFile);
+  const int openError = errno;
+  VFile file(VFileSpec(movie.EngineName().c_str()), 0, 0);
+  if (!opened || !file.Open(1)) {
     // A movie is read at offsets, in passes: only a regular file serves, and
     // a named pipe or a device is refused without waiting for it.
-    const bool special = errno == EINVAL;
+    const bool special = (opened ? errno : openError) == EINVAL;
     err << "ostrevan-tool: cannot open " << input
         << (special ? ": not a regular file (a movie is read from a file, not from a pipe or a device)" : "") << "\n";
     return 1;
@@ -257,7 +266,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
       err << "ostrevan-tool: " << input << " cannot be decoded: " << decoder.GetStartError() << "\n";
     return 1;
   }
-  const int count = WriteFrames(decoder, input, directory, depth, err);
+  const int count = WriteFrames(decoder, input, folder, depth, err);
   if (count < 0) return 1;
   // A pack of another MPEG kind met on the way: the movie is refused as a
   // whole, and the pictures written before it are removed.

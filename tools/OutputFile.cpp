@@ -14,17 +14,6 @@
 
 namespace {
 
-// The path with its folder named by its device and inode ("" when the
-// folder does not exist): two spellings of one place, through links or not,
-// compare equal.
-std::string CanonicalName(const std::string& path) {
-  std::string folder, name;
-  platform::SplitPath(path, &folder, &name);
-  struct stat info {};
-  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return std::string();
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/" + name;
-}
-
 bool gStandardOutputCarriesAnOutput = false;
 
 // Whether the descriptor writes the data file or pipe standard output goes to
@@ -40,23 +29,10 @@ bool IsStandardOutput(int fd) {
 
 bool StandardOutputCarriesAnOutput() { return gStandardOutputCarriesAnOutput; }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-  const std::string hostA = platform::ResolvePath(a), hostB = platform::ResolvePath(b);
-  struct stat sa {}, sb {};
-  const bool hasA = ::stat(hostA.c_str(), &sa) == 0, hasB = ::stat(hostB.c_str(), &sb) == 0;
-  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (hasA != hasB) return false;
-  return OutputTarget(a) == OutputTarget(b) && !OutputTarget(a).empty();
-}
-
-std::string OutputTarget(const std::string& path) {
-  return CanonicalName(platform::WrittenFile(platform::ResolvePath(path)));
-}
-
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = i + 1; j < outputs.size(); ++j) {
-      if (IsSameFile(outputs[i], outputs[j])) {
+      if (platform::IsSameWrittenFile(outputs[i], outputs[j])) {
         err << "ostrevan-tool: '" << outputs[i] << "' and '" << outputs[j]
             << "' are the same file; each output needs its own\n";
         return false;
@@ -98,8 +74,10 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
     err << "ostrevan-tool: no output file named\n";
     return false;
   }
-  return BeginChecked(platform::ResolvePath(path), inputs, err, name,
-                      [&](const std::string& input) { return IsSameFile(path, input); });
+  // A name on the command line is written as it is spelt (no name's case
+  // looked up, "\\" and ":" characters of the name).
+  return BeginChecked(path, inputs, err, name,
+                      [&](const std::string& input) { return platform::IsSameWrittenFile(path, input); });
 }
 
 bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
@@ -112,7 +90,7 @@ bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIn
   // which no existing input can be.
   const std::string host = folder.HostPath(name);
   return BeginChecked(host, inputs, err, platform::FileReplacement::Name::kFromInput, [&](const std::string& input) {
-    return platform::IsSameExistingHostFile(host, platform::ResolvePath(input));
+    return platform::IsSameExistingHostFile(host, input);
   });
 }
 
@@ -134,8 +112,10 @@ bool OutputFile::TakesWritesAtOffsets() const {
   const int fd = replacement_.Descriptor();
   if (fd < 0) return false;
   if (!replacement_.IsDirect()) return true;
+  // A stream that stands past its start (bytes written to it before, as in
+  // '{ echo HEAD; ostrevan-tool ...; } > file') would have them overwritten.
   const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) >= 0;
+  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
 }
 
 void AttachOutput(VFile& file, const OutputFile& output) {

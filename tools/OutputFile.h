@@ -26,6 +26,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Checks `path` against the inputs and opens what it is written through.
+  // `path` is a Linux name, written as it is spelt (no name's case looked
+  // up; "\\" and ":" are characters of the name).
   // `name` tells whether the user named it or it comes from the input (a
   // numbered frame: a link there is replaced, never followed). False with
   // one line on `err` when the output is an input or a folder, or nothing
@@ -45,7 +47,8 @@ class OutputFile {
   // Whether the output can be written at offsets from its start, as an
   // archive is (its table last, at the front): a replaced file can, a file
   // written directly through '>>' (every write lands at its end), a pipe or
-  // a device that cannot seek cannot.
+  // a device that cannot seek cannot, nor a stream that stands past its start
+  // (what was written to it before would be overwritten).
   bool TakesWritesAtOffsets() const;
   // The output's name as the command was given it.
   const std::string& Path() const { return path_; }
@@ -72,20 +75,8 @@ class OutputFile {
 // there then, as they would land among the output's bytes.
 bool StandardOutputCarriesAnOutput();
 
-// True when both names reach the same file: when both exist, the same device
-// and inode (links followed); otherwise the same name in the same folder
-// (folders and links resolved, also a link to a file not yet made).
-bool IsSameFile(const std::string& a, const std::string& b);
-
-// Where a file written to `path` ends up, for a path that names no existing
-// file, as a key that two spellings of one place share: its folder (by device
-// and inode) then '/' and its name in the platform's spelling (letters' case),
-// links followed as the write would follow them; "" when its folder does not
-// exist.
-std::string OutputTarget(const std::string& path);
-
 // Refuses, with one line on `err`, when any two of the outputs are the same
-// file (for example OUT and --alpha); outputs that are inputs are refused by
+// file (platform::IsSameWrittenFile) (for example OUT and --alpha); outputs that are inputs are refused by
 // OutputFile::Begin.
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err);
 

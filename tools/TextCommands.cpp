@@ -126,12 +126,15 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   // The picture font reads its glyphs and metrics from the archive, made
   // current while the font is built.
+  // The archive named as it is spelt, held open while it is read.
+  EngineNamed archiveNamed(archivePath);
   std::unique_ptr<MediaArchive> archive;
   std::unique_ptr<VFont> pictureFont;
   VFont* font = nullptr;
   if (!archivePath.empty()) {
     archive = std::make_unique<MediaArchive>();
-    if (!archive->OpenArchive(VFileSpec(archivePath.c_str()), false)) {
+    if (!archiveNamed.Open(EngineNamed::Kind::kFile) ||
+        !archive->OpenArchive(VFileSpec(archiveNamed.EngineName().c_str()), false)) {
       err << "ostrevan-tool: cannot open the archive " << archivePath << "\n";
       return 1;
     }

@@ -659,10 +659,22 @@ volatile sig_atomic_t gTerminationSignal = 0;
 struct sigaction gSdlTermAction {};
 struct sigaction gSdlIntAction {};
 
+// A hang-up (the terminal or the session that started the program closed)
+// ends the program as SIGTERM does: SDL handles only SIGTERM and SIGINT, so
+// SIGHUP is handed to its handler of SIGTERM.
+int AskedOfSdl(int signal) { return signal == SIGINT ? SIGINT : SIGTERM; }
+
 void NoteSignal(int signal) {
   gTerminationSignal = signal;
-  const struct sigaction& sdl = signal == SIGTERM ? gSdlTermAction : gSdlIntAction;
-  if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN) sdl.sa_handler(signal);
+  const int asked = AskedOfSdl(signal);
+  const struct sigaction& sdl = asked == SIGTERM ? gSdlTermAction : gSdlIntAction;
+  if (sdl.sa_handler == SIG_DFL || sdl.sa_handler == SIG_IGN) return;
+  // SDL's handler puts itself back for the signal it is given: this one goes
+  // in front of it again, so that a later signal is noted too.
+  struct sigaction current {};
+  ::sigaction(asked, nullptr, &current);
+  sdl.sa_handler(asked);
+  ::sigaction(asked, &current, nullptr);
 }
 
 }  // namespace
@@ -683,6 +695,16 @@ void NoteTerminationSignals() {
     struct sigaction mine = current;
     mine.sa_handler = NoteSignal;
     ::sigaction(signal, &mine, nullptr);
+  }
+  // SIGHUP as SIGTERM, once SDL handles SIGTERM; a hang-up the program was
+  // told to ignore (nohup) stays ignored, another handler stays in place.
+  struct sigaction hangUp {};
+  if (gSdlTermAction.sa_handler != SIG_DFL && gSdlTermAction.sa_handler != nullptr &&
+      ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && (hangUp.sa_flags & SA_SIGINFO) == 0 &&
+      hangUp.sa_handler == SIG_DFL) {
+    struct sigaction mine = gSdlTermAction;
+    mine.sa_handler = NoteSignal;
+    ::sigaction(SIGHUP, &mine, nullptr);
   }
 }
 

@@ -45,9 +45,9 @@ intptr_t DispatchMessage(const Message& message);
 intptr_t DefaultWindowProcedure(const Message& message);
 
 // A request from outside to end the program (SIGTERM, SIGINT, which SDL
-// turns into its quit event) reaches the program as a call of the
-// termination handler, on the user-interface thread while it reads its
-// messages. Without a handler of the program's own, the primary window is
+// turns into its quit event, and SIGHUP, handled as SIGTERM) reaches the
+// program as a call of the termination handler, on the user-interface
+// thread while it reads its messages. Without a handler of the program's own, the primary window is
 // asked to close (the title then ends as when its window is closed); a
 // program whose windows may refuse to close (the launchers' dialogs ignore
 // WM_CLOSE) installs a handler that ends it all the same. Returns the
@@ -57,7 +57,7 @@ TerminationHandler SetTerminationHandler(TerminationHandler handler);
 // What the termination request does: the handler, or the close of the
 // primary window. For tests, and for the quit event.
 void RequestTermination();
-// The signal (SIGTERM, SIGINT) that asked the program to end, or 0 when none
+// The signal (SIGTERM, SIGINT, SIGHUP) that asked the program to end, or 0 when none
 // came: a program ended that way reports 128 + the signal as its status, as
 // the signal's own end would.
 int TerminationSignal();

@@ -26,6 +26,7 @@
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/ByteStrings.h"
+#include "support/ScopedEnv.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "tools/ArchiveCommands.h"
@@ -44,6 +45,20 @@ std::string Wave() {
   for (int i = 0; i < 2000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>((i * 97) & 0xFFFF));
   return testsupport::PcmWaveHeader(1, 22050, static_cast<uint32_t>(data.size())) + data;
 }
+
+// The current folder for a scope, the previous one put back afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 class ToolFileSafetyTest : public testsupport::TempDirTest {
  protected:
@@ -267,7 +282,10 @@ TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
 // decides): a private file stays private, a link to a file not yet made
 // makes that file and stays a link, a full device fails with the output's
 // name and a non-zero status, and a stale temporary of the output's name
-// left by a writer that no longer runs is removed.
+// left by a writer that no longer runs is removed. The name is a Linux name,
+// taken as written: a file whose name differs in case is another file, "\"
+// and ":" are characters of the name (no folder, no drive), and a folder of
+// another case is not the folder named.
 TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("pano.bmp"), RampBmp(64, 32));
@@ -275,6 +293,7 @@ TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
   WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b>");
   WriteBytes(Path("s.txt"), "// an empty archive\r\n");
   std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/rar2-unix-owner.rar", Path("a.rar"));
+  std::filesystem::create_directory(Path("Sub"));
   // Each writer's arguments before and after its output's name.
   const struct Writer {
     const char* name;
@@ -322,7 +341,30 @@ TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
     // A full device.
     EXPECT_EQ(Run(writer.args("/dev/full"), &err), 1);
     EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
-    for (const char* name : {"out", "future", "log-of.msf", "build.log"}) std::filesystem::remove(Path(name));
+    // A name that differs in case from a file there: the file keeps its bytes.
+    std::filesystem::remove(Path("out"));
+    WriteBytes(Path("out"), "PRECIOUS");
+    EXPECT_EQ(Run(writer.args(Path("OUT")), &err), 0) << err;
+    EXPECT_EQ(ReadBytes(Path("out")), "PRECIOUS");
+    EXPECT_FALSE(ReadBytes(Path("OUT")).empty());
+    // "\" and ":" in a name given relative to the current folder.
+    {
+      const InFolder here(dir_);
+      const testsupport::ScopedEnv drive("OSTREVAN_DRIVE_X", Path("drive-x"));
+      for (const char* name : {"x:out", "a\\out"}) {
+        EXPECT_EQ(Run(writer.args(name), &err), 0) << name << ": " << err;
+        EXPECT_FALSE(ReadBytes(Path(name)).empty()) << name;
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("drive-x")));
+    EXPECT_FALSE(std::filesystem::exists(Path("a")));
+    // A folder of another case.
+    EXPECT_EQ(Run(writer.args(Path("sub/out")), &err), 1);
+    EXPECT_NE(err.find("sub/out"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_empty(Path("Sub")));
+    for (const char* name : {"out", "OUT", "x:out", "a\\out", "future", "log-of.msf", "build.log"}) {
+      std::filesystem::remove(Path(name));
+    }
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
 }
@@ -390,13 +432,15 @@ TEST_F(ToolFileSafetyTest, AnOutputOnStandardOutputGetsNoReportLines) {
     const std::string streamedBytes = ReadBytes(Path("streamed.out"));
     EXPECT_TRUE(streamedBytes == expected) << streamedBytes.size() << " bytes, " << expected.size() << " expected";
   }
-  // An archive is written at offsets: a file opened for appending or a pipe
-  // is refused before a byte is written, never given a scrambled archive.
-  for (const char* shell : {">> streamed.out", "| cat >> streamed.out"}) {
+  // An archive is written at offsets: a file opened for appending, a pipe or
+  // a stream that holds bytes written before it is refused before a byte is
+  // written, never given a scrambled archive or the bytes before it lost.
+  const std::string build = tool + "archive build s.txt /dev/stdout build.log 2>err.txt";
+  for (const std::string& shell : {build + " >> streamed.out", build + " | cat >> streamed.out",
+                                   "{ echo EARLIER; " + build + "; } > streamed.out"}) {
     SCOPED_TRACE(shell);
     WriteBytes(Path("streamed.out"), "EARLIER\n");
-    const std::string command = "cd '" + dir_ + "' && " + tool + "archive build s.txt /dev/stdout build.log 2>err.txt " +
-                                shell + "; grep -q 'written at offsets' err.txt";
+    const std::string command = "cd '" + dir_ + "' && " + shell + "; grep -q 'written at offsets' err.txt";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadBytes(Path("streamed.out")), "EARLIER\n");
   }
@@ -546,6 +590,141 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   EXPECT_EQ(ReadBytes(Path("s.wav")).substr(0, 4), "RIFF");
   EXPECT_TRUE(testsupport::FileExists(Path("frames/frame-00001.ppm")));
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// An input named on the command line is opened as it is spelt: a file whose
+// name differs in case, or whose "\" or ":" the title's lookup would read
+// as a separator or a drive, is not the input named. The same for the
+// folders named for outputs whose names come from the input: the folder is
+// the one named (the names in it keep the engine's rule).
+TEST_F(ToolFileSafetyTest, InputsAndFoldersAreTheNamesAsWritten) {
+  WriteBytes(Path("p.bmp"), RampBmp(4, 3));
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("t.html"), "<b>Das Ostrevan Haus</b>");
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  WriteBytes(Path("m.mpg"), std::string(64, '\0'));
+  std::filesystem::copy_file(testsupport::SourceDir() + "/tests/data/rar/rar2-unix-owner.rar", Path("a.rar"));
+  std::ostringstream out, buildErr;
+  ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, buildErr), 0) << buildErr.str();
+  std::filesystem::create_directory(Path("frames"));
+  std::filesystem::create_directory(Path("ex"));
+  std::filesystem::create_directory(Path("drive-x"));
+  WriteBytes(Path("drive-x/a.wav"), Wave());
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } rows[] = {
+      {"sound decode", {"sound", "decode", Path("A.WAV"), Path("o.wav")}, "A.WAV"},
+      {"sound decode, a drive", {"sound", "decode", "x:a.wav", Path("o.wav")}, "x:a.wav"},
+      {"image decode", {"image", "decode", Path("P.BMP"), Path("o.ppm")}, "P.BMP"},
+      {"text render", {"text", "render", Path("T.HTML"), Path("o.ppm")}, "T.HTML"},
+      {"rar extract", {"rar", "extract", Path("A.RAR"), "file.txt", Path("o.txt")}, "A.RAR"},
+      {"archive build", {"archive", "build", Path("S.TXT"), Path("o.msf")}, "S.TXT"},
+      {"archive list", {"archive", "list", Path("A.MSF")}, "A.MSF"},
+      {"archive extract", {"archive", "extract", Path("A.MSF"), Path("ex")}, "A.MSF"},
+      {"movie frames", {"movie", "frames", Path("M.MPG"), Path("frames")}, "M.MPG"},
+      {"movie frames, the folder", {"movie", "frames", Path("m.mpg"), Path("FRAMES")}, "FRAMES"},
+      {"text measure, the picture font's archive",
+       {"text", "measure", Path("t.html"), "--picture-font", Path("A.MSF") + ",500"}, "A.MSF"},
+  };
+  const InFolder here(dir_);
+  const testsupport::ScopedEnv drive("OSTREVAN_DRIVE_X", Path("drive-x"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string err;
+    EXPECT_EQ(Run(row.args, &err), 1);
+    EXPECT_NE(err.find(row.says), std::string::npos) << err;
+    for (const char* made : {"o.wav", "o.ppm", "o.txt", "o.msf", "frames/frame-00001.ppm"}) {
+      EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Path("ex")));
+  }
+  // Media extracted into a folder whose name differs in case from one there
+  // make the folder named; "\" is a character of a folder's name.
+  for (const char* folder : {"EX", "e\\x"}) {
+    SCOPED_TRACE(folder);
+    std::string err;
+    EXPECT_EQ(Run({"archive", "extract", "a.msf", folder}, &err), 0) << err;
+    EXPECT_TRUE(testsupport::FileExists(Path(std::string(folder) + "/Media0300.mf")));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("ex")));
+  EXPECT_FALSE(std::filesystem::exists(Path("e")));
+  // An input named with "\" and ":" is read as the file of that name.
+  WriteBytes(Path("c:\\in.wav"), Wave());
+  std::string err;
+  EXPECT_EQ(Run({"sound", "decode", "c:\\in.wav", "o.wav"}, &err), 0) << err;
+  EXPECT_EQ(ReadBytes(Path("o.wav")).substr(0, 4), "RIFF");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// The build log's default name is made only beside an archive put in place
+// in a folder: an archive sent to a device (here through a link in the
+// folder) has no log unless one is named (no "null.log", no "/dev/null.log");
+// a link in the default log's place is replaced, never followed out.
+TEST_F(ToolFileSafetyTest, TheBuildLogsDefaultNameIsMadeOnlyBesideAFile) {
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  ASSERT_EQ(symlink("/dev/null", Path("null.msf").c_str()), 0);
+  std::string err;
+  EXPECT_EQ(Run({"archive", "build", Path("s.txt"), Path("null.msf")}, &err), 0) << err;
+  EXPECT_FALSE(testsupport::FileExists(Path("null.log")));
+  // A build that stops says how to learn why.
+  WriteBytes(Path("bad.txt"), "300 0 \"missing.wav\"\n");
+  EXPECT_EQ(Run({"archive", "build", Path("bad.txt"), Path("null.msf")}, &err), 1);
+  EXPECT_NE(err.find("name a log file"), std::string::npos) << err;
+  EXPECT_FALSE(testsupport::FileExists(Path("null.log")));
+  // Beside a file: made, through no link.
+  ASSERT_EQ(symlink(Path("elsewhere.log").c_str(), Path("b.log").c_str()), 0);
+  EXPECT_EQ(Run({"archive", "build", Path("s.txt"), Path("b.msf")}, &err), 0) << err;
+  struct stat info {};
+  ASSERT_EQ(lstat(Path("b.log").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_FALSE(testsupport::FileExists(Path("elsewhere.log")));
+  EXPECT_NE(ReadBytes(Path("b.log")).find("b.msf"), std::string::npos);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A closed standard stream, or a /dev/fd/N the shell did not pass, is no
+// output: the command names the file, ends with status 1 and writes nothing
+// else (no log line lands in the archive that took the closed descriptor's
+// number, no alpha file in the picture).
+TEST_F(ToolFileSafetyTest, AClosedStreamOrADescriptorNotPassedIsRefused) {
+  REQUIRE_TOOL(convert, "convert");
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  const std::string make =
+      "convert rose: \\( rose: -alpha set -channel A -fx 'i/w' +channel \\) '" + Path("alpha.psd") + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string tool = std::string("'") + OSTREVAN_TOOL_BIN + "' ";
+  struct Row {
+    const char* name;
+    std::string command;  // run in the folder, its standard error in err.txt
+    const char* named;    // the file the message names ("" when standard error is closed)
+    std::vector<const char*> notMade;
+  } rows[] = {
+      {"archive build, the log on a closed standard output",
+       tool + "archive build s.txt bad.msf /dev/stdout 2>err.txt >&-", "/dev/stdout", {"bad.msf"}},
+      {"image decode, the alpha file on a closed standard output",
+       tool + "image decode alpha.psd p.ppm --alpha /dev/stdout 2>err.txt >&-", "/dev/stdout", {"p.ppm"}},
+      {"sound decode to /dev/fd/5, not passed", tool + "sound decode a.wav /dev/fd/5 5>&- 2>err.txt", "/dev/fd/5",
+       {}},
+      {"sound decode to a closed standard error", tool + "sound decode a.wav /dev/stderr 2>&-", "", {}},
+  };
+  const std::string wave = ReadBytes(Path("a.wav"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(Path("err.txt"));
+    const std::string out = testsupport::Capture("cd '" + dir_ + "' && { " + row.command + "; echo \"status=$?\"; }");
+    EXPECT_NE(out.find("status=1"), std::string::npos) << out << ReadBytes(Path("err.txt"));
+    if (row.named[0] != '\0') {
+      EXPECT_NE(ReadBytes(Path("err.txt")).find(std::string("'") + row.named + "'"), std::string::npos)
+          << ReadBytes(Path("err.txt"));
+    }
+    for (const char* made : row.notMade) EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
+    EXPECT_EQ(ReadBytes(Path("a.wav")), wave);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

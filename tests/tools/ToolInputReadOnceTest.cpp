@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -166,8 +167,8 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
   }
 }
 
-// Every command reads its input the one way: the name is found as the
-// engine finds files (each part without regard to case), and an input that
+// Every command reads its input the one way: the name is taken as written
+// (a name in another case than on disc is no such file), and an input that
 // cannot be read gets the same line from each. A pipe that gives a few bytes
 // of something else and then stays open is refused by `rar extract` after
 // those bytes, without waiting for the pipe's end.
@@ -188,15 +189,15 @@ TEST_F(ToolInputReadOnceTest, EveryCommandReadsItsInputTheOneWay) {
   struct Row {
     const char* name;
     std::string args;   // INPUT stands for the input's name
-    const char* input;  // the input named in another case than on disc
+    const char* input;  // the input named as on disc
   } rows[] = {
-      {"image decode", "image decode INPUT o.ppm", "media/p.bmp"},
-      {"panorama render", "panorama render INPUT o.ppm --size 32x24", "media/p.bmp"},
-      {"text render", "text render INPUT o.ppm --width 60 --height 20", "media/t.html"},
-      {"text measure", "text measure INPUT --font 'DejaVu Serif,11'", "media/texts.txt"},
-      {"archive build", "archive build INPUT o.msf o.log", "media/s.txt"},
-      {"rar extract", "rar extract INPUT pMM.bin o.bin", "media/a.rar"},
-      {"sound decode", "sound decode INPUT o.wav", "media/s.wav"},
+      {"image decode", "image decode INPUT o.ppm", "Media/P.BMP"},
+      {"panorama render", "panorama render INPUT o.ppm --size 32x24", "Media/P.BMP"},
+      {"text render", "text render INPUT o.ppm --width 60 --height 20", "Media/T.HTML"},
+      {"text measure", "text measure INPUT --font 'DejaVu Serif,11'", "Media/TEXTS.TXT"},
+      {"archive build", "archive build INPUT o.msf o.log", "Media/S.TXT"},
+      {"rar extract", "rar extract INPUT pMM.bin o.bin", "Media/A.RAR"},
+      {"sound decode", "sound decode INPUT o.wav", "Media/S.WAV"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -206,6 +207,10 @@ TEST_F(ToolInputReadOnceTest, EveryCommandReadsItsInputTheOneWay) {
     };
     std::string err;
     EXPECT_EQ(RunProgram(with(row.input), nullptr, &err), 0) << err;
+    std::string lower = row.input;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(RunProgram(with(lower), nullptr, &err), 1);
+    EXPECT_EQ(err, "ostrevan-tool: cannot read '" + lower + "': no such file\n");
     EXPECT_EQ(RunProgram(with("missing.bmp"), nullptr, &err), 1);
     EXPECT_EQ(err, "ostrevan-tool: cannot read 'missing.bmp': no such file\n");
     EXPECT_EQ(RunProgram(with("folder"), nullptr, &err), 1);

@@ -58,6 +58,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --log FILE       append the start-up measurements to FILE (start,\n"
     "                   first-frame-ms, resident-kb, exit) and the run's events\n"
+    "                   (never a file the run reads or writes)\n"
     "  --quit-after MS  end the program MS milliseconds after its first frame\n"
     "  --record-demo FILE  record the mouse input into the demo tour FILE (made\n"
     "                   when missing) from the first frame to the program's end\n"
@@ -67,6 +68,8 @@ constexpr const char* kUsage =
     "                   a file dialog; F12 stops (also with the two options above,\n"
     "                   whose FILE then stands for the dialog)\n"
     "  --help           show this text\n"
+    "\n"
+    "FILE names are taken as written (letters' case, \\ and : are the name's).\n"
     "\n"
     "Environment:\n"
     "  OSTREVAN_CD          folders that stand for CD-ROM drives, separated by ':',\n"
@@ -78,6 +81,10 @@ constexpr const char* kUsage =
     "  SDL_RENDER_DRIVER    SDL's renderer for the screen (opengl, software ...);\n"
     "                       unset, SDL's software renderer is taken where OpenGL\n"
     "                       would itself be drawn in software (e.g. under Xvfb)\n";
+
+// The program's archive and the visit history, in the current folder.
+std::string ProgramArchive() { return "Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0); }
+constexpr const char* kVisitHistory = "history.log";
 
 // The --log file: lines are appended to what it holds (opened with
 // std::ios::app), never a whole-file write, so it needs no replacement.
@@ -184,9 +191,13 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   const int parsed = ParseOptions(argc, argv, logPath, demo);
   if (parsed >= 0) return parsed;
+  // The names on the command line (--log, --record-demo, --play-demo) are
+  // Linux names, taken as written: no name's case is looked up, and "\" and
+  // "X:" are characters of the name. (The title's own names, those of its
+  // archives and history.log, are found as the title finds them.)
   // A demo tour to play must be there: playing never makes the file.
   if (demo.start == MuseumApplication::DemoTourStart::kPlay) {
-    const int fd = platform::OpenFile(demo.path, platform::kFileRead | platform::kFileRegularOnly);
+    const int fd = platform::OpenHostFile(demo.path, platform::kFileRead | platform::kFileRegularOnly);
     if (fd < 0) {
       std::fprintf(stderr, "ostrevan-haus: cannot read the demo tour '%s'\n", demo.path.c_str());
       return 1;
@@ -196,10 +207,30 @@ int main(int argc, char** argv) {
   // A recording never replaces the program archive (the CD-ROM's archives
   // are checked when the recording starts, once they are found).
   if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
-      DemoTourPlayer::IsOneOf(demo.path, {"Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0)})) {
+      DemoTourPlayer::IsOneOf(demo.path, {ProgramArchive()})) {
     std::fprintf(stderr, "ostrevan-haus: '%s' is the program's archive; a demo tour is never recorded over it\n",
                  demo.path.c_str());
     return 1;
+  }
+  // The log is never written into a file the run reads or writes: the demo
+  // tour, the program's archive, the visit history.
+  if (!logPath.empty()) {
+    const char* what = nullptr;
+    if (demo.start == MuseumApplication::DemoTourStart::kPlay && platform::IsSameWrittenFile(logPath, demo.path)) {
+      what = "the demo tour this run plays";
+    } else if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
+               platform::IsSameWrittenFile(logPath, demo.path)) {
+      what = "the demo tour this run records";
+    } else if (platform::IsSameWrittenFile(logPath, platform::ResolvePath(ProgramArchive()))) {
+      what = "the program's archive";
+    } else if (platform::IsSameWrittenFile(logPath, platform::ResolvePath(kVisitHistory))) {
+      what = "the visit history";
+    }
+    if (what != nullptr) {
+      std::fprintf(stderr, "ostrevan-haus: the log '%s' is %s; the log is never written into a file the run reads or "
+                   "writes\n", logPath.c_str(), what);
+      return 1;
+    }
   }
   if (!logPath.empty()) {
     gLog.open(logPath, std::ios::app);

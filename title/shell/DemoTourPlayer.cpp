@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "engine/app/FileDialogs.h"
 #include "engine/windows/MainWindow.h"
@@ -134,7 +135,7 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
 
 bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
-    if (!file.empty() && platform::IsSameExistingFile(path, file)) return true;
+    if (!file.empty() && platform::IsSameExistingHostFile(path, platform::ResolvePath(file))) return true;
   }
   return false;
 }
@@ -153,7 +154,11 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // its bytes outlive the new recording (a device or a pipe is written as it
   // is; the replacement decides). The file writes through the replacement's
   // descriptor.
-  if (!replacement_.Begin(platform::ResolvePath(path))) {
+  // The name is the user's (the command line, the save dialog): a Linux
+  // name, taken as written.
+  recordError_ = 0;
+  if (!replacement_.Begin(path)) {
+    recordError_ = errno;
     title_run_log::Write("demo-cannot-record " + path);
     return false;
   }
@@ -166,7 +171,14 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
     CloseFile();
     return false;
   }
-  file_->Seek(0, true);
+  // A stream written directly ('> file' after other bytes) is written from
+  // where it stands, never over what it holds; a new file from its start.
+  recordStart_ = 0;
+  if (replacement_.IsDirect()) {
+    const int64_t at = platform::FilePosition(replacement_.Descriptor());
+    if (at > 0) recordStart_ = at;
+  }
+  file_->Seek(recordStart_, true);
   state_ = kRecording;
   title_run_log::Write("demo-record " + path);
   if (pointer) OnInputEvent(VMouseEvent(*pointer, 0, 0, 0), platform::kMsgMouseMove);
@@ -178,6 +190,11 @@ void DemoTourPlayer::StopRecording() {
     uint8_t marker[4];
     StoreLE32(marker, kEndMarker);
     const bool written = file_->Write(marker, 4) == 4;
+    // The records are written at offsets, which leave a stream's own
+    // position alone: it is moved behind them, so that what the shell
+    // writes next follows the recording.
+    const int64_t end = file_->GetPosition();
+    if (written && replacement_.IsDirect()) platform::SetFilePosition(replacement_.Descriptor(), end);
     bool closed = file_->Close();
     file_.reset();
     if (written && closed) {
@@ -194,14 +211,28 @@ void DemoTourPlayer::StopRecording() {
 }
 
 bool DemoTourPlayer::StartPlayback(const std::string& path) {
+  // The name is the user's (the command line, the open dialog): a Linux
+  // name, taken as written.
+  return Play(path, path);
+}
+
+bool DemoTourPlayer::Play(const std::string& path, const std::string& host) {
   CloseFile();
   path_ = path;
   records_ = 0;
   nextTimeRead_ = false;
   VFileSpec spec(path.c_str());
   file_ = std::make_unique<VFile>(spec, kUnknownFileType, kUnknownFileType);
-  // Reading only: a missing file is not created, an existing one not touched.
-  if (!file_->Open(VFileObject::kRead)) {
+  // Reading only: a missing file is not created, an existing one not
+  // touched; a pipe or a device is refused, never waited for.
+  const int fd = platform::OpenHostFile(host, platform::kFileRead | platform::kFileRegularOnly);
+  if (fd >= 0) {
+    auto* object = new VFileObject(spec, fd);
+    file_->SetFileObject(object);
+    object->Release();  // the file's reference holds it
+    platform::CloseFile(fd);  // the object reads through its own duplicate
+  }
+  if (fd < 0 || !file_->Open(VFileObject::kRead)) {
     title_run_log::Write("demo-cannot-play " + path);
     CloseFile();
     state_ = kIdle;
@@ -215,10 +246,11 @@ bool DemoTourPlayer::StartPlayback(const std::string& path) {
 }
 
 void DemoTourPlayer::StartNextPlayback() {
+  // The chain's names are the title's own, found as the title finds its files.
   if (state_ == kFirstTourNext) {
-    StartPlayback(kFirstTour);
+    Play(kFirstTour, platform::ResolvePath(kFirstTour));
   } else if (state_ == kNamedTourNext) {
-    StartPlayback(nextFileName_);
+    Play(nextFileName_, platform::ResolvePath(nextFileName_));
   }
 }
 

@@ -98,12 +98,18 @@ class DemoTourPlayer : public VTask {
   // is replaced whole); never over one of the kept files. With a
   // pointer the first record is a move to where the pointer stands now, so
   // that a playback keeps the time from the recording's start to the first
-  // input. False, idle, when the file cannot be written.
+  // input. `path` is the user's name (the command line, the save dialog), a
+  // Linux name taken as written. A device or a stream written directly is
+  // written from where it stands (what was written to it before stays) and
+  // left standing behind the recording. False, idle, when the file cannot
+  // be written (RecordingError says why).
   bool StartRecording(const std::string& path, std::optional<VPoint> pointer = std::nullopt);
   // Writes the end marker and closes the file; idle.
   void StopRecording();
   // Plays the file from its first record, which plays at once. False, idle,
-  // when the file does not open for reading.
+  // when the file does not open for reading. `path` (as StartRecording's)
+  // is the user's name of the file, taken as written; the files the chain
+  // plays next (DemoTour1.mse ...) are the title's, found as it finds them.
   bool StartPlayback(const std::string& path);
 
   // The path the dialogs stand for; empty: the dialogs are shown.
@@ -112,8 +118,9 @@ class DemoTourPlayer : public VTask {
   // the recording's name reaches them.
   void SetKeptFiles(std::vector<std::string> files) { keptFiles_ = std::move(files); }
   const std::vector<std::string>& GetKeptFiles() const { return keptFiles_; }
-  // Whether `path` reaches one of the existing files (the same file through
-  // links, another spelling or case of the path).
+  // Whether `path` (the user's name, taken as written) reaches one of the
+  // existing files, which are the title's names found as the title finds
+  // them (the same file through links or another spelling of the path).
   static bool IsOneOf(const std::string& path, const std::vector<std::string>& files);
   State GetState() const { return state_; }
   const std::string& GetNextFileName() const { return nextFileName_; }
@@ -123,6 +130,9 @@ class DemoTourPlayer : public VTask {
   // end could not be written, or it could not be put in place): the older
   // file of its name stays as it was.
   bool RecordingFailed() const { return recordingFailed_; }
+  // Why the last recording could not begin (errno), 0 when it began or was
+  // refused for naming a kept file.
+  int RecordingError() const { return recordError_; }
 
  protected:
   // The hand-over of a replayed event (the owner's ReplayEvent).
@@ -135,6 +145,8 @@ class DemoTourPlayer : public VTask {
   // Plays the next file of the chain as the state says (2, 5), or the one
   // chosen in the open dialog (4).
   void StartNextPlayback();
+  // Plays `path`, opened by its host path `host`.
+  bool Play(const std::string& path, const std::string& host);
   // Reads the next record's time without moving on: the end marker also
   // for a record that is not whole or not well formed.
   uint32_t ReadNextTime();
@@ -156,4 +168,6 @@ class DemoTourPlayer : public VTask {
   bool nextTimeRead_ = false;
   uint32_t records_ = 0;
   bool recordingFailed_ = false;
+  int recordError_ = 0;
+  int64_t recordStart_ = 0;  // where the recording's first record is written
 };

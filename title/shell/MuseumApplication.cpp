@@ -1,6 +1,8 @@
 #include "title/shell/MuseumApplication.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine/app/AudioSetup.h"
 #include "engine/app/DisplaySetup.h"
@@ -141,10 +143,10 @@ void MuseumApplication::EnableDemoTours(DemoTourStart start, std::string path) {
   demoPath_ = std::move(path);
 }
 
-void MuseumApplication::NoteDemoRecordingFailed(const char* why) {
+void MuseumApplication::NoteDemoRecordingFailed(const std::string& why) {
   if (demoRecordingFailed_) return;
   demoRecordingFailed_ = true;
-  std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not recorded: %s\n", demoPath_.c_str(), why);
+  std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not recorded: %s\n", demoPath_.c_str(), why.c_str());
 }
 
 void MuseumApplication::EndDemoTours() {
@@ -206,10 +208,12 @@ void MuseumApplication::IdleStep() {
                              : demoPlayer_->StartRecording(demoPath_);
     if (!started) {
       // The player refuses one of the kept archives before it makes a file.
-      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? "writing it failed"
+      const int error = demoPlayer_->RecordingError();
+      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? std::string("writing it failed")
                               : DemoTourPlayer::IsOneOf(demoPath_, demoPlayer_->GetKeptFiles())
-                                  ? "it names one of the title's archives"
-                                  : "the file cannot be made");
+                                  ? std::string("it names one of the title's archives")
+                              : error != 0 ? std::string("the file cannot be made: ") + std::strerror(error)
+                                           : std::string("the file cannot be made"));
     }
   } else if (demoPlayer_ && demoStart_ == DemoTourStart::kPlay) {
     demoPlayer_->StartPlayback(demoPath_);

@@ -96,5 +96,5 @@ class MuseumApplication : public VApplication {
   // end marker, then the file put in place) and deletes the player.
   void EndDemoTours();
   // Marks the recording asked for as failed and says why, once.
-  void NoteDemoRecordingFailed(const char* why);
+  void NoteDemoRecordingFailed(const std::string& why);
 };

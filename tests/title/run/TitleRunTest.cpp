@@ -790,7 +790,7 @@ TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
     std::string target;
     const char* why;
   } rows[] = {
-      {"a CD-ROM archive", "CD/Media/qv_de.MSF", "it names one of the title's archives"},
+      {"a CD-ROM archive, spelt another way", "CD/Media/../Media/QV_DE.msf", "it names one of the title's archives"},
       {"a folder that is not there", temp_.Path("no/such/folder/tour.mse"), "the file cannot be made"},
       {"a device that takes no byte", "/dev/full", "writing it failed"},
   };

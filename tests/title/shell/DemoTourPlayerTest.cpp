@@ -451,7 +451,10 @@ TEST_F(DemoTourPlayerTest, TheChainFollowsTheNames) {
   EXPECT_EQ(player.played[1].x, 3) << "DemoTour3.mse played";
   EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
 
-  ASSERT_TRUE(player.StartPlayback("./DemoTour1.mse"));
+  // A name the user gives is taken as written; the chain's own names are
+  // found as the title finds its files.
+  EXPECT_FALSE(player.StartPlayback("./DemoTour1.mse"));
+  ASSERT_TRUE(player.StartPlayback("./DEMOTOUR1.mse"));
   Run(player, 5);
   EXPECT_EQ(player.GetState(), DemoTourPlayer::kFirstTourNext);
   player.OnInputEvent(Mouse(0, 0, 0), kMsgMouseMove);

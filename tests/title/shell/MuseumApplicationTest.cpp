@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -199,15 +201,171 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
   // A recording is never made over the program's archive, however it is
-  // named: refused before the program starts, the archive untouched.
+  // named (another spelling, a link): refused before the program starts,
+  // the archive untouched.
   std::filesystem::create_directories(Path("Media"));
   const std::string archive = std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "the program archive";
   testsupport::WriteBytes(Path("Media/QV_GUI.msf"), archive);
-  for (const char* name : {"Media/QV_GUI.msf", "./media/qv_gui.MSF"}) {
+  std::filesystem::create_symlink("Media/QV_GUI.msf", Path("gui-link.msf"));
+  for (const char* name : {"Media/QV_GUI.msf", "./Media/../Media/QV_GUI.msf", "gui-link.msf"}) {
     const std::string out = RunProgram(Path(""), "", std::string("--record-demo ") + name, code);
     EXPECT_EQ(code, 1) << name << "\n" << out;
     EXPECT_NE(out.find("is the program's archive"), std::string::npos) << name << "\n" << out;
     EXPECT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), archive);
+  }
+}
+
+// The names on the command line are Linux names, taken as written: a
+// recording, a tour to play and the log never reach a file whose name
+// differs in case, "\" and ":" are characters of the name, and a folder of
+// another case is not the folder named. The log is never a file the run
+// reads or writes (refused before the start, the file untouched).
+TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  std::filesystem::create_directories(Path("Sub"));
+  const std::string kept = "PRECIOUS\n";
+  const std::vector<std::string> keptFiles = {"mytour.mse", "run.log", "tour.mse", "Media/QV_GUI.msf"};
+  std::vector<std::string> before;
+  for (const std::string& name : keptFiles) {
+    if (name.rfind("Media/", 0) != 0) testsupport::WriteBytes(Path(name), kept);
+    before.push_back(testsupport::ReadBytes(Path(name)));
+  }
+  const std::string marker("\xFF\xFF\xFF\xFF", 4);
+  struct Case {
+    const char* name;
+    std::string args;
+    int code;
+    std::string said;
+    const char* made;  // the file the run makes, "" for none
+  } cases[] = {
+      {"a recording named in another case", "--record-demo MYTOUR.MSE", 0, "", "MYTOUR.MSE"},
+      {"a recording named with a colon", "--record-demo 'x:y.mse'", 0, "", "x:y.mse"},
+      {"a recording named with a backslash", "--record-demo 'a\\b.mse'", 0, "", "a\\b.mse"},
+      {"a recording into a folder of another case", "--record-demo sub/t.mse", 1,
+       "the demo tour 'sub/t.mse' was not recorded: the file cannot be made: " + std::string(std::strerror(ENOENT)),
+       ""},
+      {"a tour to play named in another case", "--play-demo TOUR.MSE", 1, "cannot read the demo tour 'TOUR.MSE'", ""},
+      {"the log named in another case", "--log RUN.LOG", 0, "", "RUN.LOG"},
+      {"the log is the tour played", "--play-demo tour.mse --log ./tour.mse", 1,
+       "the log './tour.mse' is the demo tour this run plays", ""},
+      {"the log is the tour recorded", "--record-demo new.mse --log ./new.mse", 1,
+       "the log './new.mse' is the demo tour this run records", ""},
+      {"the log is the program's archive", "--log Media/QV_GUI.msf", 1,
+       "the log 'Media/QV_GUI.msf' is the program's archive", ""},
+      {"the log is the visit history", "--log ./history.log", 1, "the log './history.log' is the visit history", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = -1;
+    // A drive letter of the old lookup would land in a folder of the test's.
+    const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD OSTREVAN_DRIVE_X='" + Path("drive-x") + "'",
+                                       c.args + " --quit-after 0", code);
+    EXPECT_EQ(code, c.code) << out;
+    if (!c.said.empty()) {
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+    if (std::string(c.made).empty()) continue;
+    const std::string made = testsupport::ReadBytes(Path(c.made));
+    if (c.args.rfind("--record-demo", 0) == 0) {
+      ASSERT_GE(made.size(), 4u) << c.made;
+      EXPECT_EQ(made.substr(made.size() - 4), marker) << c.made;
+    } else {
+      EXPECT_NE(made.find("start\n"), std::string::npos) << made;
+    }
+    std::filesystem::remove(Path(c.made));
+  }
+  for (size_t i = 0; i < keptFiles.size(); ++i) {
+    EXPECT_EQ(testsupport::ReadBytes(Path(keptFiles[i])), before[i]) << keptFiles[i];
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Path("Sub")));
+  EXPECT_FALSE(std::filesystem::exists(Path("a")));
+  EXPECT_FALSE(std::filesystem::exists(Path("drive-x")));
+  EXPECT_FALSE(std::filesystem::exists(Path("new.mse")));
+
+  // A recording into a stream that holds bytes already is written behind
+  // them, and what the shell writes next follows the recording.
+  const std::string command = "cd '" + Path("") + "' && { printf 'PRE\\n'; env SDL_VIDEODRIVER=dummy " +
+                              "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD timeout 60 '" +
+                              ProgramPath() + "' --record-demo /dev/stdout --quit-after 0; echo \"exit=$?\"; } " +
+                              "> pre.mse 2>err.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string stream = testsupport::ReadBytes(Path("pre.mse"));
+  ASSERT_GE(stream.size(), 4u + 4u + 7u) << testsupport::ReadBytes(Path("err.txt"));
+  EXPECT_EQ(stream.substr(0, 4), "PRE\n");
+  EXPECT_EQ(stream.substr(stream.size() - 11), marker + "exit=0\n");
+  EXPECT_EQ((stream.size() - 4 - 7) % 20, 4u);
+}
+
+// A recording named by a descriptor the program was not started with (a
+// closed standard output, a /dev/fd/N the shell did not pass) is refused
+// with its name and fails the run; nothing of it lands in another file the
+// run writes (the log, which took the closed descriptor's number).
+TEST_F(MuseumApplicationTest, ARecordingIntoADescriptorNotPassedIsRefused) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const std::string program = "cd '" + Path("") + "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                              "ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD timeout 60 '" + ProgramPath() + "' ";
+  struct Case {
+    const char* name;
+    std::string shell;  // the program's arguments and redirections
+    const char* target;
+  } cases[] = {
+      {"/dev/fd/3 not passed", "--record-demo /dev/fd/3 --quit-after 0 --log cl.log 3>&- 2>err.txt", "/dev/fd/3"},
+      {"standard output closed", "--record-demo /dev/stdout --log cl.log --quit-after 0 2>err.txt >&-",
+       "/dev/stdout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteBytes(Path("cl.log"), "EARLIER\n");
+    const std::string out = testsupport::Capture(program + c.shell + "; echo \"exit=$?\"");
+    const std::string err = testsupport::ReadBytes(Path("err.txt"));
+    EXPECT_NE(out.find("exit=1"), std::string::npos) << out << err;
+    EXPECT_NE(err.find("the demo tour '" + std::string(c.target) + "' was not recorded"), std::string::npos) << err;
+    const std::string log = testsupport::ReadBytes(Path("cl.log"));
+    EXPECT_EQ(log.substr(0, 8), "EARLIER\n");
+    EXPECT_EQ(log.find('\xFF'), std::string::npos) << "a record in the log";
+    EXPECT_NE(log.find("exit 1\n"), std::string::npos) << log;
+  }
+}
+
+// SIGHUP (a closed terminal or session) ends a recording run as SIGTERM and
+// SIGINT do: the recording is ended and put in place, and no temporary file
+// of it is left.
+TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const std::string marker("\xFF\xFF\xFF\xFF", 4);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string log = Path("run-" + std::to_string(signal) + ".log");
+    const std::string tour = "tour-" + std::to_string(signal) + ".mse";
+    const pid_t child = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --record-demo " + tour + " --log '" + log + "'"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
+    ASSERT_GT(child, 0);
+    testsupport::KillOnExit guard(child);
+    ASSERT_TRUE(testsupport::WaitForText(log, "demo-record ", 60)) << testsupport::ReadBytes(log);
+    bool pending = false;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      pending = pending || e.path().filename().string().find(tour + ".part-") != std::string::npos;
+    }
+    EXPECT_TRUE(pending) << "no temporary while the recording runs";
+    kill(child, signal);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(child, 60, &status)) << testsupport::ReadBytes(log);
+    guard.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+    const std::string recorded = testsupport::ReadBytes(Path(tour));
+    ASSERT_GE(recorded.size(), 4u);
+    EXPECT_EQ(recorded.substr(recorded.size() - 4), marker);
   }
 }
 
