@@ -448,6 +448,33 @@ TEST_F(RelationsScreenTest, ActivatingAnItemOpensItsTextWithThePointerByItsRowAn
   EXPECT_EQ(screen->GetKind(), 4);
 }
 
+// With a text open the pointer's moves over the panel stay with it: the
+// places of the model under it are not entered (no marks, no caption);
+// beside it the pointer button answers the pointer (its state under the
+// pointer, 2).
+TEST_F(RelationsScreenTest, MovesOverAnOpenTextStayWithItAndThePointerButtonBesideItAnswers) {
+  OpenDisc();
+  if (HasFatalFailure()) return;
+  RelationsScreen* screen = Entered();
+  Point(15, 310);
+  SendControlEvent(*screen->GetItemButton(0), kEventButtonClicked);
+  HtmlTextPanel* panel = screen->GetTextPanel();
+  ASSERT_NE(panel, nullptr);
+  Point(600, 20);
+  const std::vector<int32_t> marked = screen->GetMarkedRecords();
+  captions.captions.clear();
+  ASSERT_TRUE(panel->GetBounds().ContainsPointInclusive(VPoint(kPlace1X, kBandY)));
+  Point(kPlace1X, kBandY);
+  Point(kPlace2X, kBandY);
+  EXPECT_EQ(screen->GetMarkedRecords(), marked);
+  EXPECT_TRUE(captions.captions.empty());
+  VPictureButton* pointer = screen->GetLowerPointer();
+  ASSERT_TRUE(Shown(pointer));
+  const VRect at = pointer->GetBounds();
+  Point((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+  EXPECT_EQ(pointer->GetButtonState(), 2);
+}
+
 TEST_F(RelationsScreenTest, ARowConfirmedInTheListOpensItsTextWithThePointerAboveFromRowFourOn) {
   OpenDisc(std::string(kRecords) + "6 1 2 5101 12160 400 10 \"Sechs\" 18902\r\n");
   if (HasFatalFailure()) return;
