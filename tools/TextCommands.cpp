@@ -146,7 +146,7 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     pictureFont.reset(made);
     if (previous != nullptr) SetCurrentArchive(previous);
     SetDefaultMediaArchive(previousDefault);
-    if (made->PeekPicture() == nullptr || made->GetTextWidth("M", 1) <= 0) {
+    if (made->PeekPicture() == nullptr || !made->HasMetrics()) {
       err << "ostrevan-tool: " << archivePath << " holds no picture font " << glyphs << "\n";
       return 1;
     }

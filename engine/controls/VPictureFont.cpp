@@ -143,6 +143,7 @@ void VPictureFont::LoadFromArchive(uint16_t mediaId, uint16_t fontMediaId, Archi
   ascent_ = record.ascent;
   descent_ = record.descent;
   std::copy(std::begin(record.widths), std::end(record.widths), charWidths_);
+  metricsRead_ = true;
   if (type == kFontType) {
     name_.Assign(record.name.c_str());
     style_ = record.style;
@@ -165,6 +166,7 @@ VPictureFont::VPictureFont(VFont& systemFont, bool wholeCell)
     std::copy(systemFont.GetCharWidths(nullptr), systemFont.GetCharWidths(nullptr) + 256, charWidths_);
     ascent_ = static_cast<int16_t>(systemFont.GetAscent(nullptr) + leadingRows_);
     descent_ = systemFont.GetDescent(nullptr);
+    metricsRead_ = true;
   }
   size_ += leadingRows_;
   measured_ = 1;
@@ -196,6 +198,7 @@ VPictureFont::VPictureFont(const VPictureFont& other) : VFont(other, -1) {
   sourceFont_ = other.sourceFont_;
   smoothing_ = other.smoothing_;
   leadingRows_ = other.leadingRows_;
+  metricsRead_ = other.metricsRead_;
 }
 
 VPictureFont::~VPictureFont() {

@@ -63,6 +63,9 @@ class VPictureFont : public VFont {
   // True when the glyph picture carries an alpha channel (the glyphs take the
   // picture's colour).
   bool HasAlphaGlyphs() const;
+  // True when the widths and metrics were read: from the metrics medium, or
+  // measured in the system font the glyphs are rendered from.
+  bool HasMetrics() const { return metricsRead_; }
 
  protected:
   enum class ArchiveChoice { kCurrent, kByMediaId };
@@ -91,6 +94,7 @@ class VPictureFont : public VFont {
   VFont* sourceFont_ = nullptr;
   int32_t smoothing_ = 3;
   int32_t leadingRows_ = 0;  // rows of the strip above the system font's character height
+  bool metricsRead_ = false;
 
  private:
   void LoadFromArchive(uint16_t mediaId, uint16_t fontMediaId, ArchiveChoice choice);

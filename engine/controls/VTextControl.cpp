@@ -518,15 +518,18 @@ bool VTextControl::MouseDown(const VMouseEvent& event) {
 
 bool VTextControl::MouseMove(const VMouseEvent& event) {
   if (VGraphicObject::MouseMove(event)) return true;
-  if (!root_) return true;
+  // A move reaches every control, wherever the pointer is: the text keeps
+  // only the moves it answers, a tracked press of its own and the pointer on
+  // one of its links. Over plain text, over its empty area or elsewhere the
+  // move goes on to the controls around and under it.
+  if (!root_) return false;
   if (event.buttons != 0) {
-    if (pressedActive_ && tracking_) {
-      VTextSegment* s = HitTest(event.GetPoint());
-      const bool over = s != nullptr && s->pressed != 0;
-      if (over != overPressed_) {
-        overPressed_ = over;
-        Redraw();
-      }
+    if (!pressedActive_ || !tracking_) return false;
+    VTextSegment* s = HitTest(event.GetPoint());
+    const bool over = s != nullptr && s->pressed != 0;
+    if (over != overPressed_) {
+      overPressed_ = over;
+      Redraw();
     }
     return true;
   }
@@ -534,7 +537,7 @@ bool VTextControl::MouseMove(const VMouseEvent& event) {
   const VPoint p = ToTextPoint(event.GetPoint());
   root_->HitTest(p.x, p.y, false, true, nullptr, nullptr, nullptr);
   if (was || hoverActive_) Redraw();
-  return true;
+  return hoverActive_ && ContainsPoint(event.GetPoint());
 }
 
 bool VTextControl::MouseUp(const VMouseEvent& event) {

@@ -124,6 +124,13 @@ void HtmlTextPanel::Build(const VString* text) {
   UpdateScrollBar();
 }
 
+bool HtmlTextPanel::MouseMove(const VMouseEvent& event) {
+  if (VControl::MouseMove(event)) return true;
+  VRect total;
+  GetTotalBounds(total);
+  return total.ContainsPointInclusive(event.GetPoint());
+}
+
 void HtmlTextPanel::UpdateScrollBar() {
   if (text_ == nullptr) return;
   text_->UpdateLayout();

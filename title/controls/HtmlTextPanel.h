@@ -55,6 +55,10 @@ class HtmlTextPanel : public VControl {
   // Sound 3, hidden with redraw, message 121.
   void Close();
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
+  // The panel lies over a screen: a move over it (its rectangle with its
+  // pictures and text) is taken once its own controls have had it, so that
+  // what lies under the panel does not answer the pointer.
+  bool MouseMove(const VMouseEvent& event) override;
 
   VHTMLTextControl* GetTextControl() const { return text_; }
   // Null while the text fits.

@@ -21,9 +21,5 @@ bool HoverLinkControl::MouseMove(const VMouseEvent& event) {
       if (!watch.Alive()) return true;
     }
   }
-  const bool taken = VHTMLTextControl::MouseMove(event);
-  // Only a move over the link itself is taken: elsewhere (outside, or over
-  // the control's empty area, which may cover other controls of the strip)
-  // it is left to the controls under it.
-  return inside && taken && IsHoverActive();
+  return VHTMLTextControl::MouseMove(event);
 }

@@ -267,18 +267,14 @@ void MainInterfaceScreen::BuildControls() {
   fourEntries(*selector, {-(w81 + 2), 20, -(w81 + 2), -(w81 + 2)}, {0, 0, 0, 0}, {-1, -1, -1, -1}, {0, 0, 0, 0});
 
   auto* turning = new VPictureControl(kSwitchPictureId, uint16_t{299}, 20, local(390), 4, 0, 0, this);
-  turning->SetEnabled(false);
   const double w80 = turning->GetWidth();
   fourEntries(*turning, {-(w80 + 2), 20, -(w80 + 2), -(w80 + 2)}, {1, 1, 1, 1}, {-1, -1, -1, -1}, {0, 0, 0, 0});
 
   // One layer below the buttons that stand on it: on their layer the tool
-  // buttons, made after it, would lie behind it (a later control of one
-  // layer goes further back), hidden by it and without their clicks.
+  // buttons and the status button, made after it, would lie behind it (a
+  // later control of one layer goes further back), hidden by it and
+  // without their clicks, which the bar would take.
   auto* bar = new VPictureControl(kBarId, uint16_t{200}, 20, local(427), 2, 0, 0, this);
-  // The bar, the turning selector and the caption box are only pictures:
-  // the buttons and the selector that they lie beside or under take the
-  // pointer.
-  bar->SetEnabled(false);
   const double own79 = bar->GetBounds().left;
   fourEntries(*bar, {own79, own79, own79, own79}, {0, 0, 0, 0}, {0, 63, 63, 63}, {0, 0, 0, 0});
 
@@ -307,9 +303,6 @@ void MainInterfaceScreen::BuildControls() {
                                   this);
     text->SetTransparent(true);
     text->SetTextColor(color);
-    // The lines only show text: the pointer's moves go on to the controls
-    // around and under them.
-    text->SetEnabled(false);
     return text;
   };
   auto* status = textControl(kStatusId, 96, 449, 4, kStatusColor);
@@ -338,7 +331,6 @@ void MainInterfaceScreen::BuildControls() {
   fourEntries(*statusButton, {-w90, r82 + 5, -w90, -w90}, {1, 1, 1, 1}, {0, 63, 0, 0}, {0, 0, 0, 0});
 
   auto* box = new VPictureControl(kCaptionBoxId, uint16_t{240}, 96, local(408), 5, 0, 0, this);
-  box->SetEnabled(false);
   fourEntries(*box, {-9, 96, 96, 96}, {1, 1, 1, 1}, {-1, -1, -1, -1}, {0, 0, 0, 0});
 
   auto* link = new HoverLinkControl(kLinkId, 300, local(450), 5, 280, 40, nullptr, Font(kLinkFont), nullptr, 1, 0,
@@ -349,7 +341,6 @@ void MainInterfaceScreen::BuildControls() {
                                       false, 32767, this);
   linkShadow->SetTransparent(true);
   linkShadow->SetTextColor(kBlack);
-  linkShadow->SetEnabled(false);
   fourEntries(*linkShadow, {641, 71, 344, 344}, {2, 2, 2, 2}, {-1, -1, -1, -1}, {0, 0, 0, 0});
 
   SetLinkColors(IsModuleScreenMode(mode_), false, false);

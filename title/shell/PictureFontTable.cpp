@@ -24,8 +24,9 @@ bool LoadPictureFonts(std::string* missing) {
     VPictureFont* font = FindFontById(static_cast<uint16_t>(kFirstGlyphMedia + i),
                                       static_cast<uint16_t>(kFirstMetricsMedia + i));
     (*gFonts)[static_cast<size_t>(i)] = font;
-    // Glyphs come with their strip; widths only with the metrics.
-    if (font == nullptr || font->PeekPicture() == nullptr || font->GetTextWidth("M", 1) <= 0) {
+    // Glyphs come with their strip; widths only with the metrics (a font
+    // need not hold every character).
+    if (font == nullptr || font->PeekPicture() == nullptr || !font->HasMetrics()) {
       lacking += (lacking.empty() ? "" : ", ") + std::to_string(kFirstGlyphMedia + i) + " and " +
                  std::to_string(kFirstMetricsMedia + i);
     }

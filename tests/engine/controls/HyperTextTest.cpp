@@ -11,6 +11,7 @@
 #include "TextTestSupport.h"
 #include "engine/app/MessagePointer.h"
 #include "engine/controls/VHTMLTextControl.h"
+#include "engine/controls/VHotspot.h"
 #include "engine/controls/VScrollBar.h"
 #include "engine/core/Cursor.h"
 
@@ -78,6 +79,43 @@ TEST_F(HyperText, HoverPressAndReleaseOnALinkSendEvent34) {
   EXPECT_EQ(Events34(), 1);
   EXPECT_FALSE(control->IsPressedActive());
   EXPECT_EQ(bench_.PixelAt(24, 15), kBlue);
+}
+
+// A move reaches every control wherever the pointer is: the text keeps only
+// the moves over its links (and those of a press it tracks). Over plain
+// text, over its empty area and elsewhere the move goes on to a control
+// under it, here a detector that reports the pointer inside it.
+TEST_F(HyperText, OnlyMovesOverALinkStayWithTheText) {
+  auto* under = new VMouseDetector(VControl::kAllocateId, 0, 0, -1, 200, 100, false, bench_.recorder);
+  PictureNameControl* control = Make(kLinkText);
+  struct Step {
+    int32_t x, y;
+    uint32_t buttons;
+    bool hover;       // the text hovers its link
+    bool underSees;   // the detector below reports the pointer inside
+  };
+  const Step steps[] = {
+      {5, 110, 0, false, false},   // outside both
+      {30, 15, 0, true, false},    // on the link: the text keeps the move
+      {45, 15, 0, false, true},    // on "cd"
+      {5, 110, 0, false, false},
+      {100, 50, 0, false, true},   // the text's empty area
+      {5, 110, 0, false, false},
+      {12, 15, platform::kMouseFlagLeftButton, false, true},  // a button held, no press of the text
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.x) + ", " + std::to_string(s.y));
+    bench_.Move(s.x, s.y, s.buttons);
+    EXPECT_EQ(control->IsHoverActive(), s.hover);
+    EXPECT_EQ(under->IsInside(), s.underSees);
+  }
+  // A press on the link is tracked: its moves stay with the text.
+  bench_.Move(5, 110);
+  bench_.Down(30, 15);
+  ASSERT_TRUE(control->IsTracking());
+  bench_.Move(100, 50, platform::kMouseFlagLeftButton);
+  EXPECT_FALSE(under->IsInside());
+  bench_.Up(100, 50);
 }
 
 TEST_F(HyperText, ReleaseOutsideTheLinkSendsNothing) {

@@ -344,6 +344,10 @@ TEST_F(PictureFontArchiveTest, BadMediaDrawNothingOrStayInsideTheStrip) {
   }
   EXPECT_EQ(FindFontById(503, 0)->PeekPicture(), nullptr);
   EXPECT_EQ(FindFontById(505, 0)->GetTextWidth("ABC", 3), 0) << "no metrics medium";
+  EXPECT_FALSE(FindFontById(505, 0)->HasMetrics());
+  EXPECT_TRUE(FindFontById(503, 0)->HasMetrics()) << "metrics read, glyphs not";
+  EXPECT_TRUE(FindFontById(500, 0)->HasMetrics()) << "a font without M";
+  EXPECT_EQ(FindFontById(500, 0)->GetTextWidth("M", 1), 0);
 }
 
 TEST_F(PictureFontArchiveTest, AlphaStripCoverageAndColour) {

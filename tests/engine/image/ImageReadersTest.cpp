@@ -238,7 +238,9 @@ TEST_F(ImageReaders, GIFFrameAloneMatchesItsPlaceInTheStack) {
   EXPECT_EQ(LoadPicture(path, kReadPixels | kReadColorTable, 4), nullptr);
 }
 
-// 600 frames of 256x256 stack past the size limit; any one frame still reads.
+// A frame number reads that one frame alone, one screen high, made from the
+// images up to it: any of 600 frames of 256x256. (Every frame stacked in one
+// map is more pixels than a picture may hold: that load is refused.)
 TEST_F(ImageReaders, GIFOfManyFramesReadsOneFrameAlone) {
   // Each frame one colour of the global table, LZW-coded as an encoder would.
   const std::string path = MakePython("many.gif", R"(

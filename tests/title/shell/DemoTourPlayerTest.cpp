@@ -395,17 +395,33 @@ TEST_F(DemoTourPlayerTest, NeverRecordsOverAKeptFile) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Media", "link.mse"}));
 }
 
-// A recording that the program's end cuts short still gets its end marker.
+// A recording that the program's end cuts short (the player deleted while
+// it records, without F12) is ended as F12 ends it: its records, the end
+// marker, and nothing of an older, longer tour of that name after them, so
+// that it plays back as recorded. Only closed, it would be lost (it is
+// written beside its name until it ends) or, written in place, left without
+// its marker and followed by the older tour's records.
 TEST_F(DemoTourPlayerTest, ARecordingEndsWithThePlayer) {
-  const std::string path = Path("cut.mse");
-  {
+  const std::string older = Record(1, kMsgMouseMove, 1, 1, 0, 0) + Record(2, kMsgMouseMove, 2, 2, 0, 0) +
+                            Record(3, kMsgMouseMove, 3, 3, 0, 0) + kEnd;
+  for (const bool withOlder : {false, true}) {
+    SCOPED_TRACE(withOlder ? "over an older tour" : "a new file");
+    const std::string path = Path(withOlder ? "older.mse" : "cut.mse");
+    if (withOlder) testsupport::WriteBytes(path, older);
+    {
+      TestPlayer player;
+      ASSERT_TRUE(player.StartRecording(path));
+      player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+    }
+    const std::string bytes = testsupport::ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(20), kEnd);
     TestPlayer player;
-    ASSERT_TRUE(player.StartRecording(path));
-    player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+    ASSERT_TRUE(player.StartPlayback(path));
+    Run(player, 20);
+    ASSERT_EQ(player.played.size(), 1u);
+    EXPECT_EQ(player.played[0].x, 7);
   }
-  const std::string bytes = testsupport::ReadBytes(path);
-  ASSERT_EQ(bytes.size(), 24u);
-  EXPECT_EQ(bytes.substr(20), kEnd);
 }
 
 // What follows the end of a played file, by its name, without regard to

@@ -360,6 +360,35 @@ TEST_F(StripFixture, LookupsOutOfRangeGiveEmptyTexts) {
   EXPECT_EQ(strip->GetClickSound(MainInterfaceScreen::kSelectorId), 0);
 }
 
+// The buttons that stand on the bar are seen in front of it: the tool
+// buttons and the status button of mode 1 show their own pictures, not the
+// bar's oak. (Made before them on their layer, the bar would lie in front
+// of them: of two controls of one layer the later one goes further back.)
+TEST_F(StripFixture, TheButtonsOnTheBarAreSeenInFrontOfIt) {
+  MakeStrip();
+  ASSERT_TRUE(strip->SetLayoutMode(1, 0));
+  bench->Redraw();
+  VGraphicObject* bar = Control(MainInterfaceScreen::kBarId);
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    int32_t id;
+    uint32_t colour;  // of the button's normal picture
+  };
+  for (const Case& c : {Case{14391, 0x203040}, Case{14392, 0x203040}, Case{14393, 0x203040},
+                        Case{14395, 0x203040}, Case{14390, 0x906030}}) {
+    SCOPED_TRACE(c.id);
+    const VRect bounds = Control(c.id)->GetBounds();
+    const int32_t x = (bounds.left + bounds.right) / 2;
+    const int32_t y = 400 + (bounds.top + bounds.bottom) / 2;
+    ASSERT_TRUE(bar->GetBounds().ContainsPointInclusive(VPoint(x, y - 400))) << "stands on the bar";
+    const uint32_t seen = bench->PixelAt(x, y);
+    for (const int shift : {16, 8, 0}) {
+      EXPECT_NEAR(static_cast<int>((seen >> shift) & 0xFF), static_cast<int>((c.colour >> shift) & 0xFF), 8)
+          << std::hex << seen;
+    }
+  }
+}
+
 // --- Hover and click -------------------------------------------------------------
 
 TEST_F(StripFixture, HoveringModuleButtonsShowsTheirTextsAndPlaysTheirSounds) {

@@ -345,12 +345,13 @@ void RelationsScreen::OpeningDone() {
 // ---- Marking, turning, captions ----------------------------------------------------------
 
 void RelationsScreen::MarkRelated(int32_t entry, bool includeSelected) {
-  // Room for two links of each of the items that can be marked: enough to
-  // find kMaxMarked different items even when each lists the place twice.
-  int32_t found[2 * kMaxMarked];
-  const int32_t count = records_->FindRecordsLinkingTo(entry, found, 2 * kMaxMarked);
-  for (int32_t i = 0; i < count && static_cast<int32_t>(marked_.size()) < kMaxMarked; ++i) {
+  int32_t found[kMaxMarked];
+  const int32_t count = records_->FindRecordsLinkingTo(entry, found, kMaxMarked);
+  for (int32_t i = 0; i < count; ++i) {
     const int32_t id = kFirstItemId + found[i];
+    // A record that lists the place twice is found twice and marked once:
+    // marked again, its button would save the raised layer as its own and
+    // stay raised when it is restored.
     if (std::find(marked_.begin(), marked_.end(), id) != marked_.end()) continue;
     MarkablePictureButton* button = GetItemButton(found[i]);
     if (button == nullptr || (!includeSelected && id == selectedItem_)) continue;

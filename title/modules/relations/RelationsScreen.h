@@ -56,11 +56,13 @@ class RelationsScreen : public PictureFrameControl {
   static constexpr int32_t kTitleId = 12292;
   static constexpr int32_t kPointerId = 14960;
   static constexpr int32_t kFlyingIds[3] = {14991, 14992, 14993};
-  // Items beyond this many records get neither a row nor a button: their
-  // buttons' layers (2 + record id) stay below the model's, and the rows fit
-  // the list.
-  static constexpr int32_t kMaxItems = 20;
-  // At most this many items are marked at a time.
+  // Items beyond this many records get neither a row nor a button: the next
+  // record's button would take the text panel's id (kFirstItemId + 21) and
+  // the model's layer (2 + 21); up to here the buttons' layers stay below
+  // the model's and the rows fit the list.
+  static constexpr int32_t kMaxItems = 21;
+  // A place marks the items of the first this many links to it that the
+  // records hold.
   static constexpr int32_t kMaxMarked = 4;
   // The model: its area, frames and media.
   static constexpr int32_t kHouseLeft = 127;

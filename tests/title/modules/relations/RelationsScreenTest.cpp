@@ -269,7 +269,10 @@ TEST_F(RelationsScreenTest, APlaceOfTheModelMarksItsItemsNamesItAndTheSpinAreaAs
   EXPECT_EQ(captions.captions.back(), "");
 }
 
-TEST_F(RelationsScreenTest, AtMostFourItemsAreMarkedAndAnItemListingThePlaceTwiceCountsOnce) {
+// A place marks the items of its first four links in the records; an item
+// that lists the place twice takes two of them and is marked once (marked
+// twice, its button would keep the raised layer when the marks go).
+TEST_F(RelationsScreenTest, TheFirstFourLinksToAPlaceMarkTheirItemsAndAnItemListingThePlaceTwiceIsMarkedOnce) {
   std::string text = "1 2 1 1 5101 12160 0 300 \"Zweimal\" 0\r\n";
   for (int32_t n = 2; n <= 6; ++n) {
     text += std::to_string(n) + " 1 1 5101 12160 " + std::to_string(n * 50) + " 300 \"R" + std::to_string(n) +
@@ -279,12 +282,62 @@ TEST_F(RelationsScreenTest, AtMostFourItemsAreMarkedAndAnItemListingThePlaceTwic
   if (HasFatalFailure()) return;
   RelationsScreen* screen = Entered();
   Point(kPlace1X, kBandY);
-  EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 1, 2}));
   bench->Move(kSpinX, kBandY);
   for (int32_t k = 0; k < 6; ++k) {
     EXPECT_EQ(screen->GetItemButton(k)->GetLayer(), k + 2) << k;
     EXPECT_FALSE(screen->GetList()->IsHeading(k)) << k;
   }
+  // Five items of one place: the fifth is not marked.
+  text.clear();
+  for (int32_t n = 1; n <= 5; ++n) {
+    text += std::to_string(n) + " 1 1 5101 12160 " + std::to_string(n * 50) + " 300 \"R" + std::to_string(n) +
+            "\" 0\r\n";
+  }
+  Close(screen);
+  OpenDisc(text);
+  if (HasFatalFailure()) return;
+  screen = Entered();
+  Point(kPlace1X, kBandY);
+  EXPECT_EQ(screen->GetMarkedRecords(), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+// The buttons' ids and layers follow the record ids: record 20's button is
+// 14988 on layer 22, below the model's 23; record 21's would be 14989, the
+// text panel's id, on the model's layer, and opening a text (which replaces
+// the control of that id) would take its button away. A table of 22 records
+// shows 21 items, and every button stays when a text opens.
+TEST_F(RelationsScreenTest, TwentyOneItemsAreShownTheTwentySecondWouldTakeTheTextPanelsId) {
+  static_assert(RelationsScreen::kFirstItemId + RelationsScreen::kMaxItems == RelationsScreen::kTextPanelId);
+  static_assert(RelationsScreen::kMaxItems + 2 == RelationsScreen::kHouseLayer);
+  std::string text;
+  for (int32_t n = 1; n <= 22; ++n) {
+    text += std::to_string(n) + " 1 1 5101 12160 " + std::to_string((n * 29) % 600) + " 300 \"R" +
+            std::to_string(n) + "\" 18900\r\n";
+  }
+  OpenDisc(text);
+  if (HasFatalFailure()) return;
+  RelationsScreen* screen = Entered();
+  EXPECT_EQ(screen->GetItemCount(), 21);
+  EXPECT_EQ(screen->GetList()->GetBounds().GetHeight(), 21 * 17);
+  EXPECT_LE(screen->GetList()->GetBounds().bottom, 30 + 380);
+  MarkablePictureButton* last = screen->GetItemButton(20);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetId(), 14988);
+  EXPECT_EQ(last->GetLayer(), 22);
+  EXPECT_LT(last->GetLayer(), screen->GetHouse()->GetLayer());
+  EXPECT_EQ(screen->GetItemButton(21), nullptr);
+  EXPECT_EQ(screen->FindObject(RelationsScreen::kTextPanelId), nullptr) << "no button took the panel's id";
+  screen->GetList()->SetDimUnselected(true);
+  screen->HandleEvent(AppTaskListControl::kMessageItemClicked, 20, 0);
+  ASSERT_NE(screen->GetTextPanel(), nullptr);
+  EXPECT_EQ(screen->FindObject(RelationsScreen::kTextPanelId), screen->GetTextPanel());
+  EXPECT_TRUE(Shown(screen->GetTextPanel()));
+  // Opening a text replaces the panel of that id, and only the panel.
+  for (int32_t k = 0; k < screen->GetItemCount(); ++k) EXPECT_NE(screen->GetItemButton(k), nullptr) << k;
+  screen->GetTextPanel()->Close();
+  EXPECT_EQ(screen->GetKind(), 1);
+  Close(screen);
 }
 
 TEST_F(RelationsScreenTest, AnItemTurnsTheModelToItsFirstPlaceAndMarksTheOthersOfThatPlace) {
@@ -393,6 +446,33 @@ TEST_F(RelationsScreenTest, ActivatingAnItemOpensItsTextWithThePointerByItsRowAn
   ASSERT_NE(screen->GetTextPanel(), nullptr);
   EXPECT_TRUE(Shown(screen->GetTextPanel()));
   EXPECT_EQ(screen->GetKind(), 4);
+}
+
+// With a text open the pointer's moves over the panel stay with it: the
+// places of the model under it are not entered (no marks, no caption);
+// beside it the pointer button answers the pointer (its state under the
+// pointer, 2).
+TEST_F(RelationsScreenTest, MovesOverAnOpenTextStayWithItAndThePointerButtonBesideItAnswers) {
+  OpenDisc();
+  if (HasFatalFailure()) return;
+  RelationsScreen* screen = Entered();
+  Point(15, 310);
+  SendControlEvent(*screen->GetItemButton(0), kEventButtonClicked);
+  HtmlTextPanel* panel = screen->GetTextPanel();
+  ASSERT_NE(panel, nullptr);
+  Point(600, 20);
+  const std::vector<int32_t> marked = screen->GetMarkedRecords();
+  captions.captions.clear();
+  ASSERT_TRUE(panel->GetBounds().ContainsPointInclusive(VPoint(kPlace1X, kBandY)));
+  Point(kPlace1X, kBandY);
+  Point(kPlace2X, kBandY);
+  EXPECT_EQ(screen->GetMarkedRecords(), marked);
+  EXPECT_TRUE(captions.captions.empty());
+  VPictureButton* pointer = screen->GetLowerPointer();
+  ASSERT_TRUE(Shown(pointer));
+  const VRect at = pointer->GetBounds();
+  Point((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+  EXPECT_EQ(pointer->GetButtonState(), 2);
 }
 
 TEST_F(RelationsScreenTest, ARowConfirmedInTheListOpensItsTextWithThePointerAboveFromRowFourOn) {
