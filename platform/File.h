@@ -31,9 +31,6 @@ std::string ResolvePath(const std::string& path);
 // Opens an existing file (path through ResolvePath) for the given access.
 // Never creates and never truncates. Returns a descriptor or -1.
 int OpenFile(const std::string& path, int access);
-// Opens the file, creating it empty only when no file of that name exists
-// (an existing file is opened as it is, never truncated). Returns -1 on failure.
-int OpenOrCreateFile(const std::string& path, int access);
 // Makes the file empty: a new empty file replaces an existing one (through
 // FileReplacement, so a link is followed and the mode kept). True on success.
 bool CreateEmptyFile(const std::string& path);

@@ -20,6 +20,7 @@
 #include "engine/graphics/VPicture.h"
 #include "support/RequireTool.h"
 #include "tools/ArchiveCommands.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -281,7 +282,8 @@ TEST_F(PictureConversionTest, AlphaChannelsAndColourTables) {
     uint8_t rgb[3 * 4] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255};
     table->Release();
     table = new VColorTable(rgb, 4, 0);
-    VFile file(VFileSpec(Path("c.rcx").c_str()), MakeTypeCode("RCX "), kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("c.rcx")));
     ASSERT_EQ(table->Write(file, MakeTypeCode("RCX ")), 0);
     file.Close();
     table->Release();
