@@ -20,10 +20,10 @@
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/PixelMap.h"
 #include "tests/support/FakeClockWindow.h"
+#include "tests/support/WrittenVFile.h"
 #include "title/shell/Sequence.h"
 #include "title/shell/SequencePlayer.h"
 #include "title/shell/SlideShowPanel.h"
-#include "support/WrittenVFile.h"
 
 namespace slideshowtest {
 
