@@ -57,6 +57,7 @@
 #include "title/tour/BubbleRecord.h"
 #include "tests/support/BuildPaths.h"
 #include "title/tour/TourMedia.h"
+#include "tests/support/WrittenVFile.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ std::unique_ptr<MediaArchive> BuildArchive() {
   std::ofstream(buildPath, std::ios::binary) << script;
   {
     VTextFile scriptFile(VFileSpec(buildPath.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    VFile archive(VFileSpec(archivePath.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    const bool built = BuildMediaArchive(scriptFile, archive, nullptr);
+    VFile archive;
+    const bool built = testsupport::WriteThrough(archive, archivePath) && BuildMediaArchive(scriptFile, archive, nullptr);
     scriptFile.Close();
     archive.Close();
     if (!built) return nullptr;

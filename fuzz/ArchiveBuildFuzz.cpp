@@ -30,6 +30,7 @@
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/VColorTable.h"
 #include "tools/PictureConversions.h"
+#include "tests/support/WrittenVFile.h"
 
 namespace {
 
@@ -195,10 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    VFile archive(VFileSpec(archivePath.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    VTextFile log(VFileSpec(logPath.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    const bool withLog = log.Open(VFileObject::kWrite);
-    BuildMediaArchive(scriptFile, archive, withLog ? &log : nullptr);
+    VFile archive;
+    VTextFile log(nullptr);
+    const bool withLog = testsupport::WriteThrough(log, logPath);
+    if (testsupport::WriteThrough(archive, archivePath)) BuildMediaArchive(scriptFile, archive, withLog ? &log : nullptr);
     scriptFile.Close();
     archive.Close();
     log.Close();

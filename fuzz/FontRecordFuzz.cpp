@@ -18,6 +18,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VAlphaChannel.h"
 #include "engine/image/RawImageFile.h"
+#include "tests/support/WrittenVFile.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ const std::string& AlphaStrip() {
         *channel.GetPixelMap()->GetPixelAddress(VPoint(x, y)) = static_cast<uint8_t>((x * 5 + y) % 64);
       }
     }
-    VFile file(VFileSpec(imagefuzz::ScratchPath("font")), kUnknownFileType, kUnknownFileType);
-    if (!file.Open(2)) return std::string();
+    VFile file;
+    if (!testsupport::WriteThrough(file, imagefuzz::ScratchPath("font"))) return std::string();
     channel.Write(file);
     file.Close();
     return ReadAll(imagefuzz::ScratchPath("font"));
@@ -61,8 +62,8 @@ const std::string& ColourStrip() {
         map.SetPixel(VPoint(x, y), VRGBColor(static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 30), 9));
       }
     }
-    VFile file(VFileSpec(imagefuzz::ScratchPath("font")), kUnknownFileType, kUnknownFileType);
-    if (!file.Open(2)) return std::string();
+    VFile file;
+    if (!testsupport::WriteThrough(file, imagefuzz::ScratchPath("font"))) return std::string();
     VRawImageWriter writer(&file);
     writer.WriteImage(-1, map, 1, -2, -1, 1);
     file.Close();

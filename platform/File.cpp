@@ -164,22 +164,6 @@ int OpenHostFile(const std::string& host, int access) {
   return OpenResolved(host, flags, (access & kFileRegularOnly) != 0);
 }
 
-int OpenOrCreateFile(const std::string& path, int access) {
-  int flags = OpenFlags(access);
-  if (flags < 0 || path.empty()) return -1;
-  // One resolution serves both the open and the create: when no name matches
-  // without regard to case, the file is made under the name as given.
-  std::string host = ResolvePath(path);
-  int fd = OpenResolved(host, flags);
-  if (fd >= 0) return fd;
-  if (PathExists(host)) return -1;  // it exists but cannot be opened: leave it alone
-  do {
-    // O_EXCL: create only a file that is absent, never touch an existing one.
-    fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 bool CreateEmptyFile(const std::string& path) {
   if (path.empty()) return false;
   return ReplaceFileContents(ResolvePath(path), std::string(), FileReplacement::Sync::kNone);

@@ -35,9 +35,6 @@ int OpenFile(const std::string& path, int access);
 // no name's case looked up. For the names a user gives on a command line,
 // which are the Linux names of their files.
 int OpenHostFile(const std::string& host, int access);
-// Opens the file, creating it empty only when no file of that name exists
-// (an existing file is opened as it is, never truncated). Returns -1 on failure.
-int OpenOrCreateFile(const std::string& path, int access);
 // Makes the file empty: a new empty file replaces an existing one (through
 // FileReplacement, so a link is followed and the mode kept). True on success.
 bool CreateEmptyFile(const std::string& path);

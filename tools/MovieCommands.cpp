@@ -63,8 +63,8 @@ bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool(
   bool written = true;
   const bool decoded = DecodeLayerIIStream(
       audio,
-      [&](const VAudioEncodingFormat&, const uint8_t* samples, size_t count) {
-        return written = wave.Append(samples, count);
+      [&](const VAudioEncodingFormat& blockFormat, const uint8_t* samples, size_t count) {
+        return written = wave.Append(blockFormat, samples, count);
       },
       format, error);
   if (written && abandoned()) {

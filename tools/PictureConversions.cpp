@@ -6,6 +6,8 @@
 #include "tools/PictureConversions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -283,16 +285,22 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
     log.Text(", no origin file created").LineEnd();
     return true;
   }
-  // Written whole or not at all; its name comes from the script's picture,
-  // so a link in its place is replaced, never followed.
+  // Written whole or not at all, only through the write helper; its name
+  // comes from the script's picture, so a link in its place is replaced,
+  // never followed. Where the helper cannot begin (a folder the user cannot
+  // write), nothing is written: the file of that name stays as it was.
   platform::FileReplacement replacement;
-  VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-  if (replacement.Begin(platform::ResolvePath(originPath.GetChars()), platform::FileReplacement::Name::kFromInput)) {
-    auto* object = new VFileObject(origin, replacement.Descriptor());
-    file.SetFileObject(object);
-    object->Release();  // the file's reference holds it
+  if (!replacement.Begin(platform::ResolvePath(originPath.GetChars()), platform::FileReplacement::Name::kFromInput)) {
+    const int why = errno;
+    log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath).Text(": ");
+    log.Text(std::strerror(why)).LineEnd();
+    return false;
   }
-  if (!file.Open(VFileObject::kWrite)) {
+  VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+  auto* object = new VFileObject(origin, replacement.Descriptor());
+  file.SetFileObject(object);
+  object->Release();  // the file's reference holds it
+  if (!file.IsOpen()) {
     log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath).LineEnd();
     return false;
   }

@@ -60,18 +60,19 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     // rather than written with a length that does not fit.
     constexpr uint64_t kMostWaveSamples = 0xFFFFFFFFu - 36 - 1;
     if (IsMPEGAudio(head)) {
-      // The input is read as it is decoded and the samples go to the file
-      // as they come: the memory used does not grow with the sound's length.
+      // The input is read as it is decoded and the samples go to the output
+      // as they come, a pipe or a device included: the memory used does not
+      // grow with the sound's length.
       InputBitstream bits(input, 65536);
       decoded = DecodeLayerIIStream(
           bits,
-          [&](const VAudioEncodingFormat&, const uint8_t* samples, size_t count) {
+          [&](const VAudioEncodingFormat& format, const uint8_t* samples, size_t count) {
             samplesWritten += count;
             if (samplesWritten > kMostWaveSamples) {
               tooLong = true;
               return false;
             }
-            return written = wave.Append(samples, count);
+            return written = wave.Append(format, samples, count);
           },
           sound.format, error);
       readable = !input.TooLarge() && !input.Failed();
@@ -86,8 +87,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       auto bytes = std::make_shared<std::string>();
       readable = decoded = input.ReadAll(*bytes);
       if (decoded) {
-        decoded = DecodeSoundBytes(path, std::move(bytes), sound, error) &&
-                  (written = wave.Append(sound.samples.data(), sound.samples.size()));
+        decoded = DecodeSoundBytes(path, std::move(bytes), sound, error);
+        if (decoded) {
+          wave.SetLength(sound.samples.size());
+          written = wave.Append(sound.format, sound.samples.data(), sound.samples.size());
+          decoded = written;
+        }
       }
     } else {
       error = "not a WAVE, raw (RSX) or MPEG Layer II sound file";

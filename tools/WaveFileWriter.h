@@ -1,8 +1,13 @@
 // A 16-bit PCM WAVE file written as its samples come, through a descriptor
-// the writer does not own (an OutputFile's): they go out in large writes
-// behind a header that is filled in at the end. Where the output cannot be
-// written at its start again (a pipe), the samples are kept and the whole
-// file goes out at the end.
+// the writer does not own (an OutputFile's): they go out in large writes, so
+// the memory used does not grow with the sound's length. In a regular file
+// the writer began at its start, the header is written last, with the
+// lengths. Where the output cannot be written at its start again (a pipe, a
+// device, a file opened for appending), the header goes out in front of the
+// first write of samples; when more samples come than one write holds and
+// SetLength did not tell their length, the header says that the lengths are
+// not known, as common tools write one to a pipe (both sizes 0xFFFFFFFF:
+// readers take the samples to the end of the stream).
 #pragma once
 
 #include <cstddef>
@@ -19,10 +24,17 @@ class WaveFileWriter {
   WaveFileWriter(const WaveFileWriter&) = delete;
   WaveFileWriter& operator=(const WaveFileWriter&) = delete;
 
-  // The next samples; false once the file cannot be made or written.
-  bool Append(const uint8_t* samples, size_t bytes);
+  // The next samples, in `format` (the header of an output that cannot be
+  // written at its start again takes the format of the first samples);
+  // false once the file cannot be made or written.
+  bool Append(const VAudioEncodingFormat& format, const uint8_t* samples, size_t bytes);
+  // The bytes of samples that will come in all, when that is known before
+  // they come (a sound decoded whole): a header written before them says
+  // it.
+  void SetLength(uint64_t dataBytes) { knownBytes_ = dataBytes; }
   // Writes what is left and the header for samples in `format`: the bytes
-  // MakePCMWave gives for them (the descriptor stays open, its owner closes
+  // MakePCMWave gives for them where the header is written last or all the
+  // samples fitted in one write (the descriptor stays open, its owner closes
   // it). "" on success, else why not.
   std::string Close(const VAudioEncodingFormat& format);
   // Why the last write failed ("" while none has).
@@ -36,7 +48,11 @@ class WaveFileWriter {
   int fd_ = -1;
   bool started_ = false;
   bool seekable_ = false;
+  bool headerWritten_ = false;  // the header went out before the samples
+  VAudioEncodingFormat firstFormat_;
   std::vector<uint8_t> buffer_;
   uint64_t dataBytes_ = 0;
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+  uint64_t knownBytes_ = kUnknown;
   std::string error_;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/archive/ArchiveServices.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 using archive_format::kEntrySize;
 using archive_format::kHeaderSize;
@@ -299,19 +300,56 @@ bool MediaArchive::OpenEntryAt(int32_t index, VFile& out, uint32_t& type, MediaE
 }
 
 int32_t MediaArchive::SaveArchiveHeader() {
-  if (!loaded_) return -1;
-  if (!primary_.Open(VFileObject::kReadWrite)) return -1;
-  uint8_t header[kHeaderSize];
-  archive_format::EncodeHeader(count_, header);
-  primary_.Seek(0, true);
-  if (primary_.Write(header, kHeaderSize) != kHeaderSize) return -1;
+  VFileObject* object = primary_.GetFileObject();
+  if (!loaded_ || object == nullptr || !primary_.IsOpen()) return -1;
   // Sorted by id; a stable sort, so equal ids keep their order (the same
   // result as swapping neighbours only when the later id is smaller).
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const MediaEntry& a, const MediaEntry& b) { return a.id < b.id; });
-  std::vector<uint8_t> table(entries_.size() * kEntrySize);
-  for (size_t i = 0; i < entries_.size(); ++i) archive_format::EncodeEntry(entries_[i], &table[i * kEntrySize]);
-  int32_t bytes = static_cast<int32_t>(table.size());
-  if (bytes == 0) return 0;
-  return primary_.Write(table.data(), bytes) == bytes ? bytes : -1;
+  std::vector<uint8_t> table(kHeaderSize + entries_.size() * kEntrySize);
+  archive_format::EncodeHeader(count_, table.data());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    archive_format::EncodeEntry(entries_[i], &table[kHeaderSize + i * kEntrySize]);
+  }
+  // The file is written whole through the write helper, never in place by
+  // name: its bytes as the archive reads them (through the descriptor it is
+  // open on), the header and table at the archive's start, put in place
+  // when whole, so a failure at any moment leaves the old file. The rest
+  // (media, and a host file's bytes around an embedded archive) is copied
+  // as it is, so offsets and stored files stay as they were.
+  VFileSpec spec;
+  primary_.GetFileSpec(spec);
+  platform::FileReplacement out;
+  if (!out.Begin(platform::ResolvePath(spec.GetPath().GetChars())) || out.IsDirect()) return -1;
+  const int64_t size = object->GetSize();
+  const int64_t tableStart = primary_.GetStart();
+  const int64_t tableEnd = tableStart + static_cast<int64_t>(table.size());
+  if (tableEnd > size) return -1;
+  constexpr int64_t kChunk = int64_t{1} << 20;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min(size, kChunk)));
+  for (int64_t done = 0; done < size;) {
+    const auto n = static_cast<int32_t>(std::min(size - done, kChunk));
+    if (object->Read(chunk.data(), done, n) != n) return -1;
+    // The part of the new table in this chunk.
+    const int64_t from = std::max(done, tableStart), to = std::min(done + n, tableEnd);
+    if (from < to) {
+      std::memcpy(chunk.data() + (from - done), table.data() + (from - tableStart), static_cast<size_t>(to - from));
+    }
+    if (!platform::WriteAll(out.Descriptor(), chunk.data(), static_cast<size_t>(n))) return -1;
+    done += n;
+  }
+  // The archive reads the new file from now on, open for reading and
+  // writing through the helper's descriptor (its window unchanged).
+  auto* written = new VFileObject(spec, out.Descriptor());
+  auto* second = new VFileObject(spec, out.Descriptor());
+  const bool saved =
+      written->IsOpen() && second->IsOpen() && out.Commit(platform::FileReplacement::Sync::kData);
+  if (saved) {
+    primary_.SetFileObject(written);
+    second_.SetFileObject(second);
+  }
+  written->Release();
+  second->Release();
+  if (!saved) return -1;
+  return static_cast<int32_t>(entries_.size() * kEntrySize);
 }

@@ -101,8 +101,11 @@ class MediaArchive {
   bool ReadVariants(const MediaEntry& entry, std::vector<MediaEntry>& out);
 
   // Writes the header {5, count, 0} and the table, sorted by id (equal ids
-  // keep their order), at the archive's start. The bytes of table written, or
-  // -1. Leaves the file open for reading and writing.
+  // keep their order), at the archive's start: the file is written anew
+  // through the write helper (the rest of its bytes as they were) and put in
+  // place whole, never changed in place. The bytes of table written, or -1
+  // (the file as it was). The archive then reads the new file, open for
+  // reading and writing.
   int32_t SaveArchiveHeader();
   // Writes every entry as an extracted medium ("MediaNNNN.mf") into the
   // folder; a repeated NNNN gets a suffix ("Media0007_2.mf") instead of

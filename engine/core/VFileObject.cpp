@@ -32,6 +32,11 @@ bool VFileObject::Open(int32_t access) {
   access &= kReadWrite;
   if (open_ && (access_ & access) == access) return true;
   if (adopted_) return false;
+  // A name is opened for reading only: a file is written only through a
+  // descriptor the write helper opened (the constructor that takes one), so
+  // no write ever lands in a file by its name, in place. A refused write
+  // leaves an open object as it was.
+  if ((access & kWrite) != 0) return false;
   CloseHandle();
   if (!open_) position_ = 0;
   int32_t previousAccess = access_;
@@ -39,8 +44,6 @@ bool VFileObject::Open(int32_t access) {
   if (access_ == 0) return false;
   if (contents_ != nullptr) {
     // Held in memory: read access only.
-    access_ = previousAccess;
-    if ((access & kWrite) != 0) return false;
     access_ = kRead;
     open_ = true;
     position_ = 0;
@@ -49,13 +52,10 @@ bool VFileObject::Open(int32_t access) {
 
   const VString& path = spec_.GetPath();
   int fd = -1;
+  // Reads are made at offsets, which only a regular file has: a named pipe or
+  // a device in its place is refused (errno EINVAL), and never waited for.
   if (path.GetChars() != nullptr && !path.IsEmpty()) {
-    // A missing file is created for write access; an existing one that cannot
-    // be opened is left exactly as it is (never emptied). Reads are made at
-    // offsets, which only a regular file has: a named pipe or a device in its
-    // place is refused (errno EINVAL), and never waited for.
-    fd = (access_ & kWrite) ? platform::OpenOrCreateFile(path.GetChars(), access_)
-                            : platform::OpenFile(path.GetChars(), access_ | platform::kFileRegularOnly);
+    fd = platform::OpenFile(path.GetChars(), access_ | platform::kFileRegularOnly);
   }
   if (fd < 0) {
     if (open_) {

@@ -37,8 +37,10 @@ class VFileObject : public VRefCount {
   // closed it stays closed.
   VFileObject(const VFileSpec& spec, int descriptor);
 
-  // Opens (or widens access to) the file. An existing file is never
-  // truncated; a missing one is created (empty) only for write access.
+  // Opens the file by its name for reading (nothing is ever created or
+  // changed). Write access is refused (false) unless the object was made on
+  // a descriptor: a whole file is written only through the write helper's
+  // descriptor, never by opening its name.
   bool Open(int32_t access);
   // Closes when at most one VFile uses the object; false (still open) while
   // several do. Also false (closed all the same) when a write since the last
@@ -65,9 +67,10 @@ class VFileObject : public VRefCount {
   // Reads count bytes at the absolute offset, opening the file for reading
   // when needed. Returns the bytes read (0 on any failure).
   virtual int32_t Read(void* buffer, int64_t offset, int32_t count);
-  // Writes count bytes at the absolute offset, (re)opening for reading and
-  // writing when needed. Returns the bytes written; fewer than count also
-  // leaves a write error for Close to report.
+  // Writes count bytes at the absolute offset, through the descriptor the
+  // object was made on (an object opened by name takes no write). Returns
+  // the bytes written; fewer than count also leaves a write error for Close
+  // to report.
   virtual int32_t Write(const void* buffer, int64_t offset, int32_t count);
   // Reads at once (this platform has no asynchronous completion) and adds the
   // bytes delivered to the request. 0 when everything came, else -1.

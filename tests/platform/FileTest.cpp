@@ -80,21 +80,17 @@ TEST_F(PlatformFileTest, OpenNeverCreatesOrTruncates) {
   // A refused write open (read-only file) must not create or empty it.
   if (geteuid() != 0) {
     EXPECT_EQ(platform::OpenFile(dir_ + "/keep.bin", platform::kFileReadWrite), -1);
-    EXPECT_EQ(platform::OpenOrCreateFile(dir_ + "/keep.bin", platform::kFileReadWrite), -1);
   }
   EXPECT_EQ(ReadFile("keep.bin"), "precious");
   // Opening a missing file does not create it.
   EXPECT_EQ(platform::OpenFile(dir_ + "/missing.bin", platform::kFileReadWrite), -1);
   EXPECT_FALSE(fs::exists(dir_ + "/missing.bin"));
-  // OpenOrCreate creates only what is absent, and keeps existing bytes.
+  // An existing file opened for writing (in any case of its name) keeps its
+  // bytes.
   chmod((dir_ + "/keep.bin").c_str(), 0644);
-  int fd = platform::OpenOrCreateFile(dir_ + "/KEEP.BIN", platform::kFileReadWrite);
+  const int fd = platform::OpenFile(dir_ + "/KEEP.BIN", platform::kFileReadWrite);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(platform::GetFileSize(fd), 8);
-  platform::CloseFile(fd);
-  fd = platform::OpenOrCreateFile(dir_ + "/new.bin", platform::kFileWrite);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(platform::GetFileSize(fd), 0);
   platform::CloseFile(fd);
   // A folder is not a file.
   EXPECT_EQ(platform::OpenFile(dir_, platform::kFileRead), -1);

@@ -2,7 +2,11 @@
 // sources made by ImageMagick in every format the readers know, cropped as
 // ImageMagick's trim box says, merged sequences, alpha channels, colour
 // tables, and the aborts. Media are read back through the archive.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -16,6 +20,7 @@
 #include "engine/graphics/VPicture.h"
 #include "support/RequireTool.h"
 #include "tools/ArchiveCommands.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -192,6 +197,77 @@ TEST_F(PictureConversionTest, MergedSequences) {
     EXPECT_TRUE(archive.OpenArchive(VFileSpec(row.archive.c_str()), false));
   }
 
+  // The origin file is written through the write helper or not at all: a
+  // name the helper cannot begin beside (a picture of 244 characters, whose
+  // temporary's name may pass the file system's 255; a folder the user cannot
+  // write) never has its file written in place by name. The build then stops
+  // with the reason, and the old file keeps its bytes (never 16 new bytes in
+  // front of its old tail); a link in its place never writes through to the
+  // file it names outside the folder. A build that does write the origin
+  // file writes it whole, a link in its place replaced.
+  const std::string corners = " 2, 3 \r\n 6, 8 \r\n 2, 3 \r\n";
+  const std::string oldOrigin = "earlier coordinates, kept whole or replaced whole: never mixed\r\n";
+  std::filesystem::create_directory(Path("ro"));
+  std::filesystem::create_directory(Path("outside"));
+  const std::string stem(237, 'p');
+  const struct {
+    const char* what;
+    std::string folder, stem;  // the script's folder (below the test's) and the pictures' stem
+    bool link;                 // a link to a file outside the folder in the origin file's place
+    bool cannotWrite;          // the folder is made read-only (only a user who is not root is refused)
+  } rows[] = {
+      {"a long name, an older file", "", stem, false, false},
+      {"a long name, a link out of the folder", "", stem, true, false},
+      {"a folder the user cannot write, an older file", "ro", "f", false, true},
+      {"a folder the user cannot write, a link out of the folder", "ro", "f", true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string folder = row.folder.empty() ? dir_ : Path(row.folder);
+    for (int n = 1; n <= 3; ++n) {
+      const std::string frame = row.stem + "00" + std::to_string(n) + ".bmp";
+      std::filesystem::copy_file(Path("f00" + std::to_string(n) + ".bmp"), folder + "/" + frame,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::string origin = folder + "/" + row.stem + "001.txt";
+    const std::string victim = Path("outside/victim.txt");
+    WriteFile("outside/victim.txt", "a file outside the folder");
+    std::filesystem::remove(origin);
+    if (row.link) {
+      ASSERT_EQ(symlink(victim.c_str(), origin.c_str()), 0);
+    } else {
+      std::ofstream(origin, std::ios::binary) << oldOrigin;
+    }
+    const std::string script = folder + "/script.txt";
+    std::ofstream(script, std::ios::binary) << "41 10 \"" + row.stem + "001.bmp\" 5 0 0 2 255 0 255\r\n";
+    if (row.cannotWrite) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    // Root writes into a read-only folder all the same.
+    const bool refused = row.cannotWrite && access(folder.c_str(), W_OK) != 0;
+    std::ostringstream out, err;
+    const int status = BuildArchive(script, Path("out.msf"), Path("out.log"), out, err);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::string log = ReadBytes(Path("out.log"));
+    EXPECT_EQ(ReadBytes(victim), "a file outside the folder");
+    struct stat info {};
+    ASSERT_EQ(lstat(origin.c_str(), &info), 0);
+    if (status == 0) {
+      EXPECT_FALSE(refused) << log;
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(ReadBytes(origin), corners);
+    } else {
+      EXPECT_NE(log.find("Build aborted: Couldn't write origin file \"" + origin + "\": "), std::string::npos) << log;
+      EXPECT_EQ(S_ISLNK(info.st_mode), row.link);
+      if (!row.link) {
+        EXPECT_EQ(ReadBytes(origin), oldOrigin);
+      }
+    }
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+  }
+
   // A frame of another size stops the build.
   Magick("-size 41x30 xc:magenta -type truecolor BMP3:f002.bmp");
   b = ToolBuild("42 10 \"f001.bmp\" 1 0 0 2 255 0 255\r\n");
@@ -206,7 +282,8 @@ TEST_F(PictureConversionTest, AlphaChannelsAndColourTables) {
     uint8_t rgb[3 * 4] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255};
     table->Release();
     table = new VColorTable(rgb, 4, 0);
-    VFile file(VFileSpec(Path("c.rcx").c_str()), MakeTypeCode("RCX "), kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("c.rcx")));
     ASSERT_EQ(table->Write(file, MakeTypeCode("RCX ")), 0);
     file.Close();
     table->Release();

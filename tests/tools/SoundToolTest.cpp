@@ -238,11 +238,14 @@ TEST_F(SoundTool, DecodeTurnsLayerIIAudioIntoWave) {
   EXPECT_NE(err.find("free-format"), std::string::npos) << err;
 }
 
-// The samples go to the file as they are decoded and the header is written
-// last: the bytes are those of the whole sound made into a WAVE in memory,
-// into a file and into a pipe alike (which cannot be written at its start
-// again), for MPEG and WAVE input; a sound that cannot be decoded leaves the
-// file it would have replaced as it was.
+// The samples go to the output as they are decoded. In a file the header is
+// written last: the bytes are those of the whole sound made into a WAVE in
+// memory. A pipe cannot be written at its start again: a sound longer than
+// one write goes out behind a header whose lengths are not known (the sizes
+// 0xFFFFFFFF, as ffmpeg writes to a pipe), a sound decoded whole before it
+// is written (WAVE input) behind its exact header; ffmpeg and sox read the
+// piped sound back sample for sample. A sound that cannot be decoded leaves
+// the file it would have replaced as it was.
 TEST_F(SoundTool, DecodedWaveIsTheWholeSoundsWaveInFilesAndPipes) {
   const std::string ffmpeg = testsupport::RequireTool("ffmpeg");
   if (ffmpeg.empty()) return;
@@ -262,11 +265,16 @@ TEST_F(SoundTool, DecodedWaveIsTheWholeSoundsWaveInFilesAndPipes) {
   DecodedSound counting;
   ASSERT_TRUE(DecodeSoundFile(wavInput, counting, error)) << error;
   const std::vector<uint8_t> countingWave = MakePCMWave(counting);
+  std::string streamed = want;
+  for (const size_t size : {size_t{4}, size_t{40}}) streamed.replace(size, 4, "\xFF\xFF\xFF\xFF");
+  const std::string sox = testsupport::RequireTool("sox");
   struct Case {
     const char* name;
     std::string input;
-    std::string want;
-  } cases[] = {{"layer II", mp2, want}, {"wave", wavInput, std::string(countingWave.begin(), countingWave.end())}};
+    std::string want, piped;
+  } cases[] = {{"layer II", mp2, want, streamed},
+               {"wave", wavInput, std::string(countingWave.begin(), countingWave.end()),
+                std::string(countingWave.begin(), countingWave.end())}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string err;
@@ -280,7 +288,16 @@ TEST_F(SoundTool, DecodedWaveIsTheWholeSoundsWaveInFilesAndPipes) {
     std::thread reader([&] { piped = ReadBytes(fifo); });
     EXPECT_EQ(Run({"sound", "decode", c.input, fifo}, &err), 0) << err;
     reader.join();
-    EXPECT_TRUE(piped == c.want) << piped.size() << " bytes, not " << c.want.size();
+    EXPECT_TRUE(piped == c.piped) << piped.size() << " bytes, not " << c.piped.size();
+    // What ffmpeg and sox read from the pipe's bytes, given on a pipe too,
+    // is every sample.
+    WriteFile("piped.wav", piped);
+    const std::string samples = c.want.substr(44, c.want.size() - 44 - (c.want.size() & 1));
+    EXPECT_TRUE(Capture("cat '" + Path("piped.wav") + "' | " + ffmpeg +
+                        " -nostdin -loglevel error -f wav -i - -f s16le -") == samples);
+    if (!sox.empty()) {
+      EXPECT_TRUE(Capture("cat '" + Path("piped.wav") + "' | " + sox + " -V1 -t wav - -t raw -") == samples);
+    }
   }
   // A stream that yields no sound: an error, and the old file untouched.
   WriteFile("kept.wav", "old contents");

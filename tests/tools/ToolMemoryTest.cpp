@@ -1,5 +1,6 @@
-// movie frames and sound decode read their input as they decode it: the
-// peak resident memory of a run on an input ten times longer stays within
+// movie frames and sound decode read their input as they decode it and
+// write their output as it comes, to a device as to a file: the peak
+// resident memory of a run on an input ten times longer stays within
 // 10 % of that on the short one (the tool's own start-up memory, which
 // sanitizer builds make larger, is in both). The longer inputs are the
 // short ones repeated, made at test time.
@@ -80,7 +81,9 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
   struct Case {
     const char* name;
     std::vector<std::string> shortArgs, longArgs;
-    std::string shortOutput, longOutput;  // a file each run writes, ten times as long for the long input
+    // A file each run writes, ten times as long for the long input ("" for a
+    // device, which keeps nothing).
+    std::string shortOutput, longOutput;
   };
   ASSERT_EQ(std::system(("mkdir '" + Path("short") + "' '" + Path("long") + "'").c_str()), 0);
   const Case cases[] = {
@@ -94,6 +97,13 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
        {"sound", "decode", Path("long.mp2"), Path("long-mp2.wav")},
        Path("short-mp2.wav"),
        Path("long-mp2.wav")},
+      // A device cannot be written at its start again: the header goes out
+      // first and the samples behind it as they come, never kept.
+      {"sound decode to a device",
+       {"sound", "decode", Path("short.mp2"), "/dev/null"},
+       {"sound", "decode", Path("long.mp2"), "/dev/null"},
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     // The least of three runs each: the start-up's resident memory (mapped
@@ -109,8 +119,10 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
     std::printf("%s: peak %ld KB for the short input, %ld KB for the long one\n", c.name, shortRun.peakKb,
                 longRun.peakKb);
     // The whole input was decoded, not a part of it.
-    const double outputs = double(ReadBytes(c.longOutput).size()) / double(ReadBytes(c.shortOutput).size());
-    EXPECT_NEAR(outputs, 10.0, 0.1) << c.name;
+    if (!c.longOutput.empty()) {
+      const double outputs = double(ReadBytes(c.longOutput).size()) / double(ReadBytes(c.shortOutput).size());
+      EXPECT_NEAR(outputs, 10.0, 0.1) << c.name;
+    }
     EXPECT_LE(double(longRun.peakKb), 1.1 * double(shortRun.peakKb))
         << c.name;
   }

@@ -135,6 +135,10 @@ bool HistoryLog::GetFlag(ItemRef item) {
 
 bool HistoryLog::SetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
+  // The one write in place by name: a visit sets one flag byte of a file
+  // whose length and every other byte stay as they are (the file is made and
+  // mended whole through the write helper, Replace). One byte lands whole or
+  // not at all, so the file is never mixed, and a crash costs that one visit.
   const int fd = platform::OpenFile(fileName_, platform::kFileWrite | platform::kFileRegularOnly);
   if (fd < 0) {
     ReportOnce("cannot be written");

@@ -12,6 +12,7 @@
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VTextFile.h"
 #include "support/BuildPaths.h"
+#include "support/WrittenVFile.h"
 
 class BuilderFixture : public ArchiveFixture {
  protected:
@@ -35,10 +36,11 @@ class BuilderFixture : public ArchiveFixture {
     Built built;
     {
       VTextFile scriptFile(VFileSpec(Path("script.txt").c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-      VFile archive(VFileSpec(Path("out.msf").c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-      VTextFile log(VFileSpec(Path("out.log").c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+      VFile archive;
+      EXPECT_TRUE(testsupport::WriteThrough(archive, Path("out.msf")));
+      VTextFile log(nullptr);
       if (withLog) {
-        EXPECT_TRUE(log.Open(VFileObject::kWrite));
+        EXPECT_TRUE(testsupport::WriteThrough(log, Path("out.log")));
       }
       built.ok = BuildMediaArchive(scriptFile, archive, withLog ? &log : nullptr);
       scriptFile.Close();

@@ -8,6 +8,7 @@
 #include "engine/archive/BuilderConversions.h"
 #include "engine/archive/BuilderTestSupport.h"
 #include "engine/archive/MediaArchive.h"
+#include "support/WrittenVFile.h"
 
 namespace fs = std::filesystem;
 
@@ -161,9 +162,10 @@ TEST_F(MediaArchiveBuilderTest, MissingScriptAndNoLog) {
   std::filesystem::remove(Path("out.log"));
   {
     VTextFile script(VFileSpec(Path("none.txt").c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    VFile archive(VFileSpec(Path("out.msf").c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    VTextFile log(VFileSpec(Path("out.log").c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    ASSERT_TRUE(log.Open(VFileObject::kWrite));
+    VFile archive;
+    ASSERT_TRUE(testsupport::WriteThrough(archive, Path("out.msf")));
+    VTextFile log(nullptr);
+    ASSERT_TRUE(testsupport::WriteThrough(log, Path("out.log")));
     EXPECT_FALSE(BuildMediaArchive(script, archive, &log));
     log.Close();
   }

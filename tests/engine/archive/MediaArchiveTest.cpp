@@ -2,7 +2,11 @@
 // and type, variants, the embedded form, windows, routing, the saved header.
 #include "engine/archive/MediaArchive.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -265,26 +269,74 @@ TEST_F(MediaArchiveTest, ReadMediaAppendsTheText) {
   EXPECT_FALSE(archive_.ReadMedia(1234, text));
 }
 
+// The saved table is sorted (equal ids keep their order) and the file is
+// written anew through the write helper and put in place whole, never
+// changed in place by name: from the bytes the table was loaded from (a file
+// renamed over the name since then is replaced by the mended archive, never
+// given its table in front of its own bytes), a host file's bytes around an
+// embedded archive kept, the file's mode kept, no temporary left, and the
+// archive reads its media from the new file afterwards.
 TEST_F(MediaArchiveTest, SaveArchiveHeaderSortsStably) {
   // A table out of order is no whole archive: it is loaded to be mended.
-  path_ = Build("a.msf", R"({"entries": [
+  const std::string entries = R"("entries": [
     {"id": 30, "type": "TEXT", "name": "c", "data": "3"},
     {"id": 10, "type": "RIX ", "name": "a1", "data": "1"},
     {"id": 20, "type": "RIX ", "name": "b", "data": "2"},
-    {"id": 10, "type": "RAX ", "name": "a2", "data": "1"}]})");
-  EXPECT_FALSE(archive_.OpenArchive(VFileSpec(path_.c_str()), false));
-  EXPECT_EQ(archive_.GetOpenFailure(), MediaArchive::OpenFailure::kDamaged);
-  ASSERT_TRUE(archive_.LoadArchiveTable(VFileSpec(path_.c_str()), false));
-  EXPECT_EQ(archive_.SaveArchiveHeader(), 4 * 22);
-  archive_.CloseArchive();
-  std::string listing = Capture("python3 '" + Oracle() + "' list '" + path_ + "'");
-  EXPECT_EQ(listing,
-            "0\t10\tRIX \t97\t1\ta1\n"
-            "1\t10\tRAX \t99\t1\ta2\n"
-            "2\t20\tRIX \t98\t1\tb\n"
-            "3\t30\tTEXT\t96\t1\tc\n");
-  // Sorted, it is whole.
-  EXPECT_TRUE(archive_.OpenArchive(VFileSpec(path_.c_str()), false));
+    {"id": 10, "type": "RAX ", "name": "a2", "data": "1"}])";
+  const std::string prefix = "hex:00112233445566778899";
+  const struct {
+    const char* what;
+    bool embedded;
+    bool replacedSince;  // another file is renamed over the name after the table is loaded
+  } cases[] = {{"plain", false, false}, {"embedded", true, false}, {"replaced since it was loaded", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    path_ = Build("a.msf", "{" + entries + (c.embedded ? R"(, "embedded": {"prefix": ")" + prefix + R"("}})" : "}"));
+    const std::string before = ReadBytes(path_);
+    ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    EXPECT_FALSE(archive_.OpenArchive(VFileSpec(path_.c_str()), c.embedded));
+    EXPECT_EQ(archive_.GetOpenFailure(), MediaArchive::OpenFailure::kDamaged);
+    ASSERT_TRUE(archive_.LoadArchiveTable(VFileSpec(path_.c_str()), c.embedded));
+    if (c.replacedSince) {
+      testsupport::WriteBytes(path_ + ".other", std::string(200, 'X'));
+      ASSERT_EQ(std::rename((path_ + ".other").c_str(), path_.c_str()), 0);
+      ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    }
+    EXPECT_EQ(archive_.SaveArchiveHeader(), 4 * 22);
+    // Read from the new file: the first entry is now id 10's "1".
+    VFile medium;
+    uint32_t type = 0;
+    ASSERT_TRUE(archive_.OpenEntryAt(0, medium, type));
+    EXPECT_EQ(ReadAll(medium), "1");
+    archive_.CloseArchive();
+    const std::string after = ReadBytes(path_);
+    ASSERT_EQ(after.size(), before.size());
+    // Only the table changed.
+    const size_t start = c.embedded ? 10 : 0, tableEnd = start + 8 + 4 * 22;
+    EXPECT_EQ(after.substr(0, start), before.substr(0, start));
+    EXPECT_EQ(after.substr(tableEnd), before.substr(tableEnd));
+    struct stat info {};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path())) {
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+    if (c.embedded) {
+      // Sorted, it is whole.
+      EXPECT_TRUE(archive_.OpenArchive(VFileSpec(path_.c_str()), true));
+      archive_.CloseArchive();
+      continue;
+    }
+    std::string listing = Capture("python3 '" + Oracle() + "' list '" + path_ + "'");
+    EXPECT_EQ(listing,
+              "0\t10\tRIX \t97\t1\ta1\n"
+              "1\t10\tRAX \t99\t1\ta2\n"
+              "2\t20\tRIX \t98\t1\tb\n"
+              "3\t30\tTEXT\t96\t1\tc\n");
+    // Sorted, it is whole.
+    EXPECT_TRUE(archive_.OpenArchive(VFileSpec(path_.c_str()), false));
+    archive_.CloseArchive();
+  }
 }
 
 TEST_F(MediaArchiveTest, CloseTwiceAndLookupsAfterClose) {

@@ -30,6 +30,7 @@
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ TEST(FontRecordTest, WritesWhatItReads) {
   record.name = "Liberation Sans";
   record.style = 5;
   {
-    VFile file(VFileSpec(dir.Path("f.bin").c_str()), kUnknownFileType, kUnknownFileType);
-    ASSERT_TRUE(file.Open(2));
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, dir.Path("f.bin")));
     EXPECT_EQ(WriteFontRecord(file, record), static_cast<int32_t>(FontRecord::kMetricsSize + 4 + 15 + 4));
     file.Close();
   }
@@ -181,8 +182,8 @@ class PictureFontArchiveTest : public ArchiveFixture {
     for (int32_t y = 0; y < kStripHeight; ++y) {
       for (int32_t x = 0; x < kStripWidth; ++x) *channel.GetPixelMap()->GetPixelAddress(VPoint(x, y)) = StripLevel(x, y);
     }
-    VFile file(VFileSpec(Path("strip.rax").c_str()), kUnknownFileType, kUnknownFileType);
-    EXPECT_TRUE(file.Open(2));
+    VFile file;
+    EXPECT_TRUE(testsupport::WriteThrough(file, Path("strip.rax")));
     EXPECT_EQ(channel.Write(file), 0);
     file.Close();
     return ReadBytes(Path("strip.rax"));
@@ -193,8 +194,8 @@ class PictureFontArchiveTest : public ArchiveFixture {
     for (int32_t y = 0; y < kStripHeight; ++y) {
       for (int32_t x = 0; x < kStripWidth; ++x) map.SetPixel(VPoint(x, y), StripColor(x, y));
     }
-    VFile file(VFileSpec(Path("strip.rix").c_str()), kUnknownFileType, kUnknownFileType);
-    EXPECT_TRUE(file.Open(2));
+    VFile file;
+    EXPECT_TRUE(testsupport::WriteThrough(file, Path("strip.rix")));
     VRawImageWriter writer(&file);
     EXPECT_EQ(writer.WriteImage(-1, map, 1, -2, -1, 1), 0);
     file.Close();

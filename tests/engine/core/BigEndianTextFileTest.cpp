@@ -14,6 +14,7 @@
 #include "engine/core/VBigEndianFile.h"
 #include "engine/core/VTextFile.h"
 #include "support/RequireTool.h"
+#include "support/WrittenVFile.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,8 @@ class TypedFileTest : public ::testing::Test {
 TEST_F(TypedFileTest, BigEndianMatchesPythonStruct) {
   REQUIRE_TOOL(python3, "python3");
   {
-    VBigEndianFile file(VFileSpec(Path("be.bin").c_str()), kUnknownFileType, kUnknownFileType);
+    VBigEndianFile file(nullptr);
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("be.bin")));
     file.WriteShort(-12345);
     file.WriteLong(-19088744);
     file.WriteFloat(1.5f);
@@ -93,7 +95,8 @@ TEST_F(TypedFileTest, BigEndianMatchesPythonStruct) {
 
 TEST_F(TypedFileTest, TextWritesTheDocumentedForms) {
   {
-    VTextFile file(VFileSpec(Path("t.txt").c_str()), kUnknownFileType, kUnknownFileType);
+    VTextFile file(nullptr);
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("t.txt")));
     file.WritePoint(VPoint(10, -20));
     VRect r;
     r.left = 1;
@@ -128,7 +131,8 @@ TEST_F(TypedFileTest, TextWritesTheDocumentedForms) {
 TEST_F(TypedFileTest, TextDoublesMatchPrintfAndStrtod) {
   const double values[] = {0.0, 1.0, -7.0, 150.0, 3.14159265358979, -1.25e-300, 6.02214076e23, 1e308, 0.1};
   {
-    VTextFile file(VFileSpec(Path("d.txt").c_str()), kUnknownFileType, kUnknownFileType);
+    VTextFile file(nullptr);
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("d.txt")));
     int32_t count = 9;
     file.WriteDoubles(values, count);
     EXPECT_EQ(count, 9);
@@ -214,7 +218,8 @@ TEST_F(TypedFileTest, TextStringsAndCodesRoundTrip) {
     EXPECT_STREQ(s.GetChars(), "x");
   }
   {
-    VTextFile file(VFileSpec(Path("r.txt").c_str()), kUnknownFileType, kUnknownFileType);
+    VTextFile file(nullptr);
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("r.txt")));
     file.WriteString(VString("he said \"no\", twice \"\""));
     file.WriteTypeCode(MakeTypeCode("RIX "));
     file.WritePoint(VPoint(-300, 32767));

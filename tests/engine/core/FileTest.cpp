@@ -1,5 +1,6 @@
 // Shared file objects and VFile windows: clamping, sharing, preload, typed
 // little-endian values, bad lengths, threads and never truncating.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
+#include "support/WrittenVFile.h"
 
 namespace fs = std::filesystem;
 
@@ -153,7 +155,8 @@ TEST_F(VFileTest, ThreadsReadTheirOwnWindows) {
 TEST_F(VFileTest, PreloadServesReadsAndWritesBack) {
   WriteBytes("a.bin", Counting(100));
   {
-    VFile file(VFileSpec(Path("a.bin").c_str()), kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("a.bin"), true));
     ASSERT_NE(file.Preload(10, 10), nullptr);  // bytes 10..19 in memory
     file.Seek(15, true);
     uint8_t buf[10];
@@ -173,7 +176,8 @@ TEST_F(VFileTest, PreloadServesReadsAndWritesBack) {
 TEST_F(VFileTest, TypedValuesLittleEndian) {
   VFileSpec spec(Path("t.bin").c_str());
   {
-    VFile file(spec, kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, Path("t.bin")));
     EXPECT_EQ(file.WriteLong(0x01020304), 4);
     EXPECT_EQ(file.WriteShort(-2), 2);
     EXPECT_EQ(file.WritePoint(VPoint(70000, -2)), 8);
@@ -282,25 +286,40 @@ TEST_F(VFileTest, FailedOpenNeverTruncates) {
   }
   EXPECT_TRUE(fs::is_directory(Path("folder")));
   EXPECT_FALSE(fs::exists(Path("FOLDER")));
-  // A missing file is created by a write, an existing one is never emptied.
+  // A name takes no write at all (a file is written only through the write
+  // helper's descriptor): a write creates no missing file, and an existing
+  // one keeps every byte, also when it is open for reading; the write is
+  // reported at the close.
   {
     VFile file(VFileSpec(Path("NEW.bin").c_str()), kUnknownFileType, kUnknownFileType);
-    EXPECT_EQ(file.Write("abc", 3), 3);
+    EXPECT_FALSE(file.Open(VFileObject::kWrite));
+    EXPECT_EQ(file.Write("abc", 3), 0);
+    EXPECT_TRUE(file.HasWriteError());
+    EXPECT_FALSE(file.Close());
   }
+  EXPECT_FALSE(fs::exists(Path("NEW.bin")));
+  WriteBytes("old.bin", "old bytes, longer than the new ones");
   {
-    VFile file(VFileSpec(Path("new.BIN").c_str()), kUnknownFileType, kUnknownFileType);
-    EXPECT_TRUE(file.Open(VFileObject::kWrite));
-    EXPECT_EQ(file.Write("Z", 1), 1);
+    VFile file(VFileSpec(Path("OLD.bin").c_str()), kUnknownFileType, kUnknownFileType);
+    ASSERT_TRUE(file.Open(VFileObject::kRead));
+    EXPECT_FALSE(file.Open(VFileObject::kReadWrite));
+    EXPECT_TRUE(file.IsOpen());  // still open for reading
+    file.Seek(0, true);
+    EXPECT_EQ(file.Write("new", 3), 0);
+    EXPECT_FALSE(file.Close());
   }
-  EXPECT_EQ(ReadBytes("NEW.bin"), "Zbc");
+  EXPECT_EQ(ReadBytes("old.bin"), "old bytes, longer than the new ones");
 }
 
+// Windows onto one object opened on a descriptor share it: a write through
+// one is read through the other. A shared object opened by name refuses a
+// write access and stays open for reading for both.
 TEST_F(VFileTest, WideningSharedAccessKeepsOneHandle) {
   WriteBytes("w.bin", Counting(10));
-  VFile first(VFileSpec(Path("w.bin").c_str()), kUnknownFileType, kUnknownFileType);
-  ASSERT_TRUE(first.Open(VFileObject::kRead));
+  VFile first;
+  ASSERT_TRUE(testsupport::WriteThrough(first, Path("w.bin"), true));
   VFile second(first);
-  ASSERT_TRUE(second.Open(VFileObject::kReadWrite));  // widened while shared
+  ASSERT_TRUE(second.Open(VFileObject::kReadWrite));
   EXPECT_EQ(first.GetFileObject()->GetAccess(), VFileObject::kReadWrite);
   second.Seek(0, true);
   EXPECT_EQ(second.Write("Q", 1), 1);
@@ -308,6 +327,14 @@ TEST_F(VFileTest, WideningSharedAccessKeepsOneHandle) {
   first.Seek(0, true);
   EXPECT_EQ(first.Read(&b, 1), 1);
   EXPECT_EQ(b, 'Q');
+  VFile named(VFileSpec(Path("w.bin").c_str()), kUnknownFileType, kUnknownFileType);
+  ASSERT_TRUE(named.Open(VFileObject::kRead));
+  VFile shared(named);
+  EXPECT_FALSE(shared.Open(VFileObject::kReadWrite));
+  EXPECT_EQ(named.GetFileObject()->GetAccess(), VFileObject::kRead);
+  named.Seek(1, true);
+  EXPECT_EQ(named.Read(&b, 1), 1);
+  EXPECT_EQ(b, 1);
 }
 
 TEST_F(VFileTest, AsyncReadDeliversData) {
@@ -330,8 +357,8 @@ TEST_F(VFileTest, AsyncReadDeliversData) {
 TEST_F(VFileTest, WritesThatDoNotLandAreReportedByClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   {
-    VFile file(VFileSpec("/dev/full"), kUnknownFileType, kUnknownFileType);
-    ASSERT_TRUE(file.Open(VFileObject::kWrite));
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, "/dev/full"));
     EXPECT_FALSE(file.HasWriteError());
     EXPECT_EQ(file.Write("abc", 3), 0);
     EXPECT_TRUE(file.HasWriteError());
@@ -340,22 +367,28 @@ TEST_F(VFileTest, WritesThatDoNotLandAreReportedByClose) {
     EXPECT_FALSE(file.HasWriteError());  // handed over once
     EXPECT_TRUE(file.Close());
   }
-  // The preload comes from a file that is then replaced by a link to the
-  // full device, so the write-back reopens it for writing and runs out of room.
+  // The preload comes from a descriptor that takes no write (open for
+  // reading only), so the write-back fails.
   struct Row {
     const char* what;
     bool viaDestructor;
   };
   for (const Row& row : {Row{"Close", false}, Row{"destructor", true}}) {
     WriteBytes("p.bin", Counting(32));
-    VFile owner(VFileSpec(Path("p.bin").c_str()), kUnknownFileType, kUnknownFileType);
+    VFile owner;
+    {
+      const int fd = ::open(Path("p.bin").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      auto* object = new VFileObject(VFileSpec(Path("p.bin").c_str()), fd);
+      ::close(fd);
+      owner.SetFileObject(object);
+      object->Release();
+    }
     {
       VFile window(owner);
       ASSERT_NE(window.Preload(0, 16), nullptr) << row.what;
       window.Seek(4, true);
       ASSERT_EQ(window.Write("XY", 2), 2) << row.what;  // into the preload
-      fs::remove(Path("p.bin"));
-      fs::create_symlink("/dev/full", Path("p.bin"));
       if (!row.viaDestructor) {
         EXPECT_FALSE(window.Close()) << row.what;  // shared: still open, and the write-back failed
         EXPECT_TRUE(window.HasWriteError()) << row.what;
@@ -368,7 +401,8 @@ TEST_F(VFileTest, WritesThatDoNotLandAreReportedByClose) {
   }
   // A write-back that lands leaves nothing to report.
   WriteBytes("ok.bin", Counting(32));
-  VFile fine(VFileSpec(Path("ok.bin").c_str()), kUnknownFileType, kUnknownFileType);
+  VFile fine;
+  ASSERT_TRUE(testsupport::WriteThrough(fine, Path("ok.bin"), true));
   ASSERT_NE(fine.Preload(0, 16), nullptr);
   ASSERT_EQ(fine.Write("XY", 2), 2);
   EXPECT_TRUE(fine.Close());

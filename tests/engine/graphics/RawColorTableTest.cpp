@@ -17,6 +17,7 @@
 #include "engine/graphics/ColorConstants.h"
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VRawColorTableFile.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ TEST(RawColorTableTest, WriteAndReadBack) {
   table->BuildInverseTable();
   TempFile temp(Bytes{});
   {
-    VFile file(VFileSpec(temp.Path().c_str()), kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, temp.Path()));
     EXPECT_EQ(table->Write(file, MakeTypeCode("RCX ")), 0);
     file.Close();
   }
@@ -138,7 +140,8 @@ TEST(RawColorTableTest, WriteAndReadBack) {
   table->GetShadeTable16();
   TempFile second(Bytes{});
   {
-    VFile file(VFileSpec(second.Path().c_str()), kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, second.Path()));
     EXPECT_EQ(table->Write(file, MakeTypeCode("RCX ")), 0);
     EXPECT_EQ(table->Write(file, MakeTypeCode("RIX ")), -1);  // no writer for that type
     file.Close();

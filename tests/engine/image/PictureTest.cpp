@@ -12,6 +12,7 @@
 #include "engine/graphics/DrawPort.h"
 #include "engine/graphics/VAlphaChannel.h"
 #include "engine/graphics/VMask.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -104,9 +105,8 @@ data = b'BM' + struct.pack('<IHHI', 54 + 1024 + len(pix), 0, 0, 54 + 1024) + hdr
   ASSERT_EQ(picture->GetPixelMap()->GetDepth(), 8);
   const std::string rax = Path("g.rax");
   {
-    VFileSpec spec(rax.c_str());
-    CreateFileForSpec(spec, kUnknownFileType, kUnknownFileType);
-    VFile file(spec, kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, rax));
     ASSERT_EQ(picture->WriteAlphaData(file, false, true), 0);
     file.Close();
   }

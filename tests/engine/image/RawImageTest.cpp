@@ -19,6 +19,7 @@
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VMask.h"
 #include "support/BuildPaths.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -49,10 +50,8 @@ class RawImage : public ImageFixture {
 
   // Writes the chain as "RIX " into a file; 0 on success.
   int32_t Write(const std::string& path, PixelMap& first, int32_t flags, int32_t stacked = 1) {
-    VFileSpec spec(path.c_str());
-    CreateFileForSpec(spec, kUnknownFileType, kUnknownFileType);
-    VFile file(spec, kUnknownFileType, kUnknownFileType);
-    if (!file.Open(3)) return -1;
+    VFile file;
+    if (!testsupport::WriteThrough(file, path)) return -1;
     std::unique_ptr<VImageWriter> writer(CreateImageWriterForFile(&file, MakeTypeCode("RIX ")));
     const int32_t result = writer ? writer->WriteImage(0, first, flags, -2, 0, stacked) : -1;
     file.Close();
@@ -200,11 +199,10 @@ TEST_F(RawImage, WritingAtAnotherDepthConvertsEveryFrame) {
   b->SetOrigin(VPoint(2, 1));
   a->SetNext(b);
   const std::string path = Path("deep.rix");
-  VFileSpec spec(path.c_str());
-  CreateFileForSpec(spec, kUnknownFileType, kUnknownFileType);
+  const VFileSpec spec(path.c_str());
   {
-    VFile file(spec, kUnknownFileType, kUnknownFileType);
-    ASSERT_TRUE(file.Open(3));
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, path));
     VRawImageWriter writer(&file);
     const int32_t method = SetHighColorConversionMethod(kConvertNearest);
     ASSERT_EQ(writer.WriteImage(15, *a, kReadPixels, -2, 0, 1), 0);
@@ -375,9 +373,8 @@ TEST_F(RawImage, AlphaDataRoundTripsAndRefusesBadHeaders) {
   VAlphaChannel* channel = Ramp(7, 3);
   const std::string path = Path("a.rax");
   {
-    VFileSpec spec(path.c_str());
-    CreateFileForSpec(spec, kUnknownFileType, kUnknownFileType);
-    VFile file(spec, kUnknownFileType, kUnknownFileType);
+    VFile file;
+    ASSERT_TRUE(testsupport::WriteThrough(file, path));
     ASSERT_EQ(channel->Write(file), 0);
     file.Close();
   }

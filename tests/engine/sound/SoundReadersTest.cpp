@@ -18,6 +18,7 @@
 #include "engine/sound/SoundWriter.h"
 #include "engine/sound/WAVESoundReader.h"
 #include "SoundTestSupport.h"
+#include "support/WrittenVFile.h"
 
 namespace {
 
@@ -211,8 +212,8 @@ TEST_F(SoundFiles, RawSoundWrittenThenReadBack) {
     auto* stream = new VMemoryAudioStream(format, samples.data(), usable);
     const std::string path = Path("w.rsx");
     {
-      VFile out(VFileSpec(path.c_str()), MakeTypeCode("RSX "), kUnknownFileType);
-      ASSERT_TRUE(out.Open(3));
+      VFile out;
+      ASSERT_TRUE(testsupport::WriteThrough(out, path));
       std::unique_ptr<VSoundWriter> writer(CreateSoundWriter(out, MakeTypeCode("RSX ")));
       ASSERT_NE(writer, nullptr);
       EXPECT_EQ(writer->Write(*stream), 0);

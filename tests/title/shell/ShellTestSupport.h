@@ -25,6 +25,7 @@
 #include "support/TempDir.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumCategoryTables.h"
+#include "support/WrittenVFile.h"
 
 namespace shelltest {
 
@@ -94,8 +95,8 @@ class ShellFixture : public testsupport::TempDirTest {
     std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
     std::filesystem::remove(Path(name));
     VTextFile scriptFile(VFileSpec(Path(scriptName).c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    VFile archive(VFileSpec(Path(name).c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    const bool built = BuildMediaArchive(scriptFile, archive, nullptr);
+    VFile archive;
+    const bool built = testsupport::WriteThrough(archive, Path(name)) && BuildMediaArchive(scriptFile, archive, nullptr);
     scriptFile.Close();
     archive.Close();
     return built;

@@ -20,6 +20,7 @@
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/PixelMap.h"
 #include "tests/support/FakeClockWindow.h"
+#include "tests/support/WrittenVFile.h"
 #include "title/shell/Sequence.h"
 #include "title/shell/SequencePlayer.h"
 #include "title/shell/SlideShowPanel.h"
@@ -63,8 +64,8 @@ inline bool BuildShowArchive(const std::string& dir, const std::string& archiveP
     for (const ShowPicture& p : pictures) out << p.id << " 0 \"" << p.path << "\"\n";
   }
   VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-  VFile archive(VFileSpec(archivePath.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-  const bool built = BuildMediaArchive(scriptFile, archive, nullptr);
+  VFile archive;
+  const bool built = testsupport::WriteThrough(archive, archivePath) && BuildMediaArchive(scriptFile, archive, nullptr);
   scriptFile.Close();
   archive.Close();
   return built;

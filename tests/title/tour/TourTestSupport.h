@@ -28,6 +28,7 @@
 #include "engine/script/VisitHistory.h"
 #include "platform/MessageBox.h"
 #include "title/tour/TourMedia.h"
+#include "support/WrittenVFile.h"
 
 namespace tourtest {
 
@@ -140,8 +141,9 @@ class TourFixture : public imgtest::ImageFixture, private MediaArchiveRouter {
     WriteFile(name + ".build", script);
     {
       VTextFile scriptFile(VFileSpec(Path(name + ".build").c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-      VFile archive(VFileSpec(Path(name).c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-      const bool built = BuildMediaArchive(scriptFile, archive, nullptr);
+      VFile archive;
+      const bool built =
+          testsupport::WriteThrough(archive, Path(name)) && BuildMediaArchive(scriptFile, archive, nullptr);
       scriptFile.Close();
       archive.Close();
       EXPECT_TRUE(built) << name;
