@@ -155,9 +155,6 @@ void RoomOverlay::MakeFixedChildren() {
                                   Font(spec.font), kAlignLeft, 0, false, 0, this);
     text->SetTransparent(true);
     text->SetTextColor(*spec.color);
-    // A text control takes every pointer move: these only show text, so the
-    // moves go on to the buttons and the overlay.
-    text->SetEnabled(false);
   }
   TextControl(kLabelId)->SetTextChars(Chars(LoadText(kLabelText)), false);
   // Everything hidden until the overlay has opened; the background starts

@@ -105,10 +105,6 @@ VTextControl* HiddenText(int32_t id, int32_t left, int32_t top, int32_t layer, i
   control->SetTextColor(color);
   control->SetTransparent(true);
   control->SetVisible(false, false);
-  // Texts for reading only: a text control takes every pointer move it is
-  // shown, so enabled it would keep them from the list (its highlight) and
-  // from the tour beside the page.
-  control->SetEnabled(false);
   return control;
 }
 

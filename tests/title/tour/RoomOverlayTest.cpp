@@ -534,6 +534,32 @@ TEST_F(RoomOverlayTest, ButtonsAndThePlanAnswerOnlyPointing) {
   EXPECT_EQ(Count("sound 3"), 1);
 }
 
+// The overlay's texts are enabled, and the pointer still reaches what lies
+// over and beside them: a move from a button onto the column's text is the
+// button's leave (the room's texts come back 250 ms later), and a click where
+// the header covers its label opens the rooms list.
+TEST_F(RoomOverlayTest, ItsTextsAreEnabledAndThePointerPassesThem) {
+  Open(1);
+  if (HasFatalFailure()) return;
+  for (const int32_t id : {RoomOverlay::kLabelId, RoomOverlay::kNameId, RoomOverlay::kFloorTextId,
+                           RoomOverlay::kTitleId, RoomOverlay::kTextId}) {
+    EXPECT_TRUE(Enabled(id)) << id;
+  }
+  Hover(14900);  // help, kind 9
+  ASSERT_EQ(Text(RoomOverlay::kTitleId), "Art 9");
+  Hover(RoomOverlay::kTextId);
+  IdleFor(300);
+  EXPECT_EQ(Text(RoomOverlay::kTitleId), "Titel 4");
+  // A point on both the header and its label, beside the rooms button.
+  const VRect label = Bounds(RoomOverlay::kLabelId);
+  const VPoint onLabel(label.right - 3, label.top + 3);
+  ASSERT_TRUE(Bounds(RoomOverlay::kHeaderId).ContainsPoint(onLabel));
+  ASSERT_FALSE(Bounds(RoomOverlay::kRoomsButtonId).ContainsPoint(onLabel));
+  bench->Move(onLabel.x, onLabel.y);
+  ClickAt(onLabel.x, onLabel.y);
+  EXPECT_NE(Child(RoomOverlay::kListId), nullptr) << "the header's click over the label";
+}
+
 // Pointer moves over the overlay are its own; outside it the tour keeps
 // them.
 TEST_F(RoomOverlayTest, TakesPointerMovesOnlyOverItself) {

@@ -678,11 +678,15 @@ TEST_F(TourInfoPanelTest, TheFifthRowNeverReachesPastTheList) {
 
 // Pointer moves over the page are the panel's; beside it (the page's edges
 // included) they go on to the tour below. Over the list they reach the list,
-// past the page's texts: its highlight follows the pointer.
+// past the page's texts (enabled, (300, 70) on the heading and (300, 250) on
+// the chosen aspect's text): its highlight follows the pointer.
 TEST_F(TourInfoPanelTest, MovesBesideThePageGoToTheTourAndOverTheListToTheList) {
   Start({{1, "A", "a"}, {2, "B", "b"}, {3, "C", "c"}});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Open());
+  for (const int32_t id : {TourInfoPanel::kHeadingId, TourInfoPanel::kTitleId, TourInfoPanel::kTextId}) {
+    EXPECT_TRUE(panel->FindObject(id)->IsEnabled()) << id;
+  }
   const struct {
     int32_t x, y;
     bool tour;

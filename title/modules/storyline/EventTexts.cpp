@@ -25,8 +25,6 @@ VTextControl* MakeText(const VPoint& at, int32_t width, int32_t height, int32_t 
   if (text == nullptr) return nullptr;
   text->SetTransparent(true);
   text->SetTextColor(kTextColour);
-  // The texts only show: the pointer's moves go on to the cards and arrows.
-  text->SetEnabled(false);
   return text;
 }
 

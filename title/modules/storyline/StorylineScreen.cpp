@@ -178,7 +178,6 @@ void StorylineScreen::BuildTimelineView() {
     if (readout_[i] == nullptr) continue;
     readout_[i]->SetTransparent(true);
     readout_[i]->SetTextColor(kReadoutColour);
-    readout_[i]->SetEnabled(false);
     readout_[i]->SetVisible(false, false);
   }
   const VPoint pictureAt[3] = {{402, 30}, {188, 199}, {156, 278}};

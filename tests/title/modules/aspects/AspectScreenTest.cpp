@@ -387,12 +387,15 @@ TEST_F(AspectScreenTest, DescendsWithTheMovingTitleBarAndClimbsBack) {
 }
 
 // With the pointer: a click on a row descends, and moving the pointer down
-// the children takes the node's title along.
+// the children takes the node's title along (the title's text is enabled and
+// lets the moves go on to the list).
 TEST_F(AspectScreenTest, ThePointerChoosesARowAndTheTitleFollowsItAlongTheChildren) {
   OpenAspectDisc(kTree);
   if (HasFatalFailure()) return;
   AspectScreen* screen = OpenScreen();
   AspectTitleBar* bar = screen->GetTitleBar();
+  ASSERT_NE(bar->GetTextControl(), nullptr);
+  EXPECT_TRUE(bar->GetTextControl()->IsEnabledFlagSet());
   const int32_t listTop = Bounds(screen->GetList()).top;
   for (int32_t y = 100; y <= listTop + 10; y += 5) {
     bench->Move(420, y);

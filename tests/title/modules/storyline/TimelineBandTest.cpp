@@ -210,6 +210,13 @@ TEST_F(TimelineBandTest, HoverShowsTheCardsEventAndReportsTheBand) {
   bench->Move(600, 10);
   bench->Move(600, 170);
   EXPECT_EQ(Logged(145).size(), 2u) << "entered again";
+  // The event's texts are enabled; entering the band over its title is
+  // still the band's entry.
+  EXPECT_TRUE(band->GetTexts().GetTitle()->IsEnabled());
+  const VRect title = Global(band->GetTexts().GetTitle());
+  bench->Move(600, 10);
+  bench->Move((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+  EXPECT_EQ(Logged(145).size(), 3u) << "entered over the title";
   delete band;
 }
 
