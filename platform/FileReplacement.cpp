@@ -218,8 +218,16 @@ bool Reach(const std::string& path, bool followLast, Reached* out) {
         return false;
       }
       if (!last) {
-        errno = ENOTDIR;
-        return false;
+        // A folder the program holds open, named by its descriptor (the
+        // tool names a folder so when its name would be read as a path of
+        // the title's): the system opens the folder itself, whatever its
+        // name is now. Anything but a folder fails with ENOTDIR.
+        const int next = OpenFolder(out->folder, part.c_str());
+        if (next < 0) return false;
+        ::close(out->folder);
+        out->folder = next;
+        out->folderName += part + "/";
+        continue;
       }
       out->stream = static_cast<int>(fd);
       return true;

@@ -352,7 +352,7 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-record ", 60)) << testsupport::ReadBytes(log);
     bool pending = false;
     for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
-      pending = pending || e.path().filename().string().find(tour + ".part-") != std::string::npos;
+      pending = pending || e.path().filename().string().rfind(".ostrevan.part-", 0) == 0;
     }
     EXPECT_TRUE(pending) << "no temporary while the recording runs";
     kill(child, signal);
