@@ -172,6 +172,14 @@ struct stat StatOf(const std::string& path) {
 TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
   using Name = FileReplacement::Name;
   const bool root = geteuid() == 0;
+  // A read-only file of the writer's own (uid 65534 when running as root).
+  const auto readOnlyOfTheWriter = [this, root] {
+    WriteBytes(Path("out"), "old");
+    ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
+    if (root) {
+      ASSERT_EQ(chown(Path("out").c_str(), 65534, 65534), 0);
+    }
+  };
   const std::string longName(255, 'n');  // the longest name a file system takes
   struct Row {
     const char* kind;
@@ -223,13 +231,7 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
       // A file a shell's '>' could not write is not replaced either, though
       // the folder would let it be.
       {"the writer's own read-only file", Name::kChosen,
-       [this, root] {
-         WriteBytes(Path("out"), "old");
-         ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
-         if (root) {
-           ASSERT_EQ(chown(Path("out").c_str(), 65534, 65534), 0);
-         }
-       },
+       readOnlyOfTheWriter,
        "", "", "out", 0, EACCES, true},
       {"another user's file", Name::kChosen,
        [this, root] {
@@ -241,13 +243,7 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
        },
        "", "", "out", 0, EACCES, true},
       {"a name from an input, a read-only file", Name::kFromInput,
-       [this, root] {
-         WriteBytes(Path("out"), "old");
-         ASSERT_EQ(chmod(Path("out").c_str(), 0444), 0);
-         if (root) {
-           ASSERT_EQ(chown(Path("out").c_str(), 65534, 65534), 0);
-         }
-       },
+       readOnlyOfTheWriter,
        "", "", "out", 0, EACCES, true},
       // The writer's group takes none of the bits of a group it could not
       // keep (nobody:adm 0640 never becomes nobody:nogroup 0640).
