@@ -19,7 +19,7 @@ namespace {
 class LayerIIBadInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (mpegtest::Ffmpeg().empty()) return;
+    if (mpegtest::Ffmpeg().empty()) return;  // each test is marked in SetUp
     dir_ = new testsupport::TempDir("mp2bad");
     const std::string path = dir_->Path("clean.mp2");
     if (mpegtest::RunFfmpeg(mp2test::SignalSource(48000, 2, 0.3) + " -c:a mp2 -b:a 192k -f mp2 " + path)) {
@@ -33,7 +33,7 @@ class LayerIIBadInput : public testing::Test {
     dir_ = nullptr;
   }
   void SetUp() override {
-    if (mpegtest::Ffmpeg().empty()) GTEST_SKIP();
+    if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool: skipped, or failed under CI=true
     ASSERT_NE(clean_, nullptr);
     offsets_ = mp2test::FrameOffsets(*clean_);
     ASSERT_GT(offsets_.size(), 10u);

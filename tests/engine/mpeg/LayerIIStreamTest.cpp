@@ -81,7 +81,7 @@ TEST(LayerIIStream, ChannelPlaysTheDecodedRing) {
 // silence each time it comes back, not from the history of the stereo
 // section before.
 TEST(LayerIIStream, ChannelChangesKeepTheFirstChannelsHistory) {
-  if (mpegtest::Ffmpeg().empty()) return;
+  if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool
   testsupport::TempDir dir("mp2channels");
   std::string bytes;
   const int sections[] = {1, 2, 1, 2};

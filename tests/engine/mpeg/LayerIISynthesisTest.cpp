@@ -276,7 +276,7 @@ TEST(LayerIISynthesis, FrameSynthesisMatchesTheModel) {
 TEST(LayerIISynthesis, StreamDecodesAsTheModelSays) {
   // A real stream (stereo from ffmpeg's encoder at 44.1 kHz): each
   // frame's subband samples through the model give the decoder's samples.
-  if (mpegtest::Ffmpeg().empty()) return;
+  if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool: skipped, or failed under CI=true
   testsupport::TempDir dir("mp2model");
   const std::string path = dir.Path("clip.mp2");
   ASSERT_TRUE(mpegtest::RunFfmpeg(mp2test::SignalSource(44100, 2, 0.5) + " -c:a mp2 -b:a 192k -f mp2 " + path));
@@ -392,7 +392,7 @@ TEST(LayerIISynthesis, EveryFormGivesThePlainFormsSamples) {
 
 // A real stream decoded at each level: the same bytes.
 TEST(LayerIISynthesis, EveryFormDecodesAStreamAlike) {
-  if (mpegtest::Ffmpeg().empty()) return;
+  if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool: skipped, or failed under CI=true
   testsupport::TempDir dir("mp2forms");
   const std::string path = dir.Path("clip.mp2");
   ASSERT_TRUE(mpegtest::RunFfmpeg(mp2test::SignalSource(48000, 2, 0.5) + " -c:a mp2 -b:a 256k -f mp2 " + path));

@@ -44,7 +44,7 @@ void Extend(std::vector<LayoutRun>& runs, int rate, int channels, size_t samples
 }
 
 TEST(LayerIIThreading, LayoutChangesWhileTheMixerReads) {
-  if (mpegtest::Ffmpeg().empty()) return;
+  if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool
   testsupport::TempDir dir("mp2threads");
   const Part parts[] = {{44100, 2}, {32000, 1}, {48000, 2}, {48000, 1}, {44100, 1}, {32000, 2}};
   std::string bytes;

@@ -161,7 +161,7 @@ class VideoOnlySchedulerTest : public VideoSchedulerTest {
  protected:
   void SetUp() override {
     VideoSchedulerTest::SetUp();
-    if (mpegtest::Ffmpeg().empty()) return;
+    if (mpegtest::Ffmpeg().empty()) return;  // marked by RequireTool
     stream_ = Path("s.m1v");
     ASSERT_TRUE(mpegtest::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -t 4 -c:v mpeg1video -bf 2 -g 12 " +
                                     stream_));
