@@ -33,124 +33,53 @@ std::vector<std::string> Segments(const std::string& path) {
   return out;
 }
 
-// The engine's libraries, bottom up. A library may use those of a lower
-// rank; libraries that share a rank use none of each other: pictures and
-// sound both stand on the graphics library, three on the controls, and the
-// start-up of services on all of them.
-int EngineRank(const std::string& library) {
-  static const std::array<std::pair<const char*, int>, 11> kRanks = {{
-      {"engine/core", 1},
-      {"engine/archive", 2},
-      {"engine/script", 3},
-      {"engine/graphics", 4},
-      {"engine/image", 5},
-      {"engine/sound", 5},
-      {"engine/app", 6},
-      {"engine/controls", 7},
-      {"engine/panorama", 8},
-      {"engine/mpeg", 8},
-      {"engine/services", 9},
-  }};
-  for (const auto& [name, rank] : kRanks) {
-    if (library == name) return rank;
-  }
-  return 0;
-}
-
-// The engine's device half: each library over the one of the chain it
-// serves and over the platform's devices. Only programs that show windows,
-// play sound or print link them; the chain itself (and with it the
-// command-line tool) never uses them. The device libraries stand in tiers:
-// one uses those of a lower tier alone. The start-up of a program with
-// windows stands over the services and the whole device half.
-struct DeviceLibrary {
+// The third-party libraries the checker knows: the name the table of
+// ARCHITECTURE.md gives each, and how a CMakeLists.txt links it (an imported
+// target, or a pkg-config module of a PkgConfig:: target).
+struct OutsideLibrary {
   const char* name;
-  const char* base;
-  int tier;
+  const char* link;
 };
 
-const DeviceLibrary* EngineDeviceLibrary(const std::string& library) {
-  static const std::array<DeviceLibrary, 4> kDevices = {{
-      {"engine/print", "engine/graphics", 1},
-      {"engine/sound_output", "engine/sound", 1},
-      {"engine/windows", "engine/app", 1},
-      {"engine/windowed", "engine/services", 2},
-  }};
-  for (const DeviceLibrary& device : kDevices) {
-    if (library == device.name) return &device;
+constexpr std::array<OutsideLibrary, 7> kOutsideLibraries = {{
+    {"threads", "Threads::Threads"},
+    {"FreeType", "freetype2"},
+    {"fontconfig", "fontconfig"},
+    {"SDL2", "SDL2::SDL2"},
+    {"Xlib", "X11::X11"},
+    {"cairo", "cairo"},
+    {"libjpeg", "JPEG::JPEG"},
+}};
+
+const OutsideLibrary* OutsideLibraryLinkedAs(const std::string& link) {
+  for (const OutsideLibrary& library : kOutsideLibraries) {
+    if (link == library.link) return &library;
   }
   return nullptr;
 }
 
-bool IsEngine(const std::string& library) { return StartsWith(library, "engine/"); }
-
-bool IsDeviceLibrary(const std::string& library) {
-  return library == "platform/devices" || EngineDeviceLibrary(library) != nullptr;
-}
-
-// The libraries of programs with windows, sound or printing, which may use
-// the platform's devices.
-bool UsesDevices(const std::string& library) {
-  return EngineDeviceLibrary(library) != nullptr || StartsWith(library, "title/") || library == "launchers/common" ||
-         library == "launchers/setup" || library == "launchers/autorun" || library == "tools/demo";
-}
-
-std::string NotInMap(const std::string& library) {
-  return library + " is not in the layering map (add it to tests/structure/IncludeRules.cpp)";
-}
-
-// The engine's rules: the chain by rank, the device half over its base and
-// by tier.
-std::optional<std::string> CheckEngineUse(const std::string& from, const std::string& to) {
-  const std::string refused = from + " may not use " + to;
-  const DeviceLibrary* fromDevice = EngineDeviceLibrary(from);
-  const int fromRank = EngineRank(fromDevice != nullptr ? fromDevice->base : from);
-  if (fromRank == 0) return NotInMap(from);
-  if (to == "platform/devices") {
-    if (fromDevice != nullptr) return std::nullopt;
-    return refused + " (the engine's device half alone uses the platform's devices)";
-  }
-  if (!IsEngine(to)) return refused + " (the engine uses nothing above it)";
-  if (const DeviceLibrary* toDevice = EngineDeviceLibrary(to)) {
-    if (fromDevice == nullptr) {
-      return refused + " (the engine's device half, which the command-line tool does not link)";
-    }
-    if (toDevice->tier < fromDevice->tier) return std::nullopt;
-    return refused + (toDevice->tier == fromDevice->tier ? " (a library beside it)" : " (a higher library)");
-  }
-  const int toRank = EngineRank(to);
-  if (toRank == 0) return NotInMap(to);
-  if (fromDevice != nullptr ? toRank <= fromRank : toRank < fromRank) return std::nullopt;
-  return refused + (toRank == fromRank ? " (a library beside it)" : " (a higher library)");
-}
-
-// A header outside the tree with the places it may appear.
+// A header from outside the tree. A third-party library's headers appear
+// only in the .cpp files of the libraries that link it (privately, so that
+// its headers stay invisible above them): `library` names it. Processor and
+// operating-system queries (library null) belong to the platform layer and
+// the tools' programs, whatever they link.
 struct HeaderRule {
   const char* group;
-  const char* where;  // for the message
-  bool (*allowed)(const std::string& library, bool isSource);
+  const char* library;
 };
 
-bool PlatformSourceOnly(const std::string& library, bool isSource) { return library == "platform" && isSource; }
-bool DeviceSourceOnly(const std::string& library, bool isSource) { return library == "platform/devices" && isSource; }
-bool ImageSourceOnly(const std::string& library, bool isSource) { return library == "engine/image" && isSource; }
-bool PlatformOrTools(const std::string& library, bool) {
-  return library == "platform" || library == "platform/devices" || library == "tools" || library == "tools/demo";
-}
+const HeaderRule kSdl = {"SDL", "SDL2::SDL2"};
+const HeaderRule kFreeType = {"FreeType", "freetype2"};
+const HeaderRule kFontconfig = {"fontconfig", "fontconfig"};
+const HeaderRule kCairo = {"cairo", "cairo"};
+const HeaderRule kXlib = {"Xlib", "X11::X11"};
+const HeaderRule kJpeg = {"libjpeg", "JPEG::JPEG"};
+const HeaderRule kProcessorQuery = {"a processor query", nullptr};
+const HeaderRule kOperatingSystem = {"an operating-system interface", nullptr};
 
-// SDL, Xlib and cairo belong to the platform's device half; the base library,
-// which every program links, stands on none of them.
-const HeaderRule kSdl = {"SDL", "platform/devices/*.cpp", DeviceSourceOnly};
-const HeaderRule kFreeType = {"FreeType", "platform/*.cpp", PlatformSourceOnly};
-const HeaderRule kFontconfig = {"fontconfig", "platform/*.cpp", PlatformSourceOnly};
-const HeaderRule kCairo = {"cairo", "platform/devices/*.cpp", DeviceSourceOnly};
-const HeaderRule kXlib = {"Xlib", "platform/devices/*.cpp", DeviceSourceOnly};
-const HeaderRule kJpeg = {"libjpeg", "engine/image/*.cpp", ImageSourceOnly};
-const HeaderRule kProcessorQuery = {"a processor query", "platform/", PlatformOrTools};
-const HeaderRule kOperatingSystem = {"an operating-system interface", "platform/", PlatformOrTools};
-
-// The rule for an angle-bracket (or macro) include, null when the header is
-// free to use (the standard library, SIMD intrinsics, GoogleTest...).
+// The rule for an outside header by its name (as written between the angle
+// brackets or quotes, or the macro), null when the header is free to use
+// (the standard library, SIMD intrinsics, GoogleTest...).
 const HeaderRule* RuleForHeader(const std::string& name, bool isMacro) {
   if (isMacro) return StartsWith(name, "FT_") ? &kFreeType : nullptr;
   if (name == "SDL.h" || StartsWith(name, "SDL2/") || (StartsWith(name, "SDL_") && EndsWith(name, ".h"))) {
@@ -178,6 +107,37 @@ const HeaderRule* RuleForHeader(const std::string& name, bool isMacro) {
     if (StartsWith(name, folder)) return &kOperatingSystem;
   }
   return nullptr;
+}
+
+// The platform layer and the tools' programs query the processor and the
+// operating system; everything else asks the platform layer.
+bool MayQueryTheSystem(const BuildTarget& target) {
+  return target.folder == "platform" || StartsWith(target.folder, "platform/") || target.folder == "tools" ||
+         StartsWith(target.folder, "tools/");
+}
+
+std::optional<std::string> CheckOutsideHeader(const BuildGraph& graph, const BuildTarget& from, bool isSource,
+                                              const std::string& name, bool isMacro) {
+  const HeaderRule* rule = RuleForHeader(name, isMacro);
+  if (rule == nullptr) return std::nullopt;
+  const std::string header = std::string(rule->group) + " header " + name;
+  if (rule->library == nullptr) {
+    if (MayQueryTheSystem(from)) return std::nullopt;
+    return header + " belongs in platform/ (or the tools' programs) only: call or add a function of the platform "
+                    "layer for it";
+  }
+  if (isSource && from.outside.count(rule->library) != 0) return std::nullopt;
+  std::string linkers;
+  for (const auto& [targetName, target] : graph.Targets()) {
+    if (target.outside.count(rule->library) == 0) continue;
+    linkers += (linkers.empty() ? "" : ", ") + target.folder + "/*.cpp";
+  }
+  const OutsideLibrary* library = OutsideLibraryLinkedAs(rule->library);
+  return header + " belongs only in the .cpp files of a library that links " +
+         (library != nullptr ? library->name : rule->library) + " itself (" +
+         (linkers.empty() ? std::string("none does") : linkers) + "), never in a header" +
+         (isSource ? ": " + from.name + " does not link " + rule->library + " (see " + from.CMakeFile() + ")"
+                   : std::string());
 }
 
 bool IsSourceFile(const std::string& path) { return EndsWith(path, ".cpp") || EndsWith(path, ".c"); }
@@ -311,90 +271,304 @@ std::optional<std::string> IncludeDirective(const std::string& code) {
   return Trim(rest.substr(7));
 }
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Normal(const fs::path& path) { return path.lexically_normal().generic_string(); }
+
+// One command of a CMakeLists.txt: its name in lower case and its arguments
+// (quotes removed; nested parentheses kept as arguments of their own).
+struct CMakeCommand {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+std::vector<CMakeCommand> ParseCMake(const std::string& text) {
+  std::vector<CMakeCommand> out;
+  size_t i = 0;
+  const auto skipComment = [&] {
+    while (i < text.size() && text[i] != '\n') ++i;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '#') {
+      skipComment();
+      continue;
+    }
+    if (!(std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_')) {
+      ++i;
+      continue;
+    }
+    CMakeCommand command;
+    while (i < text.size() && IsIdentifierChar(text[i])) {
+      command.name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+    }
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i >= text.size() || text[i] != '(') continue;
+    ++i;
+    int depth = 1;
+    std::string arg;
+    const auto endArg = [&] {
+      if (!arg.empty()) command.args.push_back(arg);
+      arg.clear();
+    };
+    while (i < text.size() && depth > 0) {
+      const char a = text[i];
+      if (a == '#') {
+        endArg();
+        skipComment();
+      } else if (a == '"') {
+        for (++i; i < text.size() && text[i] != '"'; ++i) arg += text[i];
+        ++i;
+      } else if (a == '(') {
+        ++depth;
+        endArg();
+        ++i;
+      } else if (a == ')') {
+        --depth;
+        endArg();
+        ++i;
+      } else if (std::isspace(static_cast<unsigned char>(a)) != 0) {
+        endArg();
+        ++i;
+      } else {
+        arg += a;
+        ++i;
+      }
+    }
+    out.push_back(std::move(command));
+  }
+  return out;
+}
+
+// A source argument of a program, relative to the source root, or empty for
+// one built from a variable the checker does not know.
+std::string SourceArgument(const std::string& folder, std::string arg) {
+  const std::string current = "${CMAKE_CURRENT_SOURCE_DIR}/";
+  if (StartsWith(arg, current)) arg = arg.substr(current.size());
+  if (arg.find("${") != std::string::npos || arg.find("$<") != std::string::npos) return std::string();
+  return Normal(fs::path(folder) / arg);
+}
+
+bool IsLinkKeyword(const std::string& arg) {
+  return arg == "PUBLIC" || arg == "PRIVATE" || arg == "INTERFACE";
+}
+
+// The libraries `target` links directly that none of its other links
+// reaches: the shortest list with the same reach.
+std::vector<std::string> MinimalLinks(const BuildGraph& graph, const BuildTarget& target) {
+  std::vector<std::string> out;
+  for (const std::string& link : target.links) {
+    if (graph.Find(link) == nullptr || std::find(out.begin(), out.end(), link) != out.end()) continue;
+    bool covered = false;
+    for (const std::string& other : target.links) {
+      const BuildTarget* t = graph.Find(other);
+      if (other != link && t != nullptr && t->reach.count(link) != 0) covered = true;
+    }
+    if (!covered) out.push_back(link);
+  }
+  return out;
+}
+
+std::string Join(const std::set<std::string>& names, const char* separator = ", ") {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : separator) + name;
+  return out;
+}
+
+std::vector<std::string> SplitCells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t i = 1; i < row.size(); ++i) {
+    if (row[i] == '|') {
+      cells.push_back(Trim(cell));
+      cell.clear();
+    } else {
+      cell += row[i];
+    }
+  }
+  return cells;
+}
+
+std::vector<std::string> Backticked(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t open = text.find('`'); open != std::string::npos;) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    out.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('`', close + 1);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::optional<std::string> CheckLibraryUse(const std::string& from, const std::string& to) {
-  if (from == to || from == "tools/demo") return std::nullopt;
-  const std::string refused = from + " may not use " + to;
-  if (to == "platform") return std::nullopt;  // the bottom layer, open to all
-  if (from == "platform" && to == "platform/devices") {
-    return refused + " (the base, which every program links, knows nothing of the device half)";
-  }
-  if (from == "platform" || from == "platform/devices") {
-    return refused + " (the platform layer knows nothing above it)";
-  }
-  if (IsEngine(from)) return CheckEngineUse(from, to);
-  if (to == "platform/devices" && !UsesDevices(from)) {
-    return refused + " (only the libraries of programs with windows, sound or printing use the platform's devices)";
-  }
-  if (from == "tools") {
-    // What the tool links: the engine without its device half, the RAR reader.
-    if (IsDeviceLibrary(to) || !(IsEngine(to) || to == "launchers/rar")) {
-      return refused + " (the command-line tool links no window, sound output or printing library, nor the title "
-                       "or the launchers' dialog kit)";
+BuildGraph BuildGraph::Parse(const std::map<std::string, std::string>& lists) {
+  BuildGraph graph;
+  std::map<std::string, std::set<std::string>> pkgModules;  // "PkgConfig::FONTS" -> {"freetype2", ...}
+  std::vector<std::pair<std::string, std::vector<std::string>>> extraLinks;
+  for (const auto& [folder, text] : lists) {
+    for (const CMakeCommand& command : ParseCMake(text)) {
+      if (command.args.empty()) continue;
+      const std::string& name = command.args[0];
+      const std::vector<std::string> rest(command.args.begin() + 1, command.args.end());
+      if (command.name == "pkg_check_modules") {
+        std::set<std::string>& modules = pkgModules["PkgConfig::" + name];
+        for (const std::string& arg : rest) {
+          if (arg == "REQUIRED" || arg == "QUIET" || arg == "IMPORTED_TARGET" || arg == "GLOBAL" ||
+              StartsWith(arg, "NO_CMAKE_")) {
+            continue;
+          }
+          modules.insert(arg.substr(0, arg.find_first_of("<>=")));
+        }
+      } else if (command.name == "ostrevan_library" || command.name == "add_library") {
+        BuildTarget& target = graph.targets_[name];
+        target.name = name;
+        target.folder = folder;
+        if (command.name == "ostrevan_library") {
+          for (const std::string& arg : rest) {
+            if (arg != "DEPS" && arg != "SYSTEM_LIBS") target.links.push_back(arg);
+          }
+        }
+      } else if (command.name == "ostrevan_program" || command.name == "add_executable") {
+        BuildTarget& target = graph.targets_[name];
+        target.name = name;
+        target.folder = folder;
+        target.program = true;
+        bool inDeps = false;
+        for (const std::string& arg : rest) {
+          if (arg == "SOURCES" || arg == "DEPS") {
+            inDeps = arg == "DEPS";
+          } else if (inDeps) {
+            target.links.push_back(arg);
+          } else if (const std::string source = SourceArgument(folder, arg); !source.empty()) {
+            target.sources.push_back(source);
+          }
+        }
+      } else if (command.name == "target_link_libraries") {
+        std::vector<std::string> links;
+        for (const std::string& arg : rest) {
+          if (!IsLinkKeyword(arg)) links.push_back(arg);
+        }
+        extraLinks.emplace_back(name, links);
+      }
     }
-    return std::nullopt;
   }
-  if (StartsWith(from, "title/")) {
-    if (to == "platform/devices" || IsEngine(to) || StartsWith(to, "title/")) return std::nullopt;
-    return refused;
+  for (const auto& [name, links] : extraLinks) {
+    const auto found = graph.targets_.find(name);
+    if (found == graph.targets_.end()) continue;  // a target of a folder not read (tests)
+    found->second.links.insert(found->second.links.end(), links.begin(), links.end());
   }
-  if (from == "launchers/rar") {
-    if (to == "engine/core") return std::nullopt;
-    return refused + " (the RAR reader stands on the engine's core and the platform's base alone)";
-  }
-  if (from == "launchers/common") {
-    if (to == "platform/devices" || IsEngine(to) || to == "launchers/rar") return std::nullopt;
-    return refused;
-  }
-  if (from == "launchers/setup" || from == "launchers/autorun") {
-    if (to == "platform/devices" || IsEngine(to) || to == "launchers/common" || to == "launchers/rar") {
-      return std::nullopt;
+  // What each links that is none of ours is a third-party library; a
+  // PkgConfig:: target stands for its modules.
+  for (auto& [name, target] : graph.targets_) {
+    for (const std::string& link : target.links) {
+      if (graph.targets_.count(link) != 0) continue;
+      target.outside.insert(link);
+      const auto modules = pkgModules.find(link);
+      if (modules != pkgModules.end()) target.outside.insert(modules->second.begin(), modules->second.end());
     }
-    return refused;
   }
-  return NotInMap(from);
+  // The reach: links of ours, transitively (DEPS are public in CMake).
+  for (auto& [name, target] : graph.targets_) {
+    std::vector<std::string> pending = target.links;
+    while (!pending.empty()) {
+      const std::string next = pending.back();
+      pending.pop_back();
+      const auto found = graph.targets_.find(next);
+      if (found == graph.targets_.end() || found->second.program || !target.reach.insert(next).second) continue;
+      pending.insert(pending.end(), found->second.links.begin(), found->second.links.end());
+    }
+  }
+  return graph;
 }
 
-std::string LibraryOf(const std::string& relativePath) {
-  const std::vector<std::string> parts = Segments(fs::path(relativePath).lexically_normal().string());
-  if (parts.empty() || !IsCheckedRoot(parts[0])) return std::string();
-  // The platform's and the tools' own files lie in the top folder, a
-  // library beside them in a folder below it; the others have none of
-  // their own there.
-  const bool ownTop = parts[0] == "platform" || parts[0] == "tools";
-  if (parts.size() < 2 || (parts.size() == 2 && !ownTop)) return std::string();
-  if (parts.size() == 2) return parts[0];
-  return parts[0] + "/" + parts[1];
+BuildGraph BuildGraph::Read(const fs::path& root) {
+  std::map<std::string, std::string> lists;
+  for (const char* top : kCheckedRoots) {
+    const fs::path folder = root / top;
+    if (!fs::is_directory(folder)) continue;
+    if (fs::is_regular_file(folder / "CMakeLists.txt")) lists[top] = ReadText(folder / "CMakeLists.txt");
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file() && entry.path().filename() == "CMakeLists.txt") {
+        lists[entry.path().parent_path().lexically_relative(root).generic_string()] = ReadText(entry.path());
+      }
+    }
+  }
+  return Parse(lists);
 }
 
-std::optional<std::string> CheckInclude(const std::string& relativePath, const std::string& directive) {
-  const std::string from = LibraryOf(relativePath);
-  if (from.empty()) return std::nullopt;
+const BuildTarget* BuildGraph::Find(const std::string& name) const {
+  const auto found = targets_.find(name);
+  return found == targets_.end() ? nullptr : &found->second;
+}
+
+const BuildTarget* BuildGraph::TargetOf(const std::string& relativePath) const {
+  const std::string path = Normal(relativePath);
+  for (const auto& [name, target] : targets_) {
+    if (std::find(target.sources.begin(), target.sources.end(), path) != target.sources.end()) return &target;
+  }
+  // The library of the nearest folder that makes one; in a folder of
+  // programs alone, the first of them by name.
+  for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    const std::string f = folder.generic_string();
+    const BuildTarget* program = nullptr;
+    for (const auto& [name, target] : targets_) {
+      if (target.folder != f) continue;
+      if (!target.program) return &target;
+      if (program == nullptr) program = &target;
+    }
+    if (program != nullptr) return program;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> CheckLibraryUse(const BuildTarget& from, const BuildTarget& to) {
+  if (from.name == to.name || from.folder == to.folder) return std::nullopt;
+  if (to.program) {
+    return from.folder + " may not use " + to.folder + " (the program " + to.name + "'s own files; move what " +
+           "both need into a library)";
+  }
+  if (from.reach.count(to.name) != 0) return std::nullopt;
+  return from.folder + " may not use " + to.folder + " (" + from.name + " does not link " + to.name + ": see " +
+         from.CMakeFile() + ")";
+}
+
+std::optional<std::string> CheckInclude(const BuildGraph& graph, const std::string& relativePath,
+                                        const std::string& directive, const KnownFiles* files) {
+  const std::vector<std::string> fromParts = Segments(relativePath);
+  if (fromParts.empty() || !IsCheckedRoot(fromParts[0])) return std::nullopt;
   const std::string d = Trim(directive);
   if (d.empty()) return std::nullopt;
+  const BuildTarget* from = graph.TargetOf(relativePath);
+  if (from == nullptr) {
+    return relativePath + " is built by no library or program: put it in a folder whose CMakeLists.txt makes one";
+  }
 
+  bool isMacro = false;
+  std::string name;
   if (d.front() == '"') {
     const size_t close = d.find('"', 1);
     if (close == std::string::npos) return std::nullopt;
     const std::string target = d.substr(1, close - 1);
     const std::vector<std::string> parts = Segments(target);
-    fs::path resolved = (!parts.empty() && IsCheckedRoot(parts[0]))
-                            ? fs::path(target)
-                            : fs::path(relativePath).parent_path() / target;
-    const std::string normal = resolved.lexically_normal().string();
-    const std::string to = LibraryOf(normal);
-    if (to.empty()) {
-      const std::string root = Segments(normal).empty() ? std::string() : Segments(normal)[0];
-      if (IsCheckedRoot(root)) return "\"" + target + "\" is in no library of the layering map";
-      return std::nullopt;  // not a file of the tree (generated or outside headers)
+    const bool fromRoot = !parts.empty() && IsCheckedRoot(parts[0]);
+    const std::string resolved = Normal(fromRoot ? fs::path(target) : fs::path(relativePath).parent_path() / target);
+    if (fromRoot || files == nullptr || files->count(resolved) != 0) {
+      const BuildTarget* to = graph.TargetOf(resolved);
+      if (to == nullptr) {
+        const std::vector<std::string> resolvedParts = Segments(resolved);
+        if (!resolvedParts.empty() && IsCheckedRoot(resolvedParts[0])) {
+          return "\"" + target + "\" is in no library: no CMakeLists.txt of its folder or above makes one";
+        }
+        return std::nullopt;  // a file beside the checked folders
+      }
+      return CheckLibraryUse(*from, *to);
     }
-    return CheckLibraryUse(from, to);
-  }
-
-  bool isMacro = false;
-  std::string name;
-  if (d.front() == '<') {
+    name = target;  // no file of the tree: found in the system's folders
+  } else if (d.front() == '<') {
     const size_t close = d.find('>');
     if (close == std::string::npos) return std::nullopt;
     name = d.substr(1, close - 1);
@@ -402,88 +576,177 @@ std::optional<std::string> CheckInclude(const std::string& relativePath, const s
     isMacro = true;  // #include FT_FREETYPE_H and the like
     name = d.substr(0, d.find_first_of(" \t"));
   }
-  const HeaderRule* rule = RuleForHeader(name, isMacro);
-  if (rule == nullptr || rule->allowed(from, IsSourceFile(relativePath))) return std::nullopt;
-  return std::string(rule->group) + " header " + name + " belongs in " + rule->where + " only";
+  return CheckOutsideHeader(graph, *from, IsSourceFile(relativePath), name, isMacro);
 }
 
 void CollectClassDefinitions(const std::string& relativePath, const std::string& text, ClassOwners& owners) {
-  const std::string library = LibraryOf(relativePath);
-  if (library.empty()) return;
+  const std::vector<std::string> parts = Segments(relativePath);
+  if (parts.size() < 2 || !IsCheckedRoot(parts[0])) return;
+  const std::string path = Normal(relativePath);
   ForEachCodeLine(text, [&](int, const std::string& line) {
     const auto parsed = ParseClassLine(line);
-    if (parsed && parsed->definition) owners[parsed->name].insert(library);
+    if (parsed && parsed->definition) owners[parsed->name].insert(path);
   });
 }
 
-std::optional<std::string> CheckForwardDeclaration(const std::string& relativePath, const std::string& name,
-                                                   const ClassOwners& owners) {
-  const std::string from = LibraryOf(relativePath);
+std::optional<std::string> CheckForwardDeclaration(const BuildGraph& graph, const std::string& relativePath,
+                                                   const std::string& name, const ClassOwners& owners) {
+  const BuildTarget* from = graph.TargetOf(relativePath);
   const auto found = owners.find(name);
-  if (from.empty() || found == owners.end()) return std::nullopt;
+  if (from == nullptr || found == owners.end()) return std::nullopt;
   std::optional<std::string> refusal;
-  for (const std::string& owner : found->second) {
-    auto reason = CheckLibraryUse(from, owner);
+  for (const std::string& header : found->second) {
+    const BuildTarget* owner = graph.TargetOf(header);
+    if (owner == nullptr) continue;  // its includes are reported
+    auto reason = CheckLibraryUse(*from, *owner);
     if (!reason) return std::nullopt;  // one definition within reach is enough
-    if (!refusal) refusal = name + " is defined in " + owner + ": " + *reason;
+    if (!refusal) refusal = name + " is defined in " + owner->folder + ": " + *reason;
   }
   return refusal;
 }
 
-std::vector<Violation> CheckSource(const std::string& relativePath, const std::string& text,
-                                   const ClassOwners& owners) {
+std::vector<Violation> CheckSource(const BuildGraph& graph, const std::string& relativePath, const std::string& text,
+                                   const ClassOwners& owners, const KnownFiles* files) {
   std::vector<Violation> out;
   ForEachCodeLine(text, [&](int lineNumber, const std::string& code) {
     const auto parsed = ParseClassLine(code);
     if (parsed && parsed->declaration) {
-      if (auto reason = CheckForwardDeclaration(relativePath, parsed->name, owners)) {
+      if (auto reason = CheckForwardDeclaration(graph, relativePath, parsed->name, owners)) {
         out.push_back({relativePath, lineNumber, code, *reason, true});
       }
       return;
     }
     const auto directive = IncludeDirective(code);
     if (!directive) return;
-    if (auto reason = CheckInclude(relativePath, *directive)) {
+    if (auto reason = CheckInclude(graph, relativePath, *directive, files)) {
       out.push_back({relativePath, lineNumber, *directive, *reason});
     }
   });
   return out;
 }
 
-std::vector<Violation> CheckTree(const fs::path& root) {
+std::vector<Violation> CheckTree(const fs::path& root, const BuildGraph& graph) {
   struct Source {
     std::string relative;
     std::string text;
   };
   std::vector<Source> sources;
   ClassOwners owners;
+  KnownFiles files;
   for (const char* top : kCheckedRoots) {
     const fs::path folder = root / top;
     if (!fs::is_directory(folder)) continue;
-    std::vector<fs::path> files;
+    std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      if (entry.is_regular_file() && IsScannedExtension(entry.path())) files.push_back(entry.path());
+      if (entry.is_regular_file() && IsScannedExtension(entry.path())) paths.push_back(entry.path());
     }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      Source source{file.lexically_relative(root).generic_string(),
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& file : paths) {
+      Source source{file.lexically_relative(root).generic_string(), ReadText(file)};
       if (IsHeaderFile(file)) CollectClassDefinitions(source.relative, source.text, owners);
+      files.insert(source.relative);
       sources.push_back(std::move(source));
     }
   }
   std::vector<Violation> out;
   for (const Source& source : sources) {
-    for (Violation& v : CheckSource(source.relative, source.text, owners)) out.push_back(std::move(v));
+    for (Violation& v : CheckSource(graph, source.relative, source.text, owners, &files)) out.push_back(std::move(v));
   }
   return out;
 }
+
+std::vector<Violation> CheckTree(const fs::path& root) { return CheckTree(root, BuildGraph::Read(root)); }
 
 std::string Describe(const Violation& violation) {
   return violation.file + ":" + std::to_string(violation.line) + ": " +
          (violation.declaration ? std::string() : std::string("#include ")) + violation.directive + ": " +
          violation.reason;
+}
+
+std::vector<std::string> CheckUseTable(const std::string& markdown, const BuildGraph& graph) {
+  std::vector<std::string> out;
+  const std::string heading = "What each may use:";
+  const size_t at = markdown.find("\n" + heading + "\n");
+  if (at == std::string::npos) return {"ARCHITECTURE.md has no line \"" + heading + "\" before its table"};
+  std::istringstream in(markdown.substr(at + heading.size() + 2));
+  std::set<std::string> rowsSeen;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (rows == 0 && !line.empty() && line[0] == '#') break;  // the next section: no table
+    if (rows == 0 && (line.empty() || line[0] != '|')) continue;  // what is said before the table
+    if (line.empty() || line[0] != '|') break;
+    if (++rows <= 2) continue;  // the heading and its rule
+    const std::vector<std::string> cells = SplitCells(line);
+    const std::vector<std::string> names = cells.empty() ? std::vector<std::string>() : Backticked(cells[0]);
+    if (cells.size() < 3 || names.empty()) {
+      out.push_back("row \"" + line + "\": write | `library` (folder) | `library`, ... | outside libraries |");
+      continue;
+    }
+    for (const std::string& rowName : names) {
+      const BuildTarget* target = graph.Find(rowName);
+      if (target == nullptr) {
+        out.push_back("row of `" + rowName + "`: no CMakeLists.txt makes " + rowName);
+        continue;
+      }
+      if (!rowsSeen.insert(target->name).second) out.push_back("`" + target->name + "` has two rows");
+      // What the row lets it use: each library named and all that one reaches.
+      std::set<std::string> reach;
+      bool named = true;
+      for (const std::string& use : Backticked(cells[1])) {
+        const BuildTarget* used = graph.Find(use);
+        if (used == nullptr || used->program) {
+          out.push_back("row of `" + target->name + "`: `" + use + "` is no library that CMake makes");
+          named = false;
+          continue;
+        }
+        reach.insert(use);
+        reach.insert(used->reach.begin(), used->reach.end());
+      }
+      if (named && reach != target->reach) {
+        std::set<std::string> extra;
+        std::set<std::string> missing;
+        std::set_difference(reach.begin(), reach.end(), target->reach.begin(), target->reach.end(),
+                            std::inserter(extra, extra.end()));
+        std::set_difference(target->reach.begin(), target->reach.end(), reach.begin(), reach.end(),
+                            std::inserter(missing, missing.end()));
+        std::string minimal;
+        for (const std::string& link : MinimalLinks(graph, *target)) {
+          minimal += (minimal.empty() ? "`" : ", `") + link + "`";
+        }
+        out.push_back("row of `" + target->name + "` differs from what " + target->CMakeFile() + " links" +
+                      (extra.empty() ? std::string() : "; it lets it use " + Join(extra) + ", which it does not link") +
+                      (missing.empty() ? std::string() : "; it leaves out " + Join(missing) + ", which it links") +
+                      ": write " + (minimal.empty() ? std::string("nothing") : minimal) + " in its second column");
+      }
+      // The third-party libraries it links itself, by the names of kOutsideLibraries.
+      std::set<std::string> written;
+      std::istringstream outside(cells[2]);
+      for (std::string name; std::getline(outside, name, ',');) {
+        if (!Trim(name).empty()) written.insert(Trim(name));
+      }
+      std::set<std::string> linked;
+      for (const std::string& link : target->outside) {
+        if (const OutsideLibrary* library = OutsideLibraryLinkedAs(link)) {
+          linked.insert(library->name);
+        } else if (!StartsWith(link, "PkgConfig::")) {
+          out.push_back("`" + target->name + "` links " + link + ", which tests/structure/IncludeRules.cpp has no " +
+                        "name for: add it to kOutsideLibraries");
+        }
+      }
+      if (written != linked) {
+        out.push_back("row of `" + target->name + "` names the outside libraries \"" + Join(written) + "\"; " +
+                      target->CMakeFile() + " links \"" + Join(linked) + "\": write those in its third column");
+      }
+    }
+  }
+  for (const auto& [name, target] : graph.Targets()) {
+    if (!target.program && rowsSeen.count(name) == 0) {
+      out.push_back("library `" + name + "` (" + target.folder + ") has no row in the table \"" + heading +
+                    "\" of ARCHITECTURE.md: add one");
+    }
+  }
+  return out;
 }
 
 }  // namespace structure

@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "structure/IncludeRules.h"
 #include "support/TempDir.h"
@@ -15,13 +18,23 @@
 
 namespace {
 
+using structure::BuildGraph;
 using structure::CheckForwardDeclaration;
 using structure::CheckInclude;
 using structure::CheckSource;
 using structure::CheckTree;
+using structure::CheckUseTable;
 using structure::ClassOwners;
 using structure::CollectClassDefinitions;
 using structure::Describe;
+using structure::KnownFiles;
+
+// The libraries and programs the tree's CMakeLists.txt make: the verdicts
+// below are those of the real build's links.
+const BuildGraph& Graph() {
+  static const BuildGraph graph = BuildGraph::Read(OSTREVAN_SOURCE_DIR);
+  return graph;
+}
 
 struct IncludeCase {
   const char* file;
@@ -37,7 +50,7 @@ class IncludeVerdictTest : public ::testing::TestWithParam<IncludeCase> {};
 
 TEST_P(IncludeVerdictTest, MatchesTheLayeringMap) {
   const IncludeCase& c = GetParam();
-  const auto reason = CheckInclude(c.file, c.directive);
+  const auto reason = CheckInclude(Graph(), c.file, c.directive);
   EXPECT_EQ(!reason.has_value(), c.allowed) << c.file << " #include " << c.directive << ": "
                                             << reason.value_or("allowed");
 }
@@ -64,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/archive/MediaArchive.cpp", "\"engine/script/ItemRef.h\"", false},
         IncludeCase{"engine/script/ItemRef.cpp", "\"engine/archive/MediaArchive.h\"", true},
         IncludeCase{"engine/script/ItemRef.cpp", "\"engine/graphics/VPicture.h\"", false},
-        IncludeCase{"engine/graphics/VPicture.cpp", "\"engine/script/ItemRef.h\"", true},
+        IncludeCase{"engine/graphics/VPicture.cpp", "\"engine/script/ItemRef.h\"", false},
         IncludeCase{"engine/graphics/VPicture.cpp", "\"engine/image/ImageRegistry.h\"", false},
         IncludeCase{"engine/graphics/kernels/Blend.cpp", "\"engine/core/Clock.h\"", true},
         IncludeCase{"engine/graphics/kernels/Blend.cpp", "\"../../app/VWindow.h\"", false},
@@ -96,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/windows/VWindow.h\"", true},
         IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"platform/devices/SdlMessageBox.h\"", true},
         IncludeCase{"engine/windows/VWindow.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
-        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/print/PrintPort.h\"", true},
+        IncludeCase{"engine/windowed/WindowedProgram.cpp", "\"engine/print/PrintPort.h\"", false},
         IncludeCase{"engine/sound/Mixer.cpp", "\"title/shell/Shell.h\"", false},
         IncludeCase{"engine/core/VFile.cpp", "\"tools/ToolCommands.h\"", false},
         // A library missing from the map is reported, not let through.
@@ -123,8 +136,29 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"engine/controls/VTextControl.cpp", "\"platform/devices/Window.h\"", false},
         IncludeCase{"engine/network/Socket.cpp", "\"platform/devices/Window.h\"", false},
         // The title, the launchers and the tools.
+        IncludeCase{"title/controls/Frame.cpp", "\"engine/windowed/WindowedProgram.h\"", true},
+        IncludeCase{"title/controls/Frame.cpp", "\"title/tour/TourView.h\"", false},
+        IncludeCase{"title/tour/TourView.cpp", "\"title/controls/Frame.h\"", true},
+        IncludeCase{"title/tour/TourView.cpp", "\"title/shell/Shell.h\"", false},
+        IncludeCase{"title/tour/TourView.cpp", "\"title/modules/photos/DetailPhotoPopup.h\"", false},
+        IncludeCase{"title/tour/TourView.cpp", "\"../modules/photos/PhotoItem.h\"", false},
+        IncludeCase{"title/shell/AppPanel.cpp", "\"title/tour/TourView.h\"", true},
+        IncludeCase{"title/shell/AppPanel.cpp", "\"title/modules/storyline/StorylineScreen.h\"", false},
+        // Each content module is a library of its own, over the shell; none uses another.
+        IncludeCase{"title/modules/photos/PhotoItem.cpp", "\"title/tour/TourView.h\"", true},
+        IncludeCase{"title/modules/photos/PhotoItem.cpp", "\"title/shell/AppPanel.h\"", true},
+        IncludeCase{"title/modules/photos/PhotoItem.cpp", "\"PhotoItem.h\"", true},
+        IncludeCase{"title/modules/index/IndexScreen.cpp", "\"title/modules/carousel/PictureCarousel.h\"", false},
+        IncludeCase{"title/modules/index/IndexScreen.cpp", "\"../carousel/PictureCarousel.h\"", false},
+        IncludeCase{"title/modules/storyline/StorylineScreen.cpp", "\"title/modules/panels/PanelSteps.h\"", false},
+        IncludeCase{"title/modules/panels/CreditsPanel.cpp", "\"title/shell/AppPanel.h\"", true},
+        IncludeCase{"title/modules/panels/CreditsPanel.cpp", "\"engine/windows/VWindow.h\"", true},
+        // The title's program links every module.
+        IncludeCase{"title/main/main.cpp", "\"title/modules/photos/PhotoScreens.h\"", true},
+        IncludeCase{"title/main/main.cpp", "\"title/modules/storyline/EventRecord.h\"", true},
+        IncludeCase{"title/main/main.cpp", "\"launchers/rar/RarReader.h\"", false},
         IncludeCase{"title/shell/Shell.cpp", "\"engine/mpeg/MovieControl.h\"", true},
-        IncludeCase{"title/shell/Shell.cpp", "\"title/modules/Storyline.h\"", true},
+        IncludeCase{"title/shell/Shell.cpp", "\"title/modules/Storyline.h\"", false},
         IncludeCase{"title/shell/Shell.cpp", "\"platform/devices/Window.h\"", true},
         IncludeCase{"title/shell/Shell.cpp", "\"engine/windows/VWindow.h\"", true},
         IncludeCase{"title/shell/Shell.cpp", "\"launchers/rar/RarReader.h\"", false},
@@ -143,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"launchers/common/KitApp.cpp", "\"launchers/setup/Setup.h\"", false},
         IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/rar/RarReader.h\"", true},
         IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/common/KitApp.h\"", true},
-        IncludeCase{"launchers/setup/Setup.cpp", "\"engine/windows/VWindow.h\"", true},
+        IncludeCase{"launchers/setup/Setup.cpp", "\"engine/windows/VWindow.h\"", false},
         IncludeCase{"launchers/setup/Setup.cpp", "\"launchers/autorun/Menu.h\"", false},
         IncludeCase{"launchers/autorun/Menu.cpp", "\"title/shell/Shell.h\"", false},
         // The command-line tool links no device library; its demos do.
@@ -157,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"tools/ToolCommands.cpp", "\"platform/devices/Window.h\"", false},
         IncludeCase{"tools/ToolCommands.cpp", "\"engine/windowed/WindowedProgram.h\"", false},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"launchers/rar/RarReader.h\"", true},
-        IncludeCase{"tools/demo/AppDemo.cpp", "\"title/shell/Shell.h\"", true},
+        IncludeCase{"tools/demo/AppDemo.cpp", "\"title/shell/Shell.h\"", false},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"engine/windows/VWindow.h\"", true},
         IncludeCase{"tools/demo/AppDemo.cpp", "\"platform/devices/Window.h\"", true}));
 
@@ -254,7 +288,7 @@ class ForwardDeclarationVerdictTest : public ::testing::TestWithParam<Declaratio
 
 TEST_P(ForwardDeclarationVerdictTest, MatchesTheLayeringMap) {
   const DeclarationCase& c = GetParam();
-  const auto reason = CheckForwardDeclaration(c.file, c.name, SampleOwners());
+  const auto reason = CheckForwardDeclaration(Graph(), c.file, c.name, SampleOwners());
   EXPECT_EQ(!reason.has_value(), c.allowed) << c.file << " class " << c.name << ";: " << reason.value_or("allowed");
 }
 
@@ -304,7 +338,7 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachForwardDeclarationOfAClassOutOfReac
       "// class VWindow;\n"
       "/* class VWindow;\n"
       "   class VWindow; */\n";
-  const auto violations = CheckSource("engine/graphics/PixelMap.h", text, SampleOwners());
+  const auto violations = CheckSource(Graph(), "engine/graphics/PixelMap.h", text, SampleOwners());
   std::vector<int> lines;
   for (const auto& v : violations) lines.push_back(v.line);
   EXPECT_EQ(lines, (std::vector<int>{2, 3, 5}));
@@ -312,9 +346,10 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachForwardDeclarationOfAClassOutOfReac
   EXPECT_TRUE(violations[0].declaration);
   EXPECT_EQ(Describe(violations[0]),
             "engine/graphics/PixelMap.h:2: class VWindow;: VWindow is defined in engine/windows: engine/graphics may "
-            "not use engine/windows (the engine's device half, which the command-line tool does not link)");
+            "not use engine/windows (engine_graphics does not link engine_windows: see "
+            "engine/graphics/CMakeLists.txt)");
   // Without the classes of the tree only includes are checked.
-  EXPECT_TRUE(CheckSource("engine/graphics/PixelMap.h", text).empty());
+  EXPECT_TRUE(CheckSource(Graph(), "engine/graphics/PixelMap.h", text).empty());
 }
 
 TEST(LayeringSourceTest, ReportsTheLineOfEachRefusedDirective) {
@@ -327,7 +362,7 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachRefusedDirective) {
       "#include <vector>\n"
       "#include <SDL.h>\n"
       "// #include <cpuid.h>\n";
-  const auto violations = CheckSource("engine/graphics/VPicture.cpp", text);
+  const auto violations = CheckSource(Graph(), "engine/graphics/VPicture.cpp", text);
   ASSERT_EQ(violations.size(), 2u);
   EXPECT_EQ(violations[0].line, 3);
   EXPECT_EQ(violations[0].directive, "\"engine/windows/VWindow.h\"");
@@ -355,10 +390,11 @@ TEST_F(LayeringTreeTest, FindsEveryViolationInAMadeUpTreeAndNothingElse) {
   Write("engine/core/Clock.h", "#pragma once\n#include \"platform/Clock.h\"\n");
   Write("engine/graphics/kernels/Blend.cpp", "#include \"../../image/Codecs.h\"\n");
   Write("engine/image/Codecs.cpp", "#include <jpeglib.h>\n#include \"engine/graphics/PixelMap.h\"\n");
+  Write("engine/image/Codecs.h", "#pragma once\n");
   Write("engine/image/README.md", "#include \"engine/windows/VWindow.h\"\n");  // not a source
   Write("tests/engine/core/ClockTest.cpp", "#include \"engine/windows/VWindow.h\"\n");  // not scanned
 
-  const auto violations = CheckTree(dir_);
+  const auto violations = CheckTree(dir_, Graph());
   std::vector<std::string> where;
   for (const auto& v : violations) where.push_back(v.file + ":" + std::to_string(v.line));
   EXPECT_EQ(where, (std::vector<std::string>{"engine/core/Clock.cpp:3", "engine/graphics/kernels/Blend.cpp:1"}));
@@ -372,7 +408,7 @@ TEST_F(LayeringTreeTest, FindsForwardDeclarationsOfClassesDefinedInHigherHeaders
   Write("engine/graphics/Port.h", "#pragma once\nclass VPicture;\n\nclass VWindow;\n");
   Write("engine/core/Task.h", "#pragma once\nclass Helper;\n");  // defined in a source file only
 
-  const auto violations = CheckTree(dir_);
+  const auto violations = CheckTree(dir_, Graph());
   std::vector<std::string> where;
   for (const auto& v : violations) where.push_back(v.file + ":" + std::to_string(v.line));
   EXPECT_EQ(where, (std::vector<std::string>{"engine/graphics/Port.h:4"}));
@@ -393,7 +429,7 @@ TEST_F(LayeringTreeTest, DevicesStayInThePlatformsDeviceFolder) {
         "#include \"platform/File.h\"\n#include <SDL.h>\n#include \"platform/devices/Window.h\"\n");
   Write("platform/Clip.cpp", "#include <X11/Xlib.h>\n#include <cairo.h>\n#include \"devices/Window.h\"\n");
 
-  const auto violations = CheckTree(dir_);
+  const auto violations = CheckTree(dir_, Graph());
   std::vector<std::string> where;
   for (const auto& v : violations) where.push_back(v.file + ":" + std::to_string(v.line));
   EXPECT_EQ(where, (std::vector<std::string>{"platform/Clip.cpp:1", "platform/Clip.cpp:2", "platform/Clip.cpp:3",
@@ -401,9 +437,158 @@ TEST_F(LayeringTreeTest, DevicesStayInThePlatformsDeviceFolder) {
 }
 
 TEST_F(LayeringTreeTest, AnEmptyOrPartialTreeIsClean) {
-  EXPECT_TRUE(CheckTree(dir_).empty());
+  EXPECT_TRUE(CheckTree(dir_, Graph()).empty());
   Write("platform/File.cpp", "#include \"platform/File.h\"\n");
-  EXPECT_TRUE(CheckTree(dir_).empty());
+  EXPECT_TRUE(CheckTree(dir_, Graph()).empty());
+}
+
+// A quoted name that is no file of the tree is found in the system's
+// folders: it is held against the outside headers' rules by its name. A
+// file of the tree is the tree's, whatever its name.
+struct QuotedCase {
+  const char* file;
+  const char* directive;
+  bool allowed;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os) {
+  *os << c.file << " #include " << c.directive << (c.allowed ? " (allowed)" : " (refused)");
+}
+
+class QuotedOutsideHeaderTest : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedOutsideHeaderTest, IsHeldAgainstTheOutsideHeadersRules) {
+  static const KnownFiles files = {"engine/core/VFile.cpp",          "engine/core/VFile.h",
+                                   "engine/core/sched.h",            "title/tour/TourView.cpp",
+                                   "title/tour/Xlib.h",              "platform/devices/WindowPixels.cpp",
+                                   "engine/image/JpegLibraryLoader.cpp"};
+  const QuotedCase& c = GetParam();
+  const auto reason = CheckInclude(Graph(), c.file, c.directive, &files);
+  EXPECT_EQ(!reason.has_value(), c.allowed) << c.file << " #include " << c.directive << ": "
+                                            << reason.value_or("allowed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedOutsideHeaderTest,
+    ::testing::Values(
+        QuotedCase{"engine/core/VFile.cpp", "\"unistd.h\"", false},
+        QuotedCase{"engine/core/VFile.cpp", "\"sys/stat.h\"", false},
+        QuotedCase{"engine/core/VFile.cpp", "\"jpeglib.h\"", false},
+        QuotedCase{"engine/core/VFile.cpp", "\"SDL.h\"", false},
+        QuotedCase{"title/tour/TourView.cpp", "\"X11/Xlib.h\"", false},
+        QuotedCase{"title/tour/TourView.cpp", "\"cairo.h\"", false},
+        // In their places they pass as they do in angle brackets.
+        QuotedCase{"platform/devices/WindowPixels.cpp", "\"X11/Xlib.h\"", true},
+        QuotedCase{"engine/image/JpegLibraryLoader.cpp", "\"jpeglib.h\"", true},
+        QuotedCase{"platform/File.cpp", "\"sys/stat.h\"", true},
+        // Files of the tree, by the files that exist rather than by their spelling.
+        QuotedCase{"engine/core/VFile.cpp", "\"VFile.h\"", true},
+        QuotedCase{"engine/core/VFile.cpp", "\"sched.h\"", true},
+        QuotedCase{"title/tour/TourView.cpp", "\"Xlib.h\"", true},
+        // A name from a checked folder is the tree's even where no file has it.
+        QuotedCase{"engine/core/VFile.cpp", "\"engine/core/Missing.h\"", true},
+        QuotedCase{"engine/core/VFile.cpp", "\"engine/network/Socket.h\"", false},
+        QuotedCase{"engine/core/VFile.cpp", "\"engine/windows/VWindow.h\"", false},
+        // A free header quoted is free.
+        QuotedCase{"engine/core/VFile.cpp", "\"immintrin.h\"", true}));
+
+TEST_F(LayeringTreeTest, QuotesDoNotHideAnOutsideHeader) {
+  Write("engine/core/VFile.h", "#pragma once\n");
+  Write("engine/core/VFile.cpp", "#include \"VFile.h\"\n#include \"unistd.h\"\n#include \"sys/stat.h\"\n");
+  Write("title/tour/TourView.cpp", "#include \"X11/Xlib.h\"\n#include \"jpeglib.h\"\n");
+  Write("platform/devices/WindowPixels.cpp", "#include \"X11/Xlib.h\"\n");
+
+  std::vector<std::string> messages;
+  for (const auto& v : CheckTree(dir_, Graph())) messages.push_back(Describe(v));
+  ASSERT_EQ(messages.size(), 4u) << ::testing::PrintToString(messages);
+  EXPECT_EQ(messages[0].rfind("engine/core/VFile.cpp:2: #include \"unistd.h\": an operating-system interface header "
+                              "unistd.h belongs in platform/",
+                              0),
+            0u)
+      << messages[0];
+  EXPECT_EQ(messages[1].rfind("engine/core/VFile.cpp:3: ", 0), 0u) << messages[1];
+  EXPECT_EQ(messages[2].rfind("title/tour/TourView.cpp:1: #include \"X11/Xlib.h\": Xlib header X11/Xlib.h belongs "
+                              "only in the .cpp files of a library that links Xlib itself (platform/devices/*.cpp)",
+                              0),
+            0u)
+      << messages[2];
+  EXPECT_EQ(messages[3].rfind("title/tour/TourView.cpp:2: ", 0), 0u) << messages[3];
+}
+
+// What the folders' CMakeLists.txt say, read from made-up texts.
+TEST(BuildGraphTest, ReadsLibrariesProgramsAndTheirReachFromCMakeText) {
+  const BuildGraph graph = BuildGraph::Parse({
+      {"base", "# the base\npkg_check_modules(FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig>=2.13)\n"
+               "ostrevan_library(base SYSTEM_LIBS Threads::Threads PkgConfig::FONTS)\n"},
+      {"lib/low", "ostrevan_library(lib_low DEPS base)  # (a comment)\n"},
+      {"lib/side", "ostrevan_library(lib_side\n  DEPS base\n  SYSTEM_LIBS JPEG::JPEG)\n"},
+      {"lib/high", "ostrevan_library(lib_high DEPS lib_low)\n"
+                   "ostrevan_program(high-tool SOURCES main/Main.cpp DEPS lib_high)\n"},
+      {"tool", "add_library(tool_lib STATIC ${sources})\ntarget_link_libraries(tool_lib PUBLIC lib_side)\n"
+               "add_executable(tool main.cpp)\ntarget_link_libraries(tool PRIVATE tool_lib lib_high)\n"},
+      {"programs", "add_executable(one One.cpp)\ntarget_link_libraries(one PRIVATE lib_low)\n"
+                   "add_executable(two ${CMAKE_CURRENT_SOURCE_DIR}/Two.cpp)\n"},
+  });
+  ASSERT_NE(graph.Find("lib_high"), nullptr);
+  EXPECT_EQ(graph.Find("lib_high")->reach, (std::set<std::string>{"lib_low", "base"}));
+  EXPECT_EQ(graph.Find("lib_side")->outside, (std::set<std::string>{"JPEG::JPEG"}));
+  EXPECT_EQ(graph.Find("base")->outside,
+            (std::set<std::string>{"Threads::Threads", "PkgConfig::FONTS", "freetype2", "fontconfig"}));
+  EXPECT_EQ(graph.Find("tool")->reach, (std::set<std::string>{"tool_lib", "lib_side", "lib_high", "lib_low", "base"}));
+  EXPECT_TRUE(graph.Find("tool")->program);
+  EXPECT_FALSE(graph.Find("tool_lib")->program);
+
+  struct Owner {
+    const char* file;
+    const char* target;
+  };
+  for (const Owner& o : {Owner{"lib/high/main/Main.cpp", "high-tool"}, Owner{"lib/high/main/Main.h", "lib_high"},
+                         Owner{"lib/high/Deep/Er/X.h", "lib_high"}, Owner{"tool/main.cpp", "tool"},
+                         Owner{"tool/Commands.cpp", "tool_lib"}, Owner{"programs/Two.cpp", "two"},
+                         Owner{"programs/Shared.h", "one"}, Owner{"lib/Loose.h", ""}, Owner{"elsewhere/X.h", ""}}) {
+    const structure::BuildTarget* target = graph.TargetOf(o.file);
+    EXPECT_EQ(target != nullptr ? target->name : std::string(), o.target) << o.file;
+  }
+}
+
+// The table "What each may use" against a made-up graph: every row's reach
+// is CMake's, every library has a row.
+TEST(UseTableTest, ReportsEachRowThatDiffersFromCMakesLinks) {
+  const BuildGraph graph = BuildGraph::Parse({
+      {"base", "ostrevan_library(base SYSTEM_LIBS Threads::Threads)\n"},
+      {"low", "ostrevan_library(low DEPS base)\n"},
+      {"side", "ostrevan_library(side DEPS base SYSTEM_LIBS X11::X11 SDL2::SDL2)\n"},
+      {"high", "ostrevan_library(high DEPS low base)\n"},
+      {"top", "ostrevan_library(top DEPS high side)\nostrevan_program(app SOURCES App.cpp DEPS top)\n"},
+  });
+  const std::string head =
+      "Text.\n\nWhat each may use:\n\n| library | may use | outside libraries |\n|---|---|---|\n"
+      "| `base` | | threads |\n| `low` (low) | `base` | |\n| `side` | `base` | SDL2, Xlib |\n";
+  EXPECT_EQ(CheckUseTable(head + "| `high` | `low` | |\n| `top` | `high`, `side` | |\n\nRules.\n| `x` | |\n", graph),
+            std::vector<std::string>{});
+  // A program may have a row too.
+  EXPECT_EQ(CheckUseTable(head + "| `high` | `low` | |\n| `top` | `high`, `side` | |\n| `app` | `top` | |\n", graph),
+            std::vector<std::string>{});
+
+  const auto problems = CheckUseTable(
+      head + "| `high` | `low`, `side` | Xlib |\n| `app` | `high` | |\n| `nothing` | `low` | |\n", graph);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "row of `high` differs from what high/CMakeLists.txt links; it lets it use side, which it "
+                          "does not link: write `low` in its second column",
+                          "row of `high` names the outside libraries \"Xlib\"; high/CMakeLists.txt links \"\": write "
+                          "those in its third column",
+                          "row of `app` differs from what top/CMakeLists.txt links; it leaves out side, top, which it "
+                          "links: write `top` in its second column",
+                          "row of `nothing`: no CMakeLists.txt makes nothing",
+                          "library `top` (top) has no row in the table \"What each may use:\" of ARCHITECTURE.md: "
+                          "add one"}));
+  EXPECT_EQ(CheckUseTable("no table", graph).size(), 1u);
+}
+
+TEST(LayeringTest, TheUseTableOfArchitectureMdIsCMakes) {
+  std::ifstream in(std::filesystem::path(OSTREVAN_SOURCE_DIR) / "ARCHITECTURE.md", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::string& problem : CheckUseTable(text, Graph())) ADD_FAILURE() << "ARCHITECTURE.md: " << problem;
 }
 
 TEST(LayeringTest, TheSourceTreeKeepsItsLayers) {
