@@ -163,10 +163,13 @@ int ExtractArchive(const std::string& path, const std::string& directory, std::o
 }
 
 std::string DefaultBuildLogPath(const std::string& archive) {
-  size_t sep = archive.find_last_of('/');
-  size_t dot = archive.find_last_of('.');
-  bool hasExtension = dot != std::string::npos && (sep == std::string::npos || dot > sep + 1);
-  return (hasExtension ? archive.substr(0, dot) : archive) + ".log";
+  // A Linux name as written: the folder ends at the last '/' ("\\" is a
+  // character of the name).
+  std::string folder, name;
+  platform::SplitPath(archive, &folder, &name);
+  const size_t dot = name.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  return folder + (hasExtension ? name.substr(0, dot) : name) + ".log";
 }
 
 namespace {

@@ -31,7 +31,9 @@ TEST_F(ArchiveBuildToolTest, DefaultLogPath) {
   struct Row {
     const char* archive;
     const char* log;
-  } rows[] = {{"a/b.msf", "a/b.log"}, {"b", "b.log"}, {"x.y/b", "x.y/b.log"}, {"a.b.msf", "a.b.log"}};
+  } rows[] = {{"a/b.msf", "a/b.log"},   {"b", "b.log"},       {"x.y/b", "x.y/b.log"},
+              {"a.b.msf", "a.b.log"},   {".msf", ".msf.log"}, {"a/.msf", "a/.msf.log"},
+              {"a\\b.msf", "a\\b.log"}, {"a.b\\c", "a.log"},  {"a:b.c/d", "a:b.c/d.log"}};
   for (const Row& row : rows) EXPECT_EQ(DefaultBuildLogPath(row.archive), row.log);
 }
 
