@@ -163,145 +163,221 @@ int ExtractArchive(const std::string& path, const std::string& directory, std::o
 }
 
 std::string DefaultBuildLogPath(const std::string& archive) {
-  size_t sep = archive.find_last_of('/');
-  size_t dot = archive.find_last_of('.');
-  bool hasExtension = dot != std::string::npos && (sep == std::string::npos || dot > sep + 1);
-  return (hasExtension ? archive.substr(0, dot) : archive) + ".log";
+  // A Linux name as written: the folder ends at the last '/' ("\\" is a
+  // character of the name).
+  std::string folder, name;
+  platform::SplitPath(archive, &folder, &name);
+  const size_t dot = name.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  return folder + (hasExtension ? name.substr(0, dot) : name) + ".log";
 }
 
-int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
-                 std::ostream& err) {
-  struct stat info {};
-  if (archive.empty() || (::stat(archive.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-    err << "ostrevan-tool: '" << archive << "' cannot be written as an archive\n";
-    return 1;
-  }
-  // The archive and the log are written beside their names and put in
-  // place when whole (a failed build leaves no empty or partial archive, and
-  // an earlier archive of that name stays as it was); neither may be the
-  // script or a file the script names, nor the two the same file.
+namespace {
+
+// How far the build's log got.
+enum class LogProgress {
+  kNone,           // none named, and the archive has no folder beside it
+  kNotOpened,      // begun, but it would not open for the builder's lines
+  kOpen,           // taking the builder's lines
+  kShort,          // some of its lines did not land: discarded
+  kWhole,          // every line landed; not yet put in place
+  kNotPutInPlace,  // whole, but putting it in place failed (said on err)
+  kKept,           // put in place
+};
+
+// One "archive build": the names it was given, the outputs it writes
+// through, the script as read, and how far the build got.
+struct ArchiveBuild {
+  ArchiveBuild(const std::string& scriptName, const std::string& archiveName)
+      : script(scriptName), archive(archiveName) {}
+
+  const std::string& script;
+  const std::string& archive;
+  // The log's name: the one given, else the archive's beside it; "" for none.
+  std::string logName;
+  // Whether the log is read back for the reason a build stopped (not a
+  // device or a stream: reading a terminal would wait for the user).
+  bool logReadBack = false;
+  // Written beside their names and put in place when whole.
   OutputFile archiveOut, logOut;
-  if (!archiveOut.Begin(archive, {script}, err)) return 1;
-  if (!archiveOut.TakesWritesAtOffsets()) {
-    err << "ostrevan-tool: cannot write the archive to '" << archive
+  HeldInput heldScript;
+  // The file the script names that is one of the outputs, and that output.
+  std::string refusedSource, refusedOutput;
+  bool built = false;           // the builder reached the script's end
+  bool archiveWritten = false;  // every byte of the archive landed
+  LogProgress log = LogProgress::kNone;
+};
+
+// Refuses a name that can be no archive, and begins the archive's
+// replacement: it is written beside its name and put in place when whole
+// (a failed build leaves no empty or partial archive, and an earlier
+// archive of that name stays as it was); it may not be the script.
+bool BeginArchive(ArchiveBuild& build, std::ostream& err) {
+  struct stat info {};
+  if (build.archive.empty() || (::stat(build.archive.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    err << "ostrevan-tool: '" << build.archive << "' cannot be written as an archive\n";
+    return false;
+  }
+  if (!build.archiveOut.Begin(build.archive, {build.script}, err)) return false;
+  if (!build.archiveOut.TakesWritesAtOffsets()) {
+    err << "ostrevan-tool: cannot write the archive to '" << build.archive
         << "': an archive is written at offsets from its start, which a pipe, a file opened for appending "
            "('>>') or a stream that holds bytes written before it cannot take; nothing was written\n";
-    return 1;
+    return false;
   }
-  // The log's name when none is given: beside the archive, when the archive
-  // is a file put in place in a folder (a link found in the log's place is
-  // replaced, never followed: the name was not chosen). An archive written
-  // to a device or a stream has no folder beside it that is the user's (no
-  // "/dev/null.log"), and standard error would be a poor stand-in (the log is
-  // written at offsets, which a terminal or a pipe does not take): such a
-  // build has no log unless one is named.
-  const bool namedLog = !logPath.empty();
-  const std::string logName = namedLog ? logPath : archiveOut.IsDirect() ? std::string() : DefaultBuildLogPath(archive);
-  const bool wantLog = !logName.empty();
-  if (wantLog && !OutputsDistinct({archive, logName}, err)) return 1;
-  if (wantLog && platform::IsSameWrittenFile(logName, script)) {
-    err << "ostrevan-tool: the log '" << logName << "' is the script '" << script
+  return true;
+}
+
+// Decides where the log goes and begins it. Without a name given, the log
+// goes beside the archive when the archive is a file put in place in a
+// folder (a link found in the log's place is replaced, never followed: the
+// name was not chosen). An archive written to a device or a stream has no
+// folder beside it that is the user's (no "/dev/null.log"), and standard
+// error would be a poor stand-in (the log is written at offsets, which a
+// terminal or a pipe does not take): such a build has no log unless one is
+// named. The log may be neither the archive nor the script.
+bool BeginLog(ArchiveBuild& build, const std::string& logPath, std::ostream& err) {
+  const bool named = !logPath.empty();
+  build.logName = named ? logPath : build.archiveOut.IsDirect() ? std::string() : DefaultBuildLogPath(build.archive);
+  if (build.logName.empty()) return true;
+  if (!OutputsDistinct({build.archive, build.logName}, err)) return false;
+  if (platform::IsSameWrittenFile(build.logName, build.script)) {
+    err << "ostrevan-tool: the log '" << build.logName << "' is the script '" << build.script
         << "'; it would be destroyed, nothing was written\n";
-    return 1;
+    return false;
   }
   // A log that cannot be begun (a folder that is not there, a standard
   // stream that was closed) refuses the build before anything is written:
   // the user asked for it, or for an archive beside which it cannot be made.
-  if (wantLog && !logOut.Begin(logName, {script}, err,
-                               namedLog ? platform::FileReplacement::Name::kChosen
-                                        : platform::FileReplacement::Name::kFromInput)) {
-    err << "ostrevan-tool: cannot write the log '" << logName << "'; nothing was written\n";
-    return 1;
+  const auto kind = named ? platform::FileReplacement::Name::kChosen : platform::FileReplacement::Name::kFromInput;
+  if (!build.logOut.Begin(build.logName, {build.script}, err, kind)) {
+    err << "ostrevan-tool: cannot write the log '" << build.logName << "'; nothing was written\n";
+    return false;
   }
-  // A log written to a device or a stream is not read back for the reason a
-  // build stopped (reading a terminal would wait for the user).
-  const bool logReadBack = wantLog && !logOut.IsDirect();
-  // Set when a file the script names is one of the outputs. The script's
-  // names are found as the title finds them (without regard to case).
-  std::string refusedSource, refusedOutput;
+  build.logReadBack = !build.logOut.IsDirect();
+  return true;
+}
+
+// Runs the builder on the script as read into the archive and `log` (null
+// for none). A file the script names that is one of the outputs is not read
+// (the names are found as the title finds them, without regard to case),
+// and a file the build writes beside the script is neither output.
+void RunBuilder(ArchiveBuild& build, VTextFile* log) {
+  const std::string& archive = build.archive;
+  const std::string& logName = build.logName;
   const BuildSourceCheck mayRead = [&](const std::string& source) {
     for (const std::string& output : {archive, logName}) {
       if (!output.empty() && platform::IsSameWrittenFile(platform::ResolvePath(source), output)) {
-        refusedSource = source;
-        refusedOutput = output;
+        build.refusedSource = source;
+        build.refusedOutput = output;
         return false;
       }
     }
     return true;
   };
-  // A file the build writes beside the script is neither output.
   const BuildSourceCheck mayWrite = [&](const std::string& path) {
     const std::string host = platform::ResolvePath(path);
     return !platform::IsSameWrittenFile(host, archive) &&
-           (!wantLog || !platform::IsSameWrittenFile(host, logName));
+           (logName.empty() || !platform::IsSameWrittenFile(host, logName));
   };
-  // The script is read once, whole: the build reads these bytes.
-  const HeldInput heldScript = ReadInputWithin(script, input_bound::kText, err);
-  if (!heldScript) return 1;
-  RegisterToolConversions();
-  VTextFile log(VFileSpec(logName.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-  VTextFile* logFile = wantLog ? &log : nullptr;
-  if (wantLog) AttachOutput(log, logOut);
-  if (wantLog && !log.Open(VFileObject::kWrite)) {
-    err << "ostrevan-tool: cannot write the log '" << logName << "'\n";
-    logFile = nullptr;
-  }
-  const bool logBegun = !wantLog || logFile != nullptr;
-  bool built = false;
-  bool archiveWritten = true;
   // A colour-table line makes its table current for the rest of the build;
   // the program's current table comes back afterwards.
   VColorTable* previousTable = GetCurrentColorTable();
   {
-    VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    OpenHeldInput(scriptFile, script, heldScript);
+    VTextFile scriptFile(VFileSpec(build.script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    OpenHeldInput(scriptFile, build.script, build.heldScript);
     VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
-    AttachOutput(archiveFile, archiveOut);
-    built = BuildMediaArchive(scriptFile, archiveFile, logFile, mayRead, &mayWrite);
+    AttachOutput(archiveFile, build.archiveOut);
+    build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite);
     scriptFile.Close();
-    archiveWritten = archiveFile.Close();
+    build.archiveWritten = archiveFile.Close();
   }
   SetCurrentColorTable(previousTable);
   if (previousTable != nullptr) previousTable->Release();
-  // A log whose bytes did not all land is a failure of the command, said
-  // here; the build itself goes on to its end.
-  const bool logWritten = logFile == nullptr || log.Close();
-  if (!logWritten) {
-    err << "ostrevan-tool: cannot write the log '" << logName << "': some of its lines were not written\n";
-    logOut.Discard();
-    logFile = nullptr;
+}
+
+// Opens the log, builds, and closes the log. A log that does not open, or
+// whose bytes did not all land, is a failure of the command, said here; the
+// build itself goes on to its end.
+void BuildWithLog(ArchiveBuild& build, std::ostream& err) {
+  RegisterToolConversions();
+  VTextFile log(VFileSpec(build.logName.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+  if (!build.logName.empty()) {
+    AttachOutput(log, build.logOut);
+    if (log.Open(VFileObject::kWrite)) {
+      build.log = LogProgress::kOpen;
+    } else {
+      err << "ostrevan-tool: cannot write the log '" << build.logName << "'\n";
+      build.log = LogProgress::kNotOpened;
+    }
   }
-  if (!refusedOutput.empty()) {
-    err << "ostrevan-tool: the output '" << refusedOutput << "' is the file '" << refusedSource
+  RunBuilder(build, build.log == LogProgress::kOpen ? &log : nullptr);
+  if (build.log != LogProgress::kOpen) return;
+  if (log.Close()) {
+    build.log = LogProgress::kWhole;
+  } else {
+    err << "ostrevan-tool: cannot write the log '" << build.logName << "': some of its lines were not written\n";
+    build.logOut.Discard();
+    build.log = LogProgress::kShort;
+  }
+}
+
+// Puts the outputs in place, in the one order that leaves nothing half
+// written, and says how the build ended: nothing when the script read an
+// output; else the whole log first, since it says why a build stopped; the
+// archive only when the build finished and every byte landed. The exit
+// status as RunTool.
+int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
+  if (!build.refusedOutput.empty()) {
+    err << "ostrevan-tool: the output '" << build.refusedOutput << "' is the file '" << build.refusedSource
         << "' that the script reads; it would be destroyed, nothing was written\n";
     return 1;
   }
-  // The log says why a build stopped: it is kept either way.
-  if (logFile != nullptr && !logOut.Commit(err)) logFile = nullptr;
-  if (!built) {
-    const std::string reason = logFile != nullptr && logReadBack ? AbortReason(logName) : std::string();
-    err << "ostrevan-tool: the build of '" << archive << "' was aborted";
+  if (build.log == LogProgress::kWhole) {
+    build.log = build.logOut.Commit(err) ? LogProgress::kKept : LogProgress::kNotPutInPlace;
+  }
+  if (!build.built) {
+    const bool kept = build.log == LogProgress::kKept;
+    const std::string reason = kept && build.logReadBack ? AbortReason(build.logName) : std::string();
+    err << "ostrevan-tool: the build of '" << build.archive << "' was aborted";
     if (!reason.empty()) err << ": " << reason;
-    if (logFile != nullptr) err << " (see '" << logName << "')";
-    if (!wantLog) err << " (name a log file to see why)";
+    if (kept) err << " (see '" << build.logName << "')";
+    if (build.log == LogProgress::kNone) err << " (name a log file to see why)";
     err << "\n";
     return 1;
   }
-  if (!archiveWritten) {
-    err << "ostrevan-tool: writing '" << archive << "' failed; the archive was not replaced\n";
+  if (!build.archiveWritten) {
+    err << "ostrevan-tool: writing '" << build.archive << "' failed; the archive was not replaced\n";
     return 1;
   }
-  if (!archiveOut.Commit(err)) return 1;
-  if (!logBegun || !logWritten) {
-    out << "built '" << archive << "' (without its log)\n";
-    return 1;
+  if (!build.archiveOut.Commit(err)) return 1;
+  switch (build.log) {
+    case LogProgress::kNotOpened:
+    case LogProgress::kShort:
+      out << "built '" << build.archive << "' (without its log)\n";
+      return 1;
+    case LogProgress::kNone:
+      out << "built '" << build.archive << "'\n";
+      return 0;
+    default:  // kept, or whole and not put in place (which Commit said)
+      out << "built '" << build.archive << "' (log '" << build.logName << "')\n";
+      return 0;
   }
-  if (!wantLog) {
-    out << "built '" << archive << "'\n";
-  } else {
-    out << "built '" << archive << "' (log '" << logName << "')\n";
-  }
-  return 0;
+}
+
+}  // namespace
+
+int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
+                 std::ostream& err) {
+  ArchiveBuild build(script, archive);
+  // The outputs are begun first: an output that is the script, or both the
+  // same file, is refused before anything is read or written.
+  if (!BeginArchive(build, err) || !BeginLog(build, logPath, err)) return 1;
+  // The script is read once, whole: the build reads these bytes.
+  build.heldScript = ReadInputWithin(script, input_bound::kText, err);
+  if (!build.heldScript) return 1;
+  BuildWithLog(build, err);
+  return CommitOutputs(build, out, err);
 }
 
 int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -30,5 +30,6 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
                  std::ostream& err);
 
 // The log path used when none is given: the archive's name with its extension
-// replaced by "log" (added when it has none).
+// replaced by "log" (added when it has none; a dot that begins the file's
+// name begins no extension, whether a folder is written before it or not).
 std::string DefaultBuildLogPath(const std::string& archive);

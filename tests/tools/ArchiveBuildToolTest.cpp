@@ -1,6 +1,7 @@
-// ostrevan-tool archive build: exit codes, the log beside the archive, and a
-// build read back through "archive list" and "archive extract" gives exactly
-// the entries and bytes the script asked for.
+// ostrevan-tool archive build: exit codes, the log beside the archive, which
+// outputs each end of a build puts in place, and a build read back through
+// "archive list" and "archive extract" gives exactly the entries and bytes
+// the script asked for.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -30,7 +31,9 @@ TEST_F(ArchiveBuildToolTest, DefaultLogPath) {
   struct Row {
     const char* archive;
     const char* log;
-  } rows[] = {{"a/b.msf", "a/b.log"}, {"b", "b.log"}, {"x.y/b", "x.y/b.log"}, {"a.b.msf", "a.b.log"}};
+  } rows[] = {{"a/b.msf", "a/b.log"},   {"b", "b.log"},       {"x.y/b", "x.y/b.log"},
+              {"a.b.msf", "a.b.log"},   {".msf", ".msf.log"}, {"a/.msf", "a/.msf.log"},
+              {"a\\b.msf", "a\\b.log"}, {"a.b\\c", "a.log"},  {"a:b.c/d", "a:b.c/d.log"}};
   for (const Row& row : rows) EXPECT_EQ(DefaultBuildLogPath(row.archive), row.log);
 }
 
@@ -83,6 +86,83 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
   std::ostringstream out, err;
   EXPECT_EQ(RunTool({"archive", "build", script}, out, err), 2);
   EXPECT_EQ(RunTool({"archive", "build", script, script}, out, err), 1);
+}
+
+// The end of a build decides what is put in place: the log whenever it was
+// written whole (it says why a build stopped), the archive only when the
+// build finished, and neither when the script reads one of them. A log
+// that cannot take every line costs the command its success, not the
+// archive. Each row runs in a folder of its own; "@" stands for it, "%"
+// for it as the builder names a file the script reads ('\\' between names).
+TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;  // after "archive build"
+    int status;
+    const char* out;
+    const char* err;
+    std::vector<std::string> left;  // the folder's names afterwards
+  } rows[] = {
+      {"built, with its log", {"@s.txt", "@a.msf", "@l.log"}, 0, "built '@a.msf' (log '@l.log')\n", "",
+       {"a.msf", "a.txt", "bad.txt", "l.log", "s.txt"}},
+      {"built, its log beside it", {"@s.txt", "@a.msf"}, 0, "built '@a.msf' (log '@a.log')\n", "",
+       {"a.log", "a.msf", "a.txt", "bad.txt", "s.txt"}},
+      {"built to a device, without a log", {"@s.txt", "/dev/null"}, 0, "built '/dev/null'\n", "",
+       {"a.txt", "bad.txt", "s.txt"}},
+      {"built, the log short of lines", {"@s.txt", "@a.msf", "/dev/full"}, 1, "built '@a.msf' (without its log)\n",
+       "ostrevan-tool: cannot write the log '/dev/full': some of its lines were not written\n",
+       {"a.msf", "a.txt", "bad.txt", "s.txt"}},
+      {"stopped, its log kept", {"@bad.txt", "@a.msf", "@l.log"}, 1, "",
+       "ostrevan-tool: the build of '@a.msf' was aborted: File not found: \"missing.txt\" (see '@l.log')\n",
+       {"a.txt", "bad.txt", "l.log", "s.txt"}},
+      {"stopped, the archive not taken, its log kept", {"@s.txt", "/dev/full", "@l.log"}, 1, "",
+       "ostrevan-tool: the build of '/dev/full' was aborted: Couldn't write empty header. (see '@l.log')\n",
+       {"a.txt", "bad.txt", "l.log", "s.txt"}},
+      {"stopped, the log short of lines", {"@bad.txt", "@a.msf", "/dev/full"}, 1, "",
+       "ostrevan-tool: cannot write the log '/dev/full': some of its lines were not written\n"
+       "ostrevan-tool: the build of '@a.msf' was aborted\n",
+       {"a.txt", "bad.txt", "s.txt"}},
+      {"stopped, without a log", {"@bad.txt", "/dev/null"}, 1, "",
+       "ostrevan-tool: the build of '/dev/null' was aborted (name a log file to see why)\n",
+       {"a.txt", "bad.txt", "s.txt"}},
+      {"the script reads the archive", {"@s.txt", "@a.txt"}, 1, "",
+       "ostrevan-tool: the output '@a.txt' is the file '%a.txt' that the script reads; it would be destroyed, "
+       "nothing was written\n",
+       {"a.txt", "bad.txt", "s.txt"}},
+      {"the script reads the log", {"@s.txt", "@a.msf", "@a.txt"}, 1, "",
+       "ostrevan-tool: the output '@a.txt' is the file '%a.txt' that the script reads; it would be destroyed, "
+       "nothing was written\n",
+       {"a.txt", "bad.txt", "s.txt"}},
+  };
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string sub = "row" + std::to_string(++number) + "/", folder = Path(sub);
+    std::string titled = folder;
+    std::replace(titled.begin(), titled.end(), '/', '\\');
+    const auto here = [&](const std::string& text) {
+      std::string written;
+      for (char c : text) written += c == '@' ? folder : c == '%' ? titled : std::string(1, c);
+      return written;
+    };
+    WriteFile(sub + "a.txt", "x");
+    WriteFile(sub + "s.txt", "300 0 \"a.txt\"\n");
+    WriteFile(sub + "bad.txt", "300 0 \"missing.txt\"\n");
+    std::vector<std::string> args = {"archive", "build"};
+    for (const std::string& arg : row.args) args.push_back(here(arg));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool(args, out, err), row.status);
+    EXPECT_EQ(out.str(), here(row.out));
+    EXPECT_EQ(err.str(), here(row.err));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, row.left);
+    EXPECT_EQ(ReadBytes(folder + "a.txt"), "x");
+    if (std::find(left.begin(), left.end(), "a.msf") != left.end()) {
+      EXPECT_GT(ReadBytes(folder + "a.msf").size(), 8u);
+    }
+  }
 }
 
 // A script without media builds the header alone, which lists and extracts
