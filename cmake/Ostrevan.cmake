@@ -3,8 +3,19 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 
-# Test, fuzz-replay and benchmark programs' own sources: -O0 in checked builds.
+# Test and fuzz-replay programs' own sources compile at -O0 in every build:
+# what they check runs in the libraries, built as the build type says, and
+# a test source costs at -O0 half of what it costs optimised (the whole tree
+# in Release builds in about two thirds of the time). Benchmarks' own sources
+# hold the references they time, so they keep the build type's optimisation
+# but in the checked builds (sanitizers, libFuzzer), where nothing is timed.
 function(ostrevan_test_code target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+function(ostrevan_bench_code target)
   if(OSTREVAN_CHECKED_BUILD)
     target_compile_options(${target} PRIVATE -O0)
   endif()

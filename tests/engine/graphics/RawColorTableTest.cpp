@@ -27,7 +27,11 @@ using Bytes = std::vector<uint8_t>;
 Bytes Rcx(int32_t count, int32_t entries, int flagsWord = -1, int32_t inverseBytes = 0, int32_t shadeBytes = 0) {
   Bytes b;
   bytefields::AppendLE16(b, static_cast<uint32_t>(count) & 0xFFFF);
-  for (int32_t i = 0; i < entries; ++i) b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(3 * i)});
+  for (int32_t i = 0; i < entries; ++i) {
+    b.push_back(static_cast<uint8_t>(i));
+    b.push_back(static_cast<uint8_t>(2 * i));
+    b.push_back(static_cast<uint8_t>(3 * i));
+  }
   if (flagsWord >= 0) bytefields::AppendLE16(b, static_cast<uint32_t>(flagsWord));
   for (int32_t i = 0; i < inverseBytes; ++i) b.push_back(static_cast<uint8_t>(i * 7));
   for (int32_t i = 0; i < shadeBytes; ++i) b.push_back(static_cast<uint8_t>(i));
