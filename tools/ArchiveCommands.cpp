@@ -354,12 +354,13 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
   switch (build.log) {
     case LogProgress::kNotOpened:
     case LogProgress::kShort:
+    case LogProgress::kNotPutInPlace:  // Commit said why
       out << "built '" << build.archive << "' (without its log)\n";
       return 1;
     case LogProgress::kNone:
       out << "built '" << build.archive << "'\n";
       return 0;
-    default:  // kept, or whole and not put in place (which Commit said)
+    default:  // kept
       out << "built '" << build.archive << "' (log '" << build.logName << "')\n";
       return 0;
   }
