@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/IncludeRules.h"
 #include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
@@ -21,13 +22,6 @@ namespace architecture_index {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<const char*, 5> kIndexedRoots = {"platform", "engine", "title", "launchers", "tools"};
-
-bool IsSourceFile(const fs::path& path) {
-  const std::string ext = path.extension().string();
-  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".c" || ext == ".inl";
-}
 
 // A source file as its folder's entry may name it: the folder is the nearest
 // one above it that has a CMakeLists.txt (a library or a program), the
@@ -39,16 +33,12 @@ struct SourceFile {
 
 std::vector<SourceFile> CollectSources(const fs::path& root) {
   std::vector<SourceFile> out;
-  for (const char* top : kIndexedRoots) {
-    if (!fs::is_directory(root / top)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
-      fs::path folder = entry.path().parent_path();
-      while (folder != root / top && !fs::exists(folder / "CMakeLists.txt")) folder = folder.parent_path();
-      if (!fs::exists(folder / "CMakeLists.txt")) folder = entry.path().parent_path();
-      out.push_back({folder.lexically_relative(root).generic_string(),
-                     entry.path().lexically_relative(folder).generic_string()});
-    }
+  for (const fs::path& file : structure::SourceFiles(root)) {
+    const fs::path top = root / *file.lexically_relative(root).begin();
+    fs::path folder = file.parent_path();
+    while (folder != top && !fs::exists(folder / "CMakeLists.txt")) folder = folder.parent_path();
+    if (!fs::exists(folder / "CMakeLists.txt")) folder = file.parent_path();
+    out.push_back({folder.lexically_relative(root).generic_string(), file.lexically_relative(folder).generic_string()});
   }
   std::sort(out.begin(), out.end(), [](const SourceFile& a, const SourceFile& b) {
     return a.folder != b.folder ? a.folder < b.folder : a.relative < b.relative;

@@ -625,14 +625,8 @@ std::vector<Violation> CheckSource(const BuildGraph& graph, const std::string& r
   return out;
 }
 
-std::vector<Violation> CheckTree(const fs::path& root, const BuildGraph& graph) {
-  struct Source {
-    std::string relative;
-    std::string text;
-  };
-  std::vector<Source> sources;
-  ClassOwners owners;
-  KnownFiles files;
+std::vector<fs::path> SourceFiles(const fs::path& root) {
+  std::vector<fs::path> out;
   for (const char* top : kCheckedRoots) {
     const fs::path folder = root / top;
     if (!fs::is_directory(folder)) continue;
@@ -641,12 +635,24 @@ std::vector<Violation> CheckTree(const fs::path& root, const BuildGraph& graph) 
       if (entry.is_regular_file() && IsScannedExtension(entry.path())) paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
-    for (const fs::path& file : paths) {
-      Source source{file.lexically_relative(root).generic_string(), ReadText(file)};
-      if (IsHeaderFile(file)) CollectClassDefinitions(source.relative, source.text, owners);
-      files.insert(source.relative);
-      sources.push_back(std::move(source));
-    }
+    out.insert(out.end(), paths.begin(), paths.end());
+  }
+  return out;
+}
+
+std::vector<Violation> CheckTree(const fs::path& root, const BuildGraph& graph) {
+  struct Source {
+    std::string relative;
+    std::string text;
+  };
+  std::vector<Source> sources;
+  ClassOwners owners;
+  KnownFiles files;
+  for (const fs::path& file : SourceFiles(root)) {
+    Source source{file.lexically_relative(root).generic_string(), ReadText(file)};
+    if (IsHeaderFile(file)) CollectClassDefinitions(source.relative, source.text, owners);
+    files.insert(source.relative);
+    sources.push_back(std::move(source));
   }
   std::vector<Violation> out;
   for (const Source& source : sources) {

@@ -101,6 +101,10 @@ struct Violation {
 std::vector<Violation> CheckSource(const BuildGraph& graph, const std::string& relativePath, const std::string& text,
                                    const ClassOwners& owners = {}, const KnownFiles* files = nullptr);
 
+// Every source (.h .hpp .cpp .c .inl) under the checked folders of root that
+// exist (platform, engine, title, launchers, tools), sorted within each.
+std::vector<std::filesystem::path> SourceFiles(const std::filesystem::path& root);
+
 // Scans every source (.h .hpp .cpp .c .inl) under the checked folders of root
 // that exist (platform, engine, title, launchers, tools), with the classes
 // defined in their headers, against `graph` (by default the one root's
