@@ -1,29 +1,22 @@
 // Fuzz target: an arbitrary file opened as an archive (plain and embedded),
 // every entry looked up by id and type, opened as a medium and read through.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/archive/ArchiveServices.h"
 #include "engine/archive/MediaArchive.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 
 namespace {
 
-// The scratch file the input is written to; removed when the process ends.
-char gScratch[] = "/tmp/ostrevan_fuzz_msf_XXXXXX";
-
-const char* ScratchPath() {
-  static const bool made = [] {
-    int fd = mkstemp(gScratch);
-    if (fd >= 0) close(fd);
-    std::atexit([] { unlink(gScratch); });
-    return fd >= 0;
-  }();
-  (void)made;
-  return gScratch;
+// The file the input is written to.
+const FuzzScratchFile& Scratch() {
+  static const FuzzScratchFile file("msf");
+  return file;
 }
+
+const char* ScratchPath() { return Scratch().Path(); }
 
 void Exercise(bool embedded) {
   MediaArchive archive;
@@ -66,10 +59,7 @@ void Exercise(bool embedded) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath(), "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!Scratch().Write(data, size)) return 0;
   Exercise(false);
   Exercise(true);
   return 0;

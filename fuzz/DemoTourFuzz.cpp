@@ -3,14 +3,10 @@
 // the recorder writes, with a button code it writes, at a point of the
 // 640 x 480 screen; no more records play than the file holds whole, and the
 // playback ends (the player idle, its task stopped).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "engine/core/VEvent.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "platform/Clock.h"
 #include "platform/WindowMessage.h"
 #include "title/shell/DemoTourPlayer.h"
@@ -35,29 +31,21 @@ class CheckedPlayer : public DemoTourPlayer {
   }
 };
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/ostrevan_fuzz_demo_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    return std::string(name);
-  }();
-  return path;
+// The file the input is written to.
+const FuzzScratchFile& Scratch() {
+  static const FuzzScratchFile file("demo");
+  return file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  FILE* out = std::fopen(ScratchPath().c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  if (!Scratch().Write(data, size)) return 0;
   static platform::FakeClock clock;
   const platform::ScopedClockSource scope(&clock);
   CheckedPlayer player;
-  if (!player.StartPlayback(ScratchPath())) return 0;
+  if (!player.StartPlayback(Scratch().Path())) return 0;
   const size_t whole = size / DemoTourPlayer::kRecordSize;
   // A record is due at most two steps after the one before it (a gap of
   // exactly 2^31 ms is not due yet when its wait says 0: a millisecond more).

@@ -3,13 +3,8 @@
 // frame selections; every map made is walked pixel by pixel.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
@@ -17,35 +12,19 @@
 #include "engine/image/ImageRegistry.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VColorTable.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 
 namespace imagefuzz {
 
-// The scratch file of this process; removed when the process ends.
-struct ScratchFile {
-  std::string path;
-  ~ScratchFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
-inline const char* ScratchPath(const char* tag) {
-  static ScratchFile scratch;
-  if (scratch.path.empty()) {
-    std::string path = std::string("/tmp/ostrevan_fuzz_") + tag + "_XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0) close(fd);
-    scratch.path = path;
-  }
-  return scratch.path.c_str();
+// The scratch file of this process (a target uses one tag).
+inline const FuzzScratchFile& Scratch(const char* tag) {
+  static const FuzzScratchFile file(tag);
+  return file;
 }
 
-inline bool WriteScratch(const char* tag, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath(tag), "wb");
-  if (f == nullptr) return false;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  return true;
-}
+inline const char* ScratchPath(const char* tag) { return Scratch(tag).Path(); }
+
+inline bool WriteScratch(const char* tag, const uint8_t* data, size_t size) { return Scratch(tag).Write(data, size); }
 
 // Reads pixels and opacity of every map of the chain (the first and last
 // rows and columns and a grid between them, so huge maps stay fast) and

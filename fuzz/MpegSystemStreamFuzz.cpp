@@ -4,11 +4,7 @@
 // children on a simulated clock until it ends or a step limit is reached.
 // Data found to be a video stream is also decoded straight from the file, as
 // the movie control and the tool read it (through the file's moved window).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "engine/core/Clock.h"
@@ -21,30 +17,23 @@
 #include "engine/mpeg/VBitstream.h"
 #include "engine/mpeg/VISO11172StreamScheduler.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "platform/Clock.h"
 
 namespace {
 
-char gScratch[] = "/tmp/ostrevan_fuzz_mpg_XXXXXX";
-
-const char* ScratchPath() {
-  static const bool made = [] {
-    int fd = mkstemp(gScratch);
-    if (fd >= 0) close(fd);
-    std::atexit([] { unlink(gScratch); });
-    return fd >= 0;
-  }();
-  (void)made;
-  return gScratch;
+// The file the input is written to.
+const FuzzScratchFile& Scratch() {
+  static const FuzzScratchFile file("mpg");
+  return file;
 }
+
+const char* ScratchPath() { return Scratch().Path(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(ScratchPath(), "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!Scratch().Write(data, size)) return 0;
 
   platform::FakeClock fake(1000000000ull);
   platform::ScopedClockSource source(&fake);

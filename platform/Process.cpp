@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/File.h"
+
 namespace platform {
 
 std::string ExecutablePath() {
@@ -25,10 +27,10 @@ std::string ExecutablePath() {
 }
 
 std::string ExecutableDirectory() {
-  const std::string path = ExecutablePath();
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return path.substr(0, slash == 0 ? 1 : slash);
+  std::string folder, name;
+  SplitPath(ExecutablePath(), &folder, &name);
+  if (folder.size() > 1) folder.pop_back();  // the folder's own name: "/usr/bin", "/" kept
+  return folder;
 }
 
 std::string FindOnPath(const std::string& name) {

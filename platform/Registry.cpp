@@ -139,8 +139,9 @@ Key* FindKey(std::vector<Key>& keys, const std::string& path) {
 
 // Creates the store's folder when missing.
 void MakeParent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) CreateDirectories(path.substr(0, slash));
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  if (folder.size() > 1) CreateDirectories(folder);  // neither the current folder nor "/"
 }
 
 // The largest store read: a user's store holds a few keys of a few values.

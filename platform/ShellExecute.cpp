@@ -123,9 +123,9 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
   if (host.empty()) host = ResolvePath(file);
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) {
-    size_t slash = host.rfind('/');
-    std::string parent = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
-    return DirectoryExists(parent) ? kShellFileNotFound : kShellPathNotFound;
+    std::string folder, name;
+    SplitPath(host, &folder, &name);
+    return DirectoryExists(folder.empty() ? "." : folder) ? kShellFileNotFound : kShellPathNotFound;
   }
   if (S_ISDIR(st.st_mode)) return Open(host, hostDirectory, child);
   if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return Open(host, hostDirectory, child);

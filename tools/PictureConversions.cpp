@@ -92,6 +92,14 @@ VString PathText(VFileSpec spec) {
   return path;
 }
 
+// The origin file of a merged sequence: its source's name with ".txt" in
+// place of the extension, as the engine reads a name's extension.
+std::string OriginFileName(const VString& source) {
+  VString stem(source);
+  stem.RemoveExtension();
+  return std::string(stem.GetChars() != nullptr ? stem.GetChars() : "") + ".txt";
+}
+
 // The pixel map of a loaded picture, or null (logged) when it could not be read.
 PixelMap* LoadedMap(VPicture* picture, ConversionContext& context, const VFileSpec& spec) {
   PixelMap* map = picture->HasLoadFailed() ? nullptr : picture->GetPixelMap();
@@ -244,16 +252,11 @@ bool PictureConversion::WriteSingle(ConversionContext& context, BuildRecord& rec
 
 bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vector<VPoint>& corners) {
   BuildLog& log = *context.log;
-  std::string source = context.line->source.GetChars();
-  size_t dot = source.find_last_of('.');
-  size_t sep = source.find_last_of("/\\");
-  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) source.erase(dot);
-  source += ".txt";
+  const std::string source = OriginFileName(context.line->source);
   VString scriptPath;
   context.scriptSpec.GetPathWithSlashes(scriptPath);
-  std::string folder = scriptPath.GetChars();
-  size_t cut = folder.find_last_of('/');
-  folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+  std::string folder, scriptFile;
+  platform::SplitPath(scriptPath.GetChars(), &folder, &scriptFile);
   VFileSpec folderSpec(folder.c_str());
   VFileSpec origin = folder.empty() ? VFileSpec(source.c_str()) : VFileSpec(source.c_str(), &folderSpec);
   VString originPath = PathText(origin);
@@ -380,10 +383,8 @@ bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& rec
     } else {
       log.Text("Warning: the next image sequence will be cropped to (").Rect(crop).Text(")").LineEnd();
       if (origins) {
-        std::string source = context.line->source.GetChars();
-        size_t dot = source.find_last_of('.');
-        if (dot != std::string::npos) source.erase(dot);
-        log.Text("         Top-left coordinates for each frame will be output to ").Quoted((source + ".txt").c_str());
+        log.Text("         Top-left coordinates for each frame will be output to ");
+        log.Quoted(OriginFileName(context.line->source).c_str());
         log.LineEnd();
       }
     }

@@ -13,6 +13,7 @@
 #include "engine/graphics/LookupTables.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/File.h"
 #include "platform/devices/InstanceDirectory.h"
 #include "platform/Process.h"
 #include "platform/devices/Window.h"
@@ -26,8 +27,8 @@ platform::InstanceLock* gInstanceLock = nullptr;
 constexpr uint16_t kSystemCursorHand = 32640;
 
 std::string BaseNameWithoutExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string folder, name;
+  platform::SplitPath(path, &folder, &name);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   return name;

@@ -5,12 +5,8 @@
 // beyond the ids given are ignored; ids without a part are not in the archive.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "engine/archive/MediaEntry.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFileSpec.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 
 // The parts of the input cut at zero bytes, at most `count` (the last one
 // keeps the rest, zero bytes and all).
@@ -56,11 +53,8 @@ class FuzzArchive {
                                              archive_format::kEntrySize * k);
       bytes += *media[k].second;
     }
-    FILE* out = std::fopen(ScratchPath(), "wb");
-    if (out == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-    if (archive_.OpenArchive(VFileSpec(ScratchPath()), false)) {
+    if (!Scratch().Write(bytes.data(), bytes.size())) return;
+    if (archive_.OpenArchive(VFileSpec(Scratch().Path()), false)) {
       previousRouter_ = SetMediaArchiveRouter(nullptr);
       previousDefault_ = SetDefaultMediaArchive(&archive_);
       installed_ = true;
@@ -77,17 +71,10 @@ class FuzzArchive {
   bool IsOpen() const { return installed_; }
 
  private:
-  // The scratch file, one per process, removed when it ends.
-  static const char* ScratchPath() {
-    static std::string path = [] {
-      char name[] = "/tmp/ostrevan_fuzz_media_XXXXXX";
-      const int fd = mkstemp(name);
-      if (fd >= 0) close(fd);
-      return std::string(name);
-    }();
-    static const bool removed = (std::atexit([] { unlink(ScratchPath()); }), true);
-    (void)removed;
-    return path.c_str();
+  // The file the archive is written to, one per process.
+  static const FuzzScratchFile& Scratch() {
+    static const FuzzScratchFile file("media");
+    return file;
   }
 
   MediaArchive archive_;

@@ -123,6 +123,34 @@ TEST_F(PlatformFileTest, WholeFileOperations) {
   EXPECT_FALSE(platform::DeleteFile(dir_ + "/x/y/f.txt"));
 }
 
+// The folder keeps its last '/', so folder + name gives the path back; only
+// '/' separates (a '\\' is a character of a Linux name).
+TEST(PlatformSplitPath, FolderEndsAtTheLastSlash) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"", "", ""},
+      {"name", "", "name"},
+      {"/", "/", ""},
+      {"/name", "/", "name"},
+      {"dir/", "dir/", ""},
+      {"dir/name.ext", "dir/", "name.ext"},
+      {"/a/b/c", "/a/b/", "c"},
+      {"a//b", "a//", "b"},
+      {"dir\\name", "", "dir\\name"},
+      {"a\\b/c\\d", "a\\b/", "c\\d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string folder = "old", name = "old";
+    platform::SplitPath(c.path, &folder, &name);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -167,6 +167,16 @@ TEST_F(PictureConversionTest, MergedSequences) {
             std::string::npos)
       << b.log;
   EXPECT_EQ(ReadBytes(Path("f001.txt")), " 2, 3 \r\n 6, 8 \r\n 2, 3 \r\n");
+  // From a source in a folder with a dot in its name: the file goes beside
+  // the source, named after it (the cut is the name's own extension).
+  std::filesystem::create_directory(Path("set.v2"));
+  for (const char* frame : {"f001.bmp", "f002.bmp", "f003.bmp"}) {
+    std::filesystem::copy_file(Path(frame), Path(std::string("set.v2/") + frame));
+  }
+  b = ToolBuild("41 10 \"set.v2\\f001.bmp\" 5 0 0 2 255 0 255\r\n");
+  ASSERT_TRUE(b.ok) << b.log;
+  EXPECT_NE(b.log.find("will be output to \"set.v2\\f001.txt\"\r\n"), std::string::npos) << b.log;
+  EXPECT_EQ(ReadBytes(Path("set.v2/f001.txt")), " 2, 3 \r\n 6, 8 \r\n 2, 3 \r\n");
   // Never over a file the script reads: a text medium of that name (read
   // after the pictures) keeps its bytes and goes into the archive as it is.
   WriteFile("f001.txt", "a text medium");
