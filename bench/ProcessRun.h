@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/Process.h"
 
 extern char** environ;
@@ -17,8 +18,9 @@ namespace benchsupport {
 // ostrevan-tool of the build this benchmark program belongs to (the program
 // lies in its bench folder).
 inline std::string ToolPath() {
-  const std::string folder = platform::ExecutableDirectory();
-  return folder.substr(0, folder.find_last_of('/')) + "/tools/ostrevan-tool";
+  std::string parent, name;
+  platform::SplitPath(platform::ExecutableDirectory(), &parent, &name);
+  return parent + "tools/ostrevan-tool";
 }
 
 // Runs args[0] (a path) with the rest as its arguments, its standard output

@@ -36,11 +36,14 @@ namespace {
 
 char gFolder[] = "/tmp/ostrevan_fuzz_build_XXXXXX";
 
-void WriteSource(const std::string& name, std::string_view bytes) {
+// Writes the file `name` of the folder (its folders made as needed) and
+// returns its path.
+std::string WriteSource(const std::string& name, std::string_view bytes) {
   std::filesystem::path path = std::filesystem::path(gFolder) / name;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
 }
 
 void PutLE(std::string& out, uint32_t value, int bytes) {
@@ -187,13 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   VColorTable* previousTable = GetCurrentColorTable();
-  const std::string script = folder + "/build.txt";
+  const std::string script = WriteSource("build.txt", text);
   const std::string archivePath = folder + "/out.msf";
   const std::string logPath = folder + "/out.log";
-  {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
   {
     VTextFile scriptFile(VFileSpec(script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     VFile archive;

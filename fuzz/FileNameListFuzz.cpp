@@ -1,7 +1,5 @@
 // Fuzz target: a file-name list file of any content. It loads exactly when
 // it is whole 128-byte records, and what loads saves back byte for byte.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +7,16 @@
 #include <iterator>
 #include <string>
 
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "launchers/common/FileNameList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ostrevan-fuzz-names-" + std::to_string(getpid());
-  static const std::string copy = path + ".saved";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const FuzzScratchFile scratch("names");
+  if (!scratch.Write(data, size)) return 0;
+  const std::string path = scratch.Path();
+  // The list saved is the target's own file, beside the input and removed
+  // after each run.
+  const std::string copy = path + ".saved";
   CFileNameList list;
   const bool whole = size % 128 == 0;
   if (list.Load(path) != whole) std::abort();
@@ -37,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!list.CopyTo(other) || other.GetCount() != list.GetCount()) std::abort();
     std::remove(copy.c_str());
   }
-  std::remove(path.c_str());
   return 0;
 }

@@ -1,24 +1,20 @@
 // Fuzz target: the visit history over an arbitrary history.log. Whatever the
 // file held, after a flag is set it has the history's exact form (12 lines
 // of 1005 bytes) with that flag "1", and a flag read back answers seen.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "engine/script/ItemRef.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "title/shell/HistoryLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ostrevan-fuzz-history-" + std::to_string(getpid()) + ".log";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const FuzzScratchFile scratch("history");
+  if (!scratch.Write(data, size)) return 0;
+  const std::string path = scratch.Path();
   // The item comes from the input too, so every line is reached.
   const int32_t category = size > 0 ? 1 + data[0] % 12 : 1;
   const int32_t number = size > 2 ? (data[1] * 256 + data[2]) % 1000 : 0;
@@ -34,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (contents.compare(start, 3, std::string(GetCategoryCode(c)) + " ") != 0) std::abort();
     if (contents.compare(start + 1003, 2, "\r\n") != 0) std::abort();
   }
-  std::remove(path.c_str());
   return 0;
 }

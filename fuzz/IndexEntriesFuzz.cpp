@@ -3,11 +3,7 @@
 // makes names a bubble of 0..999, has a title and an item, and the lookups
 // answer for keys present and absent; the reader never reads past the text
 // it is given and makes at most one entry per 9 bytes (the shortest record).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFileSpec.h"
@@ -15,6 +11,7 @@
 #include "engine/core/VTextFile.h"
 #include "engine/script/CategoryTables.h"
 #include "engine/script/ItemRef.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "title/shell/IndexEntry.h"
 #include "title/shell/IndexEntryList.h"
 
@@ -29,11 +26,8 @@ constexpr size_t kShortestRecord = 12;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  static const std::string path = "/tmp/ostrevan-fuzz-index-" + std::to_string(getpid()) + ".txt";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const FuzzScratchFile scratch("index");
+  if (!scratch.Write(data, size)) return 0;
   {
     // Some bubbles have a base media id that no archive serves: their
     // records are read as a bubble without text.
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tables.SetCategoryEntry(1, 1, 18400);
     tables.SetCategoryEntry(1, 999, 0xFFFF);
     ScopedCategoryTables scope(&tables);
-    VTextFile file(VFileSpec(path.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    VTextFile file(VFileSpec(scratch.Path()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     if (file.Open(1)) {
       IndexEntryList list(0);
       list.ReadRecords(file, static_cast<int64_t>(size));
@@ -66,6 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file.Close();
     }
   }
-  std::remove(path.c_str());
   return 0;
 }

@@ -7,11 +7,7 @@
 // room given) stay within what they were given. The screen's item button of
 // each record lies on the 640 x 480 screen, its pictures at their offsets
 // from the record's first number.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFileSpec.h"
@@ -19,6 +15,7 @@
 #include "engine/core/VTextFile.h"
 #include "engine/script/CategoryTables.h"
 #include "engine/script/LinkedRecordTable.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "title/modules/relations/RelationsScreen.h"
 
 namespace {
@@ -29,18 +26,15 @@ constexpr int32_t kRoom = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  static const std::string path = "/tmp/ostrevan-fuzz-linked-" + std::to_string(getpid()) + ".txt";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const FuzzScratchFile scratch("linked");
+  if (!scratch.Write(data, size)) return 0;
   {
     // Some item numbers have a base media id that no archive serves.
     MemoryCategoryTables tables;
     tables.SetCategoryEntry(2, 1, 18900);
     tables.SetCategoryEntry(2, 999, 0xFFFF);
     ScopedCategoryTables scope(&tables);
-    VTextFile file(VFileSpec(path.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    VTextFile file(VFileSpec(scratch.Path()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     if (file.Open(1)) {
       LinkedRecordTable table;
       table.ReadRecords(file, static_cast<uint32_t>(size));
@@ -74,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file.Close();
     }
   }
-  std::remove(path.c_str());
   return 0;
 }

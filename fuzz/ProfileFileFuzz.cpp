@@ -1,22 +1,17 @@
 // Fuzz target: profile files (autorun.ini, qtw.ini) of any content. Every
 // look-up answers, and a value written is read back as written whatever the
 // file held before.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "platform/ProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ostrevan-fuzz-profile-" + std::to_string(getpid()) + ".ini";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const FuzzScratchFile scratch("profile");
+  if (!scratch.Write(data, size)) return 0;
+  const std::string path = scratch.Path();
   platform::ProfileFile file;
   if (file.Load(path) != platform::ProfileFile::State::kLoaded) std::abort();
   for (const char* section : {"Config", "Files", "Setup", "Upgrade", "Video", ""}) {
@@ -28,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.GetString("Config", "Run", "x", 0).empty()) std::abort();
   if (!platform::WritePrivateProfileString("Video", "Optimize", "Hardware", path)) std::abort();
   if (platform::GetPrivateProfileString("Video", "Optimize", "", 128, path) != "Hardware") std::abort();
-  std::remove(path.c_str());
   return 0;
 }

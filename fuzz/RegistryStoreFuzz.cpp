@@ -1,24 +1,18 @@
 // Fuzz target: the registry stand-in's store file of any content. Every
 // look-up answers, and a value set is read back as set whatever the store
 // held before.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "platform/Registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ostrevan-fuzz-registry-" + std::to_string(getpid());
-  static const bool configured = setenv(platform::kRegistryFileVariable, path.c_str(), 1) == 0;
+  static const FuzzScratchFile scratch("registry");
+  if (!scratch.Write(data, size)) return 0;
+  static const bool configured = setenv(platform::kRegistryFileVariable, scratch.Path(), 1) == 0;
   if (!configured) std::abort();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   using platform::RegistryRoot;
   const char* keys[] = {"Software\\Pellam\\Ostrevan", "Software", "", "SOFTWARE/pellam"};
   for (const char* key : keys) {
@@ -37,6 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       read != written) {
     std::abort();
   }
-  std::remove(path.c_str());
   return 0;
 }

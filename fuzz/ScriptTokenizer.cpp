@@ -1,11 +1,7 @@
 // Fuzz target: the script tokenizer (tokens, blocks, every value reader) and
 // the linked-record table reader over arbitrary text.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "engine/script/CategoryTables.h"
 #include "engine/script/ItemRef.h"
@@ -17,9 +13,16 @@
 #include "engine/core/VString.h"
 #include "engine/core/VTextFile.h"
 #include "engine/core/VTime.h"
+#include "fuzz/driver/FuzzScratchFile.h"
 #include "fuzz/driver/FuzzText.h"
 
 namespace {
+
+// The file the input is written to for the record table.
+const FuzzScratchFile& Scratch() {
+  static const FuzzScratchFile file("records");
+  return file;
+}
 
 void TokenizeAll(const VString& text) {
   // Each token consumes at least one character, so the count is bounded.
@@ -59,11 +62,7 @@ void ReadEverything(const VString& text) {
 }
 
 void ReadRecords(const uint8_t* data, size_t size) {
-  static std::string path = "/tmp/ostrevan-fuzz-records-" + std::to_string(getpid()) + ".txt";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  if (!Scratch().Write(data, size)) return;
   {
     // Some item numbers have a base media id, so that path runs too (no
     // archive serves it: the texts come back empty).
@@ -71,7 +70,7 @@ void ReadRecords(const uint8_t* data, size_t size) {
     tables.SetCategoryEntry(2, 1, 700);
     tables.SetCategoryEntry(2, 999, 0xFFFF);
     ScopedCategoryTables scope(&tables);
-    VTextFile file(VFileSpec(path.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    VTextFile file(VFileSpec(Scratch().Path()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
     if (file.Open(1)) {
       LinkedRecordTable table;
       table.ReadRecords(file, static_cast<uint32_t>(size));
@@ -84,7 +83,6 @@ void ReadRecords(const uint8_t* data, size_t size) {
       }
     }
   }
-  std::remove(path.c_str());
 }
 
 }  // namespace

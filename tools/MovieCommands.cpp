@@ -96,11 +96,10 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
 bool IsFrameFile(const std::string& path, const std::string& directory) {
   const std::string target = platform::WrittenFileKey(path),
                     frame = platform::WrittenFileKey(FrameFileName(directory, 1));
-  const size_t slash = target.find_last_of('/'), frameSlash = frame.find_last_of('/');
-  if (target.empty() || frame.empty() || target.compare(0, slash, frame, 0, frameSlash) != 0 || slash != frameSlash) {
-    return false;
-  }
-  std::string name = target.substr(slash + 1);
+  std::string folder, name, frameFolder, frameName;
+  platform::SplitPath(target, &folder, &name);
+  platform::SplitPath(frame, &frameFolder, &frameName);
+  if (target.empty() || frame.empty() || folder != frameFolder) return false;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name.size() < 15 || name.compare(0, 6, "frame-") != 0 || name.compare(name.size() - 4, 4, ".ppm") != 0) {
     return false;

@@ -1,7 +1,9 @@
 // The scratch file a fuzz target writes its input to for a reader that opens
 // a file by name: made under /tmp on first use (/tmp/ostrevan_fuzz_<tag>_
 // followed by mkstemp's letters, so no two processes share one), rewritten
-// whole for every input, and removed when the process ends.
+// whole for every input, and removed when the process ends. The code under
+// test may write to the file or replace it: the next Write rewrites it all the
+// same.
 #pragma once
 
 #include <unistd.h>
