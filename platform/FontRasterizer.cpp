@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/PixelBuffer.h"
 
 // GCC says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang through
@@ -82,7 +82,7 @@ bool InitFontconfig() {
 std::optional<FontFile> MatchFontFile(const std::string& face, bool bold, bool italic) {
   std::string family = face;
   for (const Substitution& s : kSubstitutions) {
-    if (strcasecmp(face.c_str(), s.face) == 0) {
+    if (SameNoCase(face, s.face)) {
       family = s.family;
       break;
     }

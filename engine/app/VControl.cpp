@@ -34,7 +34,7 @@ void DetachFromAllTrees(VGraphicObject* object) {
 
 VControl::VControl(int32_t kindCode, int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width,
                    int32_t height, VGraphicObject* parent)
-    : VGraphicObject(kindCode, id, left, top, layer, width, height) {
+    : VThreePartObject(kindCode, id, left, top, layer, width, height) {
   if (id == kAllocateId) SetId(AllocateControlId());
   if (parent == CurrentParentMarker()) parent = GetCurrentParent();
   if (parent != nullptr) AttachControl(parent, this);

@@ -1,28 +1,23 @@
 // The base of every interactive element: a graphic object that is also a node
 // of an event tree (through which it reports to the objects containing it)
-// and of a data tree. Controls join their parent in all three trees when
+// and of a data tree (VThreePartObject, which says how the three parts are
+// named and overridden). Controls join their parent in all three trees when
 // built, take ids from a program-wide pool, own and delete their children and
 // report drags to whatever lies under them.
-//
-// The three parts are three independent tree nodes. Unqualified tree
-// operations on a control (GetParent, AddChild, DispatchPostOrder, ...) mean
-// its graphic part; SendUpward means its event part. Subclasses override
-// HandleEvent for the events of their children, HandleData for data, and the
-// per-event operations of VGraphicObject for input - never HandleMessage or
-// the linking operations, which would replace those of all three parts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/app/VGraphicObject.h"
+#include "engine/app/VThreePartObject.h"
 #include "engine/core/VTLink.h"
 
 // The parent argument that stands for the current parent
 // (VGraphicObject::SetCurrentParent).
 inline VGraphicObject* CurrentParentMarker() { return reinterpret_cast<VGraphicObject*>(static_cast<intptr_t>(-1)); }
 
-class VControl : public VGraphicObject, public VEventHandler, public VDataLink {
+class VControl : public VThreePartObject<VGraphicObject> {
  public:
   // The id that asks for a fresh id from the pool.
   static constexpr int32_t kAllocateId = 12288;
@@ -38,24 +33,6 @@ class VControl : public VGraphicObject, public VEventHandler, public VDataLink {
   // Deletes every descendant (graphic tree), returns a pool id, unlinks the
   // data and event parts, then the graphic part. Reached through any part.
   ~VControl() override;
-
-  using VGraphicObject::AddChild;
-  using VGraphicObject::DispatchPostOrder;
-  using VGraphicObject::DispatchPreOrder;
-  using VGraphicObject::DispatchUpward;
-  using VGraphicObject::HandleMessage;
-  using VGraphicObject::InsertAfter;
-  using VGraphicObject::Unlink;
-  VTLink* GetParent() const { return VGraphicObject::GetParent(); }
-  VTLink* GetBackLink() const { return VGraphicObject::GetBackLink(); }
-  VTLink* GetNextSibling() const { return VGraphicObject::GetNextSibling(); }
-  VTLink* GetFirstChild() const { return VGraphicObject::GetFirstChild(); }
-  bool SendUpward(uint32_t code, uint32_t value1, uint32_t value2) {
-    return VEventHandler::SendUpward(code, value1, value2);
-  }
-
-  VEventHandler* GetEventHandler() { return this; }
-  VDataLink* GetDataLink() { return this; }
 
   // Report codes 12, 13 and 14 to the object under the control (searched
   // with the control hidden) up that object's event tree. BeginDrag answers

@@ -2,7 +2,7 @@
 
 #include "engine/app/VControl.h"
 
-VPanelOwner::VPanelOwner(int32_t kindCode, int32_t id) : VGraphicObject(kindCode, id, 0, 0, 0, 0, 0) {}
+VPanelOwner::VPanelOwner(int32_t kindCode, int32_t id) : VThreePartObject(kindCode, id, 0, 0, 0, 0, 0) {}
 
 VPanelOwner::~VPanelOwner() {
   // Closes every child as ClosePanel(id, delete) does: panels leave and are

@@ -1,6 +1,7 @@
 // A graphic object that holds panels (whole screens) and controls: the same
-// three-part layout as a control (graphic, event and data part), so controls
-// and panels hang under it in all three trees. The engine window is one.
+// three-part layout as a control (graphic, event and data part, see
+// VThreePartObject), so controls and panels hang under it in all three
+// trees. The engine window is one.
 //
 // The owner switches between panels: it shows a loaded panel by id, or
 // creates it by class id, suspends or closes the panel it replaces and
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/app/VGraphicObject.h"
+#include "engine/app/VThreePartObject.h"
 #include "engine/core/VTLink.h"
 
 class VPanelOwner;
@@ -49,7 +51,7 @@ VPanelServices* SetPanelServices(VPanelServices* services);
 // The installed services; null, reported as a missing service, without them.
 VPanelServices* GetPanelServices();
 
-class VPanelOwner : public VGraphicObject, public VEventHandler, public VDataLink {
+class VPanelOwner : public VThreePartObject<VGraphicObject> {
  public:
   // The kind code of a plain engine window.
   static constexpr int32_t kWindowKind = 1792;
@@ -59,24 +61,6 @@ class VPanelOwner : public VGraphicObject, public VEventHandler, public VDataLin
   // Deletes every child still linked under it, then unlinks its data, event
   // and graphic parts.
   ~VPanelOwner() override;
-
-  using VGraphicObject::AddChild;
-  using VGraphicObject::DispatchPostOrder;
-  using VGraphicObject::DispatchPreOrder;
-  using VGraphicObject::DispatchUpward;
-  using VGraphicObject::HandleMessage;
-  using VGraphicObject::InsertAfter;
-  using VGraphicObject::Unlink;
-  VTLink* GetParent() const { return VGraphicObject::GetParent(); }
-  VTLink* GetBackLink() const { return VGraphicObject::GetBackLink(); }
-  VTLink* GetNextSibling() const { return VGraphicObject::GetNextSibling(); }
-  VTLink* GetFirstChild() const { return VGraphicObject::GetFirstChild(); }
-  bool SendUpward(uint32_t code, uint32_t value1, uint32_t value2) {
-    return VEventHandler::SendUpward(code, value1, value2);
-  }
-
-  VEventHandler* GetEventHandler() { return this; }
-  VDataLink* GetDataLink() { return this; }
 
   // Shows the loaded panel with the id, or creates it from the class (the
   // current panel is suspended first, and entered again when creation

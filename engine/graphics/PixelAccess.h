@@ -1,10 +1,14 @@
 // Unaligned loads and stores of 16-, 24- and 32-bit pixel values in native
 // byte order, shared by the pixel kernels (depth conversion, resampling,
 // transfers). 24-bit values are the three bytes in memory order, low first.
+// 16-bit pixel words in the order a pixel layout gives them
+// (HasLittleEndianWords) go through LoadWord and StoreWord.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "engine/core/ByteFields.h"
 
 namespace pixelaccess {
 
@@ -28,6 +32,18 @@ inline void Store24(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// A 15- or 16-bit pixel word, little-endian or big-endian as the layout says.
+inline uint16_t LoadWord(const uint8_t* p, bool littleEndian) {
+  return littleEndian ? bytefields::LoadLE16(p) : bytefields::LoadBE16(p);
+}
+inline void StoreWord(uint8_t* p, uint32_t v, bool littleEndian) {
+  if (littleEndian) {
+    bytefields::StoreLE16(p, v);
+  } else {
+    bytefields::StoreBE16(p, v);
+  }
 }
 
 }  // namespace pixelaccess

@@ -22,20 +22,6 @@ namespace {
 
 // ---- Pixel words and colours ----------------------------------------------
 
-uint16_t ReadWord(const uint8_t* p, uint16_t format) {
-  return HasLittleEndianWords(format) ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-void WriteWord(uint8_t* p, uint16_t format, uint16_t value) {
-  if (HasLittleEndianWords(format)) {
-    p[0] = static_cast<uint8_t>(value & 0xFF);
-    p[1] = static_cast<uint8_t>(value >> 8);
-  } else {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value & 0xFF);
-  }
-}
-
 // Decodes the pixel at p; false for a layout without colours or an indexed
 // pixel without a table.
 bool DecodePixel(const uint8_t* p, int32_t depth, uint16_t format, const VColorTable* table, VRGBColor& out) {
@@ -48,10 +34,10 @@ bool DecodePixel(const uint8_t* p, int32_t depth, uint16_t format, const VColorT
       if (format == kFormatIndexed8 && table) return table->GetColor(out, p[0]);
       return false;
     case 15:
-      out = DecodeColor555(ReadWord(p, format));
+      out = DecodeColor555(pixelaccess::LoadWord(p, HasLittleEndianWords(format)));
       return true;
     case 16:
-      out = DecodeColor565(ReadWord(p, format));
+      out = DecodeColor565(pixelaccess::LoadWord(p, HasLittleEndianWords(format)));
       return true;
     case 24:
       if (format == kFormatRGB24) {
@@ -426,10 +412,10 @@ bool PixelMap::SetPixel(const VPoint& point, const VRGBColor& color) {
       }
       return false;
     case 15:
-      WriteWord(p, pixelFormat_, PackColor555(color));
+      pixelaccess::StoreWord(p, PackColor555(color), HasLittleEndianWords(pixelFormat_));
       return true;
     case 16:
-      WriteWord(p, pixelFormat_, PackColor565(color));
+      pixelaccess::StoreWord(p, PackColor565(color), HasLittleEndianWords(pixelFormat_));
       return true;
     case 24:
       if (pixelFormat_ == kFormatRGB24) {
@@ -602,11 +588,12 @@ void PixelMap::SetTopBit16(int32_t flag) {
   if ((depth_ != 15 && depth_ != 16) || (flag != 0 && flag != 1)) return;
   PixelMapLock lock(this);
   if (!GetPixels()) return;
+  const bool little = HasLittleEndianWords(pixelFormat_);
   for (int32_t y = 0; y < GetHeight(); ++y) {
     uint8_t* p = GetPixelAddress(VPoint(0, y));
     for (int32_t x = 0; x < GetWidth(); ++x, p += 2) {
-      const uint16_t w = ReadWord(p, pixelFormat_);
-      WriteWord(p, pixelFormat_, flag ? static_cast<uint16_t>(w | 0x8000) : static_cast<uint16_t>(w & 0x7FFF));
+      const uint16_t w = pixelaccess::LoadWord(p, little);
+      pixelaccess::StoreWord(p, flag ? static_cast<uint16_t>(w | 0x8000) : static_cast<uint16_t>(w & 0x7FFF), little);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graphics/PixelAccess.h"
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VYCbCrColorTable.h"
 #include "engine/mpeg/PlaneRecycler.h"
@@ -75,13 +76,7 @@ struct Writer {
   void Put(uint8_t* p, int32_t y, int32_t cb, int32_t cr, int32_t cbDithered, int32_t crDithered) const {
     if (depth == 15 || depth == 16) {
       const uint16_t v = table16[((cbDithered >> 3) << 11) | ((crDithered >> 3) << 6) | (y >> 2)];
-      if (HasLittleEndianWords(format)) {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-      } else {
-        p[0] = static_cast<uint8_t>(v >> 8);
-        p[1] = static_cast<uint8_t>(v);
-      }
+      pixelaccess::StoreWord(p, v, HasLittleEndianWords(format));
       return;
     }
     const int32_t l = luma[y];
@@ -175,8 +170,7 @@ void MeanPixel(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t depth, 
     return;
   }
   const bool little = HasLittleEndianWords(format);
-  const auto read = [little](const uint8_t* p) { return little ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1]; };
-  const int32_t wa = read(a), wb = read(b);
+  const int32_t wa = pixelaccess::LoadWord(a, little), wb = pixelaccess::LoadWord(b, little);
   const int32_t greenBits = depth == 15 ? 5 : 6;
   const int32_t shifts[3] = {0, 5, 5 + greenBits};
   const int32_t masks[3] = {31, (1 << greenBits) - 1, 31};
@@ -185,13 +179,7 @@ void MeanPixel(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t depth, 
     const int32_t ca = (wa >> shifts[c]) & masks[c], cb = (wb >> shifts[c]) & masks[c];
     v |= ((ca + cb + 1) >> 1) << shifts[c];
   }
-  if (little) {
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-  } else {
-    out[0] = static_cast<uint8_t>(v >> 8);
-    out[1] = static_cast<uint8_t>(v);
-  }
+  pixelaccess::StoreWord(out, static_cast<uint32_t>(v), little);
 }
 
 }  // namespace

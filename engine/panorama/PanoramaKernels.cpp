@@ -10,20 +10,10 @@
 #define OSTREVAN_PANORAMA_AVX2 1
 #endif
 
+#include "engine/graphics/PixelAccess.h"
 #include "platform/Processor.h"
 
 namespace {
-
-inline uint16_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Bilinear blend of four 15/16-bit pixels with the components spread apart
 // so that each gets guard bits: Mask spreads, Round adds one half, Clear
@@ -72,8 +62,9 @@ inline uint16_t QualityWord(const PanoramaSampleSource& s, uint32_t x, int32_t y
   const uint8_t* r1 = at.row0 + s.rowBytes;
   const uint32_t a = (x & 0xFFFF) >> 11;
   const uint32_t b = at.fraction >> 11;
-  return Blend16<Mask, Round, Clear>(Load16(at.row0 + at.column * 2), Load16(at.row0 + at.column1 * 2),
-                                     Load16(r1 + at.column * 2), Load16(r1 + at.column1 * 2), a, b);
+  return Blend16<Mask, Round, Clear>(
+      pixelaccess::Load16(at.row0 + at.column * 2), pixelaccess::Load16(at.row0 + at.column1 * 2),
+      pixelaccess::Load16(r1 + at.column * 2), pixelaccess::Load16(r1 + at.column1 * 2), a, b);
 }
 
 constexpr auto Quality565 = QualityWord<0x07E0F81Fu, 0x02008010u, 0x03E0FC1Fu>;
@@ -84,19 +75,20 @@ inline uint32_t Quality32(const PanoramaSampleSource& s, uint32_t x, int32_t y) 
   const uint8_t* r1 = at.row0 + s.rowBytes;
   const uint32_t a = (x & 0xFFFF) >> 8;
   const uint32_t b = at.fraction >> 8;
-  const uint32_t top = Lerp32(Load32(at.row0 + at.column * 4), Load32(at.row0 + at.column1 * 4), a);
-  const uint32_t bottom = Lerp32(Load32(r1 + at.column * 4), Load32(r1 + at.column1 * 4), a);
+  const uint32_t top =
+      Lerp32(pixelaccess::Load32(at.row0 + at.column * 4), pixelaccess::Load32(at.row0 + at.column1 * 4), a);
+  const uint32_t bottom = Lerp32(pixelaccess::Load32(r1 + at.column * 4), pixelaccess::Load32(r1 + at.column1 * 4), a);
   return Lerp32(top, bottom, b);
 }
 
 inline uint16_t Nearest16(const PanoramaSampleSource& s, uint32_t x, int32_t y) {
   const Address at = Locate(s, x, y);
-  return Load16(at.row0 + at.column * 2);
+  return static_cast<uint16_t>(pixelaccess::Load16(at.row0 + at.column * 2));
 }
 
 inline uint32_t Nearest32(const PanoramaSampleSource& s, uint32_t x, int32_t y) {
   const Address at = Locate(s, x, y);
-  return Load32(at.row0 + at.column * 4);
+  return pixelaccess::Load32(at.row0 + at.column * 4);
 }
 
 template <typename Pixel, Pixel (*Sample)(const PanoramaSampleSource&, uint32_t, int32_t), bool Clamp>
@@ -667,7 +659,7 @@ __attribute__((target("avx2"))) inline void Pairs16(const QualityConstants& c, _
   const __m256i index = PixelIndex(c, x, y);
   const Indexes at = ToScalars(_mm256_slli_epi32(index, 1));
   ReadAhead(c, at[0], at[7]);
-  const auto load = [](const uint8_t* p) { return static_cast<int32_t>(Load32(p)); };
+  const auto load = [](const uint8_t* p) { return static_cast<int32_t>(pixelaccess::Load32(p)); };
   top = _mm256_setr_epi32(load(c.map + at[0]), load(c.map + at[1]), load(c.map + at[2]), load(c.map + at[3]),
                           load(c.map + at[4]), load(c.map + at[5]), load(c.map + at[6]), load(c.map + at[7]));
   bottom = _mm256_setr_epi32(load(c.below + at[0]), load(c.below + at[1]), load(c.below + at[2]),

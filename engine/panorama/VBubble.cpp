@@ -33,7 +33,7 @@ void VBubble::ResetBubbleIdPool() {
 }
 
 VBubble::VBubble(uint32_t kind, uint32_t id, const VFRect& bounds, float resolution, int32_t order, VBubble* parent)
-    : VBubbleSpaceGraphicObject(kind, id, bounds, resolution, order) {
+    : VThreePartObject(kind, id, bounds, resolution, order) {
   if (id == kAutomaticId) {
     id_ = AllocateBubbleId();
     automaticId_ = id_ != 0;

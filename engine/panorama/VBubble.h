@@ -1,14 +1,16 @@
 // A bubble: a bubble-space object that also joins the engine's event and
-// data trees, so that it reports control events to the screen owning the
-// panorama like a control does; with the pool of automatic bubble ids.
+// data trees (VThreePartObject), so that it reports control events to the
+// screen owning the panorama like a control does; with the pool of automatic
+// bubble ids.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/app/VThreePartObject.h"
 #include "engine/core/VTLink.h"
 #include "engine/panorama/VBubbleSpaceGraphicObject.h"
 
-class VBubble : public VBubbleSpaceGraphicObject, public VEventHandler, public VDataLink {
+class VBubble : public VThreePartObject<VBubbleSpaceGraphicObject> {
  public:
   // The id that asks for an automatic id, and the automatic range.
   static constexpr uint32_t kAutomaticId = 24576;
@@ -21,20 +23,6 @@ class VBubble : public VBubbleSpaceGraphicObject, public VEventHandler, public V
   VBubble(uint32_t kind, uint32_t id, const VFRect& bounds, float resolution, int32_t order, VBubble* parent);
   // Destroys the children, frees an automatic id, then leaves all three trees.
   ~VBubble() override;
-
-  using VBubbleSpaceGraphicObject::AddChild;
-  using VBubbleSpaceGraphicObject::DispatchPostOrder;
-  using VBubbleSpaceGraphicObject::DispatchPreOrder;
-  using VBubbleSpaceGraphicObject::DispatchUpward;
-  using VBubbleSpaceGraphicObject::HandleMessage;
-  using VBubbleSpaceGraphicObject::InsertAfter;
-  using VBubbleSpaceGraphicObject::Unlink;
-  VTLink* GetParent() const { return VBubbleSpaceGraphicObject::GetParent(); }
-  VTLink* GetNextSibling() const { return VBubbleSpaceGraphicObject::GetNextSibling(); }
-  VTLink* GetFirstChild() const { return VBubbleSpaceGraphicObject::GetFirstChild(); }
-
-  VEventHandler* GetEventHandler() { return this; }
-  VDataLink* GetDataLink() { return this; }
 
   // Joins the child under the parent in all three trees (ordered in bubble space).
   static void AddBubble(VBubble* parent, VBubble* child);

@@ -3,23 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graphics/PixelAccess.h"
 #include "engine/graphics/PixelMap.h"
 
 namespace {
-
-inline uint16_t Load(const uint8_t* p, bool bigEndian) {
-  return bigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline void Store(uint8_t* p, uint16_t v, bool bigEndian) {
-  if (bigEndian) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-  } else {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-  }
-}
 
 // One pixel from s to d, swapping the bytes when the views' orders differ.
 inline void CopyWord(uint8_t* d, const uint8_t* s, bool swap) {
@@ -87,7 +74,7 @@ void FadePixels(const WordPixelView& dst, const WordPixelView& src, const VRect&
     for (int32_t x = 0; x < count; x += 1024) {
       const int32_t n = std::min(1024, count - x);
       if (src.bigEndian) {
-        for (int32_t i = 0; i < n; ++i) in[i] = Load(s + (x + i) * 2, true);
+        for (int32_t i = 0; i < n; ++i) in[i] = pixelaccess::LoadWord(s + (x + i) * 2, false);
       } else {
         std::memcpy(in, s + x * 2, static_cast<size_t>(n) * 2);
       }
@@ -97,7 +84,7 @@ void FadePixels(const WordPixelView& dst, const WordPixelView& src, const VRect&
         FadeRow<false>(out, in, n, f);
       }
       if (dst.bigEndian) {
-        for (int32_t i = 0; i < n; ++i) Store(d + (x + i) * 2, out[i], true);
+        for (int32_t i = 0; i < n; ++i) pixelaccess::StoreWord(d + (x + i) * 2, out[i], false);
       } else {
         std::memcpy(d + x * 2, out, static_cast<size_t>(n) * 2);
       }
