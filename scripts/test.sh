@@ -26,16 +26,38 @@ stage "checked build"
 # they compile and link (the corpora are replayed by the main build's tests).
 FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
 stage "fuzz targets"
-JOBS=$JOBS bash scripts/build-types.sh
-stage "Release and RelWithDebInfo builds"
+# The whole tree as a user builds it, in Release and RelWithDebInfo
+# (scripts/build-types.sh), compiles beside the tests at idle priority: the
+# runs of the whole title spend most of their time waiting as a person
+# would, and the builds take only what the tests leave of the processors.
+# Its output goes to a log, told at the end.
+types_log=$BUILD_DIR/build-types.log
+idle=(nice -n 19)
+if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
+# In a process group of its own, which an early end of this script ends too.
+JOBS=$JOBS setsid "${idle[@]}" bash scripts/build-types.sh >"$types_log" 2>&1 &
+types_pid=$!
+trap 'kill -- "-$types_pid" 2>/dev/null || true' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The threading tests under ThreadSanitizer first, so that CTest's summary of
-# all tests is the run's last word.
+# all tests comes last but for the line on the builds.
 JOBS=$JOBS bash scripts/test-threads.sh
 stage "ThreadSanitizer tests"
 # As many tests at once as processors, and beside them the three lanes of
 # the runs of the whole title, which spend most of their time waiting as a
 # person would.
-(cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 3))}" --timeout 300)
+tests_status=0
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 3))}" --timeout 300) || tests_status=$?
+stage "tests"
+types_status=0
+wait "$types_pid" || types_status=$?
+stage "Release and RelWithDebInfo builds"
+if [ "$types_status" -ne 0 ]; then
+  tail -n 60 "$types_log"
+  echo "The whole tree did not build as Release or RelWithDebInfo (the log: $types_log)"
+  exit 1
+fi
+echo "The whole tree builds as Release and as RelWithDebInfo (the log: $types_log)"
+exit "$tests_status"
