@@ -73,6 +73,14 @@ class RelationsScreenTest : public IndexFixture {
 
   RelationsScreen* Make() { return MakeScreen<RelationsScreen>(); }
   RelationsScreen* Entered() { return EnterScreen<RelationsScreen>(); }
+  // Enters the screen and opens the first item's text by its button, the
+  // pointer over the item's row: the text panel, or null.
+  HtmlTextPanel* OpenFirstItemText(RelationsScreen*& screen) {
+    screen = Entered();
+    Point(15, 310);
+    SendControlEvent(*screen->GetItemButton(0), kEventButtonClicked);
+    return screen->GetTextPanel();
+  }
   void Settle(RelationsScreen* screen) {
     for (int32_t i = 0; i < 300 && screen->GetHouse()->IsAnimating(); ++i) Pass(10);
   }
@@ -413,10 +421,8 @@ TEST_F(RelationsScreenTest, AnOverlappingButtonWaitsUntilThePointerLeavesTheFirs
 TEST_F(RelationsScreenTest, ActivatingAnItemOpensItsTextWithThePointerByItsRowAndClosingItGoesBack) {
   OpenDisc();
   if (HasFatalFailure()) return;
-  RelationsScreen* screen = Entered();
-  Point(15, 310);
-  SendControlEvent(*screen->GetItemButton(0), kEventButtonClicked);
-  HtmlTextPanel* panel = screen->GetTextPanel();
+  RelationsScreen* screen = nullptr;
+  HtmlTextPanel* panel = OpenFirstItemText(screen);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->GetBounds(), VRect(45, 35, 45 + 376, 35 + 226));
   EXPECT_TRUE(Shown(panel));
@@ -455,10 +461,8 @@ TEST_F(RelationsScreenTest, ActivatingAnItemOpensItsTextWithThePointerByItsRowAn
 TEST_F(RelationsScreenTest, MovesOverAnOpenTextStayWithItAndThePointerButtonBesideItAnswers) {
   OpenDisc();
   if (HasFatalFailure()) return;
-  RelationsScreen* screen = Entered();
-  Point(15, 310);
-  SendControlEvent(*screen->GetItemButton(0), kEventButtonClicked);
-  HtmlTextPanel* panel = screen->GetTextPanel();
+  RelationsScreen* screen = nullptr;
+  HtmlTextPanel* panel = OpenFirstItemText(screen);
   ASSERT_NE(panel, nullptr);
   Point(600, 20);
   const std::vector<int32_t> marked = screen->GetMarkedRecords();
