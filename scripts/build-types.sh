@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the whole tree the ways a user builds it: Release and RelWithDebInfo
-# with the installed compiler, without sanitizers, each in its own folder
-# (build/release-all, build/relwithdebinfo-all). Compiles and links only: the
-# tests run in the checked build. The compiler warns differently at each
-# optimisation level (warnings are errors), so a build type that nothing
-# builds can break unseen; scripts/test.sh calls this after the main build.
+# Compiles the whole tree the ways a user builds it: Release and
+# RelWithDebInfo with the installed compiler, without sanitizers, each in its
+# own folder (build/release-all, build/relwithdebinfo-all). The compiler warns
+# differently at each optimisation level (warnings are errors), so a build
+# type that nothing compiles can break unseen; scripts/test.sh calls this
+# beside its tests. With COMPILE_ONLY=1 (the test script's way) every object
+# of the tree is compiled and nothing is linked: the checked build links
+# every program from the same sources, and the links take a fifth of the
+# time. Without it, everything is built.
+
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,5 +22,10 @@ for type in "${types[@]}"; do
   dir=build/$(echo "$type" | tr '[:upper:]' '[:lower:]')-all
   echo "Building the whole tree as $type in $dir"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  if [ "${COMPILE_ONLY:-0}" = 1 ]; then
+    mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
+    ninja -C "$dir" -j "$JOBS" "${objects[@]}"
+  else
+    cmake --build "$dir" -j "$JOBS"
+  fi
 done

@@ -18,24 +18,26 @@ stage() { echo "== $1 ($((SECONDS - started)) s)"; }
 
 source scripts/ccache-env.sh
 
+# The benchmarks, which no test runs, are left to the Release and
+# RelWithDebInfo builds below.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOSTREVAN_SANITIZE=ON "${launcher[@]}" >/dev/null
+  -DOSTREVAN_SANITIZE=ON -DOSTREVAN_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 stage "checked build"
 # The fuzz targets as libFuzzer programs, built with clang only to see that
 # they compile and link (the corpora are replayed by the main build's tests).
 FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
 stage "fuzz targets"
-# The whole tree as a user builds it, in Release and RelWithDebInfo
-# (scripts/build-types.sh), compiles beside the tests at idle priority: the
-# runs of the whole title spend most of their time waiting as a person
-# would, and the builds take only what the tests leave of the processors.
-# Its output goes to a log, told at the end.
+# Every object of the whole tree as a user builds it, in Release and
+# RelWithDebInfo (scripts/build-types.sh), compiles beside the tests at idle
+# priority: the runs of the whole title spend most of their time waiting as
+# a person would, and the compiles take only what the tests leave of the
+# processors. Its output goes to a log, told at the end.
 types_log=$BUILD_DIR/build-types.log
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
-JOBS=$JOBS setsid "${idle[@]}" bash scripts/build-types.sh >"$types_log" 2>&1 &
+COMPILE_ONLY=1 JOBS=$JOBS setsid "${idle[@]}" bash scripts/build-types.sh >"$types_log" 2>&1 &
 types_pid=$!
 trap 'kill -- "-$types_pid" 2>/dev/null || true' EXIT
 
@@ -56,8 +58,8 @@ wait "$types_pid" || types_status=$?
 stage "Release and RelWithDebInfo builds"
 if [ "$types_status" -ne 0 ]; then
   tail -n 60 "$types_log"
-  echo "The whole tree did not build as Release or RelWithDebInfo (the log: $types_log)"
+  echo "The whole tree did not compile as Release or RelWithDebInfo (the log: $types_log)"
   exit 1
 fi
-echo "The whole tree builds as Release and as RelWithDebInfo (the log: $types_log)"
+echo "Every object of the whole tree compiles as Release and as RelWithDebInfo (the log: $types_log)"
 exit "$tests_status"

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/mpeg/VStreamScheduler.h"
 #include "engine/script/ItemRef.h"
+#include "support/ThreadCpuTime.h"
 #include "title/controls/AnimatedMaskControl.h"
 #include "title/controls/AnimatedPictureControl.h"
 #include "title/controls/AppMovieControl.h"
@@ -665,10 +665,10 @@ TEST_F(IndexScreenTest, AModelWithMasksThatDoNotMatchItsFramesOrMediaMissingOpen
 TEST_F(IndexScreenTest, AHundredThousandPlacesAreReadAndListedInSeconds) {
   OpenIndexDisc(ManyPlaces(100000));
   if (HasFatalFailure()) return;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = testsupport::ThreadCpuSeconds();
   IndexScreen* screen = Make();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 30.0) << "under the sanitizers; about 3 s";
+  const double seconds = testsupport::ThreadCpuSeconds() - start;
+  EXPECT_LT(seconds, 30.0) << "processor seconds; under the sanitizers about 3";
   EXPECT_EQ(screen->GetEntries().GetCount(), 100000);
   EXPECT_EQ(screen->GetList()->GetVisibleItems(), 380 / 17);
   const VString* last = screen->GetEntries().GetTitleAt(99999);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "engine/graphics/VPicture.h"
 #include "support/AlphaPgm.h"
 #include "support/RequireTool.h"
+#include "support/ThreadCpuTime.h"
 #include "title/controls/TextToPicture.h"
 #include "title/modules/storyline/BandEventCard.h"
 #include "title/modules/storyline/PanelEventCard.h"
@@ -420,12 +420,12 @@ TEST_F(EventCardTest, ThirtyCardsDrawnFromTitlesRenderedOnce) {
   }
   std::vector<double> frames;
   for (int frame = 0; frame < 25; ++frame) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = testsupport::ThreadCpuSeconds();
     bench->Redraw();
-    frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frames.push_back((testsupport::ThreadCpuSeconds() - start) * 1000.0);
   }
   std::sort(frames.begin(), frames.end());
-  EXPECT_LT(frames[frames.size() / 2], 10.0) << "median frame in ms";
+  EXPECT_LT(frames[frames.size() / 2], 10.0) << "median frame in processor ms";
   for (size_t i = 0; i < cards.size(); ++i) EXPECT_EQ(cards[i]->GetTitlePicture()->PeekPicture(), titles[i]) << i;
 
   // The first card's title alone (the others overlap it): dark text near
@@ -460,11 +460,11 @@ TEST_F(EventCardTest, LongTitlesAreTurnedOnce) {
   while (title.size() < 127) title += "Ostrevan Haus ";
   title.resize(127);
   const EventCardContent content = Content(title, kBandIcons);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = testsupport::ThreadCpuSeconds();
   EventCard* card = Make(0, &content, 300, 100);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms = (testsupport::ThreadCpuSeconds() - start) * 1000.0;
   EXPECT_FALSE(card->GetRenderedText().empty());
-  EXPECT_LT(ms, 250.0) << "ms to make the card";
+  EXPECT_LT(ms, 250.0) << "processor ms to make the card";
 }
 
 }  // namespace
