@@ -7,7 +7,12 @@
 # beside its tests. With COMPILE_ONLY=1 (the test script's way) every object
 # of the tree is compiled and nothing is linked: the checked build links
 # every program from the same sources, and the links take a fifth of the
-# time. Without it, everything is built.
+# time. The test and fuzz-replay programs' own objects (tests/, fuzz/) are
+# then compiled in Release only: they compile at -O0 in every build type,
+# where the optimiser's warnings do not run, and the checked build
+# (RelWithDebInfo with the sanitizers) compiles them at -O0 with
+# RelWithDebInfo's definitions already, so a second pass would repeat it.
+# Without it, everything is built.
 
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +29,9 @@ for type in "${types[@]}"; do
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" >/dev/null
   if [ "${COMPILE_ONLY:-0}" = 1 ]; then
     mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
+    if [ "$type" = RelWithDebInfo ]; then
+      mapfile -t objects < <(printf '%s\n' "${objects[@]}" | grep -v -E '^(tests|fuzz)/')
+    fi
     ninja -C "$dir" -j "$JOBS" "${objects[@]}"
   else
     cmake --build "$dir" -j "$JOBS"

@@ -49,6 +49,32 @@ inline bool WaitForCount(const std::string& path, const std::string& text, int c
   return false;
 }
 
+// The counts of frames shown so far that the title writes every two seconds
+// ("alive frames N"), in order.
+inline std::vector<long> AliveCounts(const std::string& path) {
+  const std::string bytes = testsupport::ReadBytes(path);
+  const std::string text = "alive frames ";
+  std::vector<long> counts;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) {
+    counts.push_back(std::strtol(bytes.c_str() + at + text.size(), nullptr, 10));
+  }
+  return counts;
+}
+
+// Waits until the view stands still: two of those lines written after the
+// call, one after the other, with the same count (no frame for two
+// seconds). A view that turns after the pointer comes to rest as soon as the
+// machine allows, and a click on a hotspot must find it there.
+inline bool WaitForStillView(const std::string& path, int seconds) {
+  const size_t before = AliveCounts(path).size();
+  for (int i = 0; i < seconds * 50; ++i) {
+    const std::vector<long> counts = AliveCounts(path);
+    if (counts.size() >= before + 2 && counts.back() == counts[counts.size() - 2]) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The RMS (full scale 1) of 16-bit mono samples from `from` to `to` seconds
 // at 22050 Hz.
 inline double Rms(const std::string& raw, double from, double to) {

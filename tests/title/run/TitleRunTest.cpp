@@ -178,7 +178,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   // over the tour; the arrow button beside the room's name leads back.
   // The pointer rests on it first while the view turns after the pointer.
   ASSERT_TRUE(title.MoveTo(kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(WaitForStillView(log, 30)) << step("turn to the portrait");
   ASSERT_TRUE(title.ClickAt(kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y));
   ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step("portrait");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -646,7 +646,7 @@ class ItemRunTest : public TitleRunTest {
       // A door in the middle of the view is clicked at once.
       if (i + 1 == clicks.size()) {
         ASSERT_TRUE(title.MoveTo(clicks[i].x, clicks[i].y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        ASSERT_TRUE(WaitForStillView(log, 30)) << step("turn to the item");
       }
       ASSERT_TRUE(title.ClickAt(clicks[i].x, clicks[i].y));
       // A click before the last walks through a door into the next bubble;
