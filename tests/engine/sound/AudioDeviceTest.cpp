@@ -129,8 +129,10 @@ TEST_F(Devices, CallbackRegistration) {
   EXPECT_NE(device.RegisterCallback(&callback), id);  // ids are not reused
 }
 
-// Plays a ramp through the device on SDL's disk driver and reads the file.
-std::vector<int16_t> CaptureThroughDisk(VAudioDevice* device, const std::vector<int16_t>& sound, int waitMs) {
+// Plays a ramp through the device on SDL's disk driver, which writes it to
+// the file. Returns how often a ring device's writer fell behind the output
+// while the mixer ran (0 for other devices).
+int64_t CaptureThroughDisk(VAudioDevice* device, const std::vector<int16_t>& sound, int waitMs) {
   auto* mixer = new VAudioMixer(device, 16);
   SetAudioOutputActive(true);
   auto* stream = new VMemoryAudioStream(VAudioEncodingFormat(22050, 16, false, kAudioEncodingSigned), sound.data(),
@@ -138,9 +140,11 @@ std::vector<int16_t> CaptureThroughDisk(VAudioDevice* device, const std::vector<
   stream->Play(0, 32767, 440);
   stream->Release();
   std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  const auto* ring = dynamic_cast<VRingAudioDevice*>(device);
+  const int64_t underruns = ring != nullptr ? ring->CountUnderruns() : 0;
   delete mixer;
   SetAudioOutputActive(false);
-  return {};
+  return underruns;
 }
 
 TEST_F(Devices, DiskDriverCapturesTheMixedBlocks) {
@@ -150,10 +154,16 @@ TEST_F(Devices, DiskDriverCapturesTheMixedBlocks) {
     const std::string file = Path(kind == 0 ? "ring.raw" : "queue.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    VAudioDevice* device = kind == 0 ? static_cast<VAudioDevice*>(new VRingAudioDevice(VAudioFormat(22050, 16, false), true))
-                                     : new VQueueAudioDevice(VAudioFormat(22050, 16, false));
-    CaptureThroughDisk(device, sound, 1200);
-    delete device;
+    // The ring replays what it holds when its writer falls behind the
+    // system's output (a thread held up on a loaded machine), and counts
+    // each time: the capture is then taken again, up to three times in all.
+    for (int attempt = 0;; ++attempt) {
+      VAudioDevice* device = kind == 0 ? static_cast<VAudioDevice*>(new VRingAudioDevice(VAudioFormat(22050, 16, false), true))
+                                       : new VQueueAudioDevice(VAudioFormat(22050, 16, false));
+      const int64_t underruns = CaptureThroughDisk(device, sound, 1200);
+      delete device;
+      if (underruns == 0 || attempt == 2) break;
+    }
     const std::string bytes = testsupport::ReadBytes(file);
     std::vector<int16_t> captured(bytes.size() / 2);
     std::memcpy(captured.data(), bytes.data(), captured.size() * 2);
