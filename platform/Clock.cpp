@@ -59,4 +59,10 @@ uint64_t CycleCounter() { return Source().Cycles(); }
 
 void SleepMilliseconds(uint32_t ms) { Source().SleepMilliseconds(ms); }
 
+uint64_t ThreadProcessorMicroseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
 }  // namespace platform

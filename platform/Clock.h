@@ -31,6 +31,10 @@ uint64_t Microseconds();
 // The processor's cycle counter where there is one, else the performance counter.
 uint64_t CycleCounter();
 void SleepMilliseconds(uint32_t ms);
+// The processor time the calling thread has used, in microseconds (0 where
+// the system cannot tell). Always the system's, never a clock source's: it
+// tells work done from time spent waiting or held up by other work.
+uint64_t ThreadProcessorMicroseconds();
 
 // A clock that moves only when told to. Sleeping advances it by the time slept,
 // and every reading may advance it by a fixed step so busy loops terminate.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -44,6 +45,26 @@ TEST(Clock, FakeClockDrivesEveryReading) {
   platform::SleepMilliseconds(250);
   EXPECT_EQ(fake.SleptMilliseconds(), 250u);
   EXPECT_EQ(platform::Microseconds(), (0x100000010ull * 1000 + 250000));
+}
+
+// The thread's processor time counts its work, not its sleep, and no clock
+// source replaces it.
+TEST(Clock, ThreadProcessorTimeCountsWorkOnly) {
+  platform::FakeClock fake;
+  platform::ScopedClockSource scope(&fake);
+  const uint64_t before = platform::ThreadProcessorMicroseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const uint64_t slept = platform::ThreadProcessorMicroseconds() - before;
+  EXPECT_LT(slept, 100000u) << "200 ms asleep";
+  // Busy for up to ten seconds of the wall clock: 20 ms of work come long
+  // before, whatever else the machine runs.
+  const uint64_t start = platform::ThreadProcessorMicroseconds();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  volatile uint64_t sink = 0;
+  while (platform::ThreadProcessorMicroseconds() - start < 20000 && std::chrono::steady_clock::now() < until) {
+    sink = sink + 1;
+  }
+  EXPECT_GE(platform::ThreadProcessorMicroseconds() - start, 20000u) << "ten seconds busy";
 }
 
 TEST(Thread, PriorityRequestsAreBestEffort) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <utility>
 
@@ -14,13 +13,6 @@ namespace {
 std::function<void(const std::string&)>& Sink() {
   static std::function<void(const std::string&)> sink;
   return sink;
-}
-// The processor time the calling thread has used: a late frame's line says
-// how much of the wait the thread was working (a stall) rather than waiting.
-uint64_t ThreadBusyMicroseconds() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
-  return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 struct Watch {
   bool on = false;
@@ -71,7 +63,7 @@ void NoteFrame(uint32_t nowMs, uint32_t lateMs) {
   Watch& watch = CurrentWatch();
   if (!watch.on) return;
   const uint32_t gap = nowMs - watch.last;
-  const uint64_t busy = ThreadBusyMicroseconds();
+  const uint64_t busy = platform::ThreadProcessorMicroseconds();
   if (lateMs > kLateFrameMs) {
     Write("late-frame " + std::to_string(lateMs) + " " + watch.step + " busy-ms " +
           std::to_string((busy - watch.busyAtLast) / 1000));
@@ -89,7 +81,7 @@ void BeginFrameWatch(uint32_t nowMs) {
   watch.on = true;
   watch.start = nowMs;
   watch.last = nowMs;
-  watch.busyAtLast = ThreadBusyMicroseconds();
+  watch.busyAtLast = platform::ThreadProcessorMicroseconds();
 }
 
 void NoteWatchStep(const char* name) {

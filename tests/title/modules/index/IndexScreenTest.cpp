@@ -20,7 +20,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/mpeg/VStreamScheduler.h"
 #include "engine/script/ItemRef.h"
-#include "support/ThreadCpuTime.h"
+#include "platform/Clock.h"
 #include "title/controls/AnimatedMaskControl.h"
 #include "title/controls/AnimatedPictureControl.h"
 #include "title/controls/AppMovieControl.h"
@@ -665,9 +665,9 @@ TEST_F(IndexScreenTest, AModelWithMasksThatDoNotMatchItsFramesOrMediaMissingOpen
 TEST_F(IndexScreenTest, AHundredThousandPlacesAreReadAndListedInSeconds) {
   OpenIndexDisc(ManyPlaces(100000));
   if (HasFatalFailure()) return;
-  const double start = testsupport::ThreadCpuSeconds();
+  const uint64_t start = platform::ThreadProcessorMicroseconds();
   IndexScreen* screen = Make();
-  const double seconds = testsupport::ThreadCpuSeconds() - start;
+  const double seconds = static_cast<double>(platform::ThreadProcessorMicroseconds() - start) / 1e6;
   EXPECT_LT(seconds, 30.0) << "processor seconds; under the sanitizers about 3";
   EXPECT_EQ(screen->GetEntries().GetCount(), 100000);
   EXPECT_EQ(screen->GetList()->GetVisibleItems(), 380 / 17);

@@ -19,9 +19,9 @@
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
+#include "platform/Clock.h"
 #include "support/AlphaPgm.h"
 #include "support/RequireTool.h"
-#include "support/ThreadCpuTime.h"
 #include "title/controls/TextToPicture.h"
 #include "title/modules/storyline/BandEventCard.h"
 #include "title/modules/storyline/PanelEventCard.h"
@@ -420,9 +420,9 @@ TEST_F(EventCardTest, ThirtyCardsDrawnFromTitlesRenderedOnce) {
   }
   std::vector<double> frames;
   for (int frame = 0; frame < 25; ++frame) {
-    const double start = testsupport::ThreadCpuSeconds();
+    const uint64_t start = platform::ThreadProcessorMicroseconds();
     bench->Redraw();
-    frames.push_back((testsupport::ThreadCpuSeconds() - start) * 1000.0);
+    frames.push_back(static_cast<double>(platform::ThreadProcessorMicroseconds() - start) / 1000.0);
   }
   std::sort(frames.begin(), frames.end());
   EXPECT_LT(frames[frames.size() / 2], 10.0) << "median frame in processor ms";
@@ -460,9 +460,9 @@ TEST_F(EventCardTest, LongTitlesAreTurnedOnce) {
   while (title.size() < 127) title += "Ostrevan Haus ";
   title.resize(127);
   const EventCardContent content = Content(title, kBandIcons);
-  const double start = testsupport::ThreadCpuSeconds();
+  const uint64_t start = platform::ThreadProcessorMicroseconds();
   EventCard* card = Make(0, &content, 300, 100);
-  const double ms = (testsupport::ThreadCpuSeconds() - start) * 1000.0;
+  const double ms = static_cast<double>(platform::ThreadProcessorMicroseconds() - start) / 1000.0;
   EXPECT_FALSE(card->GetRenderedText().empty());
   EXPECT_LT(ms, 250.0) << "processor ms to make the card";
 }
