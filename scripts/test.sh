@@ -28,8 +28,9 @@ stage "checked build"
 # they compile and link (the corpora are replayed by the main build's tests).
 FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
 stage "fuzz targets"
-# Every object of the whole tree as a user builds it, in Release and
-# RelWithDebInfo (scripts/build-types.sh), compiles beside the tests at idle
+# The whole tree as a user builds it, in Release and RelWithDebInfo
+# (scripts/build-types.sh: every object, the tests' own in Release only, as
+# this build compiles them as RelWithDebInfo does), compiles beside the tests at idle
 # priority: the runs of the whole title spend most of their time waiting as
 # a person would, and the compiles take only what the tests leave of the
 # processors. Its output goes to a log, told at the end.
@@ -61,5 +62,5 @@ if [ "$types_status" -ne 0 ]; then
   echo "The whole tree did not compile as Release or RelWithDebInfo (the log: $types_log)"
   exit 1
 fi
-echo "Every object of the whole tree compiles as Release and as RelWithDebInfo (the log: $types_log)"
+echo "The whole tree compiles as Release and as RelWithDebInfo (the log: $types_log)"
 exit "$tests_status"

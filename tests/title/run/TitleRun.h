@@ -29,11 +29,18 @@ namespace titlerun {
 using testsupport::RunningTitle;
 using testsupport::Shot;
 
+// Where the text stands in the bytes, each place just after it.
+inline std::vector<size_t> PlacesAfter(const std::string& bytes, const std::string& text) {
+  std::vector<size_t> places;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) {
+    places.push_back(at + text.size());
+  }
+  return places;
+}
+
 // How often the text stands in the file.
 inline int CountIn(const std::string& bytes, const std::string& text) {
-  int count = 0;
-  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
-  return count;
+  return static_cast<int>(PlacesAfter(bytes, text).size());
 }
 
 inline int CountOf(const std::string& path, const std::string& text) {
@@ -53,11 +60,8 @@ inline bool WaitForCount(const std::string& path, const std::string& text, int c
 // ("alive frames N"), in order.
 inline std::vector<long> AliveCounts(const std::string& path) {
   const std::string bytes = testsupport::ReadBytes(path);
-  const std::string text = "alive frames ";
   std::vector<long> counts;
-  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) {
-    counts.push_back(std::strtol(bytes.c_str() + at + text.size(), nullptr, 10));
-  }
+  for (size_t at : PlacesAfter(bytes, "alive frames ")) counts.push_back(std::strtol(bytes.c_str() + at, nullptr, 10));
   return counts;
 }
 
