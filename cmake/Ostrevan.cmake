@@ -9,11 +9,30 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 # in Release builds in about two thirds of the time). Benchmarks' own sources
 # hold the references they time, so they keep the build type's optimisation
 # but in the checked builds (sanitizers, libFuzzer), where nothing is timed.
+# The targets it marks are listed, with their objects, in the build folder's
+# test-code-objects.txt (ostrevan_write_test_code_objects): the compile-only
+# RelWithDebInfo pass of scripts/build-types.sh leaves out those objects and
+# no others, whatever folder their sources are in.
 function(ostrevan_test_code target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  set_property(GLOBAL APPEND PROPERTY OSTREVAN_TEST_CODE_TARGETS ${target})
 endfunction()
+
+# Writes test-code-objects.txt in the build folder: the object files of every
+# target ostrevan_test_code marked, one a line, relative to the build folder
+# as Ninja names them. Called once every folder is read (deferred to the end
+# of the top-level CMakeLists.txt).
+function(ostrevan_write_test_code_objects)
+  get_property(targets GLOBAL PROPERTY OSTREVAN_TEST_CODE_TARGETS)
+  set(content "")
+  foreach(target IN LISTS targets)
+    string(APPEND content "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-code-objects.txt CONTENT "${content}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ostrevan_write_test_code_objects)
 
 function(ostrevan_bench_code target)
   if(OSTREVAN_CHECKED_BUILD)

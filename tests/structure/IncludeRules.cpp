@@ -246,7 +246,10 @@ std::optional<ClassLine> ParseClassLine(const std::string& line) {
   return out;
 }
 
-// Each line of `text` with its comments removed, with its number.
+// Each line of `text` as the compiler reads it, with its comments removed
+// and the number of its first line: a line ending in a backslash is joined
+// to the next before comments are taken out ("#include \" and the name on
+// the next line is one directive).
 template <typename Visit>
 void ForEachCodeLine(const std::string& text, Visit visit) {
   std::istringstream in(text);
@@ -254,21 +257,64 @@ void ForEachCodeLine(const std::string& text, Visit visit) {
   bool inBlock = false;
   int lineNumber = 0;
   while (std::getline(in, raw)) {
-    ++lineNumber;
+    const int first = ++lineNumber;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string next;
+    while (!raw.empty() && raw.back() == '\\' && std::getline(in, next)) {
+      ++lineNumber;
+      if (!next.empty() && next.back() == '\r') next.pop_back();
+      raw.pop_back();
+      raw += next;
+    }
+    if (!raw.empty() && raw.back() == '\\') raw.pop_back();  // a backslash ending the file
     std::string line = StripComments(raw, inBlock);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
-    visit(lineNumber, line);
+    visit(first, line);
   }
 }
 
-// The directive of an include line of code ("<SDL.h>", "\"a/b.h\""), or
-// nothing for any other line.
-std::optional<std::string> IncludeDirective(const std::string& code) {
+// A preprocessor directive of a line of code: its name ("include",
+// "define") and the rest of the line, trimmed.
+struct Directive {
+  std::string name;
+  std::string operand;
+};
+
+std::optional<Directive> ParseDirective(const std::string& code) {
   const std::string line = Trim(code);
-  if (line.empty() || line[0] != '#') return std::nullopt;
-  const std::string rest = Trim(line.substr(1));
-  if (!StartsWith(rest, "include")) return std::nullopt;
-  return Trim(rest.substr(7));
+  size_t i = 0;
+  if (StartsWith(line, "#")) {
+    i = 1;
+  } else if (StartsWith(line, "%:")) {  // the digraph of '#'
+    i = 2;
+  } else {
+    return std::nullopt;
+  }
+  while (i < line.size() && IsSpace(line[i])) ++i;
+  const size_t nameStart = i;
+  while (i < line.size() && IsIdentifierChar(line[i])) ++i;
+  return Directive{line.substr(nameStart, i - nameStart), Trim(line.substr(i))};
+}
+
+// The directive of an include line of code ("<SDL.h>", "\"a/b.h\"",
+// "FT_FREETYPE_H"), or nothing for any other line. #include_next and #import
+// include a file as #include does.
+std::optional<std::string> IncludeDirective(const std::string& code) {
+  const auto directive = ParseDirective(code);
+  if (!directive || (directive->name != "include" && directive->name != "include_next" && directive->name != "import")) {
+    return std::nullopt;
+  }
+  return directive->operand;
+}
+
+// The macros an #include may name: FreeType's FT_..._H, which its
+// ft2build.h defines to its own headers (#include FT_FREETYPE_H is how
+// FreeType is included). Any other macro hides which file it includes.
+bool IsAllowedIncludeMacro(const std::string& name) {
+  return name.size() > 5 && StartsWith(name, "FT_") && EndsWith(name, "_H") &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return IsIdentifierChar(c) && std::islower(static_cast<unsigned char>(c)) == 0;
+         });
 }
 
 std::string ReadText(const fs::path& path) {
@@ -575,6 +621,10 @@ std::optional<std::string> CheckInclude(const BuildGraph& graph, const std::stri
   } else {
     isMacro = true;  // #include FT_FREETYPE_H and the like
     name = d.substr(0, d.find_first_of(" \t"));
+    if (!IsAllowedIncludeMacro(name)) {
+      return "#include of the macro " + name + " hides which file it includes: write the file's name (in quotes or " +
+             "angle brackets); only FreeType's FT_..._H macros may be included";
+    }
   }
   return CheckOutsideHeader(graph, *from, IsSourceFile(relativePath), name, isMacro);
 }
@@ -616,6 +666,19 @@ std::vector<Violation> CheckSource(const BuildGraph& graph, const std::string& r
       }
       return;
     }
+    // FreeType's include macros are FreeType's: one of ours under their
+    // name would include what it likes past the check above.
+    if (const auto parsed = ParseDirective(code); parsed && (parsed->name == "define" || parsed->name == "undef")) {
+      const std::vector<std::string> parts = Segments(relativePath);
+      const std::string& operand = parsed->operand;
+      const std::string macro = operand.substr(
+          0, static_cast<size_t>(std::find_if_not(operand.begin(), operand.end(), IsIdentifierChar) - operand.begin()));
+      if (!parts.empty() && IsCheckedRoot(parts[0]) && IsAllowedIncludeMacro(macro)) {
+        out.push_back({relativePath, lineNumber, code,
+                       "defines FreeType's include macro " + macro + ", which only FreeType's ft2build.h defines", true});
+      }
+      return;
+    }
     const auto directive = IncludeDirective(code);
     if (!directive) return;
     if (auto reason = CheckInclude(graph, relativePath, *directive, files)) {
@@ -636,6 +699,51 @@ std::vector<fs::path> SourceFiles(const fs::path& root) {
     }
     std::sort(paths.begin(), paths.end());
     out.insert(out.end(), paths.begin(), paths.end());
+  }
+  return out;
+}
+
+std::vector<std::string> UncheckedSourceFolders(const fs::path& root) {
+  // The folders of test code: they reach into every library to check it.
+  static const std::array<const char*, 3> kTestCodeRoots = {"tests", "fuzz", "bench"};
+  const auto isSource = [](const fs::path& path) {
+    static const std::array<const char*, 10> kExtensions = {".h",  ".hh",  ".hpp", ".hxx", ".c",
+                                                            ".cc", ".cpp", ".cxx", ".inl", ".ipp"};
+    const std::string ext = path.extension().string();
+    return std::find_if(kExtensions.begin(), kExtensions.end(), [&](const char* e) { return ext == e; }) !=
+           kExtensions.end();
+  };
+  std::string checked;
+  for (const char* r : kCheckedRoots) checked += (checked.empty() ? "" : ", ") + std::string(r);
+  std::vector<std::string> out;
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(root)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& path : entries) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name[0] == '.' || IsCheckedRoot(name) ||
+        std::find_if(kTestCodeRoots.begin(), kTestCodeRoots.end(), [&](const char* r) { return name == r; }) !=
+            kTestCodeRoots.end()) {
+      continue;
+    }
+    std::string found;
+    if (fs::is_regular_file(path)) {
+      if (isSource(path)) found = name;
+    } else if (fs::is_directory(path) && !fs::exists(path / "CMakeCache.txt")) {
+      for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory() &&
+            (it->path().filename().string().rfind('.', 0) == 0 || fs::exists(it->path() / "CMakeCache.txt"))) {
+          it.disable_recursion_pending();  // hidden folders and build folders are not the tree's
+        } else if (it->is_regular_file() && isSource(it->path())) {
+          found = it->path().lexically_relative(root).generic_string();
+          break;
+        }
+      }
+    }
+    if (found.empty()) continue;
+    out.push_back(found + ": a source outside the folders the layering check reads (" + checked +
+                  ") and the folders of test code (tests, fuzz, bench), so its includes go unchecked: put it in " +
+                  "one of those, or add its folder to kCheckedRoots in tests/structure/IncludeRules.cpp");
   }
   return out;
 }

@@ -105,6 +105,14 @@ std::vector<Violation> CheckSource(const BuildGraph& graph, const std::string& r
 // exist (platform, engine, title, launchers, tools), sorted within each.
 std::vector<std::filesystem::path> SourceFiles(const std::filesystem::path& root);
 
+// Each top-level folder of root (or file at its top) that holds a source
+// (.h .hh .hpp .hxx .c .cc .cpp .cxx .inl .ipp) and is neither a checked
+// folder nor a folder of test code (tests, fuzz, bench, which may include
+// anything), one message each naming a source in it: the checks above do
+// not read it, so its includes would go unchecked. Hidden folders and build
+// folders (those holding a CMakeCache.txt) are not the tree's.
+std::vector<std::string> UncheckedSourceFolders(const std::filesystem::path& root);
+
 // Scans every source (.h .hpp .cpp .c .inl) under the checked folders of root
 // that exist (platform, engine, title, launchers, tools), with the classes
 // defined in their headers, against `graph` (by default the one root's

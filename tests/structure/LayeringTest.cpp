@@ -209,6 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"platform/FontRasterizer.cpp", "<ft2build.h>", true},
         IncludeCase{"platform/FontRasterizer.cpp", "FT_FREETYPE_H", true},
         IncludeCase{"engine/controls/Fonts.cpp", "FT_FREETYPE_H", false},
+        IncludeCase{"platform/FontRasterizer.cpp", "FT_TRUETYPE_TABLES_H", true},
+        // Any other macro hides which file it includes, wherever it is.
+        IncludeCase{"engine/core/VFile.cpp", "H", false},
+        IncludeCase{"platform/File.cpp", "FILE_HEADER", false},
+        IncludeCase{"platform/FontRasterizer.cpp", "FT_HEADER(freetype)", false},
+        IncludeCase{"platform/FontRasterizer.cpp", "FT_freetype_h", false},
         IncludeCase{"platform/FontRasterizer.h", "<ft2build.h>", false},
         IncludeCase{"platform/FontRasterizer.cpp", "<fontconfig/fontconfig.h>", true},
         IncludeCase{"engine/graphics/VFont.cpp", "<fontconfig/fontconfig.h>", false},
@@ -373,6 +379,52 @@ TEST(LayeringSourceTest, ReportsTheLineOfEachRefusedDirective) {
       << Describe(violations[0]);
 }
 
+// What the compiler reads as an include, the check reads too: a directive
+// whose file name is on a continued line, one that names a macro, or one
+// spelt as #include_next or with the digraph %:. FreeType's include macros
+// are FreeType's to define.
+struct SourceCase {
+  const char* name;
+  const char* file;
+  const char* text;
+  std::vector<int> refusedLines;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class LayeringSourceTextTest : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(LayeringSourceTextTest, RefusesWhatTheCompilerWouldInclude) {
+  const SourceCase& c = GetParam();
+  std::vector<int> lines;
+  std::vector<std::string> messages;
+  for (const auto& v : CheckSource(Graph(), c.file, c.text)) {
+    lines.push_back(v.line);
+    messages.push_back(Describe(v));
+  }
+  EXPECT_EQ(lines, c.refusedLines) << ::testing::PrintToString(messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LayeringSourceTextTest,
+    ::testing::Values(
+        SourceCase{"MacroNamingAHigherHeader", "engine/core/VFile.cpp",
+                   "#define H \"title/shell/HistoryLog.h\"\n#include H\n", {2}},
+        SourceCase{"MacroNamingASystemHeader", "engine/core/VFile.cpp", "#define H <unistd.h>\n#include H\n", {2}},
+        SourceCase{"NameOnAContinuedLine", "engine/core/VFile.cpp",
+                   "#include <vector>\n#include \\\n\"title/shell/HistoryLog.h\"\n#include <unistd.h>\n", {2, 4}},
+        SourceCase{"DirectiveSplitInTheMiddle", "engine/core/VFile.cpp", "#  inc\\\nlude <uni\\\nstd.h>\n", {1}},
+        SourceCase{"ContinuedLineComment", "engine/core/VFile.cpp",
+                   "// a comment \\\n#include \"title/shell/HistoryLog.h\"\n#include \"engine/core/VFile.h\"\n", {}},
+        SourceCase{"IncludeNextAndDigraph", "engine/core/VFile.cpp",
+                   "#include_next <unistd.h>\n%:include \"title/shell/HistoryLog.h\"\n", {1, 2}},
+        SourceCase{"FreeTypeMacroDefinedByUs", "platform/FontRasterizer.cpp",
+                   "#define FT_FREETYPE_H \"title/shell/HistoryLog.h\"\n#include FT_FREETYPE_H\n#undef FT_FREETYPE_H\n",
+                   {1, 3}},
+        SourceCase{"FreeTypeAsFreeTypeIncludesIt", "platform/FontRasterizer.cpp",
+                   "#include <ft2build.h>\n#include FT_FREETYPE_H\n#define FT_OWN 1\n", {}}),
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
 class LayeringTreeTest : public testsupport::TempDirTest {
  protected:
   LayeringTreeTest() : TempDirTest("layering-") {}
@@ -440,6 +492,32 @@ TEST_F(LayeringTreeTest, AnEmptyOrPartialTreeIsClean) {
   EXPECT_TRUE(CheckTree(dir_, Graph()).empty());
   Write("platform/File.cpp", "#include \"platform/File.h\"\n");
   EXPECT_TRUE(CheckTree(dir_, Graph()).empty());
+}
+
+// A folder of sources the check does not read would let its files include
+// anything: every folder at the top of the tree is a checked one, a folder
+// of test code, or holds no source.
+TEST_F(LayeringTreeTest, ReportsSourcesInFoldersItDoesNotRead) {
+  Write("engine/core/VFile.cpp", "#include \"engine/core/VFile.h\"\n");
+  Write("tests/engine/core/VFileTest.cpp", "#include <unistd.h>\n");
+  Write("fuzz/ArchiveFuzz.cpp", "#include <unistd.h>\n");
+  Write("bench/MixBench.cpp", "#include <unistd.h>\n");
+  Write("content/make-disc.sh", "#!/bin/sh\n");
+  Write("cmake/Ostrevan.cmake", "# rules\n");
+  Write("README.md", "# Read me\n");
+  Write(".cache/clangd/index.h", "\n");                  // hidden: not the tree's
+  Write("build/test/CMakeCache.txt", "\n");              // a build folder: not the tree's
+  Write("build/test/Unity/unity_0_cxx.cxx", "\n");
+  EXPECT_EQ(structure::UncheckedSourceFolders(dir_), std::vector<std::string>{});
+
+  Write("extras/deep/Helper.h", "#include \"title/shell/HistoryLog.h\"\n");
+  Write("Loose.cpp", "#include <unistd.h>\n");
+  Write("content/disc/Stage.cc", "\n");
+  std::vector<std::string> where;
+  for (const std::string& message : structure::UncheckedSourceFolders(dir_)) {
+    where.push_back(message.substr(0, message.find(": ")));
+  }
+  EXPECT_EQ(where, (std::vector<std::string>{"Loose.cpp", "content/disc/Stage.cc", "extras/deep/Helper.h"}));
 }
 
 // A quoted name that is no file of the tree is found in the system's
@@ -589,6 +667,10 @@ TEST(LayeringTest, TheUseTableOfArchitectureMdIsCMakes) {
   std::ifstream in(std::filesystem::path(OSTREVAN_SOURCE_DIR) / "ARCHITECTURE.md", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const std::string& problem : CheckUseTable(text, Graph())) ADD_FAILURE() << "ARCHITECTURE.md: " << problem;
+}
+
+TEST(LayeringTest, EverySourceOfTheTreeIsInAFolderItReads) {
+  for (const std::string& problem : structure::UncheckedSourceFolders(OSTREVAN_SOURCE_DIR)) ADD_FAILURE() << problem;
 }
 
 TEST(LayeringTest, TheSourceTreeKeepsItsLayers) {
