@@ -29,8 +29,9 @@ stage "checked build"
 FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
 stage "fuzz targets"
 # The whole tree as a user builds it, in Release and RelWithDebInfo
-# (scripts/build-types.sh: every object, the tests' own in Release only, as
-# this build compiles them as RelWithDebInfo does), compiles beside the tests at idle
+# (scripts/build-types.sh: every object, those of the test code, the targets
+# ostrevan_test_code marks, in Release only, as this build compiles them as
+# RelWithDebInfo does), compiles beside the tests at idle
 # priority: the runs of the whole title spend most of their time waiting as
 # a person would, and the compiles take only what the tests leave of the
 # processors. Its output goes to a log, told at the end.

@@ -154,30 +154,6 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// Removes a trailing line comment and block comments that open and close on
-// the line; `inBlock` carries an open block comment to the next line.
-std::string StripComments(const std::string& line, bool& inBlock) {
-  std::string out;
-  for (size_t i = 0; i < line.size();) {
-    if (inBlock) {
-      const size_t end = line.find("*/", i);
-      if (end == std::string::npos) return out;
-      inBlock = false;
-      i = end + 2;
-      out += ' ';
-      continue;
-    }
-    if (line.compare(i, 2, "//") == 0) break;
-    if (line.compare(i, 2, "/*") == 0) {
-      inBlock = true;
-      i += 2;
-      continue;
-    }
-    out += line[i++];
-  }
-  return out;
-}
-
 bool IsHeaderFile(const fs::path& path) {
   const std::string ext = path.extension().string();
   return ext == ".h" || ext == ".hpp" || ext == ".inl";
@@ -186,6 +162,75 @@ bool IsHeaderFile(const fs::path& path) {
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// What a line leaves open for the next: a block comment, or a raw string
+// literal (with the text that ends it, ")delimiter\"").
+struct OpenText {
+  bool inBlock = false;
+  std::string rawEnd;
+};
+
+// The identifier or number just before `at` in `line` ("u8R" in u8R"(...)").
+std::string TokenBefore(const std::string& line, size_t at) {
+  size_t start = at;
+  while (start > 0 && IsIdentifierChar(line[start - 1])) --start;
+  return line.substr(start, at - start);
+}
+
+// Removes a trailing line comment and block comments that open and close on
+// the line; `open` carries an open block comment or raw string to the next
+// line. String and character literals are kept as written but read past, so
+// that a "/*" or "//" in one starts no comment; the text of a raw string
+// that began on an earlier line is left out (a line in it is no directive).
+std::string StripComments(const std::string& line, OpenText& open) {
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    if (open.inBlock) {
+      const size_t end = line.find("*/", i);
+      if (end == std::string::npos) return out;
+      open.inBlock = false;
+      i = end + 2;
+      out += ' ';
+      continue;
+    }
+    if (!open.rawEnd.empty()) {
+      const size_t end = line.find(open.rawEnd, i);
+      if (end == std::string::npos) return out;
+      i = end + open.rawEnd.size();
+      open.rawEnd.clear();
+      out += "\"\"";
+      continue;
+    }
+    if (line.compare(i, 2, "//") == 0) break;
+    if (line.compare(i, 2, "/*") == 0) {
+      open.inBlock = true;
+      i += 2;
+      continue;
+    }
+    const char c = line[i];
+    const std::string token = (c == '"' || c == '\'') ? TokenBefore(line, i) : std::string();
+    if (c == '"' && (token == "R" || token == "LR" || token == "uR" || token == "UR" || token == "u8R")) {
+      const size_t paren = line.find('(', i + 1);
+      if (paren != std::string::npos) {
+        out += line.substr(i, paren + 1 - i);
+        open.rawEnd = ")" + line.substr(i + 1, paren - i - 1) + "\"";
+        i = paren + 1;
+        continue;
+      }
+    }
+    // A quote after a digit's token is a digit separator (1'000), not a literal.
+    if (c == '"' || (c == '\'' && (token.empty() || std::isdigit(static_cast<unsigned char>(token[0])) == 0))) {
+      size_t j = i + 1;
+      while (j < line.size() && line[j] != c) j += line[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, line.size());
+      out += line.substr(i, j - i);
+      i = j;
+      continue;
+    }
+    out += line[i++];
+  }
+  return out;
+}
 
 // A line that starts (at namespace scope, so in the first column) with
 // "class" or "struct" and a name, after an optional template head.
@@ -254,7 +299,7 @@ template <typename Visit>
 void ForEachCodeLine(const std::string& text, Visit visit) {
   std::istringstream in(text);
   std::string raw;
-  bool inBlock = false;
+  OpenText open;
   int lineNumber = 0;
   while (std::getline(in, raw)) {
     const int first = ++lineNumber;
@@ -267,7 +312,7 @@ void ForEachCodeLine(const std::string& text, Visit visit) {
       raw += next;
     }
     if (!raw.empty() && raw.back() == '\\') raw.pop_back();  // a backslash ending the file
-    std::string line = StripComments(raw, inBlock);
+    std::string line = StripComments(raw, open);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
     visit(first, line);
   }

@@ -422,7 +422,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "#define FT_FREETYPE_H \"title/shell/HistoryLog.h\"\n#include FT_FREETYPE_H\n#undef FT_FREETYPE_H\n",
                    {1, 3}},
         SourceCase{"FreeTypeAsFreeTypeIncludesIt", "platform/FontRasterizer.cpp",
-                   "#include <ft2build.h>\n#include FT_FREETYPE_H\n#define FT_OWN 1\n", {}}),
+                   "#include <ft2build.h>\n#include FT_FREETYPE_H\n#define FT_OWN 1\n", {}},
+        // A comment opener in a literal opens no comment; a directive in a
+        // raw string spanning lines is text.
+        SourceCase{"CommentOpenerInAString", "engine/core/VFile.cpp",
+                   "char q = '\"'; const char* s = \"/*\";\n#include <unistd.h>\nconst char* t = \"*/\";\n", {2}},
+        SourceCase{"CommentOpenerInARawString", "engine/core/VFile.cpp",
+                   "auto s = u8R\"x(/*)x\";\n#include <unistd.h>\n// */\n", {2}},
+        SourceCase{"DirectiveInARawString", "engine/core/VFile.cpp",
+                   "const char* s = R\"(\n#include <unistd.h>\n)\";\n#include <unistd.h>\n", {4}},
+        SourceCase{"DigitSeparatorIsNoQuote", "engine/core/VFile.cpp",
+                   "int n = 1'000; /* a comment's\n#include <unistd.h>\n*/\n", {}}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 class LayeringTreeTest : public testsupport::TempDirTest {
