@@ -147,17 +147,23 @@ bool IsOwnDescriptorFolder(int dir) {
   return SameAt(dir, "../..", "../../../task") && SameAt(dir, "../../..", "../../../../self");
 }
 
-// Splits a path into its parts, in order; empty parts and "." dropped.
+// Splits a path into its parts, in order; empty parts and "." dropped,
+// except that a path ending in "/" or "/." ends in a part "." after its last
+// name: that name must then be a folder, as the system takes it ("notes/"
+// is no file named notes, and nothing is made for "new/").
 std::vector<std::string> Parts(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
+  bool endsInFolder = false;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     std::string part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    endsInFolder = part.empty() || part == ".";
+    if (!endsInFolder) parts.push_back(std::move(part));
     start = end + 1;
   }
+  if (endsInFolder && !parts.empty() && parts.back() != "..") parts.emplace_back(".");
   return parts;
 }
 
@@ -208,7 +214,8 @@ bool Reach(const std::string& path, bool followLast, Reached* out) {
     const std::string part = std::move(pending.back());
     pending.pop_back();
     const bool last = pending.empty();
-    if (IsOwnDescriptorFolder(out->folder)) {
+    if (part == ".") continue;  // the folder reached so far (a name before it had to be one)
+    if (part != ".." && IsOwnDescriptorFolder(out->folder)) {
       char* end = nullptr;
       errno = 0;
       const long fd = std::strtol(part.c_str(), &end, 10);

@@ -14,10 +14,15 @@
 //   the folder the file lies in is held open from then on: the
 //   temporary is made, renamed and removed relative to that folder, so a
 //   later change of the working folder changes nothing.
+// - A name ending in "/" (or "/.") names a folder, as the system reads it:
+//   it is never a file. A folder there is refused (EISDIR), anything else
+//   (a file, a stream, a link to either) with ENOTDIR, and a name not there
+//   with ENOENT; nothing is made or written.
 // - A name that reaches the process's own descriptor table, in any
 //   spelling (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
 //   /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<pid>/fd/N, "." and ".."
-//   inside them, links to any of those), is descriptor N. It is written
+//   inside them as in /dev/fd/../fd/N, links to any of those), is
+//   descriptor N. It is written
 //   through a duplicate of N, at N's offset and keeping its append mode, but
 //   only when N is one the program was started with and still the same
 //   file; any other N (a standard stream closed at start, a number the
@@ -95,7 +100,8 @@ class FileReplacement {
   // through: a new, empty temporary beside the file it reaches, or the
   // file itself when it is written directly. `mode` is the permission of a
   // file that does not exist yet (before the umask). False with errno set
-  // when nothing can be written there (EISDIR for a folder, EBADF for a
+  // when nothing can be written there (EISDIR for a folder, ENOTDIR or
+  // ENOENT for a name ending in "/" that is no folder, EBADF for a
   // descriptor the program was not started with, EACCES for a file the
   // process may not write).
   bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666);

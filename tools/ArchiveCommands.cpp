@@ -222,7 +222,7 @@ bool BeginArchive(ArchiveBuild& build, std::ostream& err) {
   if (!build.archiveOut.TakesWritesAtOffsets()) {
     err << "ostrevan-tool: cannot write the archive to '" << build.archive
         << "': an archive is written at offsets from its start, which a pipe, a file opened for appending "
-           "('>>') or a stream that holds bytes written before it cannot take; nothing was written\n";
+           "('>>') or a stream that holds bytes before or after where it stands cannot take; nothing was written\n";
     return false;
   }
   return true;

@@ -57,6 +57,9 @@ bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::st
   if (!replacement_.Begin(host, name)) {
     if (errno == EISDIR) {
       err << "ostrevan-tool: cannot write '" << path_ << "': it is a folder\n";
+    } else if ((errno == ENOTDIR || errno == ENOENT) && !path_.empty() && path_.back() == '/') {
+      err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno)
+          << " (a name ending in '/' names a folder, not a file)\n";
     } else {
       err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno) << "\n";
     }
@@ -113,9 +116,13 @@ bool OutputFile::TakesWritesAtOffsets() const {
   if (fd < 0) return false;
   if (!replacement_.IsDirect()) return true;
   // A stream that stands past its start (bytes written to it before, as in
-  // '{ echo HEAD; ostrevan-tool ...; } > file') would have them overwritten.
+  // '{ echo HEAD; ostrevan-tool ...; } > file') would have them overwritten;
+  // one that holds bytes after where it stands ('1<> file' onto a file that
+  // has some) would keep the old tail behind the archive.
   const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
+  struct stat info {};
+  return flags >= 0 && (flags & O_APPEND) == 0 && ::lseek(fd, 0, SEEK_CUR) == 0 && ::fstat(fd, &info) == 0 &&
+         (!S_ISREG(info.st_mode) || info.st_size == 0);
 }
 
 void AttachOutput(VFile& file, const OutputFile& output) {

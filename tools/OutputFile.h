@@ -48,7 +48,9 @@ class OutputFile {
   // archive is (its table last, at the front): a replaced file can, a file
   // written directly through '>>' (every write lands at its end), a pipe or
   // a device that cannot seek cannot, nor a stream that stands past its start
-  // (what was written to it before would be overwritten).
+  // (what was written to it before would be overwritten) or a stream into a
+  // file that holds bytes after where it stands (they would stay behind the
+  // archive).
   bool TakesWritesAtOffsets() const;
   // The output's name as the command was given it.
   const std::string& Path() const { return path_; }

@@ -1,7 +1,8 @@
 // The one way files are written safely (FileReplacement): the old file
 // stays until the commit; what each kind of target (a file, a link, a link
 // to a file not yet made, a name taken from an input, a file the writer may
-// not write, a long name, a device, a descriptor in any spelling) becomes;
+// not write, a long name, a name ending in "/", a device, a descriptor in any
+// spelling) becomes;
 // a descriptor is written through only when the program was started with
 // it; a temporary belongs to the writer holding its lock, and what writers
 // killed before their commit left is cleared by the next writer in the
@@ -168,7 +169,8 @@ struct stat StatOf(const std::string& path) {
 // Each kind of target, written through Begin, the descriptor and Commit as
 // a shell's '>' would write it: what is left at the name, at the files a
 // link names, and what stays untouched; a file the writer may not write is
-// refused as '>' refuses it.
+// refused as '>' refuses it, and a name ending in "/" as naming a folder (a
+// refusal makes and removes nothing).
 TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
   using Name = FileReplacement::Name;
   const bool root = geteuid() == 0;
@@ -269,6 +271,33 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
          ASSERT_EQ(chdir(dir_.c_str()), 0);
        },
        "out", "", "", 0, 0, false, "out", [] { ASSERT_EQ(chdir("/"), 0); }},
+      // A name ending in "/" names a folder: never a file, and nothing is
+      // made for it.
+      {"a file named with a final /", Name::kChosen, [this] { WriteBytes(Path("out"), "old"); }, "", "", "out", 0,
+       ENOTDIR, false, Path("out") + "/"},
+      {"a file named with a final /.", Name::kChosen, [this] { WriteBytes(Path("out"), "old"); }, "", "", "out", 0,
+       ENOTDIR, false, Path("out") + "/."},
+      {"a name from an input, a file named with a final /", Name::kFromInput,
+       [this] { WriteBytes(Path("out"), "old"); }, "", "", "out", 0, ENOTDIR, false, Path("out") + "/"},
+      {"a link to a file, named with a final /", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         ASSERT_EQ(symlink("target", Path("out").c_str()), 0);
+       },
+       "", "out", "target", 0, ENOTDIR, false, Path("out") + "/"},
+      {"a link whose target ends in / to a file", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         ASSERT_EQ(symlink("target/", Path("out").c_str()), 0);
+       },
+       "", "out", "target", 0, ENOTDIR},
+      {"a name not yet made, with a final /", Name::kChosen, [] {}, "", "", "", 0, ENOENT, false, Path("new") + "/"},
+      {"a link to a file not yet made, named with a final /", Name::kChosen,
+       [this] { ASSERT_EQ(symlink("future", Path("out").c_str()), 0); }, "", "out", "", 0, ENOENT, false,
+       Path("out") + "/"},
+      {"a folder, named with a final /", Name::kChosen,
+       [this] { ASSERT_TRUE(std::filesystem::create_directory(Path("out"))); }, "", "", "", 0, EISDIR, false,
+       Path("out") + "/"},
   };
   char start[PATH_MAX];
   ASSERT_NE(getcwd(start, sizeof start), nullptr);
@@ -276,6 +305,7 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
     row.make();
+    const std::vector<std::string> before = Names(dir_);
     const auto write = [&]() -> int {
       FileReplacement file;
       if (!file.Begin(row.begun.empty() ? Path("out") : row.begun, row.name)) return errno;
@@ -303,6 +333,9 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
     if (*row.kept) {
       EXPECT_EQ(ReadBytes(Path(row.kept)), "old");
     }
+    if (row.refused != 0) {
+      EXPECT_EQ(Names(dir_), before) << "a refused name made or removed a file";
+    }
     for (const auto& name : Names(dir_)) {
       EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
       std::filesystem::remove(Path(name));
@@ -325,7 +358,7 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
     };
   };
   const auto closing = [](int fd) { return [fd] { close(fd); }; };
-  const std::string ok = "ok\n", badf = std::to_string(EBADF) + "\n";
+  const std::string ok = "ok\n", badf = std::to_string(EBADF) + "\n", enotdir = std::to_string(ENOTDIR) + "\n";
   struct Row {
     const char* kind;
     std::function<void()> arrange;
@@ -338,6 +371,10 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
       {"/proc/thread-self/fd/1", appending(1), "write /proc/thread-self/fd/1", ok, "KEEP\nnew\n", ""},
       {"/dev/./fd/1", appending(1), "write /dev/./fd/1", ok, "KEEP\nnew\n", ""},
       {"/proc/self/./fd/1", appending(1), "write /proc/self/./fd/1", ok, "KEEP\nnew\n", ""},
+      {"/proc/self/fd/../fd/1", appending(1), "write /proc/self/fd/../fd/1", ok, "KEEP\nnew\n", ""},
+      {"/dev/fd/../fd/1", appending(1), "write /dev/fd/../fd/1", ok, "KEEP\nnew\n", ""},
+      // A final "/" asks for a folder, which the stream is not.
+      {"/dev/stdout/", appending(1), "write /dev/stdout/\nwrite /proc/self/fd/1/", enotdir + enotdir, "KEEP\n", ""},
       {"/proc/<own pid>/fd/1", appending(1), "write /proc/%PID%/fd/1", ok, "KEEP\nnew\n", ""},
       {"/proc/<own pid>/task/<thread>/fd/1", appending(1), "write /proc/%PID%/task/%PID%/fd/1", ok, "KEEP\nnew\n",
        ""},

@@ -284,8 +284,9 @@ TEST_F(ToolFileSafetyTest, AnOutputThatIsALinkIsReplacedWhereItPoints) {
 // name and a non-zero status, and a stale temporary of the output's name
 // left by a writer that no longer runs is removed. The name is a Linux name,
 // taken as written: a file whose name differs in case is another file, "\"
-// and ":" are characters of the name (no folder, no drive), and a folder of
-// another case is not the folder named.
+// and ":" are characters of the name (no folder, no drive), a folder of
+// another case is not the folder named, and a name ending in "/" is a
+// folder, never an output file.
 TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("pano.bmp"), RampBmp(64, 32));
@@ -318,6 +319,19 @@ TEST_F(ToolFileSafetyTest, EveryWriterTreatsEachKindOfOutputAlike) {
   for (const auto& writer : writers) {
     SCOPED_TRACE(writer.name);
     std::string err;
+    // A name ending in "/" names a folder: a file of that name keeps its
+    // bytes, nothing is made for a name not there, and a folder is no output.
+    WriteBytes(Path("out"), "PRECIOUS");
+    for (const std::string& name : {Path("out") + "/", Path("newdir") + "/", Path("Sub") + "/"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Run(writer.args(name), &err), 1);
+      EXPECT_NE(err.find("'" + name + "'"), std::string::npos) << err;
+      for (const char* made : {"newdir", "log-of.msf", "build.log"}) {
+        EXPECT_FALSE(std::filesystem::exists(Path(made))) << made;
+      }
+    }
+    EXPECT_EQ(ReadBytes(Path("out")), "PRECIOUS");
+    EXPECT_TRUE(std::filesystem::is_empty(Path("Sub")));
     // A private file.
     WriteBytes(Path("out"), "old");
     ASSERT_EQ(chmod(Path("out").c_str(), 0600), 0);
@@ -432,12 +446,14 @@ TEST_F(ToolFileSafetyTest, AnOutputOnStandardOutputGetsNoReportLines) {
     const std::string streamedBytes = ReadBytes(Path("streamed.out"));
     EXPECT_TRUE(streamedBytes == expected) << streamedBytes.size() << " bytes, " << expected.size() << " expected";
   }
-  // An archive is written at offsets: a file opened for appending, a pipe or
-  // a stream that holds bytes written before it is refused before a byte is
-  // written, never given a scrambled archive or the bytes before it lost.
+  // An archive is written at offsets: a file opened for appending, a pipe, a
+  // stream that holds bytes written before it or one opened ('1<>') onto
+  // bytes after where it stands is refused before a byte is written, never
+  // given a scrambled archive, the bytes before it lost or an old tail kept
+  // behind it.
   const std::string build = tool + "archive build s.txt /dev/stdout build.log 2>err.txt";
   for (const std::string& shell : {build + " >> streamed.out", build + " | cat >> streamed.out",
-                                   "{ echo EARLIER; " + build + "; } > streamed.out"}) {
+                                   "{ echo EARLIER; " + build + "; } > streamed.out", build + " 1<> streamed.out"}) {
     SCOPED_TRACE(shell);
     WriteBytes(Path("streamed.out"), "EARLIER\n");
     const std::string command = "cd '" + dir_ + "' && " + shell + "; grep -q 'written at offsets' err.txt";
@@ -564,7 +580,8 @@ TEST_F(ToolFileSafetyTest, EndlessAndHugeInputsAreRefused) {
 }
 
 // `movie frames`: a movie cut after its first bytes gives no picture and
-// fails; a folder that is missing fails before the sound is written.
+// fails; a folder that is missing fails before the sound is written; a
+// sound file named as a folder is refused.
 TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   const std::string movie = Path("m.mpg");
@@ -581,6 +598,16 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   EXPECT_EQ(Run({"movie", "frames", movie, Path("no-such-folder"), "--audio", Path("s.wav")}, &err), 1);
   EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
   EXPECT_FALSE(testsupport::FileExists(Path("s.wav")));
+  // A sound file named with a final "/" names a folder: refused, the file of
+  // that name keeps its bytes and nothing is made for a name not there.
+  WriteBytes(Path("song"), "PRECIOUS");
+  for (const std::string& name : {Path("song") + "/", Path("newdir") + "/"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", name}, &err), 1);
+    EXPECT_NE(err.find("'" + name + "'"), std::string::npos) << err;
+  }
+  EXPECT_EQ(ReadBytes(Path("song")), "PRECIOUS");
+  EXPECT_FALSE(std::filesystem::exists(Path("newdir")));
   // The sound's file may not be the movie.
   const std::string before = ReadBytes(movie);
   EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", dir_ + "/./m.mpg"}, &err), 1);
