@@ -1,7 +1,5 @@
 #include "title/shell/DemoTourPlayer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -32,6 +30,9 @@ std::string Lower(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
+
+// Whether a host path names a file (links followed).
+bool Exists(const std::string& host) { return platform::IsSameExistingHostFile(host, host); }
 
 // The button code of a record: 0 without buttons, 4 with the right one, else 1.
 uint16_t ButtonCode(uint16_t buttons) {
@@ -139,8 +140,7 @@ bool DemoTourPlayer::ReachesTitleFile(const std::string& path, const std::string
   if (path.empty() || file.empty()) return false;
   const std::string found = platform::ResolvePath(file);
   if (platform::IsSameWrittenFile(path, found)) return true;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return false;  // another file, which the lookup passed by
+  if (Exists(path)) return false;  // another file, which the lookup passed by
   // Not made yet: the title's lookup takes, when its name as written is
   // missing, a name of its folder equal to it without regard to case, so
   // a file made there under such a name would be the title's.
@@ -150,11 +150,8 @@ bool DemoTourPlayer::ReachesTitleFile(const std::string& path, const std::string
   platform::SplitPath(platform::WrittenFile(path), &folder, &name);
   platform::SplitPath(found, &foundFolder, &foundName);
   platform::SplitPath(title, &titleFolder, &titleName);
-  if (Lower(name) != Lower(titleName) || ::stat((foundFolder + titleName).c_str(), &info) == 0) return false;
-  struct stat a {}, b {};
-  return ::stat(folder.empty() ? "." : folder.c_str(), &a) == 0 &&
-         ::stat(foundFolder.empty() ? "." : foundFolder.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  if (Lower(name) != Lower(titleName) || Exists(foundFolder + titleName)) return false;
+  return platform::IsSameExistingHostFile(folder.empty() ? "." : folder, foundFolder.empty() ? "." : foundFolder);
 }
 
 bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
