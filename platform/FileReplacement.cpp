@@ -628,6 +628,34 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
   return path + suffix;
 }
 
+int OpenForAppending(const std::string& path, mode_t mode) {
+  Reached reached;
+  if (!Reach(path, true, &reached)) return -1;
+  if (reached.stream >= 0) {
+    struct stat now {};
+    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) {
+      errno = EBADF;
+      return -1;
+    }
+    return DuplicateFile(reached.stream);
+  }
+  if (reached.exists && S_ISDIR(reached.info.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  // A final '/' names a folder: never a file of the name without it.
+  if (!path.empty() && path.back() == '/') {
+    errno = reached.exists ? ENOTDIR : EISDIR;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::openat(reached.folder, reached.name.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 bool IsStartingDescriptor(int fd) {
   struct stat now {};
   return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);

@@ -162,6 +162,17 @@ bool IsSameExistingHostFile(const std::string& a, const std::string& b);
 // The caller makes that name without following a link in its place.
 std::string NameBesideRegularFile(const std::string& path, const std::string& suffix);
 
+// Opens what the chosen host path `path` reaches for adding lines at its
+// end (a log), decided as Begin decides: one of the process's descriptors in
+// any spelling is a duplicate of it when the program was started with it
+// (its offset and append mode kept), else refused with EBADF; a device, a
+// pipe, a socket or a terminal is opened and written directly; a folder, or
+// a name ending in '/', is refused (EISDIR, or ENOTDIR for a file named so);
+// anything else is opened in append mode, made (with `mode`) when missing,
+// links followed as a shell's '>>' follows them. A descriptor, or -1 with
+// errno set. Nothing is replaced: what the file held stays.
+int OpenForAppending(const std::string& path, mode_t mode = 0666);
+
 // Whether the descriptor was open when the program started and still
 // reaches the same file. Names that reach the process's descriptors are
 // written only through such a descriptor.

@@ -75,32 +75,28 @@ bool VAudioChannel::QueueStream(VAudioStream* stream, int32_t offsetMs, int32_t 
     startFrame = static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
     stream->ReleaseDecoder(probe);
   }
-  bool queued = false;
+  bool notify = false;
   {
     VBiasedMutexLock hold(lock_);
     const QueueEntry entry{stream, priority, startFrame, pitch, loops};
-    // A busy channel keeps its sound unless the newcomer is more urgent (a
-    // smaller number).
-    if (streams_.empty() || priority < streams_.front().priority) {
-      if (!streams_.empty()) {
-        DropCurrent();
-        ClearQueue();
-      }
-      stream->AddReference();
-      stream->AddPlay();
-      streams_.push_front(entry);
-      queued_.store(true, std::memory_order_release);
-      MakeCurrent(entry);
-      finished_ = false;
-      active_ = true;
-      queued = true;
+    if (!streams_.empty()) {
+      // A busy channel keeps its sound unless the newcomer is more urgent
+      // (a smaller number).
+      if (priority >= streams_.front().priority) return true;
+      DropCurrent();
+      ClearQueue();
     }
+    stream->AddReference();
+    stream->AddPlay();
+    streams_.push_front(entry);
+    queued_.store(true, std::memory_order_release);
+    MakeCurrent(entry);
+    finished_ = false;
+    active_ = true;
+    notify = true;
   }
-  // The mixer's locks come before a channel's: outside the channel lock. A
-  // channel made before the mixer, or one the mixer dropped once finished,
-  // joins it here: what it plays is heard only from the mixer's list.
-  AddChannelToCurrentMixer(this);
-  if (queued) NotifyMixer(true);
+  // The mixer's locks come before a channel's: notify outside the channel lock.
+  if (notify) NotifyMixer(true);
   return true;
 }
 

@@ -27,8 +27,7 @@ class VAudioChannel : public VRefCount {
   // Queues the stream (see the .cpp for the priority rule); false when the
   // stream is null or memory ran out. `loops`, when given, replaces the
   // stream's loop count for this play; it is in place before the mixer can
-  // render the stream. A channel the current mixer does not hold (made
-  // before it, or dropped by it once finished) registers with it here.
+  // render the stream.
   bool QueueStream(VAudioStream* stream, int32_t offsetMs, int32_t priority, int32_t pitch,
                    std::optional<int32_t> loops = std::nullopt);
   // Renders `frames` frames of the output format (into `destination`, else

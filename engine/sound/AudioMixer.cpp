@@ -102,9 +102,8 @@ VAudioEncodingFormat VAudioMixer::GetFormat() const {
 
 void VAudioMixer::AddChannel(VAudioChannel* channel) {
   if (!channel) return;
-  VMutexLock hold(channelsLock_);
-  if (std::find(channels_.begin(), channels_.end(), channel) != channels_.end()) return;
   channel->AddReference();
+  VMutexLock hold(channelsLock_);
   channels_.push_back(channel);
 }
 

@@ -1,7 +1,6 @@
 // The mixer: a worker thread that services the output device every 10 ms
 // and, when the device asks, adds every busy channel's block with saturation
-// in the device's format. Channels register with the current mixer when
-// they are made, or when a stream is queued on one it does not hold.
+// in the device's format. Channels register with the current mixer.
 #pragma once
 
 #include <atomic>
@@ -29,8 +28,6 @@ class VAudioMixer : public VThread, public VAudioCallback {
 
   uint32_t Run() override;
   bool Step() override;
-  // Takes the channel into the list (with a reference of its own) unless it
-  // is there already.
   void AddChannel(VAudioChannel* channel);
   void Activate();
   void PauseWhenIdle();
@@ -81,6 +78,5 @@ void AddSaturating(uint8_t* into, const uint8_t* add, int32_t bytes, const VAudi
 VAudioMixer* GetCurrentMixer();
 // true: Activate, false: PauseWhenIdle on the current mixer (none: nothing).
 void NotifyMixer(bool active);
-// Registers a channel with the current mixer when there is one (a channel
-// it holds already stays as it is).
+// Registers a new channel with the current mixer when there is one.
 void AddChannelToCurrentMixer(VAudioChannel* channel);

@@ -22,14 +22,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/VTask.h"
-#include "engine/sound/SoundManager.h"
+#include "engine/windows/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/FileReplacement.h"
 #include "platform/Process.h"
 #include "title/modules/index/IndexScreen.h"
 #include "title/modules/relations/RelationsScreen.h"
@@ -40,6 +42,7 @@
 #include "title/modules/storyline/EventRecord.h"
 #include "title/modules/storyline/StorylineScreen.h"
 #include "title/shell/DemoTourPlayer.h"
+#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumApplication.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
@@ -84,11 +87,16 @@ constexpr const char* kUsage =
 
 // The program's archive and the visit history, in the current folder.
 std::string ProgramArchive() { return "Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0); }
-constexpr const char* kVisitHistory = "history.log";
+constexpr const char* kVisitHistory = HistoryLog::kFileName;
 
-// The --log file: lines are appended to what it holds (opened with
-// std::ios::app), never a whole-file write, so it needs no replacement.
-std::ofstream gLog;
+// The --log file: lines are appended to what it holds, never a whole-file
+// write, so it needs no replacement; what its name reaches is decided as for
+// every other output (platform::OpenForAppending). A line that cannot be
+// written whole (a full disc) ends the logging: the run then fails, said on
+// standard error at its end.
+int gLog = -1;
+std::string gLogPath;
+int gLogError = 0;  // errno of the first line that was not written whole
 uint64_t gStartMicroseconds = 0;
 int gQuitAfterMs = -1;
 
@@ -99,9 +107,24 @@ struct DemoOptions {
 };
 
 void Log(const std::string& line) {
-  if (!gLog.is_open()) return;
-  gLog << line << '\n';
-  gLog.flush();
+  if (gLog < 0 || gLogError != 0) return;
+  const std::string text = line + '\n';
+  if (!platform::WriteAll(gLog, text.data(), text.size())) gLogError = errno != 0 ? errno : EIO;
+}
+
+// What the title's own files are called where a name given on the command
+// line reaches one of them (as the title finds them, by its case-blind
+// lookup, also one not made yet): the program's archive and the visit
+// history in the current folder, the CD-ROM's archives where they are
+// found. nullptr for none.
+const char* TitleFileReachedBy(const std::string& path) {
+  if (DemoTourPlayer::ReachesTitleFile(path, ProgramArchive())) return "the program's archive";
+  if (DemoTourPlayer::ReachesTitleFile(path, kVisitHistory)) return "the visit history";
+  for (ArchiveSlot slot : {ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
+    const std::string found = FindMediaOnCdRom(GetArchiveFileName(slot, MainWindow::GetLanguageCode()));
+    if (!found.empty() && platform::IsSameWrittenFile(path, found)) return "one of the CD-ROM's archives";
+  }
+  return nullptr;
 }
 
 // Ends the program a while after the first frame.
@@ -204,16 +227,18 @@ int main(int argc, char** argv) {
     }
     platform::CloseFile(fd);
   }
-  // A recording never replaces the program archive (the CD-ROM's archives
-  // are checked when the recording starts, once they are found).
-  if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
-      DemoTourPlayer::IsOneOf(demo.path, {ProgramArchive()})) {
-    std::fprintf(stderr, "ostrevan-haus: '%s' is the program's archive; a demo tour is never recorded over it\n",
-                 demo.path.c_str());
-    return 1;
+  // A recording never replaces a file the run reads or writes: the
+  // title's own files (the CD-ROM's archives are checked again when the
+  // recording starts, once they are opened) and the log.
+  if (demo.start == MuseumApplication::DemoTourStart::kRecord) {
+    if (const char* what = TitleFileReachedBy(demo.path)) {
+      std::fprintf(stderr, "ostrevan-haus: '%s' is %s; a demo tour is never recorded over it\n", demo.path.c_str(),
+                   what);
+      return 1;
+    }
   }
   // The log is never written into a file the run reads or writes: the demo
-  // tour, the program's archive, the visit history.
+  // tour, the title's own files.
   if (!logPath.empty()) {
     const char* what = nullptr;
     if (demo.start == MuseumApplication::DemoTourStart::kPlay && platform::IsSameWrittenFile(logPath, demo.path)) {
@@ -221,39 +246,38 @@ int main(int argc, char** argv) {
     } else if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
                platform::IsSameWrittenFile(logPath, demo.path)) {
       what = "the demo tour this run records";
-    } else if (platform::IsSameWrittenFile(logPath, platform::ResolvePath(ProgramArchive()))) {
-      what = "the program's archive";
-    } else if (platform::IsSameWrittenFile(logPath, platform::ResolvePath(kVisitHistory))) {
-      what = "the visit history";
+    } else {
+      what = TitleFileReachedBy(logPath);
     }
     if (what != nullptr) {
       std::fprintf(stderr, "ostrevan-haus: the log '%s' is %s; the log is never written into a file the run reads or "
                    "writes\n", logPath.c_str(), what);
       return 1;
     }
-  }
-  if (!logPath.empty()) {
-    gLog.open(logPath, std::ios::app);
-    if (!gLog.is_open()) {
-      std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s'\n", logPath.c_str());
+    // Decided by what the name reaches, as every output: a descriptor the
+    // program was started with in any spelling, a device or a pipe written
+    // directly, a file added to; a folder, a name ending in '/' and a
+    // descriptor not passed are refused.
+    gLog = platform::OpenForAppending(logPath);
+    if (gLog < 0) {
+      std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(), std::strerror(errno));
       return 1;
     }
+    gLogPath = logPath;
   }
   Log("start");
   // A log that takes no line (a full disc, /dev/full) is said at once, as
   // one that cannot be opened: a run whose log is lost is no run to measure.
-  if (gLog.is_open() && !gLog.good()) {
-    std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s'\n", logPath.c_str());
+  if (gLogError != 0) {
+    std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(),
+                 std::strerror(gLogError));
     return 1;
   }
-  if (gLog.is_open()) {
+  if (gLog >= 0) {
     title_run_log::SetProgramStart(gStartMicroseconds);
+    // The sink also takes the interface sounds played, once the sound
+    // manager is made after the audio set-up (MuseumApplication).
     title_run_log::SetSink(Log);
-    // How often each interface sound is played (a sound retriggered faster
-    // than it ends piles up in the mixer).
-    GetSoundManager().SetTriggerListener([](int32_t index) {
-      Log("sound-triggered " + std::to_string(index) + " " + std::to_string(GetTaskTickCount()));
-    });
   }
   int code = 1;
   InstallMuseumServices(MakeEventRecord);
@@ -268,11 +292,24 @@ int main(int argc, char** argv) {
     MuseumApplication app;
     app.SetFirstFrameListener(OnFirstFrame);
     if (demo.start) app.EnableDemoTours(*demo.start, demo.path);
+    // A recording chosen through the keys never goes into the log either.
+    if (gLog >= 0) app.KeepFromDemoRecordings({"/proc/self/fd/" + std::to_string(gLog)});
     // The command line carries only this program's options.
     code = VApplication::Main(1, argv);
     // A recording asked for that did not record is a failed run.
     if (code == 0 && app.DemoRecordingFailed()) code = 1;
   }
   Log("exit " + std::to_string(code));
+  if (gLog >= 0) {
+    const bool closed = platform::CloseFile(gLog);
+    if (!closed && gLogError == 0) gLogError = errno != 0 ? errno : EIO;
+    gLog = -1;
+  }
+  // A log cut short is a failed run, said in one line.
+  if (gLogError != 0) {
+    std::fprintf(stderr, "ostrevan-haus: the log '%s' could not be written whole: %s\n", gLogPath.c_str(),
+                 std::strerror(gLogError));
+    if (code == 0) code = 1;
+  }
   return code;
 }

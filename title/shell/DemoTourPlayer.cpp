@@ -31,6 +31,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// Whether a host path names a file (links followed).
+bool Exists(const std::string& host) { return platform::IsSameExistingHostFile(host, host); }
+
 // The button code of a record: 0 without buttons, 4 with the right one, else 1.
 uint16_t ButtonCode(uint16_t buttons) {
   if ((buttons & 7) == 0) return 0;
@@ -107,7 +110,6 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
       StartNextPlayback();
       return false;
     case kRecording: {
-      if (!file_) return false;
       uint8_t record[kRecordSize];
       StoreLE32(record, platform::TickCount());
       StoreLE16(record + 4, kind);
@@ -117,7 +119,8 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
       StoreLE16(record + 16, ButtonCode(event.buttons));
       record[18] = '\r';
       record[19] = '\n';
-      if (file_->Write(record, kRecordSize) != kRecordSize) {
+      if (replacement_.Descriptor() < 0) return false;
+      if (!platform::WriteAll(replacement_.Descriptor(), record, kRecordSize)) {
         title_run_log::Write("demo-record-failed " + path_);
         recordingFailed_ = true;
         CloseFile();
@@ -133,9 +136,27 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
   return true;
 }
 
+bool DemoTourPlayer::ReachesTitleFile(const std::string& path, const std::string& file) {
+  if (path.empty() || file.empty()) return false;
+  const std::string found = platform::ResolvePath(file);
+  if (platform::IsSameWrittenFile(path, found)) return true;
+  if (Exists(path)) return false;  // another file, which the lookup passed by
+  // Not made yet: the title's lookup takes, when its name as written is
+  // missing, a name of its folder equal to it without regard to case, so
+  // a file made there under such a name would be the title's.
+  std::string title = file;
+  std::replace(title.begin(), title.end(), '\\', '/');
+  std::string folder, name, foundFolder, foundName, titleFolder, titleName;
+  platform::SplitPath(platform::WrittenFile(path), &folder, &name);
+  platform::SplitPath(found, &foundFolder, &foundName);
+  platform::SplitPath(title, &titleFolder, &titleName);
+  if (Lower(name) != Lower(titleName) || Exists(foundFolder + titleName)) return false;
+  return platform::IsSameExistingHostFile(folder.empty() ? "." : folder, foundFolder.empty() ? "." : foundFolder);
+}
+
 bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
-    if (!file.empty() && platform::IsSameExistingHostFile(path, platform::ResolvePath(file))) return true;
+    if (ReachesTitleFile(path, file)) return true;
   }
   return false;
 }
@@ -152,8 +173,7 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // The recording is written beside its name and put in place when it ends,
   // so that an older file of that name stays whole until then and none of
   // its bytes outlive the new recording (a device or a pipe is written as it
-  // is; the replacement decides). The file writes through the replacement's
-  // descriptor.
+  // is; the replacement decides).
   // The name is the user's (the command line, the save dialog): a Linux
   // name, taken as written.
   recordError_ = 0;
@@ -162,23 +182,11 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
     title_run_log::Write("demo-cannot-record " + path);
     return false;
   }
-  auto* object = new VFileObject(VFileSpec(path.c_str()), replacement_.Descriptor());
-  file_ = std::make_unique<VFile>(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
-  file_->SetFileObject(object);
-  object->Release();  // the file's reference holds it
-  if (!file_->Open(VFileObject::kReadWrite)) {
-    title_run_log::Write("demo-cannot-record " + path);
-    CloseFile();
-    return false;
-  }
-  // A stream written directly ('> file' after other bytes) is written from
-  // where it stands, never over what it holds; a new file from its start.
-  recordStart_ = 0;
-  if (replacement_.IsDirect()) {
-    const int64_t at = platform::FilePosition(replacement_.Descriptor());
-    if (at > 0) recordStart_ = at;
-  }
-  file_->Seek(recordStart_, true);
+  // Each record is written as it comes, in sequence through the
+  // replacement's descriptor: a new file from its start, a stream written
+  // directly (a pipe, '> file' after other bytes, a file the shell writes
+  // into as well) where it stands, never over what it holds or what others
+  // write into it meanwhile, and left standing behind the recording.
   state_ = kRecording;
   title_run_log::Write("demo-record " + path);
   if (pointer) OnInputEvent(VMouseEvent(*pointer, 0, 0, 0), platform::kMsgMouseMove);
@@ -186,18 +194,12 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
 }
 
 void DemoTourPlayer::StopRecording() {
-  if (file_) {
+  if (state_ == kRecording && replacement_.Descriptor() >= 0) {
     uint8_t marker[4];
     StoreLE32(marker, kEndMarker);
-    const bool written = file_->Write(marker, 4) == 4;
-    // The records are written at offsets, which leave a stream's own
-    // position alone: it is moved behind them, so that what the shell
-    // writes next follows the recording.
-    const int64_t end = file_->GetPosition();
-    if (written && replacement_.IsDirect()) platform::SetFilePosition(replacement_.Descriptor(), end);
-    bool closed = file_->Close();
-    file_.reset();
-    if (written && closed) {
+    const bool written = platform::WriteAll(replacement_.Descriptor(), marker, 4);
+    bool closed = false;
+    if (written) {
       closed = replacement_.Commit(platform::FileReplacement::Sync::kData);
     } else {
       replacement_.Discard();

@@ -99,10 +99,11 @@ class DemoTourPlayer : public VTask {
   // pointer the first record is a move to where the pointer stands now, so
   // that a playback keeps the time from the recording's start to the first
   // input. `path` is the user's name (the command line, the save dialog), a
-  // Linux name taken as written. A device or a stream written directly is
-  // written from where it stands (what was written to it before stays) and
-  // left standing behind the recording. False, idle, when the file cannot
-  // be written (RecordingError says why).
+  // Linux name taken as written. Records are written in sequence as they
+  // come: a device or a stream written directly (a pipe, a file others
+  // write into as well) takes them where it stands (what was written to it
+  // before, or meanwhile, stays) and is left standing behind the recording.
+  // False, idle, when the file cannot be written (RecordingError says why).
   bool StartRecording(const std::string& path, std::optional<VPoint> pointer = std::nullopt);
   // Writes the end marker and closes the file; idle.
   void StopRecording();
@@ -118,9 +119,14 @@ class DemoTourPlayer : public VTask {
   // the recording's name reaches them.
   void SetKeptFiles(std::vector<std::string> files) { keptFiles_ = std::move(files); }
   const std::vector<std::string>& GetKeptFiles() const { return keptFiles_; }
-  // Whether `path` (the user's name, taken as written) reaches one of the
-  // existing files, which are the title's names found as the title finds
-  // them (the same file through links or another spelling of the path).
+  // Whether `path` (the user's name, taken as written) reaches the file the
+  // title finds by its own name `file` (case-blind, "\" a separator): the
+  // same file through links or another spelling of the path, or, while
+  // `path` names no file yet, a name the title's lookup would find once it
+  // is made (another case of the name in the folder the title looks in,
+  // where the name as the title spells it is missing).
+  static bool ReachesTitleFile(const std::string& path, const std::string& file);
+  // ReachesTitleFile for any of the files.
   static bool IsOneOf(const std::string& path, const std::vector<std::string>& files);
   State GetState() const { return state_; }
   const std::string& GetNextFileName() const { return nextFileName_; }
@@ -128,7 +134,7 @@ class DemoTourPlayer : public VTask {
   uint32_t GetRecordCount() const { return records_; }
   // Whether a recording that had begun lost what it wrote (a record or its
   // end could not be written, or it could not be put in place): the older
-  // file of its name stays as it was.
+  // file of its name stays as it was (a stream keeps the records written).
   bool RecordingFailed() const { return recordingFailed_; }
   // Why the last recording could not begin (errno), 0 when it began or was
   // refused for naming a kept file.
@@ -169,5 +175,4 @@ class DemoTourPlayer : public VTask {
   uint32_t records_ = 0;
   bool recordingFailed_ = false;
   int recordError_ = 0;
-  int64_t recordStart_ = 0;  // where the recording's first record is written
 };

@@ -22,10 +22,12 @@ class HistoryLog : public VisitHistory {
   static constexpr int64_t kLineLength = 1005;
   static constexpr int64_t kFileLength = 12 * kLineLength;
   static constexpr int32_t kFlagsPerLine = 1000;
+  // The title's visit history, in the current folder.
+  static constexpr const char* kFileName = "history.log";
 
   // The file name is resolved like every engine path, relative to the
   // current folder (the title's "history.log").
-  explicit HistoryLog(std::string fileName = "history.log");
+  explicit HistoryLog(std::string fileName = kFileName);
 
   // The byte offset of an item's flag: 1005 x (category - 1) + 3 + number.
   static int64_t FlagOffset(int32_t category, int32_t number);

@@ -21,6 +21,7 @@
 #include "engine/controls/PointerState.h"
 #include "title/shell/AppPanel.h"
 #include "title/shell/DemoTourPlayer.h"
+#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
 #include "title/shell/PictureFontTable.h"
@@ -102,7 +103,14 @@ bool MuseumApplication::StartApplication() {
   // (those the audio set-up has not registered already).
   EnsureStandardSoundCodecs();
   // Makes the sound manager, now that the mixer exists, with the title's table.
-  InstallTitleSoundTable();
+  SoundManager& sounds = InstallTitleSoundTable();
+  if (title_run_log::HasSink()) {
+    // How often each interface sound is played (a sound retriggered faster
+    // than it ends piles up in the mixer).
+    sounds.SetTriggerListener([](int32_t index) {
+      title_run_log::Write("sound-triggered " + std::to_string(index) + " " + std::to_string(GetTaskTickCount()));
+    });
+  }
   StartUpDone(kNoFlag);
   return true;
 }
@@ -192,13 +200,15 @@ void MuseumApplication::IdleStep() {
   firstFrameReported_ = true;
   if (demoPlayer_) {
     // A recording (from the command line or the keys) never replaces one of
-    // the title's archives, all open by now.
-    std::vector<std::string> archives;
+    // the title's archives, all open by now, nor the visit history.
+    std::vector<std::string> kept;
     for (ArchiveSlot slot :
          {ArchiveSlot::kGui, ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
-      archives.push_back(GetMuseumArchives().GetPath(slot));
+      kept.push_back(GetMuseumArchives().GetPath(slot));
     }
-    demoPlayer_->SetKeptFiles(std::move(archives));
+    kept.push_back(HistoryLog::kFileName);
+    kept.insert(kept.end(), demoKeptFiles_.begin(), demoKeptFiles_.end());
+    demoPlayer_->SetKeptFiles(std::move(kept));
   }
   if (demoPlayer_ && demoStart_ == DemoTourStart::kRecord) {
     VPoint pointer;
@@ -211,7 +221,7 @@ void MuseumApplication::IdleStep() {
       const int error = demoPlayer_->RecordingError();
       NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? std::string("writing it failed")
                               : DemoTourPlayer::IsOneOf(demoPath_, demoPlayer_->GetKeptFiles())
-                                  ? std::string("it names one of the title's archives")
+                                  ? std::string("it names one of the title's own files")
                               : error != 0 ? std::string("the file cannot be made: ") + std::strerror(error)
                                            : std::string("the file cannot be made"));
     }

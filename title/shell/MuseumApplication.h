@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/windows/VApplication.h"
 
@@ -66,9 +67,13 @@ class MuseumApplication : public VApplication {
   // made.
   enum class DemoTourStart { kKeys, kRecord, kPlay };
   void EnableDemoTours(DemoTourStart start, std::string path);
+  // Files of the run a recording never replaces, beside the title's own
+  // (its archives and the visit history): the program's log, named so that
+  // any name reaching it is found ("/proc/self/fd/N" of its descriptor).
+  void KeepFromDemoRecordings(std::vector<std::string> files) { demoKeptFiles_ = std::move(files); }
   DemoTourPlayer* GetDemoTourPlayer() const { return demoPlayer_.get(); }
   // Whether the recording asked for by kRecord did not record: refused at
-  // its start (one of the title's archives, a file that cannot be made) or
+  // its start (one of the run's own files, a file that cannot be made) or
   // lost by a write that failed. Said on standard error when it happened;
   // the program's exit status is then 1.
   bool DemoRecordingFailed() const { return demoRecordingFailed_; }
@@ -90,6 +95,7 @@ class MuseumApplication : public VApplication {
   uint32_t nextAliveLine_ = 0;
   std::optional<DemoTourStart> demoStart_;
   std::string demoPath_;
+  std::vector<std::string> demoKeptFiles_;
   std::unique_ptr<DemoTourPlayer> demoPlayer_;
   bool demoRecordingFailed_ = false;
   // Takes the player's filters off the main window, ends a recording (its

@@ -17,7 +17,7 @@
 #include "title/shell/RoomOverlayMaker.h"
 
 HistoryLog& GetMuseumHistoryLog() {
-  static auto* history = new HistoryLog("history.log");
+  static auto* history = new HistoryLog(HistoryLog::kFileName);
   return *history;
 }
 

@@ -485,39 +485,6 @@ TEST(MixerLifetime, DestroyingTheMixerReleasesChannels) {
   stream->Release();
 }
 
-// A channel made while no mixer exists (a sound manager asked for before the
-// audio set-up) joins the mixer when a stream is queued on it, once: its
-// sound is heard, sample for sample, and queuing again adds it no second time.
-TEST(MixerLifetime, AChannelMadeBeforeTheMixerIsHeardOnceQueued) {
-  EnsureStandardSoundCodecs();
-  ASSERT_EQ(GetCurrentMixer(), nullptr);
-  auto* early = new VAudioChannel(true);
-  VCaptureAudioDevice device(VAudioFormat(22050, 16, false));
-  device.Open();
-  auto* mixer = new VAudioMixer(&device, 16);
-  EXPECT_EQ(mixer->CountChannels(), 0);
-  VAudioStream* stream = Stream16({1, 2, 3});
-  stream->SetLoopCount(-1);
-  ASSERT_TRUE(stream->PlayOnChannel(early, 0, 32767, 440));
-  EXPECT_EQ(mixer->CountChannels(), 1);
-  EXPECT_EQ(mixer->GetState(), VAudioMixer::kStateActivated);
-  ASSERT_TRUE(stream->PlayOnChannel(early, 0, 32767, 440));  // busy, equal priority: ignored
-  EXPECT_EQ(mixer->CountChannels(), 1);
-  device.PullFrames(9);
-  EXPECT_EQ(Samples16(device.Captured()), (std::vector<int16_t>{1, 2, 3, 1, 2, 3, 1, 2, 3}));
-  early->Stop();
-  ASSERT_TRUE(stream->PlayOnChannel(early, 0, 32767, 440));  // idle again: the same channel plays
-  EXPECT_EQ(mixer->CountChannels(), 1);
-  device.ClearCaptured();
-  device.PullFrames(3);
-  EXPECT_EQ(Samples16(device.Captured()), (std::vector<int16_t>{1, 2, 3}));
-  early->Stop();
-  delete mixer;
-  EXPECT_EQ(early->GetReferenceCount(), 1);
-  early->Release();
-  stream->Release();
-}
-
 // A reference taken through the medium interface is the stream's own: the
 // holder of the medium keeps the stream alive after the creator lets go.
 TEST(MixerLifetime, StreamAndMediumShareOneCount) {

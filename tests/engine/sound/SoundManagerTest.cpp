@@ -1,11 +1,9 @@
 // The sound manager's loop channels: the loop count is in place before the
-// mixer can render the sound, so a sound shorter than one block repeats; a
-// manager made before the mixer is heard as well.
+// mixer can render the sound, so a sound shorter than one block repeats.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "engine/sound/AudioDecoder.h"
@@ -35,63 +33,38 @@ TEST(SoundManagerLoops, ShortSoundLoopsFromTheFirstBlock) {
     const char* name;
     int which;
     int64_t soundFrames;  // frames of the sound in three blocks
-    // The manager (and its loop channels) made before the mixer exists, as
-    // a program does that asks for it early.
-    bool managerFirst;
   } cases[] = {
-      {"ambient loops until stopped", 0, 3 * 1024, false},
-      {"footsteps play once per start", 1, 100, false},
-      {"ambient of a manager made before the mixer", 0, 3 * 1024, true},
-      {"footsteps of a manager made before the mixer", 1, 100, true},
+      {"ambient loops until stopped", 0, 3 * 1024},
+      {"footsteps play once per start", 1, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EagerDevice device(VAudioFormat(22050, 16, false));
     device.Open();
-    std::optional<SoundManager> manager;
-    if (c.managerFirst) manager.emplace();
     auto* mixer = new VAudioMixer(&device, 16);
-    if (!c.managerFirst) manager.emplace();
-    auto* stream = new VMemoryAudioStream(format, sound.data(), static_cast<int32_t>(sound.size() * 2));
-    if (c.which == 0) {
-      manager->SetLoopSound0(stream);
-      manager->StartLoopSound0();
-    } else {
-      manager->SetLoopSound1(stream);
-      manager->StartLoopSound1();
+    {
+      SoundManager manager;
+      auto* stream = new VMemoryAudioStream(format, sound.data(), static_cast<int32_t>(sound.size() * 2));
+      if (c.which == 0) {
+        manager.SetLoopSound0(stream);
+        manager.StartLoopSound0();
+      } else {
+        manager.SetLoopSound1(stream);
+        manager.StartLoopSound1();
+      }
+      stream->Release();
+      device.PullBlocks(2);
+      const std::vector<uint8_t>& bytes = device.Captured();
+      ASSERT_EQ(bytes.size(), 3u * 1024 * 2);
+      std::vector<int16_t> samples(bytes.size() / 2);
+      std::memcpy(samples.data(), bytes.data(), bytes.size());
+      int64_t heard = 0;
+      for (int16_t s : samples) heard += s == 1000;
+      EXPECT_EQ(heard, c.soundFrames);
+      manager.StopLoopSound0();
+      manager.StopLoopSound1();
     }
-    stream->Release();
-    device.PullBlocks(2);
-    const std::vector<uint8_t>& bytes = device.Captured();
-    ASSERT_EQ(bytes.size(), 3u * 1024 * 2);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
-    int64_t heard = 0;
-    for (int16_t s : samples) heard += s == 1000;
-    EXPECT_EQ(heard, c.soundFrames);
-    manager->StopLoopSound0();
-    manager->StopLoopSound1();
-    // A loop started again plays on the channel the mixer holds already:
-    // it is not taken into the list a second time.
-    const int32_t channels = mixer->CountChannels();
-    EXPECT_GE(channels, 1);
-    if (c.which == 0) {
-      manager->StartLoopSound0();
-    } else {
-      manager->StartLoopSound1();
-    }
-    device.PullBlocks(1);
-    EXPECT_EQ(mixer->CountChannels(), channels);
-    manager->StopLoopSound0();
-    manager->StopLoopSound1();
-    if (c.managerFirst) {
-      // The manager outlives the mixer here, as at the program's end.
-      delete mixer;
-      manager.reset();
-    } else {
-      manager.reset();
-      delete mixer;
-    }
+    delete mixer;
   }
 }
 

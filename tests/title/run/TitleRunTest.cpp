@@ -780,7 +780,8 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
 
 // A recording asked for on the command line that cannot record says so on
 // standard error and fails the run (status 1): a target that is one of the
-// title's archives, a file that cannot be made, a file that takes no record.
+// title's archives (refused before the start), a file that cannot be made,
+// a file that takes no record.
 TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
@@ -788,11 +789,13 @@ TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
   struct Row {
     const char* name;
     std::string target;
-    const char* why;
+    std::string said;
   } rows[] = {
-      {"a CD-ROM archive, spelt another way", "CD/Media/../Media/QV_DE.msf", "it names one of the title's archives"},
-      {"a folder that is not there", temp_.Path("no/such/folder/tour.mse"), "the file cannot be made"},
-      {"a device that takes no byte", "/dev/full", "writing it failed"},
+      {"a CD-ROM archive, spelt another way", "CD/Media/../Media/QV_DE.msf",
+       "'CD/Media/../Media/QV_DE.msf' is one of the CD-ROM's archives; a demo tour is never recorded over it"},
+      {"a folder that is not there", temp_.Path("no/such/folder/tour.mse"),
+       "the demo tour '" + temp_.Path("no/such/folder/tour.mse") + "' was not recorded: the file cannot be made"},
+      {"a device that takes no byte", "/dev/full", "the demo tour '/dev/full' was not recorded: writing it failed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -803,8 +806,7 @@ TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
     int status = 0;
     ASSERT_TRUE(testsupport::WaitFor(title.Child(), 60, &status)) << testsupport::ReadBytes(title.Log());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << title.Output();
-    EXPECT_NE(title.Output().find("the demo tour '" + row.target + "' was not recorded: " + row.why),
-              std::string::npos)
+    EXPECT_NE(title.Output().find(row.said), std::string::npos)
         << title.Output() << testsupport::ReadBytes(title.Log());
     ExpectCleanOutput(title.Output());
   }

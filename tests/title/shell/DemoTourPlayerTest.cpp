@@ -3,6 +3,7 @@
 // missing files, the read-only playback, the chain of DemoTour files (names
 // without regard to case) and the keys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -393,6 +394,77 @@ TEST_F(DemoTourPlayerTest, NeverRecordsOverAKeptFile) {
     EXPECT_EQ(testsupport::ReadBytes(archive), bytes);
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"Media", "link.mse"}));
+}
+
+// The title's own files are kept by the names the title's lookup finds,
+// blind to case: while the name as the title spells it is missing, a name of
+// another case in its folder is the title's file, made or not; beside the
+// file as spelt, another case is another file.
+TEST_F(DemoTourPlayerTest, AKeptFileIsTheOneTheTitlesLookupFinds) {
+  ASSERT_EQ(mkdir(Path("Media").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("other").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> present;  // files there before
+    std::string path;                  // the user's name
+    const char* kept;                  // the title's name
+    bool reaches;
+  } cases[] = {
+      {"the name as spelt, missing", {}, "history.log", "history.log", true},
+      {"another case, neither there", {}, "HISTORY.LOG", "history.log", true},
+      {"another case through a link to a file not made", {}, "link.log", "history.log", true},
+      {"another case in a folder of the title's", {}, "Media/qv_gui.msf", "Media\\QV_GUI.msf", true},
+      {"another case, another case there", {"History.log"}, "HISTORY.LOG", "history.log", true},
+      {"another case beside the name as spelt", {"history.log"}, "HISTORY.LOG", "history.log", false},
+      {"another case there beside the name as spelt", {"history.log", "HISTORY.LOG"}, "HISTORY.LOG",
+       "history.log", false},
+      {"another folder", {}, "other/history.log", "history.log", false},
+      {"another name", {}, "history.log.old", "history.log", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : c.present) testsupport::WriteBytes(Path(name), "kept\n");
+    if (c.path == "link.log") {
+      ASSERT_EQ(symlink("HISTORY.LOG", Path("link.log").c_str()), 0);
+    }
+    EXPECT_EQ(DemoTourPlayer::ReachesTitleFile(c.path, c.kept), c.reaches);
+    TestPlayer player;
+    player.SetKeptFiles({c.kept});
+    EXPECT_EQ(player.StartRecording(c.path), !c.reaches);
+    player.StopRecording();
+    for (const std::string& name : c.present) {
+      if (name != c.path) {
+        EXPECT_EQ(testsupport::ReadBytes(Path(name)), "kept\n") << name;
+      }
+    }
+    for (const std::string& name : Names()) {
+      if (name != "Media" && name != "other") std::filesystem::remove(Path(name));
+    }
+    std::filesystem::remove(Path("other/history.log"));
+  }
+}
+
+// A recording into a pipe is written record by record as it comes, and
+// ends whole with its marker: nothing is written at an offset a pipe does
+// not have.
+TEST_F(DemoTourPlayerTest, ARecordingIntoAPipeIsWrittenInSequence) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TestPlayer player;
+  ASSERT_TRUE(player.StartRecording(Path("pipe")));
+  player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+  std::string got(64, '\0');
+  ASSERT_EQ(read(reader, got.data(), got.size()), 20) << "the record is in the pipe as it comes";
+  player.OnInputEvent(Mouse(9, 10, 1), kMsgLButtonDown);
+  player.StopRecording();
+  EXPECT_FALSE(player.RecordingFailed());
+  ASSERT_EQ(read(reader, got.data() + 20, got.size() - 20), 24);
+  got.resize(44);
+  EXPECT_EQ(got.substr(4, 16), Record(0, kMsgMouseMove, 7, 8, 0, 0).substr(4));
+  EXPECT_EQ(got.substr(24, 16), Record(0, kMsgLButtonDown, 9, 10, 0, 1).substr(4));
+  EXPECT_EQ(got.substr(40), kEnd);
+  close(reader);
 }
 
 // A recording that the program's end cuts short (the player deleted while

@@ -29,6 +29,7 @@
 #include "support/PpmFile.h"
 #include "support/Subprocess.h"
 #include "support/XvfbSession.h"
+#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumApplication.h"
 
 namespace {
@@ -296,6 +297,143 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
   EXPECT_EQ(stream.substr(0, 4), "PRE\n");
   EXPECT_EQ(stream.substr(stream.size() - 11), marker + "exit=0\n");
   EXPECT_EQ((stream.size() - 4 - 7) % 20, 4u);
+
+  // A recording into a pipe is written as it comes and whole; one into a
+  // file the shell writes into meanwhile is written in sequence with it,
+  // never over a line the shell wrote after the recording began (the run
+  // ends with SIGTERM once that line is there).
+  const std::string env = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD ";
+  struct StreamCase {
+    const char* name;
+    std::string shell;
+    const char* file;
+    std::string line;  // what the shell writes while the recording runs, "" for nothing
+  } streams[] = {
+      {"a pipe",
+       "{ " + env + "'" + ProgramPath() + "' --record-demo /dev/stdout --quit-after 0 2>err.txt; " +
+           "echo \"exit=$?\" >status.txt; } | cat > piped.mse",
+       "piped.mse", ""},
+      {"a file the shell writes meanwhile",
+       "{ rm -f shared.log; " + env + "'" + ProgramPath() + "' --record-demo /dev/stdout --log shared.log " +
+           "2>err.txt & pid=$!; until grep -q 'demo-record ' shared.log 2>/dev/null; do sleep 0.05; done; " +
+           "echo LINE; kill -TERM $pid; wait $pid; echo \"exit=$?\" >status.txt; } > shared.mse",
+       "shared.mse", "LINE\n"},
+  };
+  for (const StreamCase& c : streams) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteBytes(Path("stream.sh"), c.shell + "\n");
+    EXPECT_EQ(std::system(("cd '" + Path("") + "' && timeout 120 sh stream.sh").c_str()), 0);
+    EXPECT_EQ(testsupport::ReadBytes(Path("status.txt")), "exit=0\n") << testsupport::ReadBytes(Path("err.txt"));
+    const std::string bytes = testsupport::ReadBytes(Path(c.file));
+    // The records (none or the pointer's), the shell's line among them
+    // whole, the end marker last.
+    std::string records = bytes;
+    if (!c.line.empty()) {
+      const size_t line = records.find(c.line);
+      EXPECT_NE(line, std::string::npos) << "the shell's line was written over";
+      if (line != std::string::npos) records.erase(line, c.line.size());
+    }
+    EXPECT_EQ(records.size() % 20, 4u);
+    EXPECT_EQ(records.substr(records.size() < 4 ? 0 : records.size() - 4), marker);
+  }
+}
+
+// The log and a recording are decided by what their names reach, and never
+// reach a file the run reads or writes: the visit history and the program's
+// archive as the title finds them (its lookup is blind to case, so a name of
+// another case that would be found once made is the history too, while the
+// history is not there), the CD-ROM's archives, a standard stream closed at
+// the start in any spelling (its number holds a placeholder), a folder (a
+// name ending in '/'). Refused before the start: the run fails with its
+// reason on standard error and the title's files keep every byte.
+TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWrites) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> archives = {"Media/QV_GUI.msf", "CD/Media/QV_extra.msf", "CD/Media/QV_DE.msf",
+                                             "CD/Media/QV_DE_VI.msf"};
+  std::vector<std::string> before;
+  for (const std::string& name : archives) before.push_back(testsupport::ReadBytes(Path(name)));
+  const std::string history = HistoryLog::FreshContents();
+  const std::string program = "cd '" + Path("") + "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                              "ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD timeout 60 '" + ProgramPath() + "' ";
+  struct Case {
+    const char* name;
+    bool withHistory;  // history.log is there before the run
+    std::string shell;  // the program's arguments and redirections
+    int code;
+    std::string said;   // on standard error
+    const char* absent;  // a name the run must not make, "" for none
+  } cases[] = {
+      {"the log in another case of the history not made yet", false, "--log HISTORY.LOG", 1,
+       "the log 'HISTORY.LOG' is the visit history", "HISTORY.LOG"},
+      {"the log in another case beside the history", true, "--log HISTORY.LOG", 0, "", ""},
+      {"the log is an archive of the CD-ROM", true, "--log CD/Media/QV_extra.msf", 1,
+       "the log 'CD/Media/QV_extra.msf' is one of the CD-ROM's archives", ""},
+      {"the log is the program's archive by another path", true, "--log ./Media/../Media/QV_GUI.msf", 1,
+       "is the program's archive", ""},
+      {"the log on standard output closed", true, "--log /dev/stdout >&-", 1,
+       "cannot write the log '/dev/stdout': " + std::string(std::strerror(EBADF)), ""},
+      {"the log on /dev/fd/1 closed", true, "--log /dev/fd/1 >&-", 1, "cannot write the log '/dev/fd/1'", ""},
+      {"the log on /proc/self/fd/1 closed", true, "--log /proc/self/fd/1 >&-", 1,
+       "cannot write the log '/proc/self/fd/1'", ""},
+      {"the log named as a folder", true, "--log newlog/", 1, "cannot write the log 'newlog/'", "newlog"},
+      {"a recording over the history", true, "--record-demo history.log", 1,
+       "'history.log' is the visit history; a demo tour is never recorded over it", ""},
+      {"a recording in another case of the history not made yet", false, "--record-demo History.Log", 1,
+       "'History.Log' is the visit history", "History.Log"},
+      {"a recording over an archive of the CD-ROM", true, "--record-demo CD/Media/QV_DE_VI.msf", 1,
+       "'CD/Media/QV_DE_VI.msf' is one of the CD-ROM's archives", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("history.log"));
+    if (c.withHistory) testsupport::WriteBytes(Path("history.log"), history);
+    const std::string out = testsupport::Capture(program + c.shell + " --quit-after 0 2>err.txt; echo \"exit=$?\"");
+    const std::string err = testsupport::ReadBytes(Path("err.txt"));
+    EXPECT_NE(out.find("exit=" + std::to_string(c.code) + "\n"), std::string::npos) << out << err;
+    if (!c.said.empty()) {
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+    if (c.withHistory || c.code == 0) {
+      EXPECT_EQ(testsupport::ReadBytes(Path("history.log")), history);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Path("history.log")));
+    }
+    if (std::string(c.absent).empty()) continue;
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path(c.absent), ignored))) << c.absent;
+  }
+  for (size_t i = 0; i < archives.size(); ++i) {
+    EXPECT_EQ(testsupport::ReadBytes(Path(archives[i])), before[i]) << archives[i];
+  }
+  // Beside the history, HISTORY.LOG is another file, and a log like any.
+  EXPECT_EQ(testsupport::ReadBytes(Path("HISTORY.LOG")).substr(0, 6), "start\n");
+}
+
+// A log the system stops taking mid-run (a full disc; here the file-size
+// limit, a byte short of the second line) fails the run with one line on
+// standard error; what the log held before stays.
+TEST_F(MuseumApplicationTest, ALogCutShortFailsTheRun) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  // bash's ulimit -f counts 1024 bytes; the history (12060 bytes) fits.
+  constexpr size_t kLimit = 21 * 1024;
+  const std::string earlier(kLimit - 10, 'x');
+  testsupport::WriteBytes(Path("cut.log"), earlier);
+  const std::string out = testsupport::Capture(
+      "cd '" + Path("") + "' && bash -c \"trap '' XFSZ; ulimit -f 21; exec env SDL_VIDEODRIVER=dummy " +
+      "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD '" + ProgramPath() +
+      "' --log cut.log --quit-after 0\" 2>err.txt; echo \"exit=$?\"");
+  const std::string err = testsupport::ReadBytes(Path("err.txt"));
+  EXPECT_NE(out.find("exit=1\n"), std::string::npos) << out << err;
+  EXPECT_NE(err.find("the log 'cut.log' could not be written whole: " + std::string(std::strerror(EFBIG))),
+            std::string::npos)
+      << err;
+  const std::string log = testsupport::ReadBytes(Path("cut.log"));
+  EXPECT_EQ(log.size(), kLimit);
+  EXPECT_EQ(log.substr(0, earlier.size() + 6), earlier + "start\n");
 }
 
 // A recording named by a descriptor the program was not started with (a
