@@ -35,6 +35,7 @@
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PpmFileWriter.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -168,7 +169,13 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
   // libjpeg's message box would repeat the error line below.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
-    const std::string& reason = GetJpegFailureReason();
+    std::string reason = GetJpegFailureReason();
+    // libjpeg says "Empty input file" whenever the data run out; of a file
+    // that holds bytes that means it was cut short.
+    if (JpegDataEndedEarly() && !held.bytes->empty()) {
+      reason = "the file is cut short: its " + std::to_string(held.bytes->size()) +
+               " bytes end before the picture does";
+    }
     err << "ostrevan-tool: libjpeg cannot decode '" << input << "'"
         << (reason.empty() ? std::string() : ": " + reason) << "\n";
     return 1;
@@ -191,7 +198,37 @@ namespace {
 // then reads it and explains what is wrong with it).
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
-StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, int output, std::string& problem) {
+// What a read of the engine's JPEG reader made of a picture whose data end
+// before its last row, in the words of the warning line; "" when the data
+// reached every row.
+std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string& outPath, int32_t height) {
+  if (!jpeg.WasTruncated()) return std::string();
+  return std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
+                                         : "its picture data are damaged: they stop") +
+         " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +
+         ", the rows from there on are not all decoded (filled in flat); '" + outPath +
+         "' holds the picture as far as it goes";
+}
+
+// The engine's JPEG reader run over the bytes read, its rows dropped: what
+// it makes of data that end early (DescribeJpegDataEnd). For the pictures
+// not written through DecodeJpegRows.
+std::string CheckJpegDataEnd(const std::string& input, const HeldInput& held, const std::string& outPath) {
+  VFile file;
+  OpenHeldInput(file, input, held);
+  std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
+  auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get());
+  if (!jpeg || jpeg->ReadHeader() != 0 || jpeg->SelectFrames(0) != 0) return std::string();
+  VRect bounds;
+  jpeg->GetFrameBounds(bounds, 0);
+  const int32_t band = 16;
+  std::vector<uint8_t> rows(static_cast<size_t>(bounds.GetWidth()) * 3 * band);
+  if (rows.empty() || jpeg->ReadRgbRows(band, [&rows](int32_t) { return rows.data(); }) != 0) return std::string();
+  return DescribeJpegDataEnd(*jpeg, outPath, bounds.GetHeight());
+}
+
+StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, const OutputFile& output,
+                              std::string& problem, std::string& damage) {
   if (PictureTypeOf(input) != MakeTypeCode("JPEG")) return StreamedDecode::kNotStreamed;
   VFile file;
   OpenHeldInput(file, input, held);
@@ -208,23 +245,26 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, i
   const int32_t band = 16;
   const int32_t bufferRows = std::min(height, band * std::max<int32_t>(1, static_cast<int32_t>((1 << 15) / (int64_t{width} * 3 * band))));
   PpmFileWriter ppm;
-  problem = ppm.Open(output, width, height, bufferRows);
+  problem = ppm.Open(output.Descriptor(), width, height, bufferRows);
   if (!problem.empty()) return StreamedDecode::kWriteFailed;
   const int32_t result = jpeg->ReadRgbRows(band, [&ppm](int32_t count) { return ppm.NextRows(count); });
   problem = ppm.Close();
   if (!problem.empty()) return StreamedDecode::kWriteFailed;
-  return result == 0 ? StreamedDecode::kWritten : StreamedDecode::kDecodeFailed;
+  if (result != 0) return StreamedDecode::kDecodeFailed;
+  damage = DescribeJpegDataEnd(*jpeg, output.Path(), height);
+  return StreamedDecode::kWritten;
 }
 
 }  // namespace
 
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
-                const OutputFile* alpha, bool* alphaWritten, std::ostream& err) {
+                const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err) {
   DecodeSettings settings(depth);
   if (alphaWritten != nullptr) *alphaWritten = false;
+  damage.clear();
   if (depth == 24 && alpha == nullptr) {
     std::string problem;
-    switch (DecodeJpegRows(input, held, output.Descriptor(), problem)) {
+    switch (DecodeJpegRows(input, held, output, problem, damage)) {
       case StreamedDecode::kWritten:
         return 0;
       case StreamedDecode::kWriteFailed:
@@ -255,6 +295,7 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
+  if (PictureTypeOf(input) == MakeTypeCode("JPEG")) damage = CheckJpegDataEnd(input, held, output.Path());
   if (alpha == nullptr) return 0;
 
   VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
@@ -325,18 +366,20 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (!held) return 1;
   int result = 0;
   bool alphaWritten = false;
+  std::string damage;
   if (libjpeg) {
     result = DecodeJpegThroughLibrary(input, held, picture, err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, held, picture, depth, alpha.empty() ? nullptr : &alphaFile, &alphaWritten, err);
+    result = DecodeImage(input, held, picture, depth, alpha.empty() ? nullptr : &alphaFile, &alphaWritten, damage,
+                         err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
-  if (alpha.empty()) return 0;
   // A picture without an alpha channel writes no alpha file.
-  if (!alphaWritten) {
-    alphaFile.Discard();
-    return 0;
-  }
-  return alphaFile.Commit(err) ? 0 : 1;
+  if (!alpha.empty() && !alphaWritten) alphaFile.Discard();
+  if (!alpha.empty() && alphaWritten && !alphaFile.Commit(err)) return 1;
+  if (damage.empty()) return 0;
+  // The picture was written from what the file holds: said once it is in place.
+  err << "ostrevan-tool: image '" << input << "': " << damage << "\n";
+  return kExitDamagedInput;
 }

@@ -14,7 +14,9 @@ class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
-// understood (one line on `err` naming what; the caller prints the usage).
+// understood (one line on `err` naming what; the caller prints the usage),
+// kExitDamagedInput a picture written from a JPEG file whose data end before
+// its last row (one line on `err` says where, once the output is in place).
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
@@ -25,12 +27,15 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
 // saying why: the extension names no picture format, the reader's reason
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
+// `damage` says, for the caller's warning line, what was made of a JPEG file
+// whose data end before its last row (cut short or damaged); "" otherwise.
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
-                const OutputFile* alpha, bool* alphaWritten, std::ostream& err);
+                const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
 // picture path, at 24 bits without a display) instead of the registry's
-// reader and writes it as binary PPM. 0 or 1.
+// reader and writes it as binary PPM. 0 or 1 (data that end before the
+// picture does are libjpeg's error: a file cut short is refused, and said so).
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              std::ostream& err);
 

@@ -7,6 +7,7 @@
 #include "engine/sound/SoundDecoding.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
+#include "tools/ToolCommands.h"
 #include "tools/WaveFileWriter.h"
 
 namespace {
@@ -33,6 +34,11 @@ bool IsMPEGAudio(const std::string& bytes) {
   return LooksLikeLayerII(head, 4) || bytes.compare(0, 3, "ID3") == 0;
 }
 
+// "22050 Hz mono" or "44100 Hz stereo".
+std::string DescribeLayout(const VAudioEncodingFormat& format) {
+  return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
+}
+
 }  // namespace
 
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
@@ -52,6 +58,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
   bool decoded = readable;
   bool written = true;
   bool tooLong = false;
+  // Said after the output is in place: the input was cut, and what of it the output holds.
+  std::string cut;
+  // Samples of a layout other than the first, which one WAVE header cannot
+  // describe: the layout the sound had, and the one it changed to.
+  bool layoutChanged = false;
+  VAudioEncodingFormat firstFormat, changedFormat;
   uint64_t samplesWritten = 0;
   if (!readable && input.Why().empty()) error = "the file is empty";
   if (decoded) {
@@ -64,9 +76,17 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       // as they come, a pipe or a device included: the memory used does not
       // grow with the sound's length.
       InputBitstream bits(input, 65536);
+      LayerIIDecodeReport report;
       decoded = DecodeLayerIIStream(
           bits,
           [&](const VAudioEncodingFormat& format, const uint8_t* samples, size_t count) {
+            if (samplesWritten == 0) {
+              firstFormat = format;
+            } else if (format.rate != firstFormat.rate || format.Channels() != firstFormat.Channels()) {
+              layoutChanged = true;
+              changedFormat = format;
+              return false;
+            }
             samplesWritten += count;
             if (samplesWritten > kMostWaveSamples) {
               tooLong = true;
@@ -74,13 +94,18 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
             }
             return written = wave.Append(format, samples, count);
           },
-          sound.format, error);
+          sound.format, error, &report);
       readable = !input.TooLarge() && !input.Failed();
       if (!readable) {
         decoded = false;
       } else if (tooLong) {
         error = "the sound is longer than a WAVE file holds (4 GB of samples); it was not written";
         decoded = false;
+      } else if (layoutChanged) {
+        decoded = false;
+      } else if (decoded && report.truncated) {
+        cut = "the stream is cut: it ends inside a frame; '" + outPath + "' holds the " +
+              std::to_string(report.frames) + " whole frames before it";
       }
     } else if (head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RSX ") == 0) {
       // Read once, whole, through the bound, and decoded from what was read.
@@ -92,12 +117,36 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
           wave.SetLength(sound.samples.size());
           written = wave.Append(sound.format, sound.samples.data(), sound.samples.size());
           decoded = written;
+          if (sound.missingBytes > 0) {
+            cut = "the file is cut: " + std::to_string(sound.missingBytes) +
+                  " bytes of its sound data are missing; '" + outPath + "' holds the " +
+                  std::to_string(sound.samples.size() / static_cast<size_t>(sound.format.FrameBytes())) +
+                  " samples before the cut";
+          }
         }
       }
     } else {
       error = "not a WAVE, raw (RSX) or MPEG Layer II sound file";
       decoded = false;
     }
+  }
+  if (layoutChanged) {
+    // Never a file with one layout's header over another's samples. A file
+    // is not put in place; a stream that cannot be taken back gets the
+    // samples before the change (a header saying their layout first).
+    const bool direct = output.IsDirect();
+    if (direct && written) {
+      const std::string problem = wave.Close(firstFormat);
+      if (!problem.empty()) {
+        err << "ostrevan-tool: cannot write '" << outPath << "': " << problem << "\n";
+        return 1;
+      }
+    }
+    err << "ostrevan-tool: " << path << ": the sound changes from " << DescribeLayout(firstFormat) << " to "
+        << DescribeLayout(changedFormat) << " after " << samplesWritten / firstFormat.FrameBytes()
+        << " samples, which one WAVE file cannot hold; "
+        << (direct ? "only the samples before the change were written" : "nothing was written") << "\n";
+    return 1;
   }
   const std::string problem = !written ? wave.Error() : decoded ? wave.Close(sound.format) : std::string();
   if (!problem.empty()) {
@@ -112,5 +161,8 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     err << "ostrevan-tool: " << path << ": " << error << "\n";
     return 1;
   }
-  return output.Commit(err) ? 0 : 1;
+  if (!output.Commit(err)) return 1;
+  if (cut.empty()) return 0;
+  err << "ostrevan-tool: " << path << ": " << cut << "\n";
+  return kExitDamagedInput;
 }

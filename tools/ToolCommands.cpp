@@ -27,7 +27,11 @@ void PrintUsage(std::ostream& stream) {
             "       ostrevan-tool text render MARKUP OUT.ppm [--width W] [--height H] [--font FACE,SIZE]\n"
             "       ostrevan-tool text measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS])\n"
             "                     [--wrap W]   (WIDTH HEIGHT for each line of TEXTS)\n"
-            "       ostrevan-tool help | --help\n";
+            "       ostrevan-tool help | --help\n"
+            "exit status: 0 success, 1 failure, 2 a command line not understood, "
+         << kExitDamagedInput
+         << " an output written\n"
+            "from an input that is cut short or damaged (image and sound decode; a line on stderr says what)\n";
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {

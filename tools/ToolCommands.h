@@ -10,9 +10,15 @@
 // Runs a command line (the arguments after the program name). Returns the
 // process exit code: 0 success (also for --help / -h, which print the usage
 // on `out`), 1 failure, 2 a command line not understood (the usage follows
-// the message on `err`). Never throws: an exception of any kind, running out
+// the message on `err`), kExitDamagedInput an output written from an input
+// that was cut short or damaged (a line on `err` says what). Never throws: an exception of any kind, running out
 // of memory included, becomes a message on `err` and exit code 1.
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The exit code of a command that wrote its output from what there was of a
+// cut or damaged input (as djpeg's warning exit code, which 2 cannot be
+// here: that is a command line not understood).
+inline constexpr int kExitDamagedInput = 3;
 
 // Runs the command and turns any exception it throws into one line on `err`
 // and the result 1; otherwise the command's own result.

@@ -57,6 +57,8 @@ struct JpegState {
   JSAMPARRAY rgbBuffer = nullptr;
   PixelMap* decodingMap = nullptr;
   std::string failureReason;
+  // The last failure was the data running out before their end-of-image marker.
+  bool dataEndedEarly = false;
 };
 
 JpegState gJpeg;
@@ -106,6 +108,7 @@ void InitSource(j_decompress_ptr cinfo) {
 // The whole block was handed out at installation: asking for more means the
 // data ended before their end-of-image marker.
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  gJpeg.dataEndedEarly = true;
   ERREXIT(cinfo, JERR_INPUT_EMPTY);
   return FALSE;
 }
@@ -287,6 +290,7 @@ bool LoadJpegData(uint16_t mediaId) {
 bool StartJpegDecompress() {
   if (gJpeg.decodingMap || gJpeg.rowBuffer || gJpeg.created) return false;
   gJpeg.failureReason.clear();
+  gJpeg.dataEndedEarly = false;
   jpeg_decompress_struct* cinfo = &gJpeg.decompressor;
   std::memset(cinfo, 0, sizeof *cinfo);
   cinfo->err = jpeg_std_error(&gJpeg.errors.pub);
@@ -446,6 +450,8 @@ uint32_t GetJpegRemainingLines() {
 bool IsJpegDecompressing() { return gJpeg.created; }
 const std::string& GetJpegFailureReason() { return gJpeg.failureReason; }
 
+bool JpegDataEndedEarly() { return gJpeg.dataEndedEarly; }
+
 VPicture* DecodeJpegMedium(uint16_t id) {
   VPicture* picture = nullptr;
   if (LoadJpegData(id) && StartJpegDecompress()) {
@@ -465,6 +471,7 @@ VPicture* DecodeJpegMedium(uint16_t id) {
 VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length) {
   if (gJpeg.decodingMap || gJpeg.created) return nullptr;
   gJpeg.failureReason.clear();
+  gJpeg.dataEndedEarly = false;
   if (!SetJpegData(data, length)) {
     gJpeg.failureReason = length > kMaxJpegData ? "file too large" : "out of memory";
     return nullptr;

@@ -61,6 +61,10 @@ bool IsJpegDecompressing();
 // anything is allocated for them), "unsupported colour space", "out of
 // memory", "file too large"; "" after a success. Valid until the next call.
 const std::string& GetJpegFailureReason();
+// Whether the last decode failed because the data ran out before their
+// end-of-image marker (libjpeg's "Empty input file", which it also says of
+// data cut short).
+bool JpegDataEndedEarly();
 
 // The whole sequence on a block of bytes: the picture (caller releases it)
 // or null. The data are copied; the program-wide state is idle afterwards.

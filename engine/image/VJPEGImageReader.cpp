@@ -319,12 +319,14 @@ class VJPEGDecoding {
       }
       if (p_ >= end_) {
         atMarker_ = true;
+        reachedFileEnd_ = true;
         return;
       }
       const uint8_t b = *p_;
       if (b == 0xFF) {
         if (end_ - p_ < 2) {
           atMarker_ = true;
+          reachedFileEnd_ = true;
           return;
         }
         const uint8_t next = p_[1];
@@ -366,6 +368,7 @@ class VJPEGDecoding {
     while (!atMarker_) {
       if (end_ - p_ < 2) {
         p_ = end_;
+        reachedFileEnd_ = true;
         break;
       }
       if (p_[0] == 0xFF && p_[1] != 0x00 && p_[1] != 0xFF) break;
@@ -465,6 +468,8 @@ class VJPEGDecoding {
   uint64_t acc_ = 0;
   int32_t bits_ = 0;
   bool atMarker_ = false;
+  // The bits ran out at the end of the file, not at a marker.
+  bool reachedFileEnd_ = false;
   int32_t predictor_[3] = {};
 
   int32_t outWidth_ = 0;
@@ -847,6 +852,8 @@ void VJPEGDecoding::Run(Rows& target, Sink& sink) {
     }
     if (ended) {
       r_.truncated_ = true;
+      r_.truncatedRow_ = std::min(y0, outHeight_);
+      r_.cutShort_ = reachedFileEnd_;
       return;
     }
   }
@@ -1118,6 +1125,8 @@ bool VJPEGImageReader::ParseScan(const uint8_t* data, int32_t length) {
 
 int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t) {
   truncated_ = false;
+  cutShort_ = false;
+  truncatedRow_ = 0;
   if (!headerOk_ || !buffer_) return -1;
   const int32_t outWidth = std::min(width_, target.GetWidth());
   const int32_t outHeight = std::min(height_, target.GetHeight());
@@ -1192,6 +1201,8 @@ int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t)
 
 int32_t VJPEGImageReader::ReadRgbRows(int32_t bandRows, const RgbRowRoom& room) {
   truncated_ = false;
+  cutShort_ = false;
+  truncatedRow_ = 0;
   if (!headerOk_ || !buffer_ || width_ < 1 || height_ < 1 || bandRows < 1) return -1;
   VJPEGDecoding decoding(*this);
   if (!decoding.Prepare(width_, height_)) return -1;

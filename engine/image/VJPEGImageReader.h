@@ -53,6 +53,12 @@ class VJPEGImageReader : public VImageReader {
   // After ReadImage or ReadRgbRows: whether the entropy data ended (or broke) before the
   // last block, leaving rows undecoded.
   bool WasTruncated() const { return truncated_; }
+  // After a truncated read: the first row of the MCU row in which the data
+  // ended (the rows from there on are not all decoded), and whether they
+  // ended with the file (cut short) rather than at a marker or in damaged
+  // data.
+  int32_t GetTruncatedRow() const { return truncatedRow_; }
+  bool WasCutShort() const { return cutShort_; }
 
  private:
   bool ParseSegment(uint8_t marker, const uint8_t* data, int32_t length, bool& stop);
@@ -70,6 +76,8 @@ class VJPEGImageReader : public VImageReader {
   bool headerOk_ = false;
   bool frameSeen_ = false;
   bool truncated_ = false;
+  bool cutShort_ = false;
+  int32_t truncatedRow_ = 0;
   // Colour-space evidence: a JFIF marker, an Adobe marker and its transform
   // (0 RGB or CMYK, 1 YCbCr, 2 YCCK); whether the components hold R, G, B.
   bool sawJfif_ = false;

@@ -186,6 +186,8 @@ bool MediaAudioStream::IsAtEnd(int32_t position) const {
   return reader_ && !loadedWhole_ && reader_->IsPastEnd(position);
 }
 
+int64_t MediaAudioStream::GetMissingDataBytes() const { return reader_ ? reader_->GetMissingDataBytes() : 0; }
+
 bool MediaAudioStream::IsFinished() const {
   if (VAudioStream::IsFinished()) return true;
   if (streaming_) return reader_ && sourceEnded_;

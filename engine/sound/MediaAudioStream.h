@@ -61,6 +61,8 @@ class MediaAudioStream : public VAudioStream {
   uint32_t GetTypeCode() const { return typeCode_; }
   bool IsStreaming() const { return streaming_; }
   bool HasReader() const { return reader_ != nullptr; }
+  // The reader's GetMissingDataBytes (0 without a reader).
+  int64_t GetMissingDataBytes() const;
   int32_t GetState() const { return loadFailed_; }
 
  private:

@@ -43,6 +43,7 @@ bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& erro
   }
   out.format = VAudioEncodingFormat(in.rate, in.bits, in.stereo != 0,
                                     in.bits == 8 ? kAudioEncodingUnsigned : kAudioEncodingSigned);
+  out.missingBytes = stream.GetMissingDataBytes();
   for (;;) {
     int32_t frames = 4096;
     bool failed = false;
@@ -52,7 +53,8 @@ bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& erro
       return false;
     }
     if (!data || frames <= 0) {
-      if (decoder->IsAtEnd()) return true;
+      // A cut file may end inside a frame: what came before it is the sound.
+      if (decoder->IsAtEnd() || out.missingBytes > 0) return true;
       error = "the sound's data ended early";
       return false;
     }
@@ -65,6 +67,7 @@ bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& erro
 
 bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
   out.samples.clear();
+  out.missingBytes = 0;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = "cannot open " + path;
@@ -86,6 +89,7 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
 bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
                       std::string& error) {
   out.samples.clear();
+  out.missingBytes = 0;
   const uint32_t type = bytes != nullptr ? SoundTypeOf(bytes->data(), std::min<size_t>(bytes->size(), 4)) : 0;
   if (type == 0) {
     error = "not a WAVE or raw sound file";

@@ -13,10 +13,15 @@
 struct DecodedSound {
   VAudioEncodingFormat format;  // 8-bit unsigned or 16-bit signed little-endian
   std::vector<uint8_t> samples;
+  // Bytes of stored sample data the file's header declares that the file
+  // does not hold (it was cut short): the samples are those it holds.
+  int64_t missingBytes = 0;
 };
 
 // Reads the file (type from its first bytes: "RIFF" WAVE or "RSX ") and
 // decodes every whole block of it. False with a reason in `error` on refusal.
+// A file cut inside its sample data gives the samples it holds, with
+// `missingBytes` saying how much is missing.
 bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error);
 // The same for a file already read into memory (`name` is the file's, for
 // what the reader needs of it).

@@ -38,6 +38,10 @@ class VSoundReader {
   virtual const VAudioDecoderConfig* GetDecoderConfig() const { return nullptr; }
   virtual bool IsPastEnd(int32_t count) const { return int64_t{dataStart_} + count >= dataEnd_; }
   virtual bool IsAtEnd() const { return int64_t{dataStart_} + position_ >= dataEnd_; }
+  // Bytes of sample data the header declares past the file's end (a file cut
+  // short): the data end with the file, so these are never read. 0 when the
+  // file holds all, or the format declares no length.
+  virtual int64_t GetMissingDataBytes() const { return 0; }
 
   int32_t GetPosition() const { return position_; }
   void SetPosition(int32_t position) { position_ = position; }

@@ -75,6 +75,7 @@ int32_t VWAVESoundReader::ReadHeader() {
   format_.encoding = kAudioEncodingNone;
   format_.byteOrder = 1;
   adpcmConfig_.reset();
+  missingDataBytes_ = 0;
   const int64_t fileLength = file_.GetLength();
   file_.Seek(0, true);
   uint8_t riff[12];
@@ -102,6 +103,9 @@ int32_t VWAVESoundReader::ReadHeader() {
       if (stop > INT32_MAX) return -1;
       dataStart_ = static_cast<int32_t>(start);
       dataEnd_ = static_cast<int32_t>(stop);
+      // The size a writer gives before it knows the length is no claim.
+      constexpr int64_t kLengthNotKnown = 0xFFFFFFFF;
+      missingDataBytes_ = size == kLengthNotKnown ? 0 : start + size - stop;
       haveData = true;
       if (haveFormat) return 0;
     }

@@ -18,10 +18,14 @@ class VWAVESoundReader : public VSoundReader {
   VSoundReader* CreateReader(const VFile& file) override { return new VWAVESoundReader(file); }
   uint32_t GetTypeCode() const override;
   const VAudioDecoderConfig* GetDecoderConfig() const override { return adpcmConfig_.get(); }
+  // What the "data" chunk declares past the file's end; a size of 0xFFFFFFFF
+  // (a WAVE written to a pipe before its length was known) declares none.
+  int64_t GetMissingDataBytes() const override { return missingDataBytes_; }
 
  private:
   // Reads the "fmt " chunk of `size` bytes at the file's position.
   bool ReadFormatChunk(int64_t size);
 
   std::unique_ptr<VMicrosoftADPCMConfig> adpcmConfig_;
+  int64_t missingDataBytes_ = 0;
 };

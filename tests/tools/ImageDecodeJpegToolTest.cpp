@@ -1,6 +1,7 @@
 // "ostrevan-tool image decode" on JPEG files: through the registry's own
 // decoder, and with --libjpeg through libjpeg, whose output equals djpeg's.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "support/RequireTool.h"
@@ -64,15 +66,103 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
   EXPECT_EQ(ppm.size(), 13u + 37 * 21 * 3);
 }
 
+// Broken files. Through libjpeg a file cut short is refused and said to be
+// cut (libjpeg's own words, "Empty input file", are kept for a file that
+// holds nothing). The engine's reader writes a file cut inside its picture
+// data as far as it goes, with one line that says where the data end and exit
+// code 3; djpeg, reading the same file, warns "Premature end of JPEG file"
+// and exits 2 (its warning code). The rows above the end are those of the
+// whole file's picture; from the next MCU row on the picture is one flat
+// value, as djpeg's is.
 TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
-  std::ostringstream out, err;
-  EXPECT_EQ(RunTool({"image", "decode", dir_ + "/cut.jpg", dir_ + "/x.ppm", "--libjpeg"}, out, err), 1);
-  EXPECT_NE(err.str().find("libjpeg cannot decode"), std::string::npos);
-  EXPECT_NE(err.str().find("Empty input file"), std::string::npos) << err.str();  // libjpeg's own reason
-  EXPECT_EQ(RunTool({"image", "decode", dir_ + "/missing.jpg", dir_ + "/x.ppm", "--libjpeg"}, out, err), 1);
-  EXPECT_EQ(RunTool({"image", "decode", dir_ + "/cut.jpg", dir_ + "/x.ppm"}, out, err), 1);
+  std::ofstream(dir_ + "/empty.jpg", std::ios::binary) << "";
+  // A larger picture (333 x 277, 2x2 sampled: MCU rows of 16) cut at 5,000 bytes.
+  ASSERT_EQ(std::system(("convert -seed 7 -size 333x277 plasma:fractal '" + dir_ + "/big.ppm' && cjpeg -quality 85 " +
+                         "-sample 2x2 -outfile '" + dir_ + "/big.jpg' '" + dir_ + "/big.ppm'")
+                            .c_str()),
+            0);
+  const std::string big = ReadFile(dir_ + "/big.jpg");
+  ASSERT_GT(big.size(), 10000u);
+  std::ofstream(dir_ + "/bigcut.jpg", std::ios::binary) << big.substr(0, 5000);
+  const std::string bigCut = dir_ + "/bigcut.jpg";
+  // An end-of-image marker where those 5,000 bytes end: the data stop there, damaged, not cut.
+  std::ofstream(dir_ + "/bigstop.jpg", std::ios::binary) << big.substr(0, 5000) + "\xFF\xD9" + big.substr(5002);
+  // djpeg takes the file for cut, and fills what its data do not reach.
+  const int djpeg = std::system(("djpeg -ppm -outfile '" + dir_ + "/djpeg.ppm' '" + bigCut + "' 2>'" + dir_ +
+                                 "/djpeg.txt'")
+                                    .c_str());
+  ASSERT_TRUE(WIFEXITED(djpeg) && WEXITSTATUS(djpeg) == 2) << djpeg;
+  EXPECT_NE(ReadFile(dir_ + "/djpeg.txt").find("Premature end of JPEG file"), std::string::npos);
+  const std::string header = "P6\n333 277\n255\n";
+  const size_t row = 333 * 3;
+  std::ostringstream wholeOut, wholeErr;
+  ASSERT_EQ(RunTool({"image", "decode", dir_ + "/big.jpg", dir_ + "/big.ppm"}, wholeOut, wholeErr), 0);
+  const std::string wholePicture = ReadFile(dir_ + "/big.ppm");
+  // The row where the data end: the first of an MCU row, inside the picture.
+  std::ostringstream firstOut, firstErr;
+  RunTool({"image", "decode", bigCut, dir_ + "/x.ppm"}, firstOut, firstErr);
+  const size_t at = firstErr.str().find("at row ");
+  ASSERT_NE(at, std::string::npos) << firstErr.str();
+  const int end = std::atoi(firstErr.str().c_str() + at + 7);
+  ASSERT_TRUE(end > 0 && end % 16 == 0 && end + 16 < 277) << end;
+  const std::string rows = std::to_string(end) + " of 277, the rows from there on are not all decoded (filled in "
+                           "flat); '" + dir_ + "/x.ppm' holds the picture as far as it goes\n";
+  const std::string cutLine =
+      "ostrevan-tool: image '" + bigCut + "': the file is cut short: its picture data end at row " + rows;
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> options;
+    int exit;
+    std::string err;  // the whole of it, or "" to look for `says`
+    std::string says = "";
+  } cases[] = {
+      {"cut in its header, through libjpeg", dir_ + "/cut.jpg", {"--libjpeg"}, 1,
+       "ostrevan-tool: libjpeg cannot decode '" + dir_ + "/cut.jpg': the file is cut short: its 200 bytes end before "
+       "the picture does\n"},
+      {"empty, through libjpeg", dir_ + "/empty.jpg", {"--libjpeg"}, 1,
+       "ostrevan-tool: libjpeg cannot decode '" + dir_ + "/empty.jpg': Empty input file\n"},
+      {"cut in its data, through libjpeg", bigCut, {"--libjpeg"}, 1,
+       "ostrevan-tool: libjpeg cannot decode '" + bigCut + "': the file is cut short: its 5000 bytes end before the "
+       "picture does\n"},
+      {"missing, through libjpeg", dir_ + "/missing.jpg", {"--libjpeg"}, 1, "", "missing.jpg"},
+      {"cut in its header", dir_ + "/cut.jpg", {}, 1, "", "cannot read image"},
+      {"cut in its data", bigCut, {}, 3, cutLine},
+      {"cut in its data, at 32 bits", bigCut, {"--depth", "32"}, 3, cutLine},
+      {"an end-of-image marker in its data", dir_ + "/bigstop.jpg", {}, 3,
+       "ostrevan-tool: image '" + dir_ + "/bigstop.jpg': its picture data are damaged: they stop at row " + rows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ + "/x.ppm", std::ios::binary) << "old contents";
+    std::vector<std::string> args = {"image", "decode", c.input, dir_ + "/x.ppm"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool(args, out, err), c.exit);
+    if (!c.err.empty()) {
+      EXPECT_EQ(err.str(), c.err);
+    }
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    if (c.exit != 3) {
+      EXPECT_EQ(ReadFile(dir_ + "/x.ppm"), "old contents");
+      continue;
+    }
+    const std::string picture = ReadFile(dir_ + "/x.ppm");
+    ASSERT_EQ(picture.size(), header.size() + 277 * row);
+    const size_t above = header.size() + static_cast<size_t>(end) * row;
+    EXPECT_TRUE(picture.compare(0, above, wholePicture, 0, above) == 0);
+    const std::string theirs = c.input == bigCut ? ReadFile(dir_ + "/djpeg.ppm") : picture;
+    ASSERT_EQ(theirs.size(), picture.size());
+    for (const std::string* p : {&picture, &theirs}) {
+      // From the next MCU row on (djpeg's first row of it still blends in
+      // the colour of the row above).
+      const size_t from = above + (p == &picture ? 16 : 17) * row;
+      const std::string rest = p->substr(from);
+      EXPECT_EQ(rest.find_first_not_of((*p)[from]), std::string::npos) << (p == &picture ? "ours" : "djpeg's");
+    }
+  }
 }
 
 TEST_F(ImageDecodeJpegTool, RefusedFilesPointToLibjpeg) {

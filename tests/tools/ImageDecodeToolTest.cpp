@@ -130,7 +130,8 @@ TEST_F(ImageDecodeTool, OutputEqualsImageMagick) {
 // the bytes are those of the picture read whole into a 24-bit pixel map and
 // written from there, for every sampling and colour layout the reader takes,
 // restart intervals, a width and height that are no multiple of the MCU, and
-// data that end early (the rows not reached are black in both).
+// data that end early (the rows not reached are black in both; the command
+// then exits with 3 and says where the data end).
 TEST_F(ImageDecodeTool, JpegRowsAreThoseOfThePictureReadWhole) {
   REQUIRE_TOOL(cjpeg, "cjpeg");
   const std::string source = Make("source.ppm", "-size 333x277 plasma:fractal -seed 7");
@@ -138,10 +139,12 @@ TEST_F(ImageDecodeTool, JpegRowsAreThoseOfThePictureReadWhole) {
     const char* name;
     const char* options;
     size_t keep;  // bytes kept of the file, 0 for all
+    int exit = 0;
   } cases[] = {{"2x2", "-sample 2x2", 0},          {"1x1", "-sample 1x1", 0},
                {"grey", "-grayscale", 0},          {"rgb", "-rgb", 0},
                {"rgb2x2", "-rgb -sample 2x2,1x1,1x1", 0}, {"restarts", "-sample 2x2 -restart 1", 0},
-               {"cut", "-sample 2x2", 6000}};
+               {"cut", "-sample 2x2", 6000, 3},    {"cut grey", "-grayscale", 3000, 3},
+               {"cut rgb", "-rgb", 6000, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input = Path(std::string(c.name) + ".jpg");
@@ -159,8 +162,13 @@ TEST_F(ImageDecodeTool, JpegRowsAreThoseOfThePictureReadWhole) {
     }
     const std::string output = Path(std::string(c.name) + ".ppm");
     std::string err;
-    ASSERT_EQ(Tool("image decode '" + input + "' '" + output + "'", err), 0) << err;
+    ASSERT_EQ(Tool("image decode '" + input + "' '" + output + "'", err), c.exit) << err;
     EXPECT_TRUE(ReadBytes(output) == want);
+    if (c.exit != 0) {
+      EXPECT_EQ(err.rfind("ostrevan-tool: image '" + input + "': the file is cut short: its picture data end at row ", 0),
+                0u)
+          << err;
+    }
   }
 }
 

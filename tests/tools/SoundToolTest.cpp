@@ -129,7 +129,14 @@ TEST_F(SoundTool, DecodeWritesPcmWave) {
 }
 
 // What "sound decode" reads: a FIFO is read once (a writer feeds it while the
-// tool reads), and inputs that hold no sound get one line that says why.
+// tool reads), and inputs that hold no sound get one line that says why. An
+// input cut short is written as far as it goes, with a line that says so and
+// exit code 3: a WAVE whose data chunk declares more than the file holds (sox
+// reads the same samples from it, warning of a premature end), a Layer II
+// stream that ends inside a frame (its whole frames, as the stream cut after
+// them gives). A Layer II stream whose layout changes (mono, then stereo) is
+// refused: a file is not put in place, a pipe gets the WAVE of the samples
+// before the change.
 TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
   const std::string source = CountingWave("source.wav", 10000, 16000);
   const std::string sourceBytes = ReadBytes(source);
@@ -144,8 +151,10 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
     bool fifo;
     int exit;
     std::string err;
+    std::string want = "";  // the output's bytes, where not `expected`
+    bool pipeOut = false;   // the output is a FIFO read while the tool writes
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"WAVE through a FIFO", Path("fifo.wav"), true, 0, ""},
       {"a folder", Path("folder"), false, 1, "ostrevan-tool: cannot read '" + Path("folder") + "': it is a folder\n"},
       {"a missing file", Path("missing.wav"), false, 1, "ostrevan-tool: cannot read '" + Path("missing.wav") + "': no such file\n"},
@@ -153,9 +162,68 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
       {"text", Path("text.txt"), false, 1,
        "ostrevan-tool: " + Path("text.txt") + ": not a WAVE, raw (RSX) or MPEG Layer II sound file\n"},
   };
+  const std::string sox = testsupport::RequireTool("sox");
+  if (!sox.empty()) {
+    // Three seconds of 22050 Hz mono: 132,344 bytes, cut at 1,000.
+    ASSERT_EQ(std::system((sox + " -n -r 22050 -b 16 -c 1 '" + Path("tone.wav") + "' synth 3 sine 500").c_str()), 0);
+    const std::string tone = ReadBytes(Path("tone.wav"));
+    ASSERT_EQ(tone.size(), 132344u);
+    WriteFile("cut.wav", tone.substr(0, 1000));
+    // 200 bytes whose data chunk declares 0xFFFFFFF0 bytes.
+    std::string claims = tone.substr(0, 200);
+    claims.replace(40, 4, "\xF0\xFF\xFF\xFF");
+    WriteFile("claims.wav", claims);
+    for (const char* name : {"cut.wav", "claims.wav"}) {
+      const std::string samples = Capture(sox + " -V1 '" + Path(name) + "' -t raw -");
+      DecodedSound sound;
+      sound.format = VAudioEncodingFormat(22050, 16, false, kAudioEncodingSigned);
+      sound.samples.assign(samples.begin(), samples.end());
+      const std::vector<uint8_t> wave = MakePCMWave(sound);
+      const size_t held = std::string(name) == "cut.wav" ? 956 : 156;
+      ASSERT_EQ(samples.size(), held);
+      const uint64_t declared = std::string(name) == "cut.wav" ? 132300 : 0xFFFFFFF0u;
+      cases.push_back({name, Path(name), false, 3,
+                       "ostrevan-tool: " + Path(name) + ": the file is cut: " + std::to_string(declared - held) +
+                           " bytes of its sound data are missing; '" + Path("out.wav") + "' holds the " +
+                           std::to_string(held / 2) + " samples before the cut\n",
+                       std::string(wave.begin(), wave.end())});
+    }
+  }
+  const std::string ffmpeg = testsupport::RequireTool("ffmpeg");
+  if (!ffmpeg.empty()) {
+    // 32 kHz Layer II: 14 frames of mono at 64 kbit/s (288 bytes each), then
+    // 14 of stereo at 128 kbit/s (576 bytes each).
+    const std::string make = ffmpeg + " -nostdin -loglevel error -y -f lavfi -i \"sine=frequency=500:sample_rate=32000:"
+                                      "duration=0.5\" -c:a mp2 -f mp2 ";
+    ASSERT_EQ(std::system((make + "-ac 1 -b:a 64k '" + Path("mono.mp2") + "' && " + make + "-ac 2 -b:a 128k '" +
+                           Path("stereo.mp2") + "'")
+                              .c_str()),
+              0);
+    const std::string mono = ReadBytes(Path("mono.mp2")), stereo = ReadBytes(Path("stereo.mp2"));
+    ASSERT_EQ(mono.size(), 14u * 288);
+    ASSERT_EQ(stereo.size(), 14u * 576);
+    WriteFile("mixed.mp2", mono + stereo);
+    ASSERT_EQ(Run({"sound", "decode", Path("mono.mp2"), Path("mono.wav")}), 0);
+    const std::string change = "ostrevan-tool: " + Path("mixed.mp2") +
+                               ": the sound changes from 32000 Hz mono to 32000 Hz stereo after 16128 samples, "
+                               "which one WAVE file cannot hold; ";
+    cases.push_back({"Layer II mono, then stereo", Path("mixed.mp2"), false, 1, change + "nothing was written\n",
+                     "old contents"});
+    cases.push_back({"Layer II mono, then stereo, to a pipe", Path("mixed.mp2"), false, 1,
+                     change + "only the samples before the change were written\n", ReadBytes(Path("mono.wav")), true});
+    // Cut halfway into its sixth frame: the five whole frames.
+    WriteFile("five.mp2", stereo.substr(0, 5 * 576));
+    WriteFile("cut.mp2", stereo.substr(0, 5 * 576 + 300));
+    ASSERT_EQ(Run({"sound", "decode", Path("five.mp2"), Path("five.wav")}), 0);
+    cases.push_back({"Layer II cut inside a frame", Path("cut.mp2"), false, 3,
+                     "ostrevan-tool: " + Path("cut.mp2") + ": the stream is cut: it ends inside a frame; '" +
+                         Path("out.wav") + "' holds the 5 whole frames before it\n",
+                     ReadBytes(Path("five.wav"))});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("out.wav"));
+    WriteFile("out.wav", "old contents");
     std::atomic<bool> finished{false};
     std::thread writer;
     if (c.fifo) {
@@ -181,13 +249,26 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
         }
       });
     }
+    const std::string output = c.pipeOut ? Path("out.fifo") : Path("out.wav");
+    std::string piped;
+    std::thread reader;
+    if (c.pipeOut) {
+      ::unlink(output.c_str());
+      ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+      reader = std::thread([&] { piped = ReadBytes(output); });
+    }
     std::string err;
-    EXPECT_EQ(Run({"sound", "decode", c.input, Path("out.wav")}, &err), c.exit);
+    EXPECT_EQ(Run({"sound", "decode", c.input, output}, &err), c.exit);
     finished = true;
     if (writer.joinable()) writer.join();
+    if (reader.joinable()) reader.join();
     EXPECT_EQ(err, c.err);
-    if (c.exit == 0) {
+    if (c.pipeOut) {
+      EXPECT_TRUE(piped == c.want) << piped.size() << " bytes, not " << c.want.size();
+    } else if (c.exit == 0) {
       EXPECT_TRUE(ReadBytes(Path("out.wav")) == expected);
+    } else if (!c.want.empty()) {
+      EXPECT_TRUE(ReadBytes(Path("out.wav")) == c.want) << ReadBytes(Path("out.wav")).size() << " bytes";
     }
   }
 }
