@@ -71,8 +71,15 @@ class VDisplay {
   void EnterFullScreen();
   bool SetBufferSwap(bool swapped);
   void MarkFramePending() { framePending_ = true; }
-  // Shows a pending frame (called by every idle step).
+  // Shows a pending frame (called by every idle step). At most one frame
+  // goes out per refresh of the screen the window is on: a frame drawn
+  // sooner stays pending until its time (GetFrameWait).
   void Present();
+  // Milliseconds (rounded up) until the next frame may go out: 0 when one
+  // may go out now, and always 0 before a frame has reached a window. The
+  // idle loop sleeps until then while a frame waits; a view that moves with
+  // time draws its next frame then, not sooner.
+  uint32_t GetFrameWait() const;
   // Gives the display mode back; afterwards nothing presents.
   void ReleaseFullScreen();
   void SetPrimaryActive(bool active);
@@ -141,4 +148,8 @@ class VDisplay {
   PixelMap* flipPixelMap_ = nullptr;
   VWindow* mainWindow_ = nullptr;
   uint32_t presentCount_ = 0;
+  // The frame clock: the refresh period of the screen (0: no clock yet) and
+  // the performance-counter time the next frame may go out at.
+  uint64_t frameIntervalNs_ = 0;
+  uint64_t nextFrameNs_ = 0;
 };

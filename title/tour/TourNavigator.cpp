@@ -145,21 +145,20 @@ void TourNavigator::ResetCursor() {
 
 void TourNavigator::NormalizeViewAngle() {
   const Vec3& p = GetPosition();
-  float yaw = std::fmod(p[0], kBubbleTwoPi);
-  if (yaw < 0.0f) yaw += kBubbleTwoPi;
-  if (yaw >= kBubbleTwoPi) yaw = 0.0f;
-  float pitch = std::fmod(p[1] + kBubblePi, kBubbleTwoPi);
-  if (pitch < 0.0f) pitch += kBubbleTwoPi;
-  pitch -= kBubblePi;
-  SetViewAngle(VFPoint{yaw, pitch});
+  SetViewAngle(VFPoint{WrapYaw(p[0]), WrapPitch(p[1])});
 }
 
 uint32_t TourNavigator::GetStepWait(uint32_t /*now*/) {
   if (!VTask::IsActive()) return kNoStepWanted;
-  return settling_ || !VNavigator::IsAtRest() ? 0 : kNoStepWanted;
+  // A moving view is stepped once for each frame the screen can show.
+  return settling_ || !VNavigator::IsAtRest() ? VDisplay::Get().GetFrameWait() : kNoStepWanted;
 }
 
 bool TourNavigator::Step(uint32_t pass) {
+  // Every pass steps every task; a step before the screen can show another
+  // frame would draw one that never reaches it. The motion follows the time
+  // between the steps, so the view turns as far each second either way.
+  if (VDisplay::Get().GetFrameWait() > 0) return true;
   const bool result = BubbleViewControl::Step(pass);
   // The view glides on after the pointer has stopped: the regions learn
   // what now lies under the pointer, so that the caption and the indicator

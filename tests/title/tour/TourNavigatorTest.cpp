@@ -367,3 +367,79 @@ TEST(TourNavigator, AStillViewAsksForNoPassesAndAMovingOneForEvery) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of the whole window, drawn when the navigator asks for one, and
+// the wait it asks for after the pass.
+struct Passes {
+  explicit Passes(Tour& t) : tour(t) {}
+  uint32_t Pass(uint32_t ms) {
+    tour.bench.clock().AdvanceMilliseconds(ms);
+    tour.navigator->Step(0);
+    if (tour.navigator->RedrawRequested()) tour.navigator->DrawContent(&port, VRect(0, 0, 640, 480));
+    return tour.navigator->GetStepWait(platform::TickCount());
+  }
+  // Passes until the navigator asks for none (at most `limit`); true when it came to that.
+  bool UntilStill(uint32_t ms, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (Pass(ms) == VTask::kNoStepWanted) return true;
+    }
+    return false;
+  }
+  Tour& tour;
+  PixelMap screen{VRect(0, 0, 640, 480), 16, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
+                  GetDefaultPixelFormat(16)};
+  DrawPort port{&screen};
+};
+
+// Looking down until the view stands at its lower limit, pushed there by
+// many moves in a row (as fast as the loop steps, and slower): the view
+// comes to rest exactly at the limit and then draws nothing more.
+TEST(TourNavigator, AViewHeldAtItsLowerLimitComesToRestThereAndDrawsNoMore) {
+  struct Row {
+    uint32_t passMs;  // time between two passes
+    int x;            // where the pointer goes, low in the window
+  };
+  const Row rows[] = {{1, 320}, {1, 333}, {5, 300}, {16, 400}};
+  for (const Row& r : rows) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}, VFPoint{0.5f, 0.0f}));
+    Passes passes(tour);
+    for (int push = 0; push < 30; ++push) {
+      tour.bench.Move(r.x, 470);
+      for (int i = 0; i < 5; ++i) passes.Pass(r.passMs);
+    }
+    EXPECT_TRUE(passes.UntilStill(r.passMs, 20000)) << r.passMs << " ms, x " << r.x;
+    EXPECT_EQ(tour.navigator->GetPitch(), tour.navigator->GetPitchMaximum()) << r.passMs << " ms, x " << r.x;
+    const int frames = tour.navigator->GetFrameCount();
+    for (int i = 0; i < 100; ++i) passes.Pass(r.passMs);
+    EXPECT_EQ(tour.navigator->GetFrameCount(), frames) << r.passMs << " ms, x " << r.x;
+  }
+}
+
+// The end of a walk puts the camera on the end angle while it may still be
+// turning after the pointer: the jump leaves no motion behind, the view comes
+// to rest there after its quality frame, and nothing more is drawn.
+TEST(TourNavigator, AJumpWhileTheViewTurnsLeavesItStillAtTheNewAngle) {
+  const VFPoint ends[] = {{3.927f, 0.0f}, {0.2f, 0.6f}, {6.0f, -0.4f}};
+  for (const VFPoint& end : ends) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}));
+    Passes passes(tour);
+    tour.bench.Move(250, 420);
+    for (int i = 0; i < 5; ++i) passes.Pass(10);
+    ASSERT_NE(tour.navigator->GetVelocity(), (Vec3{0, 0, 0})) << "turning when the walk ends";
+    tour.navigator->SetViewAngle(end);
+    EXPECT_TRUE(passes.UntilStill(10, 200)) << end.x << "," << end.y;
+    EXPECT_TRUE(tour.navigator->VNavigator::IsAtRest());
+    EXPECT_FLOAT_EQ(tour.navigator->GetYaw(), end.x);
+    EXPECT_FLOAT_EQ(tour.navigator->GetPitch(), end.y);
+    EXPECT_TRUE(tour.navigator->LastFrameWasQuality());
+    const int frames = tour.navigator->GetFrameCount();
+    for (int i = 0; i < 50; ++i) passes.Pass(10);
+    EXPECT_EQ(tour.navigator->GetFrameCount(), frames) << end.x << "," << end.y;
+  }
+}
+
+}  // namespace
