@@ -11,13 +11,13 @@
 # frames" lines, which come every two seconds; the measurement runs from one
 # of them to another), e.g. "frames: 0 presented, 0.0 a second".
 #
-#   scripts/measure-idle.sh [--seconds N] [--settle N] [--then 'COMMAND'] [--look-down] [--turn]
+#   scripts/measure-idle.sh [--seconds N] [--settle N] [--then 'COMMAND'] [--walk-low] [--turn]
 #                           [--shot FILE.png] [--threads] [--no-build]
 #
-# --look-down walks through the hall's door into the staircase first and
-# then looks down: the pointer is moved low in the window until the view
-# stands at its lower limit, and stays there (the still view after a walk
-# that ends looking down). --turn keeps turning the view while measuring:
+# --walk-low walks from the hall into the staircase first, through the door
+# clicked low in the window, and leaves the pointer there (the still view
+# after a walk that ends with the pointer low in the window: the walk puts
+# the camera on its end angle while it still turns). --turn keeps turning the view while measuring:
 # the pointer is pushed towards the window's right edge every 20 ms (the
 # title puts it back on the centre after each move).
 #
@@ -37,7 +37,7 @@ BUILD=1
 INNER=0
 SHOT=""
 THREADS=0
-LOOK_DOWN=0
+WALK_LOW=0
 TURN=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -46,7 +46,7 @@ while [ $# -gt 0 ]; do
     --then) THEN=$2; shift 2 ;;
     --shot) SHOT=$(realpath -m "$2"); shift 2 ;;
     --threads) THREADS=1; shift ;;
-    --look-down) LOOK_DOWN=1; shift ;;
+    --walk-low) WALK_LOW=1; shift ;;
     --turn) TURN=1; shift ;;
     --no-build) BUILD=0; shift ;;
     --inner) INNER=1; shift ;;
@@ -104,11 +104,16 @@ if [ "$INNER" = 1 ]; then
   grep -q "^script-done 1 " "$LOG" || { echo "measure-idle: the tour did not come within 30 s" >&2; exit 1; }
   xdotool mousemove --window "$WINDOW" 320 240
   sleep "$SETTLE"
-  if [ "$LOOK_DOWN" = 1 ]; then
-    # The door in the middle of the view, clicked before the view turns
-    # after the pointer; then the pointer low in the window, a move at a
-    # time, until the view can go no lower.
-    xdotool mousemove --window "$WINDOW" 255 300
+  if [ "$WALK_LOW" = 1 ]; then
+    # The view looks up until the hall's door stands low in the window; the
+    # door is clicked there and the pointer left where it clicked while the
+    # walk plays and after it.
+    for _ in 1 2 3 4; do
+      xdotool mousemove --window "$WINDOW" 320 200
+      sleep 0.6
+    done
+    sleep "$SETTLE"
+    xdotool mousemove --window "$WINDOW" 255 412
     sleep 0.3
     xdotool click 1
     for _ in $(seq 300); do
@@ -116,14 +121,7 @@ if [ "$INNER" = 1 ]; then
       sleep 0.1
     done
     [ "$(grep -c "^bubble-entered " "$LOG" || true)" -ge 2 ] || { echo "measure-idle: no walk into the staircase" >&2; exit 1; }
-    xdotool mousemove --window "$WINDOW" 320 240
-    sleep "$SETTLE"
-    for _ in $(seq 12); do
-      xdotool mousemove --window "$WINDOW" 320 470
-      sleep 0.25
-    done
-    xdotool mousemove --window "$WINDOW" 320 470
-    sleep "$SETTLE"
+    sleep 10
   fi
   if [ -n "$THEN" ]; then
     bash -c "$THEN"
@@ -202,7 +200,7 @@ fi
 }
 args=(--inner --seconds "$SECONDS_MEASURED" --settle "$SETTLE" --no-build)
 [ "$THREADS" = 1 ] && args+=(--threads)
-[ "$LOOK_DOWN" = 1 ] && args+=(--look-down)
+[ "$WALK_LOW" = 1 ] && args+=(--walk-low)
 [ "$TURN" = 1 ] && args+=(--turn)
 [ -n "$THEN" ] && args+=(--then "$THEN")
 [ -n "$SHOT" ] && args+=(--shot "$SHOT")

@@ -29,8 +29,14 @@ class VPrimarySurface {
   platform::SurfaceRef GetBackBuffer() const;
   // Restores the primary surface when active, given it, and its memory was lost.
   void RestoreSurface(platform::Surface* surface);
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active) {
+    if (active && !active_) ++activations_;
+    active_ = active;
+  }
   bool IsActive() const { return active_; }
+  // How often the program has become active again since the start: a
+  // change tells that another program had the input in between.
+  uint32_t GetActivationCount() const { return activations_; }
 
   // Makes (again) a flip chain of `count` surfaces (primary + back buffers)
   // of the size, in 5-6-5; `count` at least 2. False on failure.
@@ -40,6 +46,7 @@ class VPrimarySurface {
  private:
   platform::SurfaceRef primary_;
   bool active_ = true;
+  uint32_t activations_ = 0;
 };
 
 // Made on the first call (the application constructor makes the first call);

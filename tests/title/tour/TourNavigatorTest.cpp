@@ -14,6 +14,7 @@
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/core/VTask.h"
 #include "engine/panorama/VBubble.h"
+#include "engine/windows/VDisplay.h"
 #include "platform/Input.h"
 #include "platform/PointerWarp.h"
 #include "platform/devices/Window.h"
@@ -440,6 +441,36 @@ TEST(TourNavigator, AJumpWhileTheViewTurnsLeavesItStillAtTheNewAngle) {
     for (int i = 0; i < 50; ++i) passes.Pass(10);
     EXPECT_EQ(tour.navigator->GetFrameCount(), frames) << end.x << "," << end.y;
   }
+}
+
+// While another program has the input, moves over the window look nowhere
+// and never move the pointer; back in the title, the first move puts the
+// pointer on the centre without turning the view, and the next ones look.
+TEST(TourNavigator, WhileAnotherProgramHasTheInputMovesNeitherLookNorTakeThePointer) {
+  Tour tour;
+  tour.navigator->SetBubble(new FakeBubble({}));
+  tour.navigator->SetViewAngle(VFPoint{1.0f, 0.0f});
+  tour.navigator->Step(0);
+  VPrimarySurface* primary = GetPrimarySurface();
+  primary->SetActive(false);
+  for (const VPoint p : {VPoint(0, 0), VPoint(639, 240), VPoint(400, 300), VPoint(10, 470)}) tour.bench.Move(p.x, p.y);
+  EXPECT_TRUE(tour.warp.warps.empty()) << "the pointer stays where the other program's user put it";
+  EXPECT_FALSE(tour.navigator->IsSeeking());
+  EXPECT_EQ(tour.Message(136), 0);
+  tour.navigator->ResetCursor();
+  EXPECT_TRUE(tour.warp.warps.empty());
+
+  primary->SetActive(true);
+  tour.bench.Move(600, 100);
+  tour.bench.Move(600, 100);  // reported again (entering the window, getting the input)
+  EXPECT_FALSE(tour.navigator->IsSeeking()) << "where the pointer came back is no look";
+  EXPECT_FLOAT_EQ(tour.navigator->GetTarget()[0], 1.0f);
+  ASSERT_EQ(tour.warp.warps.size(), 1u);
+  EXPECT_EQ(tour.warp.warps[0], (platform::RecordingPointerWarp::Warp{320, 240}));
+  tour.bench.Move(340, 240);
+  EXPECT_TRUE(tour.navigator->IsSeeking());
+  EXPECT_NEAR(tour.navigator->GetTarget()[0], 1.0 + 0.7 * YawOf(20, 0), 2e-6);
+  EXPECT_EQ(tour.Message(136), 1);
 }
 
 }  // namespace
