@@ -473,4 +473,42 @@ TEST(TourNavigator, WhileAnotherProgramHasTheInputMovesNeitherLookNorTakeThePoin
   EXPECT_EQ(tour.Message(136), 1);
 }
 
+// The view turns as far each second whether it is stepped every
+// millisecond or about once a frame of a 60 Hz screen: the motion follows
+// the time measured between the steps, and it ends on the same angle. (The
+// glide's speed towards its target is deceleration x distance / (1 +
+// deceleration x step time), and a step shows the motion one step late: at
+// 20 ms steps the first tenths of a second turn up to a third less than at
+// 1 ms. A count of steps in place of the time would be off many times over.)
+TEST(TourNavigator, TheViewTurnsAsFarEachSecondAtAnyStepRate) {
+  auto turned = [](uint32_t passMs) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}, VFPoint{1.0f, 0.0f}));
+    Passes passes(tour);
+    passes.Pass(passMs);
+    std::vector<float> yaws;
+    // A push to the right every 100 ms for half a second, the yaw read every
+    // 100 ms for two seconds.
+    for (uint32_t t = 0; t < 2000; t += passMs) {
+      if (t % 100 == 0) {
+        if (t < 500) tour.bench.Move(420, 240);
+        yaws.push_back(tour.navigator->GetYaw());
+      }
+      passes.Pass(passMs);
+    }
+    return yaws;
+  };
+  const std::vector<float> fast = turned(1);
+  for (const uint32_t ms : {4u, 10u, 20u}) {
+    const std::vector<float> slow = turned(ms);
+    ASSERT_EQ(slow.size(), fast.size());
+    for (size_t i = 1; i < fast.size(); ++i) {
+      const float a = fast[i] - fast[0];
+      const float b = slow[i] - slow[0];
+      EXPECT_NEAR(b, a, 0.4f * std::fabs(a) + 0.01f) << ms << " ms, after " << i * 100 << " ms";
+    }
+    EXPECT_NEAR(slow.back(), fast.back(), 2e-3f) << ms << " ms: the same end";
+  }
+}
+
 }  // namespace
