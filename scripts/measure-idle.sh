@@ -6,10 +6,20 @@
 # the tour and then SETTLE seconds with the pointer resting in the middle of
 # the window (the view still), and prints the share of one core its
 # threads used over the next SECONDS seconds (user and system time from
-# /proc/PID/stat), e.g. "idle cpu: 0.40% of a core over 10 s".
+# /proc/PID/stat), e.g. "idle cpu: 0.40% of a core over 10 s", and the
+# frames that reached the screen meanwhile (from the run log's "alive
+# frames" lines, which come every two seconds; the measurement runs from one
+# of them to another), e.g. "frames: 0 presented, 0.0 a second".
 #
-#   scripts/measure-idle.sh [--seconds N] [--settle N] [--then 'COMMAND'] [--shot FILE.png] [--threads]
-#                           [--no-build]
+#   scripts/measure-idle.sh [--seconds N] [--settle N] [--then 'COMMAND'] [--walk-low] [--turn]
+#                           [--shot FILE.png] [--threads] [--no-build]
+#
+# --walk-low walks from the hall into the staircase first, through the door
+# clicked low in the window, and leaves the pointer there (the still view
+# after a walk that ends with the pointer low in the window: the walk puts
+# the camera on its end angle while it still turns). --turn keeps turning the view while measuring:
+# the pointer is pushed towards the window's right edge every 20 ms (the
+# title puts it back on the centre after each move).
 #
 # --then runs COMMAND (with DISPLAY set to the virtual server, e.g. xdotool
 # key presses that open another screen) after the settling time, then waits
@@ -27,6 +37,8 @@ BUILD=1
 INNER=0
 SHOT=""
 THREADS=0
+WALK_LOW=0
+TURN=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) SECONDS_MEASURED=$2; shift 2 ;;
@@ -34,6 +46,8 @@ while [ $# -gt 0 ]; do
     --then) THEN=$2; shift 2 ;;
     --shot) SHOT=$(realpath -m "$2"); shift 2 ;;
     --threads) THREADS=1; shift ;;
+    --walk-low) WALK_LOW=1; shift ;;
+    --turn) TURN=1; shift ;;
     --no-build) BUILD=0; shift ;;
     --inner) INNER=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
@@ -90,10 +104,54 @@ if [ "$INNER" = 1 ]; then
   grep -q "^script-done 1 " "$LOG" || { echo "measure-idle: the tour did not come within 30 s" >&2; exit 1; }
   xdotool mousemove --window "$WINDOW" 320 240
   sleep "$SETTLE"
+  if [ "$WALK_LOW" = 1 ]; then
+    # The view looks up until the hall's door stands low in the window; the
+    # door is clicked there and the pointer left where it clicked while the
+    # walk plays and after it.
+    for _ in 1 2 3 4; do
+      xdotool mousemove --window "$WINDOW" 320 200
+      sleep 0.6
+    done
+    sleep "$SETTLE"
+    xdotool mousemove --window "$WINDOW" 255 412
+    sleep 0.3
+    xdotool click 1
+    for _ in $(seq 300); do
+      [ "$(grep -c "^bubble-entered " "$LOG" 2>/dev/null || true)" -ge 2 ] && break
+      sleep 0.1
+    done
+    [ "$(grep -c "^bubble-entered " "$LOG" || true)" -ge 2 ] || { echo "measure-idle: no walk into the staircase" >&2; exit 1; }
+    sleep 10
+  fi
   if [ -n "$THEN" ]; then
     bash -c "$THEN"
     sleep "$SETTLE"
   fi
+  # The count of frames presented, from the next "alive frames" line of
+  # the run log (one every two seconds).
+  ALIVE_LINES=$(grep -c "^alive frames " "$LOG" || true)
+  next_alive() {
+    local c
+    for _ in $(seq 100); do
+      c=$(grep -c "^alive frames " "$LOG" || true)
+      if [ "$c" -gt "$ALIVE_LINES" ]; then
+        ALIVE_LINES=$c
+        grep "^alive frames " "$LOG" | tail -1 | awk '{ print $3 }'
+        return 0
+      fi
+      sleep 0.02
+    done
+    echo "measure-idle: no \"alive frames\" line within 2 s" >&2
+    return 1
+  }
+  TURNER=""
+  if [ "$TURN" = 1 ]; then
+    (while :; do xdotool mousemove --window "$WINDOW" 600 240 >/dev/null 2>&1; sleep 0.02; done) &
+    TURNER=$!
+    trap 'kill "$TURNER" 2>/dev/null || true; kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+    sleep 1
+  fi
+  FRAMES_BEFORE=$(next_alive)
   HZ=$(getconf CLK_TCK)
   declare -A THREAD_BEFORE=()
   for task in /proc/"$PID"/task/*; do
@@ -101,9 +159,11 @@ if [ "$INNER" = 1 ]; then
   done
   BEFORE=$(ticks "$PID")
   START=$(date +%s.%N)
-  sleep "$SECONDS_MEASURED"
+  sleep "$(awk -v s="$SECONDS_MEASURED" 'BEGIN { print s - 0.5 }')"
+  FRAMES_AFTER=$(next_alive)
   AFTER=$(ticks "$PID") || { echo "measure-idle: the title ended while measured" >&2; exit 1; }
   END=$(date +%s.%N)
+  [ -z "$TURNER" ] || { kill "$TURNER" 2>/dev/null || true; wait "$TURNER" 2>/dev/null || true; }
   THREAD_LINES=()
   for task in /proc/"$PID"/task/*; do
     tid=${task##*/}
@@ -113,6 +173,8 @@ if [ "$INNER" = 1 ]; then
   if [ -n "$SHOT" ]; then import -window root "$SHOT" || echo "measure-idle: no shot (ImageMagick's import)" >&2; fi
   awk -v t=$((AFTER - BEFORE)) -v hz="$HZ" -v s="$START" -v e="$END" \
     'BEGIN { printf "idle cpu: %.2f%% of a core over %.1f s\n", 100 * t / hz / (e - s), e - s }'
+  awk -v n=$((FRAMES_AFTER - FRAMES_BEFORE)) -v s="$START" -v e="$END" \
+    'BEGIN { printf "frames: %d presented, %.1f a second\n", n, n / (e - s) }'
   if [ "$THREADS" = 1 ]; then
     for line in "${THREAD_LINES[@]}"; do
       set -- $line
@@ -138,6 +200,8 @@ fi
 }
 args=(--inner --seconds "$SECONDS_MEASURED" --settle "$SETTLE" --no-build)
 [ "$THREADS" = 1 ] && args+=(--threads)
+[ "$WALK_LOW" = 1 ] && args+=(--walk-low)
+[ "$TURN" = 1 ] && args+=(--turn)
 [ -n "$THEN" ] && args+=(--then "$THEN")
 [ -n "$SHOT" ] && args+=(--shot "$SHOT")
 exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" "${args[@]}"

@@ -17,7 +17,7 @@ PACKAGES=(
   # the projection filter of the panorama benchmark
   libavcodec-dev libswscale-dev libmpeg2-4-dev libmpg123-dev libavfilter-dev
   # test oracles and display for window tests
-  imagemagick netpbm libjpeg-turbo-progs poppler-utils xvfb xdotool xauth ffmpeg unar
+  imagemagick netpbm libjpeg-turbo-progs poppler-utils xvfb xdotool xauth x11-utils ffmpeg unar
   # FreeType metrics seen from Python (font tests)
   python3-pil
   # the bitmap faces of the classic dialog fonts ("MS Sans Serif", "Small Fonts")

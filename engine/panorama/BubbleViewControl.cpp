@@ -145,13 +145,28 @@ void BubbleViewControl::GetBounds(Vec3& minimum, Vec3& maximum) {
   minimum[2] = maximum[2] = 0.0f;
 }
 
+float BubbleViewControl::WrapYaw(float yaw) {
+  // An angle already in range stays exactly as it is: the wrap below rounds,
+  // and a camera held at a bound would otherwise creep by a rounding step on
+  // every pass, its view redrawn each time.
+  if (yaw >= 0.0f && yaw < kBubbleTwoPi) return yaw;
+  float wrapped = std::fmod(yaw, kBubbleTwoPi);
+  if (wrapped < 0.0f) wrapped += kBubbleTwoPi;
+  if (wrapped >= kBubbleTwoPi) wrapped = 0.0f;
+  return wrapped;
+}
+
+float BubbleViewControl::WrapPitch(float pitch) {
+  if (pitch >= -kBubblePi && pitch < kBubblePi) return pitch;
+  float wrapped = std::remainder(pitch + kBubblePi, kBubbleTwoPi);
+  if (wrapped < 0.0f) wrapped += kBubbleTwoPi;
+  wrapped -= kBubblePi;
+  return wrapped;
+}
+
 void BubbleViewControl::NormalizeViewAngles() {
-  float yaw = std::fmod(position_[0], kBubbleTwoPi);
-  if (yaw < 0.0f) yaw += kBubbleTwoPi;
-  if (yaw >= kBubbleTwoPi) yaw = 0.0f;
-  float pitch = std::remainder(position_[1] + kBubblePi, kBubbleTwoPi);
-  if (pitch < 0.0f) pitch += kBubbleTwoPi;
-  pitch -= kBubblePi;
+  const float yaw = WrapYaw(position_[0]);
+  const float pitch = WrapPitch(position_[1]);
   const Vec3 delta{yaw - position_[0], pitch - position_[1], 0.0f};
   if (delta[0] != 0.0f || delta[1] != 0.0f) ShiftPositionAndTarget(delta);
   position_[0] = yaw;
@@ -301,7 +316,10 @@ bool BubbleViewControl::Step(uint32_t /*pass*/) {
     }
     samplePending_ = false;
   }
-  redrawRequested_ = DecideRedraw(nullptr);
+  // Only a frame that would look different is asked for: a view that did not
+  // move (also one held at a bound while its navigator still pushes) keeps
+  // what the window shows; a draw the window asks for itself still comes.
+  redrawRequested_ = DecideRedraw(nullptr) && (mapChanged_ || (!lastFrameQuality_ && UseQualityRendering()));
   if (redrawRequested_) {
     Invalidate(nullptr);
   } else if (VRateMeter* meter = GetRateMeter()) {

@@ -53,7 +53,11 @@ class BubbleViewControl : public VControl, public VTask, public VNavigator, publ
   // ---- Navigator ---------------------------------------------------------
   void GetInputDirection(Vec3& direction) override;
   void GetBounds(Vec3& minimum, Vec3& maximum) override;
+  // Brings yaw into [0, 2pi) and pitch into [-pi, pi), moving the seek
+  // target by as much; angles already in range stay exactly as they are.
   void NormalizeViewAngles();
+  static float WrapYaw(float yaw);
+  static float WrapPitch(float pitch);
 
   // ---- Bubble space --------------------------------------------------------
   VBubble* GetRoot();

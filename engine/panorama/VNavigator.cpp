@@ -87,14 +87,20 @@ void VNavigator::UpdateNavigator() {
     const double t = rateMeter_->GetFrameTime();
     if (t > 0.0) dt = static_cast<float>(1.0 / (1.0 / t));
   }
+  // A target the bounds have since moved away from could never be reached:
+  // the seek would push against the bound for ever.
+  if (seeking_) ClampToBounds(target_);
   Vec3 d = seeking_ ? Sub(target_, position_) : target_;
   GetInputDirection(d);
   if (!IsFinite(d)) return;
   if (velocity_ == Vec3{0, 0, 0} && !seeking_ && !steering_) return;
   const float dLength = Length(d);
   if (dLength == 0.0f) {
-    if (seeking_ && velocity_ == Vec3{0, 0, 0}) {
-      // Already on the target: the seek ends here.
+    if (seeking_) {
+      // On the target: the seek ends here, also when the camera was put
+      // there while still moving (a jump keeps no speed; left with it, the
+      // seek would never end and the view would be stepped for ever).
+      velocity_ = {0, 0, 0};
       seeking_ = false;
       steering_ = false;
       Arrived();

@@ -248,7 +248,8 @@ uint64_t VApplication::ComputeIdleWaitMicroseconds(bool forTicks) {
     if (idleTickInterval_ > 0) wait = std::min(wait, until(lastIdleTick_ + idleTickInterval_));
   }
   const VDisplay& display = VDisplay::Get();
-  if (display.IsFramePending() && !display.IsModeRestored()) wait = std::min(wait, 1u);  // retry the flip
+  // A pending frame goes out at the screen's next refresh (or is tried again).
+  if (display.IsFramePending() && !display.IsModeRestored()) wait = std::min(wait, std::max(display.GetFrameWait(), 1u));
   passDueSet_ = wait != VTask::kNoStepWanted;
   if (!passDueSet_) return platform::kWaitForever;
   // Right after a pass, "at once" means at the next tick: a task that asks

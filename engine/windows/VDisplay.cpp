@@ -4,6 +4,7 @@
 #include "engine/core/Cursor.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/PixelMapDisplay.h"
+#include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/devices/Display.h"
 #include "platform/PixelBuffer.h"
@@ -233,8 +234,16 @@ bool VDisplay::SendFrameToScreen() {
   return screen.Flip();
 }
 
+uint32_t VDisplay::GetFrameWait() const {
+  if (frameIntervalNs_ == 0) return 0;
+  const uint64_t now = platform::PerformanceCounter();
+  if (now >= nextFrameNs_) return 0;
+  return static_cast<uint32_t>((nextFrameNs_ - now + 999999u) / 1000000u);
+}
+
 void VDisplay::Present() {
   if (modeRestored_ || !framePending_) return;
+  if (GetFrameWait() > 0) return;  // the screen shows the last frame until its next refresh
   bool wentOut = false;
   if (flipPixelMap_ == nullptr) {
     framePending_ = false;
@@ -244,6 +253,14 @@ void VDisplay::Present() {
     framePending_ = false;
     wentOut = true;
     ++presentCount_;
+    // The next frame's time keeps to the refresh period's grid while frames
+    // follow each other closely, so that waking on the millisecond does not
+    // stretch each period; after a pause the grid starts anew.
+    const int32_t rate = platform::Display::Get().GetRefreshRate();
+    frameIntervalNs_ = rate > 0 ? 1000000000u / static_cast<uint32_t>(rate) : 0;
+    const uint64_t now = platform::PerformanceCounter();
+    const uint64_t following = nextFrameNs_ + frameIntervalNs_;
+    nextFrameNs_ = following > now + frameIntervalNs_ / 2 ? following : now + frameIntervalNs_;
   }
   if (flipPixelMap_ != nullptr && !surfaceBorrowed_) flipSurface_ = flipPixelMap_->ExchangeSurface(flipSurface_);
   if (wentOut && mainWindow_ != nullptr) mainWindow_->NextOffscreenPixelMap();

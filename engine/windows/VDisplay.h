@@ -29,8 +29,14 @@ class VPrimarySurface {
   platform::SurfaceRef GetBackBuffer() const;
   // Restores the primary surface when active, given it, and its memory was lost.
   void RestoreSurface(platform::Surface* surface);
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active) {
+    if (active && !active_) ++activations_;
+    active_ = active;
+  }
   bool IsActive() const { return active_; }
+  // How often the program has become active again since the start: a
+  // change tells that another program had the input in between.
+  uint32_t GetActivationCount() const { return activations_; }
 
   // Makes (again) a flip chain of `count` surfaces (primary + back buffers)
   // of the size, in 5-6-5; `count` at least 2. False on failure.
@@ -40,6 +46,7 @@ class VPrimarySurface {
  private:
   platform::SurfaceRef primary_;
   bool active_ = true;
+  uint32_t activations_ = 0;
 };
 
 // Made on the first call (the application constructor makes the first call);
@@ -71,8 +78,15 @@ class VDisplay {
   void EnterFullScreen();
   bool SetBufferSwap(bool swapped);
   void MarkFramePending() { framePending_ = true; }
-  // Shows a pending frame (called by every idle step).
+  // Shows a pending frame (called by every idle step). At most one frame
+  // goes out per refresh of the screen the window is on: a frame drawn
+  // sooner stays pending until its time (GetFrameWait).
   void Present();
+  // Milliseconds (rounded up) until the next frame may go out: 0 when one
+  // may go out now, and always 0 before a frame has reached a window. The
+  // idle loop sleeps until then while a frame waits; a view that moves with
+  // time draws its next frame then, not sooner.
+  uint32_t GetFrameWait() const;
   // Gives the display mode back; afterwards nothing presents.
   void ReleaseFullScreen();
   void SetPrimaryActive(bool active);
@@ -141,4 +155,8 @@ class VDisplay {
   PixelMap* flipPixelMap_ = nullptr;
   VWindow* mainWindow_ = nullptr;
   uint32_t presentCount_ = 0;
+  // The frame clock: the refresh period of the screen (0: no clock yet) and
+  // the performance-counter time the next frame may go out at.
+  uint64_t frameIntervalNs_ = 0;
+  uint64_t nextFrameNs_ = 0;
 };

@@ -283,6 +283,15 @@ bool Display::PrepareRenderer() {
   return renderer_ != nullptr;
 }
 
+int32_t Display::GetRefreshRate() const {
+  constexpr int32_t kUsualRefreshRate = 60;
+  if (window_ == nullptr || !window_->IsNative() || window_->GetSdlWindow() == nullptr) return 0;
+  const int index = SDL_GetWindowDisplayIndex(window_->GetSdlWindow());
+  SDL_DisplayMode mode{};
+  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return kUsualRefreshRate;
+}
+
 bool Display::CanFlip() const {
   return !backBuffer_.empty() && window_ != nullptr && window_->IsNative() && !lost_ && !window_->IsMinimized();
 }

@@ -97,6 +97,10 @@ class Display {
   // Makes the renderer for the attached window unless there is one. False
   // without a native window or when SDL makes none.
   bool PrepareRenderer();
+  // How many times a second the screen that shows the attached window is
+  // refreshed: SDL's figure for its display, 60 where SDL knows none; 0
+  // without a native window.
+  int32_t GetRefreshRate() const;
   // The renderer that presents (null until made); for tests that read back
   // what was shown.
   SDL_Renderer* GetRenderer() const { return renderer_; }

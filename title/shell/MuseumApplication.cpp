@@ -53,7 +53,11 @@ MuseumApplication::~MuseumApplication() {
 
 void MuseumApplication::Quit() { VApplication::Quit(); }
 
-void MuseumApplication::ActivateApp(bool active) { VApplication::ActivateApp(active); }
+void MuseumApplication::ActivateApp(bool active) {
+  VApplication::ActivateApp(active);
+  // Whether the title has the input (1) or another program (0).
+  if (title_run_log::HasSink()) title_run_log::Write(active ? "active 1" : "active 0");
+}
 
 bool MuseumApplication::StartApplication() {
   if (!platform::IsDirectXInstalled()) {

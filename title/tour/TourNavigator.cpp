@@ -19,6 +19,7 @@ TourNavigator::TourNavigator(int32_t id, int32_t taskId, int32_t left, int32_t t
   VRect total;
   GetTotalBounds(total);
   reference_ = VPoint((total.left + total.right) / 2, (total.top + total.bottom) / 2);
+  activationsSeen_ = GetPrimarySurface()->GetActivationCount();
   SetSettleTime(40);
 }
 
@@ -139,27 +140,28 @@ bool TourNavigator::HasArrived() {
 }
 
 void TourNavigator::ResetCursor() {
+  // While another program has the input the pointer is its user's.
+  if (!GetPrimarySurface()->IsActive()) return;
   const VPoint origin = WindowOrigin();
   platform::WarpPointer(origin.x + reference_.x, origin.y + reference_.y);
 }
 
 void TourNavigator::NormalizeViewAngle() {
   const Vec3& p = GetPosition();
-  float yaw = std::fmod(p[0], kBubbleTwoPi);
-  if (yaw < 0.0f) yaw += kBubbleTwoPi;
-  if (yaw >= kBubbleTwoPi) yaw = 0.0f;
-  float pitch = std::fmod(p[1] + kBubblePi, kBubbleTwoPi);
-  if (pitch < 0.0f) pitch += kBubbleTwoPi;
-  pitch -= kBubblePi;
-  SetViewAngle(VFPoint{yaw, pitch});
+  SetViewAngle(VFPoint{WrapYaw(p[0]), WrapPitch(p[1])});
 }
 
 uint32_t TourNavigator::GetStepWait(uint32_t /*now*/) {
   if (!VTask::IsActive()) return kNoStepWanted;
-  return settling_ || !VNavigator::IsAtRest() ? 0 : kNoStepWanted;
+  // A moving view is stepped once for each frame the screen can show.
+  return settling_ || !VNavigator::IsAtRest() ? VDisplay::Get().GetFrameWait() : kNoStepWanted;
 }
 
 bool TourNavigator::Step(uint32_t pass) {
+  // Every pass steps every task; a step before the screen can show another
+  // frame would draw one that never reaches it. The motion follows the time
+  // between the steps, so the view turns as far each second either way.
+  if (VDisplay::Get().GetFrameWait() > 0) return true;
   const bool result = BubbleViewControl::Step(pass);
   // The view glides on after the pointer has stopped: the regions learn
   // what now lies under the pointer, so that the caption and the indicator
@@ -198,9 +200,30 @@ bool TourNavigator::MouseUp(const VMouseEvent& event) {
 
 bool TourNavigator::MouseMove(const VMouseEvent& event) {
   if (active_ == 0 || !IsEnabled()) return true;
+  // While another program has the input, moves over the window (or the one
+  // that leaves it) look nowhere and leave the pointer where it is.
+  const VPrimarySurface* primary = GetPrimarySurface();
+  if (!primary->IsActive()) return true;
+  const VPoint point = event.GetPoint();
+  if (primary->GetActivationCount() != activationsSeen_) {
+    // The first move after the program came back: where the pointer came
+    // back from is no look; the pointer goes to the centre to look from.
+    // The window system may report that place more than once (entering the
+    // window, getting the input): until the pointer shows elsewhere, those
+    // reports look nowhere either.
+    activationsSeen_ = primary->GetActivationCount();
+    returnPoint_ = point;
+    returning_ = true;
+    lookOffset_ = VFPoint{};
+    ResetCursor();
+    return BubbleViewControl::MouseMove(event);
+  }
+  if (returning_) {
+    if (point == returnPoint_) return BubbleViewControl::MouseMove(event);
+    returning_ = false;
+  }
   VRect bounds;
   GetTotalBounds(bounds);
-  const VPoint point = event.GetPoint();
   if (bounds.ContainsPoint(point)) {
     if (point == reference_) {
       lookOffset_ = VFPoint{};  // the pointer's return to the centre

@@ -10,7 +10,12 @@
 //
 // It can be put to rest (Deactivate: one quality frame, no task, no input)
 // and woken (Activate). While it rests or stands still it asks the task
-// manager for no passes; it asks for them only while the view moves.
+// manager for no passes; it asks for them only while the view moves, one
+// for each frame the screen can show.
+//
+// While another program has the input it looks nowhere and never moves the
+// pointer; the first move after the program is back puts the pointer on the
+// centre instead of turning the view.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +99,12 @@ class TourNavigator : public BubbleViewControl {
   // Set while the view may still change on its own (moving, or waiting for
   // its quality frame): only then does the navigator want task passes.
   bool settling_ = true;
+  // The program's activation count (VPrimarySurface) at the last move.
+  uint32_t activationsSeen_ = 0;
+  // Back from another program: the place the pointer came back at, reported
+  // again until it shows elsewhere.
+  VPoint returnPoint_;
+  bool returning_ = false;
   // The view at the last look at what lies under the pointer.
   float hoverYaw_ = 0.0f;
   float hoverPitch_ = 0.0f;

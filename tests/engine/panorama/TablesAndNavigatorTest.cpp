@@ -85,9 +85,10 @@ class TestNavigator : public VNavigator {
   void Arrived() override { ++arrivals; }
   void GetBounds(Vec3& minimum, Vec3& maximum) override {
     minimum = {-10.0f, -1.0f, 0.0f};
-    maximum = {10.0f, 1.0f, 0.0f};
+    maximum = {10.0f, upper, 0.0f};
   }
   int arrivals = 0;
+  float upper = 1.0f;
 };
 
 TEST(Navigator, ALengthOfExactlyOneIsLimitedToTheMaximumSpeed) {
@@ -135,11 +136,36 @@ TEST(Navigator, ASeekFromRestSlowsDownAndEndsExactlyOnTheTargetWithOneArrival) {
   EXPECT_EQ(n.arrivals, 1) << "a seek arrives once";
 }
 
+// Also when the camera still moves there (put on the target by a jump): the
+// seek ends with the camera still, not pushing on for ever.
 TEST(Navigator, ASeekToWhereTheCameraIsArrivesAtOnce) {
+  const Vec3 velocities[] = {{0.0f, 0.0f, 0.0f}, {0.3f, -0.2f, 0.0f}, {-1.5f, 0.0f, 0.0f}};
+  for (const Vec3& v : velocities) {
+    TestNavigator n(2.0f, 0.5f, 4.0f);
+    n.SetVelocity(v);
+    ASSERT_TRUE(n.SeekTo({0.0f, 0.0f, 0.0f}));
+    n.UpdateNavigator();
+    EXPECT_FALSE(n.IsSeeking()) << v[0];
+    EXPECT_TRUE(n.IsAtRest()) << v[0];
+    EXPECT_EQ(n.GetPosition(), (Vec3{0.0f, 0.0f, 0.0f})) << v[0];
+    EXPECT_EQ(n.arrivals, 1) << v[0];
+  }
+}
+
+// Bounds that close in after a seek began (the view's size or focal length
+// changed): the seek ends at the new bound instead of pushing against it.
+TEST(Navigator, ASeekWhoseTargetTheBoundsLeaveBehindEndsAtTheBound) {
+  platform::FakeClock clock;
+  platform::ScopedClockSource scoped(&clock);
   TestNavigator n(2.0f, 0.5f, 4.0f);
-  ASSERT_TRUE(n.SeekTo({0.0f, 0.0f, 0.0f}));
-  n.UpdateNavigator();
+  ASSERT_TRUE(n.SeekTo({0.0f, 0.9f, 0.0f}));
+  n.upper = 0.5f;
+  for (int steps = 0; steps < 10000 && n.IsSeeking(); ++steps) {
+    clock.AdvanceMilliseconds(20);
+    n.UpdateNavigator();
+  }
   EXPECT_FALSE(n.IsSeeking());
+  EXPECT_EQ(n.GetPosition()[1], 0.5f);
   EXPECT_EQ(n.arrivals, 1);
 }
 

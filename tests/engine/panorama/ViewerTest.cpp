@@ -94,6 +94,34 @@ TEST(Viewer, ASeekTurnsThroughTheSmallerAngleAcrossTheSeam) {
   EXPECT_NEAR(viewer->GetYaw(), 6.4f - kBubbleTwoPi, 1e-5);
 }
 
+// Angles in range are kept to the last bit (a camera held at its pitch
+// limit must not creep a rounding step at every pass); others wrap into
+// [0, 2pi) and [-pi, pi).
+TEST(Viewer, AnglesInRangeStayExactlyAndOthersWrap) {
+  struct Row {
+    float in, yaw, pitch;
+  };
+  const Row rows[] = {{0.0f, 0.0f, 0.0f},
+                      {1.0303769f, 1.0303769f, 1.0303769f},
+                      {-1.0303769f, kBubbleTwoPi - 1.0303769f, -1.0303769f},
+                      {0.7853982f, 0.7853982f, 0.7853982f},
+                      {3.0f, 3.0f, 3.0f},
+                      {kBubblePi, kBubblePi, -kBubblePi},
+                      {kBubbleTwoPi, 0.0f, 0.0f},
+                      {7.0f, 7.0f - kBubbleTwoPi, 7.0f - kBubbleTwoPi},
+                      {-4.0f, kBubbleTwoPi - 4.0f, kBubbleTwoPi - 4.0f}};
+  for (const Row& r : rows) {
+    EXPECT_NEAR(BubbleViewControl::WrapYaw(r.in), r.yaw, 1e-6f) << r.in;
+    EXPECT_NEAR(BubbleViewControl::WrapPitch(r.in), r.pitch, 1e-6f) << r.in;
+  }
+  // Bit-exact for every float of a stretch of pitches near the limits.
+  for (float p = 1.02f; p < 1.04f; p = std::nextafter(p, 2.0f)) {
+    ASSERT_EQ(BubbleViewControl::WrapPitch(p), p);
+    ASSERT_EQ(BubbleViewControl::WrapPitch(-p), -p);
+    ASSERT_EQ(BubbleViewControl::WrapYaw(p + 3.0f), p + 3.0f);
+  }
+}
+
 // Steps the viewer the way the application does: a step, and a draw of the
 // control when the step asked for one.
 struct Loop {

@@ -14,6 +14,7 @@
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/core/VTask.h"
 #include "engine/panorama/VBubble.h"
+#include "engine/windows/VDisplay.h"
 #include "platform/Input.h"
 #include "platform/PointerWarp.h"
 #include "platform/devices/Window.h"
@@ -364,6 +365,150 @@ TEST(TourNavigator, AStillViewAsksForNoPassesAndAMovingOneForEvery) {
   const int frames = tour.navigator->GetFrameCount();
   for (int i = 0; i < 50; ++i) pass();
   EXPECT_EQ(tour.navigator->GetFrameCount(), frames);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of the whole window, drawn when the navigator asks for one, and
+// the wait it asks for after the pass.
+struct Passes {
+  explicit Passes(Tour& t) : tour(t) {}
+  uint32_t Pass(uint32_t ms) {
+    tour.bench.clock().AdvanceMilliseconds(ms);
+    tour.navigator->Step(0);
+    if (tour.navigator->RedrawRequested()) tour.navigator->DrawContent(&port, VRect(0, 0, 640, 480));
+    return tour.navigator->GetStepWait(platform::TickCount());
+  }
+  // Passes until the navigator asks for none (at most `limit`); true when it came to that.
+  bool UntilStill(uint32_t ms, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (Pass(ms) == VTask::kNoStepWanted) return true;
+    }
+    return false;
+  }
+  Tour& tour;
+  PixelMap screen{VRect(0, 0, 640, 480), 16, nullptr, nullptr, nullptr, PixelMap::kStorageMemory,
+                  GetDefaultPixelFormat(16)};
+  DrawPort port{&screen};
+};
+
+// Looking down until the view stands at its lower limit, pushed there by
+// many moves in a row (as fast as the loop steps, and slower): the view
+// comes to rest exactly at the limit and then draws nothing more.
+TEST(TourNavigator, AViewHeldAtItsLowerLimitComesToRestThereAndDrawsNoMore) {
+  struct Row {
+    uint32_t passMs;  // time between two passes
+    int x;            // where the pointer goes, low in the window
+  };
+  const Row rows[] = {{1, 320}, {1, 333}, {5, 300}, {16, 400}};
+  for (const Row& r : rows) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}, VFPoint{0.5f, 0.0f}));
+    Passes passes(tour);
+    for (int push = 0; push < 30; ++push) {
+      tour.bench.Move(r.x, 470);
+      for (int i = 0; i < 5; ++i) passes.Pass(r.passMs);
+    }
+    EXPECT_TRUE(passes.UntilStill(r.passMs, 20000)) << r.passMs << " ms, x " << r.x;
+    EXPECT_EQ(tour.navigator->GetPitch(), tour.navigator->GetPitchMaximum()) << r.passMs << " ms, x " << r.x;
+    const int frames = tour.navigator->GetFrameCount();
+    for (int i = 0; i < 100; ++i) passes.Pass(r.passMs);
+    EXPECT_EQ(tour.navigator->GetFrameCount(), frames) << r.passMs << " ms, x " << r.x;
+  }
+}
+
+// The end of a walk puts the camera on the end angle while it may still be
+// turning after the pointer: the jump leaves no motion behind, the view comes
+// to rest there after its quality frame, and nothing more is drawn.
+TEST(TourNavigator, AJumpWhileTheViewTurnsLeavesItStillAtTheNewAngle) {
+  const VFPoint ends[] = {{3.927f, 0.0f}, {0.2f, 0.6f}, {6.0f, -0.4f}};
+  for (const VFPoint& end : ends) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}));
+    Passes passes(tour);
+    tour.bench.Move(250, 420);
+    for (int i = 0; i < 5; ++i) passes.Pass(10);
+    ASSERT_NE(tour.navigator->GetVelocity(), (Vec3{0, 0, 0})) << "turning when the walk ends";
+    tour.navigator->SetViewAngle(end);
+    EXPECT_TRUE(passes.UntilStill(10, 200)) << end.x << "," << end.y;
+    EXPECT_TRUE(tour.navigator->VNavigator::IsAtRest());
+    EXPECT_FLOAT_EQ(tour.navigator->GetYaw(), end.x);
+    EXPECT_FLOAT_EQ(tour.navigator->GetPitch(), end.y);
+    EXPECT_TRUE(tour.navigator->LastFrameWasQuality());
+    const int frames = tour.navigator->GetFrameCount();
+    for (int i = 0; i < 50; ++i) passes.Pass(10);
+    EXPECT_EQ(tour.navigator->GetFrameCount(), frames) << end.x << "," << end.y;
+  }
+}
+
+// While another program has the input, moves over the window look nowhere
+// and never move the pointer; back in the title, the first move puts the
+// pointer on the centre without turning the view, and the next ones look.
+TEST(TourNavigator, WhileAnotherProgramHasTheInputMovesNeitherLookNorTakeThePointer) {
+  Tour tour;
+  tour.navigator->SetBubble(new FakeBubble({}));
+  tour.navigator->SetViewAngle(VFPoint{1.0f, 0.0f});
+  tour.navigator->Step(0);
+  VPrimarySurface* primary = GetPrimarySurface();
+  primary->SetActive(false);
+  for (const VPoint p : {VPoint(0, 0), VPoint(639, 240), VPoint(400, 300), VPoint(10, 470)}) tour.bench.Move(p.x, p.y);
+  EXPECT_TRUE(tour.warp.warps.empty()) << "the pointer stays where the other program's user put it";
+  EXPECT_FALSE(tour.navigator->IsSeeking());
+  EXPECT_EQ(tour.Message(136), 0);
+  tour.navigator->ResetCursor();
+  EXPECT_TRUE(tour.warp.warps.empty());
+
+  primary->SetActive(true);
+  tour.bench.Move(600, 100);
+  tour.bench.Move(600, 100);  // reported again (entering the window, getting the input)
+  EXPECT_FALSE(tour.navigator->IsSeeking()) << "where the pointer came back is no look";
+  EXPECT_FLOAT_EQ(tour.navigator->GetTarget()[0], 1.0f);
+  ASSERT_EQ(tour.warp.warps.size(), 1u);
+  EXPECT_EQ(tour.warp.warps[0], (platform::RecordingPointerWarp::Warp{320, 240}));
+  tour.bench.Move(340, 240);
+  EXPECT_TRUE(tour.navigator->IsSeeking());
+  EXPECT_NEAR(tour.navigator->GetTarget()[0], 1.0 + 0.7 * YawOf(20, 0), 2e-6);
+  EXPECT_EQ(tour.Message(136), 1);
+}
+
+// The view turns as far each second whether it is stepped every
+// millisecond or about once a frame of a 60 Hz screen: the motion follows
+// the time measured between the steps, and it ends on the same angle. (The
+// glide's speed towards its target is deceleration x distance / (1 +
+// deceleration x step time), and a step shows the motion one step late: at
+// 20 ms steps the first tenths of a second turn up to a third less than at
+// 1 ms. A count of steps in place of the time would be off many times over.)
+TEST(TourNavigator, TheViewTurnsAsFarEachSecondAtAnyStepRate) {
+  auto turned = [](uint32_t passMs) {
+    Tour tour;
+    tour.navigator->SetBubble(new FakeBubble({}, VFPoint{1.0f, 0.0f}));
+    Passes passes(tour);
+    passes.Pass(passMs);
+    std::vector<float> yaws;
+    // A push to the right every 100 ms for half a second, the yaw read every
+    // 100 ms for two seconds.
+    for (uint32_t t = 0; t < 2000; t += passMs) {
+      if (t % 100 == 0) {
+        if (t < 500) tour.bench.Move(420, 240);
+        yaws.push_back(tour.navigator->GetYaw());
+      }
+      passes.Pass(passMs);
+    }
+    return yaws;
+  };
+  const std::vector<float> fast = turned(1);
+  for (const uint32_t ms : {4u, 10u, 20u}) {
+    const std::vector<float> slow = turned(ms);
+    ASSERT_EQ(slow.size(), fast.size());
+    for (size_t i = 1; i < fast.size(); ++i) {
+      const float a = fast[i] - fast[0];
+      const float b = slow[i] - slow[0];
+      EXPECT_NEAR(b, a, 0.4f * std::fabs(a) + 0.01f) << ms << " ms, after " << i * 100 << " ms";
+    }
+    EXPECT_NEAR(slow.back(), fast.back(), 2e-3f) << ms << " ms: the same end";
+  }
 }
 
 }  // namespace
