@@ -31,7 +31,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-start_time=$(date +%s)
+start_time=$EPOCHSECONDS
 
 die() {
   echo "make-disc.sh: $*" >&2
@@ -61,7 +61,8 @@ done
 # The stages, in name order.
 stages=()
 for dir in "$here"/disc/*/; do
-  name="$(basename "$dir")"
+  name=${dir%/}
+  name=${name##*/}
   [ "$name" = lib ] && continue
   [ -f "$dir/make.sh" ] || continue
   if [ -n "${OSTREVAN_DISC_STAGES:-}" ] && [[ " $OSTREVAN_DISC_STAGES " != *" $name "* ]]; then
@@ -95,40 +96,51 @@ mkdir -p "$work" "$cache"
 
 # The stages start python3 some fifty times. Where python3 is a version
 # manager's shim (pyenv's runs a dozen shell scripts, over a second of CPU, at
-# every start), the interpreter it chooses is looked up once here and started
-# directly: a one-line wrapper first on the stages' PATH execs it (a wrapper,
-# not a link, so that a virtual environment's interpreter still finds its
-# environment).
-if python3_path="$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null)" &&
-  [ -n "$python3_path" ] && [ -x "$python3_path" ] && [ "$(command -v python3)" != "$python3_path" ]; then
-  mkdir -p "$work/.bin"
-  printf '#!/bin/sh\nexec %q "$@"\n' "$python3_path" >"$work/.bin/python3.new"
-  chmod +x "$work/.bin/python3.new"
-  mv "$work/.bin/python3.new" "$work/.bin/python3"
-  export PATH="$work/.bin:$PATH"
-fi
-
-# The hash of a stage: every file of its folder and of content/disc/lib, by
-# path and content, and of the files and folders of other stages that its
-# depends.txt names (paths below content/disc, one a line), if it has one.
-stage_hash() {
-  local name="$1" dirs=("$here/disc/$1") line
-  [ -d "$here/disc/lib" ] && dirs+=("$here/disc/lib")
-  if [ -f "$here/disc/$1/depends.txt" ]; then
-    while read -r line; do
-      line="${line%%#*}"
-      [ -n "${line// /}" ] || continue
-      [ -e "$here/disc/$line" ] || die "stage $1: depends.txt names $line, which is not in content/disc"
-      dirs+=("$here/disc/$line")
-    done <"$here/disc/$1/depends.txt"
+# every start), the interpreter it chooses is looked up once, when Python is
+# first needed, and started directly: a one-line wrapper first on the stages'
+# PATH execs it (a wrapper, not a link, so that a virtual environment's
+# interpreter still finds its environment).
+python_ready=0
+direct_python() {
+  [ "$python_ready" = 0 ] || return 0
+  python_ready=1
+  if python3_path="$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null)" &&
+    [ -n "$python3_path" ] && [ -x "$python3_path" ] && [ "$(command -v python3)" != "$python3_path" ]; then
+    mkdir -p "$work/.bin"
+    printf '#!/bin/sh\nexec %q "$@"\n' "$python3_path" >"$work/.bin/python3.new"
+    chmod +x "$work/.bin/python3.new"
+    mv "$work/.bin/python3.new" "$work/.bin/python3"
+    export PATH="$work/.bin:$PATH"
   fi
-  (
-    cd "$here/disc"
-    find "${dirs[@]#"$here/disc/"}" -name __pycache__ -prune -o -type f ! -name '*.swp' ! -name '*.pyc' -print0 |
-      LC_ALL=C sort -z |
-      xargs -0 sha256sum
-  ) | sha256sum | cut -d' ' -f1
 }
+
+# The hash of each stage's sources: every file of its folder and of
+# content/disc/lib, by path and content, and of the files and folders of other
+# stages that its depends.txt names, taken in one pass by
+# content/stage-hashes.py. The hashes are kept with a listing of content/disc
+# (each file's name, size, modification and change times) and the stages they
+# are for: while that listing is the same, no source changed and the hashes
+# kept are current, so a run with nothing changed reads no source.
+listing="$(
+  cd "$here"
+  printf '%s\n' "${stages[*]}"
+  find disc stage-hashes.py -printf '%p\t%s\t%T@\t%C@\n'
+)"
+kept=""
+[ -f "$cache/sources.list" ] && IFS= read -r -d '' kept <"$cache/sources.list" || true
+if [ "$kept" = "$listing" ] && [ -f "$cache/sources.hashes" ]; then
+  state="$(<"$cache/sources.hashes")"
+else
+  direct_python
+  state="$(python3 "$here/stage-hashes.py" "$here/disc" "${stages[@]}")" ||
+    die "cannot take the hashes of the stages' sources"
+  printf '%s\n' "$state" >"$cache/sources.hashes"
+  printf '%s' "$listing" >"$cache/sources.list"
+fi
+declare -A hashes=()
+while read -r name hash; do
+  [ -n "$name" ] && hashes[$name]=$hash
+done <<<"$state"
 
 # Runs one stage into WORK/<stage>; its output replaces the old one only when
 # it succeeded, so a failed stage leaves nothing half-made behind.
@@ -136,7 +148,7 @@ run_stage() {
   local name="$1" hash="$2"
   local dest="$work/$name" tmp="$work/.$name.new" log="$work/$name.log"
   local began
-  began=$(date +%s)
+  began=$EPOCHSECONDS
   rm -rf "$tmp"
   mkdir -p "$tmp/$name"
   # The stage writes into a folder of its final name (fragments name their
@@ -149,17 +161,21 @@ run_stage() {
   mv "$tmp/$name" "$dest"
   rm -rf "$tmp"
   echo "$hash" >"$cache/$name"
-  echo "$(($(date +%s) - began))" >"$cache/$name.seconds"
+  echo "$((EPOCHSECONDS - began))" >"$cache/$name.seconds"
 }
 
-declare -A pids=() hashes=()
+declare -A pids=()
+unchanged=()
 for name in "${stages[@]}"; do
-  hash="$(stage_hash "$name")"
-  hashes[$name]="$hash"
-  if [ -d "$work/$name" ] && [ -f "$cache/$name" ] && [ "$(cat "$cache/$name")" = "$hash" ]; then
+  hash=${hashes[$name]}
+  old=""
+  [ -f "$cache/$name" ] && read -r old <"$cache/$name"
+  if [ -d "$work/$name" ] && [ "$old" = "$hash" ]; then
+    unchanged+=("$name")
     continue
   fi
   rm -f "$cache/$name"
+  direct_python
   echo "[stage $name] started (log $work/$name.log)"
   run_stage "$name" "$hash" &
   pids[$name]=$!
@@ -167,8 +183,15 @@ done
 
 failed=()
 count() { find "$work/$1" -type f | wc -l; }
-for name in "${stages[@]}"; do
-  [ -n "${pids[$name]:-}" ] || echo "[stage $name] unchanged: $(count "$name") files"
+# The unchanged stages' files, counted in one pass.
+declare -A counts=()
+if [ ${#unchanged[@]} -gt 0 ]; then
+  while read -r name; do
+    counts[$name]=$((${counts[$name]:-0} + 1))
+  done < <(cd "$work" && find "${unchanged[@]}" -type f -printf '%H\n')
+fi
+for name in "${unchanged[@]}"; do
+  echo "[stage $name] unchanged: ${counts[$name]:-0} files"
 done
 # Each stage's line as it ends.
 declare -A stage_of=()
@@ -190,7 +213,7 @@ while [ ${#stage_of[@]} -gt 0 ]; do
 done
 [ ${#failed[@]} -eq 0 ] || die "stage(s) ${failed[*]} failed; no archive was changed"
 
-# One build script per archive: a header and every stage's fragment.
+# The archives, each built from the fragments of its stages.
 archives=(QV_GUI QV_extra QV_DE QV_DE_VI)
 declare -A destination=(
   [QV_GUI]="$out/Media/QV_GUI.msf"
@@ -203,6 +226,26 @@ mkdir -p "$out/Media" "$out/CD/Media"
 tool_key="$(stat -L -c '%s %Y' "$tool")"
 declare -A builds=() keys=()
 for archive in "${archives[@]}"; do
+  # An archive is the join of its stages' fragments, which a stage only
+  # changes when it runs, and it runs when its sources' hash changed: so the
+  # archive is rebuilt when one of its stages ran now, or a stage that adds
+  # to it (by name and hash) or the tool differ from its last build.
+  key="joined-1 $tool_key"
+  ran=0
+  for name in "${stages[@]}"; do
+    [ -f "$work/$name/$archive.build" ] || continue
+    key+=" $name ${hashes[$name]}"
+    [ -n "${pids[$name]:-}" ] && ran=1
+  done
+  target="${destination[$archive]}"
+  old=""
+  [ -f "$cache/$archive" ] && read -r old <"$cache/$archive"
+  if [ "$ran" = 0 ] && [ -f "$target" ] && [ "$old" = "$key" ]; then
+    echo "[archive $archive] unchanged: $(stat -c %s "$target") bytes"
+    continue
+  fi
+
+  # One build script per archive: a header and every stage's fragment.
   script="$work/$archive.txt"
   {
     echo "# $archive.msf of the Ostrevan Haus sample disc, joined by content/make-disc.sh"
@@ -217,22 +260,6 @@ for archive in "${archives[@]}"; do
     done
   } >"$script.new"
   mv "$script.new" "$script"
-
-  # The archive is rebuilt when its script or a stage that adds to it changed.
-  key="$(
-    {
-      cat "$script"
-      for name in "${stages[@]}"; do
-        [ -f "$work/$name/$archive.build" ] && echo "$name ${hashes[$name]}"
-      done
-      echo "$tool_key"
-    } | sha256sum | cut -d' ' -f1
-  )"
-  target="${destination[$archive]}"
-  if [ -f "$target" ] && [ -f "$cache/$archive" ] && [ "$(cat "$cache/$archive")" = "$key" ]; then
-    echo "[archive $archive] unchanged: $(stat -c %s "$target") bytes"
-    continue
-  fi
   rm -f "$cache/$archive"
   # The builder writes beside the target and renames when it has finished, so
   # a failed build leaves no half-written archive; the old one goes first so
@@ -263,4 +290,4 @@ for archive in "${archives[@]}"; do
 done
 [ ${#failed[@]} -eq 0 ] || die "building ${failed[*]/%/.msf} failed"
 
-echo "[disc] made in $(($(date +%s) - start_time)) s: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"
+echo "[disc] made in $((EPOCHSECONDS - start_time)) s: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"

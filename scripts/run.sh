@@ -26,10 +26,11 @@ BUILD_DIR=${BUILD_DIR:-build/release}
 source scripts/ccache-env.sh
 # Say what each step is doing: a first run configures (up to a minute or two),
 # compiles for some minutes and makes the disc; later runs take seconds.
-step() { echo "run.sh: $* ($(date +%H:%M:%S))"; }
+step() { printf "run.sh: %s (%(%H:%M:%S)T)\n" "$*" -1; }
 if [ -f "$BUILD_DIR/build.ninja" ]; then
-  step "configuring $BUILD_DIR (already configured: quick)"
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+  # Configured before: the build below runs CMake again by itself when a
+  # CMakeLists.txt or a globbed folder changed.
+  step "$BUILD_DIR is configured (the build re-runs CMake if its files changed)"
 else
   step "configuring a new optimised build in $BUILD_DIR (CMake looks for the compilers and libraries: about a minute; its findings follow)"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
@@ -61,7 +62,8 @@ step "built into $BUILD_DIR"
 # three archives on the CD-ROM stand-in (the folder OSTREVAN_CD names).
 DISC="$BUILD_DIR/content/disc"
 step "making the sample disc in $DISC (content/make-disc.sh: its stages side by side, then the four archives)"
-bash content/make-disc.sh "$DISC" "$BUILD_DIR/tools/ostrevan-tool"
+# setup.sh above has installed the stages' packages too.
+OSTREVAN_DISC_SETUP=0 bash content/make-disc.sh "$DISC" "$BUILD_DIR/tools/ostrevan-tool"
 TITLE="$PWD/$BUILD_DIR/title/main/ostrevan-haus"
 cd "$DISC"
 export OSTREVAN_CD="$PWD/CD"

@@ -35,17 +35,24 @@ PACKAGES=(
 root="$(cd "$(dirname "$0")/.." && pwd)"
 for list in "$root"/content/disc/*/packages.txt; do
   [ -f "$list" ] || continue
-  while read -r p; do
-    [ -n "$p" ] && PACKAGES+=("$p")
-  done < <(grep -v '^[[:space:]]*#' "$list")
+  while read -r line; do
+    line="${line%%#*}"
+    for word in $line; do PACKAGES+=("$word"); done
+  done <"$list"
 done
 PACKAGES+=("$@")
 
+# One dpkg-query for all of them (a call per package reads dpkg's database
+# each time: seconds for the hundred here).
+declare -A installed=()
+while read -r name status; do
+  [[ "$status" == *" ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
+declare -A listed=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || [ -n "${listed[$p]:-}" ] || missing+=("$p")
+  listed[$p]=1
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

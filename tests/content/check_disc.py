@@ -964,6 +964,16 @@ HOTSPOT_TEXTS = {}
 BUBBLE_INFO = {}
 
 
+def same_panorama(disc, base_a, base_b):
+    """Whether the bubbles of two bases show the same panorama (the same
+    JPEG data at base + 1)."""
+    if base_a is None or base_b is None:
+        return False
+    a = disc.archives[route(base_a + 1)].get(base_a + 1, "JPEG")
+    b = disc.archives[route(base_b + 1)].get(base_b + 1, "JPEG")
+    return a is not None and a == b
+
+
 def check_tour(disc, tables, parser, problems):
     bubbles = {n: b for n, b in enumerate(tables.get(1, [])) if b > 0}
     transitions = {n: b for n, b in enumerate(tables.get(8, [])) if b > 0}
@@ -1033,7 +1043,9 @@ def check_tour(disc, tables, parser, problems):
                     problems.error("%s hotspot %s names %s, which category table 8 does not list" % (code, hid, target))
                     continue
                 tf = parsed.get(transitions[tn])
-                if tf and tf[2] != code:
+                # A further view of a room (a bubble on the room's panorama)
+                # starts the room's walks: they begin where it stands.
+                if tf and tf[2] != code and not same_panorama(disc, bubbles.get(int(tf[2][2:])), base):
                     problems.error("%s starts in %s, but its hotspot is in %s" % (target, tf[2], code))
             else:
                 check_item(disc, tables, target, "%s hotspot %s" % (code, hid), problems, seen)
@@ -1086,6 +1098,44 @@ def check_tour(disc, tables, parser, problems):
         if base > 0:
             check_item(disc, tables, "VI%03d" % n, "category table 7", problems, seen)
     check_panorama(disc, 6010, "alternate bubble", problems)
+
+
+# The carousel's ring has twenty places, one for each of the first twenty
+# places of the house index (TEXT 10007), in the order of its records.
+CAROUSEL_PLACES = 20
+
+
+def check_carousel_places(disc, tables, problems):
+    """Every place on the carousel's ring can be pointed at and chosen: each
+    must be one of the index's places (a place past the index's end shows a
+    default picture, an empty caption and a details panel without a title),
+    with a title (its bubble's own, else the index's) and a bubble that
+    category table 1 lists, whose cards the ring shows and to which the
+    panel's go buttons lead."""
+    _, index = disc.need(10007, "TEXT", "house index")
+    bubbles = tables.get(1, [])
+    if index is None or not bubbles:
+        return
+    places = []
+    for line in index.rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r'\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+"((?:[^"]|"")*)"', line)
+        # A record with an empty quoted title makes no place.
+        if m and m.group(2):
+            places.append((int(m.group(1)), m.group(2).replace('""', '"')))
+    if len(places) < CAROUSEL_PLACES:
+        problems.error("carousel screen: the house index (TEXT 10007) has %d places for the ring's %d: places %d-%d "
+                       "have no name" % (len(places), CAROUSEL_PLACES, len(places) + 1, CAROUSEL_PLACES))
+    for i, (number, quoted) in enumerate(places[:CAROUSEL_PLACES]):
+        base = bubbles[number] if number < len(bubbles) else 0
+        if base <= 0:
+            problems.error("carousel place %d: its bubble BU%03d is not in category table 1, so the ring shows a "
+                           "default picture and the go buttons lead nowhere" % (i + 1, number))
+            continue
+        own = disc.text(base + 2, "carousel place %d: BU%03d title" % (i + 1, number))
+        if not (own or "").strip() and not quoted.strip():
+            problems.error("carousel place %d: BU%03d has no title of its own and the index gives none" % (i + 1, number))
+        for card in (base + 3, base + 5):
+            disc.need(card, "RIX ", "carousel place %d: BU%03d card" % (i + 1, number))
 
 
 def check_index_places(disc, problems):
@@ -2360,6 +2410,7 @@ def main(argv=None):
     tables = check_tables(disc, problems)
     check_tour(disc, tables, args.parser, problems)
     check_index_places(disc, problems)
+    check_carousel_places(disc, tables, problems)
     check_index_model_turn(disc, problems)
     plan_path = os.path.join(args.disc, "work", "tour", "plan.txt")
     plan_lines = None

@@ -132,6 +132,11 @@ CASES = [
     # The first storyline's band icon at the card's 7 x 15 slot, as it was.
     ("storyline card icon too small to hit", [("+", "TINY19203")],
      "storyline screen: the card icon 19203 is 7 x 15, smaller than 10 x 18"),
+    # The house index with the rooms' eight places only, as it was: the
+    # carousel's twelve further places without a name (QV_GUI).
+    ("carousel places without a name", [("+", "ROOMS10007")],
+     "carousel screen: the house index (TEXT 10007) has 8 places for the ring's 20: places 9-20 have no name",
+     "QV_GUI"),
     # The carousel's backdrop with its name plate a flat parchment box.
     ("carousel name plate a blank box", [("+", "BLANK3000")],
      "carousel screen: the name plate in 3000 is a blank box", "QV_GUI"),
@@ -329,6 +334,10 @@ def build_case(work, edits, out, archive="QV_DE"):
             write, entry = FILE_FAULTS[replacement]
             write(os.path.join(work, entry.split('"')[1]))
             lines = replace_entry(lines, entry)
+        elif replacement == "ROOMS10007":
+            with open(os.path.join(work, "index/10007.txt"), encoding="cp1252") as f:
+                extra_sources["fault-10007.txt"] = "".join(f.read().splitlines(True)[:8])
+            lines = replace_entry(lines, '10007 40 "fault-10007.txt" 0')
         elif replacement == "EXIT3900":
             with open(os.path.join(work, "tour/text/room00.txt"), encoding="cp1252") as f:
                 extra_sources["fault-room00.txt"] = f.read() + " exitup.bmp 280 230"

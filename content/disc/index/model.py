@@ -44,6 +44,24 @@ PLACES = [
     (7, "attic", (255, 255, 255), 70, "SH003", "Dachboden"),
     (8, "garden", (0, 0, 0), 80, "VI002", "Garten"),
 ]
+# Further views of the rooms (the tour's bubbles BU009 on, house.py's VIEWS):
+# index rows after the rooms', each with its room's region, frame and item,
+# so that the index and the carousel's twenty places name one view each.
+# (bubble, room, title when the bubble gives none)
+VIEW_PLACES = [
+    (9, "hall", "Das Bildnis"),
+    (10, "hall", "Die Haust\u00fcr"),
+    (11, "hall", "Die Stubent\u00fcr"),
+    (12, "kitchen", "Die Dielent\u00fcr"),
+    (13, "kitchen", "Die Gartent\u00fcr"),
+    (14, "salon", "Das Ostfenster"),
+    (15, "salon", "Die Stra\u00dfenseite"),
+    (16, "staircase", "Das Nordfenster"),
+    (17, "study", "Das Westfenster"),
+    (18, "bedroom", "Die Kammert\u00fcr"),
+    (19, "attic", "Der Westgiebel"),
+    (20, "garden", "Der Brunnen"),
+]
 SPIN = 254
 KEY = (255, 0, 255)
 # The bars that frame the model: size, and where they rest on the screen.
@@ -308,6 +326,10 @@ def finish(model, out):
             frame_of[int(value)] = render_of(int(render))
     rows = []
     for position, (bubble, _room, _colour, value, item, title) in enumerate(PLACES, start=1):
+        rows.append('%d %d %d %d %s "%s"' % (position, bubble, value, frame_of[value], item, title))
+    room_place = {p[1]: p for p in PLACES}
+    for position, (bubble, room, title) in enumerate(VIEW_PLACES, start=len(PLACES) + 1):
+        _, _, _, value, item, _ = room_place[room]
         rows.append('%d %d %d %d %s "%s"' % (position, bubble, value, frame_of[value], item, title))
     with open(os.path.join(out, "10007.txt"), "wb") as index:
         index.write(("\r\n".join(rows) + "\r\n").encode("cp1252"))

@@ -442,6 +442,40 @@ VIEW_TARGETS = {
 }
 
 
+# Further views of the rooms, each a bubble of its own (BU009 on, after the
+# rooms' eight) on its room's panorama, turned to what it looks at and named
+# for it: the carousel's ring has twenty places and the index twenty rows,
+# and each is a view a person can go to. A view's hotspots, their texts and
+# its doors are its room's: its doors start the room's walks, which begin
+# where the view stands, on the same panorama. (room, the point it looks at,
+# title)
+VIEWS = [
+    ("hall", HALL_PORTRAIT["c"], "Das Bildnis"),
+    ("hall", (3.0, 1.2, -0.2), "Die Haustür"),
+    ("hall", (6.0, 1.05, 3.0), "Die Stubentür"),
+    ("kitchen", (0.0, 1.05, 3.0), "Die Dielentür"),
+    ("kitchen", (-5.2, 1.05, 4.3), "Die Gartentür"),
+    ("salon", (12.2, 1.7, 3.0), "Das Ostfenster"),
+    ("salon", (10.5, 1.7, -0.2), "Die Straßenseite"),
+    ("staircase", (2.9, 1.8, 12.2), "Das Nordfenster"),
+    ("study", (-5.2, 5.1, 8.6), "Das Westfenster"),
+    ("bedroom", (6.0, 4.45, 10.9), "Die Kammertür"),
+    ("attic", (-5.2, 8.3, 6.0), "Der Westgiebel"),
+    ("garden", (-15.5, 1.4, 9.5), "Der Brunnen"),
+]
+VIEW_BASE = 20000  # view v (0-based): bubble base VIEW_BASE + BUBBLE_STRIDE * v
+
+
+def view_code(v):
+    return "BU%03d" % (len(BUBBLES) + 1 + v)
+
+
+def view_angle(v):
+    room, target, _ = VIEWS[v]
+    yaw, pitch = look(room_cam(room), target)
+    return yaw, max(-0.3, min(0.3, pitch))
+
+
 def default_view(room):
     target = VIEW_TARGETS["%s_%s" % (room, DEFAULT_VIEW[room])]
     yaw, pitch = look(room_cam(room), target)
@@ -461,11 +495,12 @@ def fmt(x):
     return "0.0000" if text == "-0.0000" else text
 
 
-def bubble_script(room, bt_of):
-    """The BUBBLE script of a room and its hotspot texts {id number: text}."""
-    yaw, pitch = default_view(room)
+def bubble_script(room, bt_of, code=None, view=None):
+    """The BUBBLE script of a room (or, given its code and view angle, of a
+    further view of it) and its hotspot texts {id number: text}."""
+    yaw, pitch = view if view else default_view(room)
     cam = room_cam(room)
-    lines = ["BUBBLE {", "  ID %s" % bubble_code(room), "  DEFAULTVIEWANGLE %s %s" % (fmt(yaw), fmt(pitch)),
+    lines = ["BUBBLE {", "  ID %s" % (code or bubble_code(room)), "  DEFAULTVIEWANGLE %s %s" % (fmt(yaw), fmt(pitch)),
              "  INFO %s" % INFO.get(room, "VI000"), "  AMBIENT %d" % AMBIENT[room], "  FOOTSTEPS %d" % FOOTSTEPS[room]]
     for k, r in enumerate(RANDOM.get(room, []), 1):
         lines.append("  RANDOM%d %d" % (k, r))
@@ -580,6 +615,22 @@ def write_media(outdir):
         de.append('%d 40 "tour/text/BT%03d.txt"' % (base, k))
         for i in range(FRAMES_PER_TRANSITION):
             de.append('%d 10 "tour/frames/BT%03d-%d.jpg" 2 0 16' % (base + 1 + i, k, i))
+    # The further views: bubbles on their rooms' panoramas.
+    for v, (room, _, title) in enumerate(VIEWS):
+        base = VIEW_BASE + BUBBLE_STRIDE * v
+        code = view_code(v)
+        script, texts = bubble_script(room, bt_of, code, view_angle(v))
+        write_text(os.path.join(text_dir, "%s.txt" % code), script)
+        write_text(os.path.join(text_dir, "%s-title.txt" % code), title)
+        de.append("// %s: %s (%s)" % (code, title, bubble_code(room)))
+        de.append('%d 40 "tour/text/%s.txt"' % (base, code))
+        de.append('%d 0 "tour/pano/%s.jpg"' % (base + 1, bubble_code(room)))
+        de.append('%d 40 "tour/text/%s-title.txt"' % (base + 2, code))
+        de.append('%d 10 "tour/pano/%s-card.bmp" 2 0 16' % (base + 3, code))
+        de.append('%d 10 "tour/pano/%s-card-lit.bmp" 2 0 16' % (base + 5, code))
+        for number, _ in sorted(texts.items()):
+            name = "%s-hotspot%02d.txt" % (bubble_code(room), number)
+            de.append('%d 40 "tour/text/%s"' % (base + 6 + number, name))
     de.append("// DF001: the desk in the study, a detail photo with three regions")
     write_text(os.path.join(text_dir, "DF001.txt"),
                "DETAILPHOTO {\n  ID DF001\n  HOTSPOTS {\n    HOTSPOT { MASKINDEX 1 INFO SH001 }\n"
@@ -594,7 +645,8 @@ def write_media(outdir):
         write_text(os.path.join(text_dir, "DF001-region%d.txt" % i), text)
         de.append('%d 40 "tour/text/DF001-region%d.txt"' % (DF_BASE + 4 + i, i))
     tables = {
-        1: {n: bubble_base(room) for n, room in enumerate(BUBBLES, 1)},
+        1: dict([(n, bubble_base(room)) for n, room in enumerate(BUBBLES, 1)]
+                + [(len(BUBBLES) + 1 + v, VIEW_BASE + BUBBLE_STRIDE * v) for v in range(len(VIEWS))]),
         4: {1: DF_BASE},
         6: {n: SH_BASE + SH_STRIDE * (n - 1) for n in range(1, SH_COUNT + 1)},
         7: {n: VI_BASE + VI_STRIDE * (n - 1) for n in range(1, VI_COUNT + 1)},
@@ -624,11 +676,15 @@ def write_media(outdir):
         de.append('%d 40 "tour/text/table%02d.txt"' % (t, t))
     with open(os.path.join(outdir, "de-lines.build"), "w") as f:
         f.write("\n".join(de) + "\n")
-    # A summary for the stage: each bubble's default view and camera.
+    # A summary for the stage: each bubble's default view and camera, and
+    # the panorama its carousel cards are cut from.
     with open(os.path.join(outdir, "views.txt"), "w") as f:
         for room in BUBBLES:
             yaw, pitch = default_view(room)
-            f.write("%s %s %.4f %.4f\n" % (bubble_code(room), room, yaw, pitch))
+            f.write("%s %s %.4f %.4f %s\n" % (bubble_code(room), room, yaw, pitch, bubble_code(room)))
+        for v, (room, _, _) in enumerate(VIEWS):
+            yaw, pitch = view_angle(v)
+            f.write("%s %s %.4f %.4f %s\n" % (view_code(v), room, yaw, pitch, bubble_code(room)))
 
 
 def main():

@@ -199,10 +199,10 @@ for line in open(sys.argv[1]):
     yaw = float(line.split()[2])
     print(int((yaw / (2 * math.pi)) * 2048 - 228) % 2048)' "$out/views.txt")
 view=0
-while read -r code room yaw pitch; do
+while read -r code room yaw pitch pano; do
   x=${card_x[view]:?"no card position for view $code"}
   view=$((view + 1))
-  im_draw "$out/pano/$code.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
+  im_draw "$out/pano/$pano.jpg" \( +clone \) +append -crop 456x360+"$x"+332 +repage -resize 76x60! \
     -type truecolor "BMP3:$out/pano/$code-card.bmp"
   im_draw "$out/pano/$code-card.bmp" -modulate 125,110 -bordercolor '#e8c060' -border 0 \
     -fill none -stroke '#e8c060' -strokewidth 2 -draw 'rectangle 1,1 74,58' \

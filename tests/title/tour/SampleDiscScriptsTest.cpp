@@ -1,6 +1,7 @@
 // The tour scripts of the sample disc, made by its source
 // (content/disc/tour/house.py media) and stored at the ids the disc uses
-// (BUBBLE of BUn at 18400 + 20 (n - 1), BUBBLETRANSITION of BTk at
+// (BUBBLE of BUn at 18400 + 20 (n - 1), of the further views BU009-BU020 at
+// 20000 + 20 (n - 9), BUBBLETRANSITION of BTk at
 // 18600 + 40 (k - 1), category tables 1 and 8): every bubble and transition
 // loads through the tables, its fields equal a plain regular-expression
 // reading of the script, every door hotspot names the transition that leads
@@ -95,10 +96,13 @@ TEST_F(SampleDiscScriptsTest, EveryBubbleAndTransitionLoads) {
   // door hotspots: (bubble, transition) -> the bubble the door leads to
   std::map<std::pair<std::string, std::string>, std::string> doors;
   int32_t bubbles = 0;
-  for (int n = 1; n <= 8; ++n) {
-    const std::string code = "BU00" + std::to_string(n);
+  // The rooms' eight bubbles, then the twelve further views on their rooms'
+  // panoramas (base 20000 + 20 v).
+  for (int n = 1; n <= 20; ++n) {
+    char code[6];
+    std::snprintf(code, sizeof code, "BU%03d", n);
     SCOPED_TRACE(code);
-    const int32_t base = 18400 + 20 * (n - 1);
+    const int32_t base = n <= 8 ? 18400 + 20 * (n - 1) : 20000 + 20 * (n - 9);
     ASSERT_EQ(GetBubbleMediaId(Item(code)), base);
     const std::string& script = texts_[base];
     ASSERT_FALSE(script.empty());
@@ -137,7 +141,7 @@ TEST_F(SampleDiscScriptsTest, EveryBubbleAndTransitionLoads) {
     EXPECT_EQ(record.GetHotspotCount(), index);
     EXPECT_GT(index, 0);
   }
-  EXPECT_EQ(bubbles, 8);
+  EXPECT_EQ(bubbles, 20);
 
   for (int k = 1; k <= 14; ++k) {
     char code[6];
