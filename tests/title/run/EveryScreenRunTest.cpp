@@ -86,6 +86,10 @@ constexpr Area kViewerFilm = {120, 60, 470, 340};
 constexpr Area kViewerOverTheTour = {0, 380, 640, 480};
 // The old photograph on its screen, without the tour's view around it.
 constexpr Area kOldPhotograph = {226, 20, 528, 416};
+// The room overlay and the strip below it, without the tour's view around
+// the overlay (it stands as the stairs' film left it, turned a little more
+// or less from run to run).
+constexpr Area kRoomOverlayAndStrip = {56, 25, 584, 480};
 // The closing panel's animation.
 constexpr Area kClosingAnimation = {34, 97, 330, 380};
 // A slide show in the viewer that the storyline view opens.
@@ -251,7 +255,7 @@ class EveryScreenRunTest : public TitleRunTest {
       ASSERT_TRUE(came.has_value()) << step(screen.name);
       if (screen.afterMs == kOnceAtRest) {
         // Nothing is drawn while the view rests: the screenshot is what it shows.
-        ASSERT_TRUE(WaitForStillView(log, 60)) << step(std::string(screen.name) + " at rest");
+        ASSERT_TRUE(WaitForStillView(title, 60)) << step(std::string(screen.name) + " at rest");
         Shot shot;
         EXPECT_TRUE(title.Take(std::string(screen.name) + ".ppm", shot)) << screen.name;
         continue;
@@ -311,7 +315,7 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
              {"house-02-hall", "script-done 1 ", 1, kOnceAtRest, kNothingMoves},
              {"house-03-staircase", "bubble-entered BU004", 1, kOnceAtRest, kNothingMoves},
              {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm, kViewerOverTheTour},
-             {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves},
+             {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves, kRoomOverlayAndStrip},
              {"house-06-garden", "bubble-entered BU008", 1, kOnceAtRest, kNothingMoves},
              {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
              {"house-08-closing-panel", "panel 8193", 1, 3000, kClosingAnimation}},

@@ -79,6 +79,33 @@ inline bool WaitForStillView(const std::string& path, int seconds) {
   return false;
 }
 
+// Waits until the title's view has come to rest: from one of those lines
+// written after the call to the next, either no frame was drawn or the
+// frames drawn all showed the picture the window showed at the line before
+// (a resting view drawn again); the window is looked at on each line. A
+// turning view, a walk or a fade changes the picture from line to line.
+inline bool WaitForStillView(const RunningTitle& title, int seconds) {
+  const std::string& path = title.Log();
+  size_t lines = AliveCounts(path).size();
+  std::optional<long> count;  // at the last line seen since the call
+  std::optional<Shot> shown;  // the window at that line
+  for (int i = 0; i < seconds * 50; ++i) {
+    const std::vector<long> counts = AliveCounts(path);
+    if (counts.size() > lines) {
+      lines = counts.size();
+      Shot shot;
+      const bool taken = title.Take("resting.ppm", shot);
+      if (count && counts.back() == *count) return true;
+      if (taken && shown && shot.rgb == shown->rgb) return true;
+      count = counts.back();
+      shown.reset();
+      if (taken) shown = std::move(shot);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The RMS (full scale 1) of 16-bit mono samples from `from` to `to` seconds
 // at 22050 Hz.
 inline double Rms(const std::string& raw, double from, double to) {
@@ -233,7 +260,7 @@ constexpr Point kTurnToTheStairs = {600, 340};
 inline ::testing::AssertionResult TurnAndClickTheMiddle(const RunningTitle& title, const Point& turn,
                                                         int seconds = 60) {
   if (!title.MoveTo(turn.x, turn.y)) return ::testing::AssertionFailure() << "the pointer did not move";
-  if (!WaitForStillView(title.Log(), seconds)) {
+  if (!WaitForStillView(title, seconds)) {
     return ::testing::AssertionFailure() << "the view did not come to rest within " << seconds << " s";
   }
   if (!title.ClickAt(kViewCentre.x, kViewCentre.y)) return ::testing::AssertionFailure() << "no click";
@@ -267,7 +294,7 @@ inline void SkipIntoTheTour(const RunningTitle& title, const std::function<std::
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
   ASSERT_TRUE(WaitForCount(title.Log(), "script-done 1 ", 1, 20)) << step("main panel");
-  ASSERT_TRUE(WaitForStillView(title.Log(), 60)) << step("the tour at rest");
+  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
 }
 
 class TitleRunTest : public ::testing::Test {
@@ -336,7 +363,7 @@ class ScreenRunTest : public TitleRunTest {
   void TurnTheView(const std::vector<Point>& turns) {
     for (const Point& p : turns) {
       ASSERT_TRUE(title_->MoveTo(p.x, p.y));
-      ASSERT_TRUE(WaitForStillView(title_->Log(), 60)) << Step("turning the view");
+      ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("turning the view");
     }
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
   }
@@ -349,7 +376,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(walk.door.x, walk.door.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), entered, before + 1, 30)) << Step(std::string("into ") + walk.bubble);
-    ASSERT_TRUE(WaitForStillView(title_->Log(), 60)) << Step(std::string("at rest in ") + walk.bubble);
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step(std::string("at rest in ") + walk.bubble);
   }
   // From the hall's first view through its staircase door and back, so that
   // the hall's view is the one its door leaves, then through the kitchen into
@@ -358,7 +385,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    ASSERT_TRUE(WaitForStillView(title_->Log(), 60)) << Step("at rest in the staircase");
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToHall));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kHallToKitchen));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kKitchenToGarden));
@@ -369,7 +396,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    ASSERT_TRUE(WaitForStillView(title_->Log(), 60)) << Step("at rest in the staircase");
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToStudy));
     ASSERT_NO_FATAL_FAILURE(TurnTheView(kStudyToTheDesk));
   }

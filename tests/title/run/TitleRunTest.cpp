@@ -648,7 +648,7 @@ class ItemRunTest : public TitleRunTest {
       // and the view comes to rest at the walk's end.
       ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
       ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
-      ASSERT_TRUE(WaitForStillView(log, 60)) << step("after walk " + std::to_string(i));
+      ASSERT_TRUE(WaitForStillView(title, 60)) << step("after walk " + std::to_string(i));
     }
 
     ASSERT_TRUE(testsupport::WaitForText(log, "item-shown " + code, 20)) << step(code + " opened");
