@@ -8,8 +8,10 @@
 // scaled to 160 x 120). A screen of the tour's view is taken once the view
 // has come to rest after the line (no frame for two seconds, as the title's
 // "alive frames" lines say), however long a busy machine takes to get
-// there: the tour rests there twelve seconds before its next move turns
-// the view or leaves it.
+// there. The tours are played as recorded, in time, however late the title
+// is: each rests eight seconds or more on a screen before it moves on
+// (longer where the tour's view is taken, which first comes to rest), time
+// for a busy machine to catch up.
 //
 // Tolerance: the mean absolute difference per channel (0..255) between the
 // screenshot scaled to 160 x 120 (ImageMagick's -scale, a box average) and
@@ -327,14 +329,14 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
 // viewer, the relations (1) and a person's text (4), the index (3) and a
 // room's pictures (a slide show), the info page (6), the closing panel. The
 // relations' text comes with no line of its own: its screenshot is timed
-// from the screen's opening (the tour rests on it for eight seconds).
+// from the screen's opening (the tour rests on it for thirteen seconds).
 TEST_F(EveryScreenRunTest, TheModulesTourReachesEachModuleAndItsItems) {
   PlayTour({"modules.mse",
             {{"modules-01-strip", "script-done 0 ", 1, 1500, kNothingMoves},
              {"modules-02-aspects", "script-done 3 ", 1, 2500, kNothingMoves},
              {"modules-03-aspect-film", "item-shown VI003", 1, 3000, kViewerFilm},
              {"modules-04-relations", "script-done 3 ", 2, 2500, kNothingMoves},
-             {"modules-05-relations-text", "script-done 3 ", 2, 13000, kNothingMoves},
+             {"modules-05-relations-text", "script-done 3 ", 2, 23000, kNothingMoves},
              {"modules-06-index", "script-done 3 ", 3, 2500, kNothingMoves},
              {"modules-07-index-room-pictures", "item-shown SH001", 1, 4000, kIndexModel},
              {"modules-08-info-page", "screen-shown 6", 1, 3000, kNothingMoves}},
@@ -349,7 +351,7 @@ TEST_F(EveryScreenRunTest, TheStorylineAndCarouselTourEntersTheChosenPlace) {
   PlayTour({"storyline-carousel.mse",
             {{"storyline-01-storyline", "script-done 3 ", 1, 2500, kNothingMoves},
              {"storyline-02-carousel", "script-done 3 ", 2, 2500, kNothingMoves},
-             {"storyline-03-carousel-details", "script-done 3 ", 2, 12000, kNothingMoves},
+             {"storyline-03-carousel-details", "script-done 3 ", 2, 17000, kNothingMoves},
              {"storyline-04-salon", "bubble-entered BU003", 1, kOnceAtRest, kNothingMoves}},
             {"screen-shown 2", "screen-shown 8", "bubble-entered BU003", "panel 8193"}});
 }
@@ -357,7 +359,7 @@ TEST_F(EveryScreenRunTest, TheStorylineAndCarouselTourEntersTheChosenPlace) {
 // The items the module screens open. The storyline screen (2), travelled
 // back past the middle band's last event and forward again until the band
 // stops at that event (no line says so: its screenshot is timed from the
-// screen's opening, the tour resting there from about 35 to 50 seconds
+// screen's opening, the tour resting there from about 45 to 65 seconds
 // after it); its card opens the storyline view at the event, whose next
 // button opens the next event's slide show in the viewer. A person of the
 // relations (1): her text (timed from the screen's opening, as in the
@@ -365,10 +367,10 @@ TEST_F(EveryScreenRunTest, TheStorylineAndCarouselTourEntersTheChosenPlace) {
 // parlour); the closing panel.
 TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
   PlayTour({"items.mse",
-            {{"items-01-storyline-last-event", "script-done 3 ", 1, 42000, kNothingMoves},
+            {{"items-01-storyline-last-event", "script-done 3 ", 1, 52000, kNothingMoves},
              {"items-02-storyline-view", "storyline-shown EV036", 1, 3000, kNothingMoves},
              {"items-03-event-slide-show", "item-shown SH003", 1, 3000, kStorylineViewerSlides},
-             {"items-04-relations-text", "script-done 3 ", 2, 12000, kNothingMoves},
+             {"items-04-relations-text", "script-done 3 ", 2, 22000, kNothingMoves},
              {"items-05-parlour", "bubble-entered BU003", 1, kOnceAtRest, kNothingMoves}},
             {"screen-shown 2", "storyline-shown EV036", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
              "panel 8193"}});
