@@ -9,9 +9,10 @@
 // has come to rest after the line (no frame for two seconds, as the title's
 // "alive frames" lines say), however long a busy machine takes to get
 // there. The tours are played as recorded, in time, however late the title
-// is: each rests eight seconds or more on a screen before it moves on
-// (longer where the tour's view is taken, which first comes to rest), time
-// for a busy machine to catch up.
+// is: each but the house tour rests eight seconds or more on a screen
+// before it moves on, time for a busy machine to catch up; each rests
+// twelve seconds or more where the tour's view is taken, which first comes
+// to rest.
 //
 // Tolerance: the mean absolute difference per channel (0..255) between the
 // screenshot scaled to 160 x 120 (ImageMagick's -scale, a box average) and
