@@ -43,11 +43,14 @@ class PhotosRunTest : public ScreenRunTest {
     return shots;
   }
   // Whether one of the shots is neither the picture before nor the one
-  // after over the area: half-way between them.
+  // after over the area: on the way between them. Each differs from both
+  // by a tenth of what sets them apart: on a busy machine a screenshot takes
+  // long, and the one that falls within the transition may show it near
+  // its start or its end.
   static bool AnyHalfWay(const std::vector<Shot>& shots, const Shot& before, const Shot& after, const Area& area) {
     const long apart = Difference(before, after, area);
     for (const Shot& shot : shots) {
-      if (Difference(shot, before, area) > apart / 5 && Difference(shot, after, area) > apart / 5) return true;
+      if (Difference(shot, before, area) > apart / 10 && Difference(shot, after, area) > apart / 10) return true;
     }
     return false;
   }

@@ -79,6 +79,33 @@ inline bool WaitForStillView(const std::string& path, int seconds) {
   return false;
 }
 
+// Waits until the title's view has come to rest: from one of those lines
+// written after the call to the next, either no frame was drawn or the
+// frames drawn all showed the picture the window showed at the line before
+// (a resting view drawn again); the window is looked at on each line. A
+// turning view, a walk or a fade changes the picture from line to line.
+inline bool WaitForStillView(const RunningTitle& title, int seconds) {
+  const std::string& path = title.Log();
+  size_t lines = AliveCounts(path).size();
+  std::optional<long> count;  // at the last line seen since the call
+  std::optional<Shot> shown;  // the window at that line
+  for (int i = 0; i < seconds * 50; ++i) {
+    const std::vector<long> counts = AliveCounts(path);
+    if (counts.size() > lines) {
+      lines = counts.size();
+      Shot shot;
+      const bool taken = title.Take("resting.ppm", shot);
+      if (count && counts.back() == *count) return true;
+      if (taken && shown && shot.rgb == shown->rgb) return true;
+      count = counts.back();
+      shown.reset();
+      if (taken) shown = std::move(shot);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The RMS (full scale 1) of 16-bit mono samples from `from` to `to` seconds
 // at 22050 Hz.
 inline double Rms(const std::string& raw, double from, double to) {
@@ -217,6 +244,28 @@ constexpr Point kPortraitAfterTheTurn = {510, 228};
 // begins at the middle and reaches to the right.
 constexpr Point kStaircaseDoor = {255, 300};
 constexpr Point kStairs = {500, 300};
+// The pointer there turns the view so that, once it rests, the middle of
+// the portrait (in the hall's first view) or of the lower flight of the
+// stairs (in the staircase's first view) lies in the middle of the view.
+constexpr Point kTurnToThePortrait = {560, 228};
+constexpr Point kTurnToTheStairs = {600, 340};
+
+// Turns the tour's view by pointing at `turn` and clicks what then lies in
+// the middle of the view, once the view has come to rest. The title puts
+// the pointer back in the middle as soon as it has taken the move, and the
+// view turns after it for as long as the machine takes: a click moved
+// onto the place again would turn the view once more, and a hotspot takes a
+// click whose press and release both fall on it. The click in the middle
+// of a resting view lands on the same place however fast the frames come.
+inline ::testing::AssertionResult TurnAndClickTheMiddle(const RunningTitle& title, const Point& turn,
+                                                        int seconds = 60) {
+  if (!title.MoveTo(turn.x, turn.y)) return ::testing::AssertionFailure() << "the pointer did not move";
+  if (!WaitForStillView(title, seconds)) {
+    return ::testing::AssertionFailure() << "the view did not come to rest within " << seconds << " s";
+  }
+  if (!title.ClickAt(kViewCentre.x, kViewCentre.y)) return ::testing::AssertionFailure() << "no click";
+  return ::testing::AssertionSuccess();
+}
 
 // Nothing in the title's output says that it went wrong.
 inline void ExpectCleanOutput(const std::string& output) {
@@ -245,7 +294,7 @@ inline void SkipIntoTheTour(const RunningTitle& title, const std::function<std::
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
   ASSERT_TRUE(WaitForCount(title.Log(), "script-done 1 ", 1, 20)) << step("main panel");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
 }
 
 class TitleRunTest : public ::testing::Test {
@@ -307,15 +356,16 @@ class ScreenRunTest : public TitleRunTest {
   std::string Step(const std::string& what) const {
     return "at \"" + what + "\":\n" + testsupport::ReadBytes(title_->Log());
   }
-  // Turns the view by pointer moves, each given time to settle, and rests
-  // the pointer in the middle, where the view does not turn.
+  // Turns the view by pointer moves, each once the view has come to rest
+  // after the one before (how far a move turns the view depends on where
+  // the view stands when the title takes it), and rests the pointer in the
+  // middle, where the view does not turn.
   void TurnTheView(const std::vector<Point>& turns) {
     for (const Point& p : turns) {
       ASSERT_TRUE(title_->MoveTo(p.x, p.y));
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("turning the view");
     }
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   // Walks through a door of the tour: the view turns to it, a click on it,
   // and the walk enters the next bubble; the view settles.
@@ -326,7 +376,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(walk.door.x, walk.door.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), entered, before + 1, 30)) << Step(std::string("into ") + walk.bubble);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step(std::string("at rest in ") + walk.bubble);
   }
   // From the hall's first view through its staircase door and back, so that
   // the hall's view is the one its door leaves, then through the kitchen into
@@ -335,7 +385,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToHall));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kHallToKitchen));
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kKitchenToGarden));
@@ -346,7 +396,7 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
     ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
     ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
     ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToStudy));
     ASSERT_NO_FATAL_FAILURE(TurnTheView(kStudyToTheDesk));
   }

@@ -176,10 +176,8 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   // The portrait on the hall's wall is a slide show: a click on it turns the
   // view to it and opens it (138 with the item, script 5) in the viewer
   // over the tour; the arrow button beside the room's name leads back.
-  // The pointer rests on it first while the view turns after the pointer.
-  ASSERT_TRUE(title.MoveTo(kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y));
-  ASSERT_TRUE(WaitForStillView(log, 30)) << step("turn to the portrait");
-  ASSERT_TRUE(title.ClickAt(kPortraitAfterTheTurn.x, kPortraitAfterTheTurn.y));
+  // The view turns to it first and comes to rest with it in the middle.
+  ASSERT_TRUE(TurnAndClickTheMiddle(title, kTurnToThePortrait)) << step("turn to the portrait");
   ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step("portrait");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shot viewer;
@@ -636,26 +634,21 @@ class ItemRunTest : public TitleRunTest {
     Shot tour;
     int bubbles = CountOf(log, "bubble-entered ");
     for (size_t i = 0; i < clicks.size(); ++i) {
+      // The item: the view turns to it and comes to rest with it in the
+      // middle, where the click goes. A door in the middle of the view is
+      // clicked at once.
       if (i + 1 == clicks.size()) {
         ASSERT_TRUE(title.Take("10-tour.ppm", tour));
-      }
-      // On the item the pointer comes to the place first, as a person's
-      // does, and waits for the view that turns under it to come to rest: a
-      // hotspot takes a click whose press and release both fall on it, and a
-      // view still turning between them (on a busy machine) moves it away.
-      // A door in the middle of the view is clicked at once.
-      if (i + 1 == clicks.size()) {
-        ASSERT_TRUE(title.MoveTo(clicks[i].x, clicks[i].y));
-        ASSERT_TRUE(WaitForStillView(log, 30)) << step("turn to the item");
+        ASSERT_TRUE(TurnAndClickTheMiddle(title, clicks[i])) << step("turn to the item");
+        break;
       }
       ASSERT_TRUE(title.ClickAt(clicks[i].x, clicks[i].y));
       // A click before the last walks through a door into the next bubble;
-      // the pointer then rests in the middle, where the view does not turn.
-      if (i + 1 < clicks.size()) {
-        ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
-        ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-      }
+      // the pointer then rests in the middle, where the view does not turn,
+      // and the view comes to rest at the walk's end.
+      ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
+      ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
+      ASSERT_TRUE(WaitForStillView(title, 60)) << step("after walk " + std::to_string(i));
     }
 
     ASSERT_TRUE(testsupport::WaitForText(log, "item-shown " + code, 20)) << step(code + " opened");
@@ -692,10 +685,10 @@ class ItemRunTest : public TitleRunTest {
 };
 
 // The portrait in the hall: a slide show of 40 s.
-TEST_F(ItemRunTest, ASlideShowPlaysToItsEnd) { PlayToTheEnd({kPortraitAfterTheTurn}, "SH001", 40); }
+TEST_F(ItemRunTest, ASlideShowPlaysToItsEnd) { PlayToTheEnd({kTurnToThePortrait}, "SH001", 40); }
 
 // Through the door into the staircase, and its stairs: a film of 27 s.
-TEST_F(ItemRunTest, AFilmPlaysToItsEnd) { PlayToTheEnd({kStaircaseDoor, kStairs}, "VI003", 27); }
+TEST_F(ItemRunTest, AFilmPlaysToItsEnd) { PlayToTheEnd({kStaircaseDoor, kTurnToTheStairs}, "VI003", 27); }
 
 // A demo tour recorded with --record-demo while a person opens the portrait
 // and goes back to the tour, then played with --play-demo into a fresh

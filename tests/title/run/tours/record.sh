@@ -17,7 +17,12 @@
 #                                     (the recording fails after SECONDS, 60)
 #   seen TEXT [COUNT [SECONDS]]       the same, false instead of failing
 #   pause SECONDS                     wait (the pause is recorded: playback
-#                                     waits as long, so be generous)
+#                                     waits as long, however late the title
+#                                     is, so be generous: 8 s or more on a
+#                                     screen the run takes a screenshot of,
+#                                     longer where it is the tour's view, for
+#                                     a busy machine to catch up and the
+#                                     view to come to rest)
 #   move X Y / click X Y / rclick X Y the pointer, the left or right button
 #   shot NAME                         a screenshot into SHOTS-FOLDER (for the
 #                                     author only; nothing of it is recorded;
