@@ -643,11 +643,6 @@ int OpenForAppending(const std::string& path, mode_t mode) {
     errno = EISDIR;
     return -1;
   }
-  // A final '/' names a folder: never a file of the name without it.
-  if (!path.empty() && path.back() == '/') {
-    errno = reached.exists ? ENOTDIR : EISDIR;
-    return -1;
-  }
   int fd;
   do {
     fd = ::openat(reached.folder, reached.name.c_str(),

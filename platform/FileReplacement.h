@@ -166,8 +166,9 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 // end (a log), decided as Begin decides: one of the process's descriptors in
 // any spelling is a duplicate of it when the program was started with it
 // (its offset and append mode kept), else refused with EBADF; a device, a
-// pipe, a socket or a terminal is opened and written directly; a folder, or
-// a name ending in '/', is refused (EISDIR, or ENOTDIR for a file named so);
+// pipe, a socket or a terminal is opened and written directly; a folder is
+// refused (EISDIR), and so is a name ending in '/' that is no folder (ENOTDIR
+// for a file named so, ENOENT for a name not made yet), as Begin refuses it;
 // anything else is opened in append mode, made (with `mode`) when missing,
 // links followed as a shell's '>>' follows them. A descriptor, or -1 with
 // errno set. Nothing is replaced: what the file held stays.
