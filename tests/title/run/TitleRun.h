@@ -173,6 +173,42 @@ constexpr Area kIndexModel = {53, 71, 373, 311};
 inline long Difference(const Shot& a, const Shot& b, const Area& area) {
   return a.AreaDifference(b, area.left, area.top, area.right, area.bottom);
 }
+// A screenshot of the window (NAME.ppm in the title's folder) once the
+// title's view has come to rest (WaitForStillView): what the screen shows
+// when nothing moves any more, however long a busy machine takes to get
+// there. Each shot and each click of a run waits so, not a fixed time.
+inline ::testing::AssertionResult TakeAtRest(const RunningTitle& title, const std::string& name, Shot& shot,
+                                             int seconds = 60) {
+  if (!WaitForStillView(title, seconds)) {
+    return ::testing::AssertionFailure() << name << ": the view did not come to rest within " << seconds << " s";
+  }
+  if (!title.Take(name + ".ppm", shot)) return ::testing::AssertionFailure() << name << ": no screenshot";
+  return ::testing::AssertionSuccess();
+}
+
+// Screenshots (NAME.ppm), one after another, until one differs from `from`
+// inside the area by more than `threshold`: a film that plays on, a picture
+// that comes. The first that does is kept; after `seconds` the last one
+// taken, and a failure that says by how much it differed.
+inline ::testing::AssertionResult TakeOnceChanged(const RunningTitle& title, const std::string& name,
+                                                  const Shot& from, const Area& area, long threshold, Shot& shot,
+                                                  int seconds = 30) {
+  if (from.width != 640 || from.height != 480) return ::testing::AssertionFailure() << name << ": no shot to compare";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  long difference = -1;
+  for (;;) {
+    if (title.Take(name + ".ppm", shot)) {
+      difference = Difference(shot, from, area);
+      if (difference > threshold) return ::testing::AssertionSuccess();
+    }
+    if (std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ::testing::AssertionFailure() << name << ": the area " << area.left << ", " << area.top << " - " << area.right
+                                       << ", " << area.bottom << " differed by " << difference << " (not more than "
+                                       << threshold << ") within " << seconds << " s";
+}
+
 // The backward arrow of the storyline screen's middle band.
 constexpr Point kStorylineBackArrow = {272, 196};
 // The middle band's scale row; the storyline's next and previous buttons
@@ -414,7 +450,25 @@ class ScreenRunTest : public TitleRunTest {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     Shot shot;
     EXPECT_TRUE(title_->Take(name + ".ppm", shot)) << name;
-    if (shot.width != 640) shot = Shot{640, 480, std::string(640u * 480 * 3, '\0')};
+    return Whole(std::move(shot));
+  }
+  // A screenshot once the view has come to rest (titlerun::TakeAtRest).
+  Shot TakeAtRest(const std::string& name) {
+    Shot shot;
+    EXPECT_TRUE(titlerun::TakeAtRest(*title_, name, shot)) << Step(name);
+    return Whole(std::move(shot));
+  }
+  // The first screenshot whose area differs from `from` by more than
+  // `threshold` (titlerun::TakeOnceChanged).
+  Shot TakeOnceChanged(const std::string& name, const Shot& from, const Area& area, long threshold) {
+    Shot shot;
+    EXPECT_TRUE(titlerun::TakeOnceChanged(*title_, name, from, area, threshold, shot)) << Step(name);
+    return Whole(std::move(shot));
+  }
+  // A shot that could not be taken stands as a black window, so that the
+  // comparisons after it fail rather than read outside it.
+  static Shot Whole(Shot shot) {
+    if (shot.width != 640 || shot.height != 480) shot = Shot{640, 480, std::string(640u * 480 * 3, '\0')};
     return shot;
   }
   // Alt+F4 to the closing panel, Escape to the end; nothing went wrong.
