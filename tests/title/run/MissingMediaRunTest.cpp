@@ -216,9 +216,13 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
     }
     for (Run& run : runs) {
       if (!poll(run)) {
-        // Every script ended; Alt+F4 (again while one runs) to the closing
-        // panel, Escape to the end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Once every script has ended, Alt+F4 (again while one runs) to the
+        // closing panel, Escape to the end.
+        for (int i = 0; i < 300 && !poll(run); ++i) {
+          const std::string log = testsupport::ReadBytes(run.title->Log());
+          if (CountIn(log, "script ") == CountIn(log, "script-done ")) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         bool closing = false;
         for (int attempt = 0; attempt < 5 && !closing && !poll(run); ++attempt) {
           run.title->Key("alt+F4");
@@ -229,7 +233,6 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
         }
         ASSERT_TRUE(closing || run.ended) << step(run, "Alt+F4");
         if (!run.ended) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
           run.title->Key("Escape");
           run.ended = testsupport::WaitFor(run.title->Child(), 60, &run.status);
           ASSERT_TRUE(run.ended) << step(run, "Escape");

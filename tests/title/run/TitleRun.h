@@ -327,7 +327,8 @@ inline double RmsOfBytes(const std::string& raw, size_t from, size_t to) {
 inline void SkipIntoTheTour(const RunningTitle& title, const std::function<std::string(const std::string&)>& step) {
   ASSERT_TRUE(testsupport::WaitForText(title.Log(), "panel 8194", 30)) << step("start") << title.Output();
   ASSERT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The opening movie's panel takes the click once its movie shows.
+  ASSERT_TRUE(testsupport::WaitForText(title.Log(), "opening-movie-first-frame-ms", 60)) << step("the opening movie");
   ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
   ASSERT_TRUE(WaitForCount(title.Log(), "script-done 1 ", 1, 20)) << step("main panel");
   ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
@@ -441,7 +442,7 @@ class ScreenRunTest : public TitleRunTest {
   void OpenModuleFromTheStrip(int module, const std::string& what) {
     ASSERT_TRUE(title_->Key("space"));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the whole strip at rest");
     ASSERT_TRUE(title_->ClickAt(kModuleRegions[module].x, kModuleRegions[module].y));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(what);
   }

@@ -30,9 +30,10 @@ class TourSoundRunTest : public ScreenRunTest {
   // the RMS (dBFS) of the quietest half second of a stand in the bubble.
   double QuietestHalfSecondOfAStand(const std::string& bubble) {
     EXPECT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(WaitForStillView(*title_, 60)) << bubble << ": the view at rest";
     const std::string audio = temp_.Path("audio.raw");
     const size_t from = SizeOf(audio);
+    // The stand itself: the sound of this long is measured.
     std::this_thread::sleep_for(std::chrono::milliseconds(kStandMs));
     const size_t to = SizeOf(audio);
     EXPECT_GE(to - from, kHalfSecondBytes * 2 * (kStandMs / 1000 - 1)) << bubble << ": the device kept playing";
@@ -58,8 +59,8 @@ TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
   ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
   ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-  // The walk's last picture dissolves and the strip comes back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The walk's last picture dissolves and the strip comes back; the stand
+  // begins once the view rests.
   EXPECT_GT(QuietestHalfSecondOfAStand("BU004"), kFloorDb) << "the staircase's ambience\n" << Step("staircase");
 
   ASSERT_NO_FATAL_FAILURE(EndTitle());
