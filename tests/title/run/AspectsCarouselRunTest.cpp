@@ -25,10 +25,11 @@ Point AspectRow(int row, int count) { return {400, (380 - 20 * count) / 2 + 20 *
 // clicked once the title bar, which follows the pointer along the children
 // for 500 ms, has come to rest (a click while it moves is ignored).
 bool ChooseAspectRow(const RunningTitle& title, const Point& row) {
-  if (!title.MoveTo(row.x, row.y)) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));
-  return title.ClickAt(row.x, row.y);
+  return title.MoveTo(row.x, row.y) && WaitForStillView(title, 60) && title.ClickAt(row.x, row.y);
 }
+
+// Where the item viewer plays a film, in the middle of the screen.
+constexpr Area kFilm = {130, 84, 450, 324};
 
 // The link an open leaf's title becomes, at the bottom of the screen.
 constexpr Point kAspectLink = {380, 397};
@@ -118,32 +119,33 @@ double PlainShare(const Shot& shot, const Area& area) {
 // and the viewer plays the film; the link leads back to the list.
 TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  const Shot tour = TakeAfter(0, "50-tour");
+  const Shot tour = TakeAtRest("50-tour");
   ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(0, "aspects screen opened"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 0", 20)) << Step("aspects screen");
-  const Shot top = TakeAfter(500, "51-aspects");
+  const Shot top = TakeAtRest("51-aspects");
   EXPECT_GT(top.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 20) << "the aspects screen covers the tour";
   // Nothing of the tour shows between the screen and the strip.
   EXPECT_LT(Correlation(top, tour, kBesideTheStrip), 0.5) << "the tour shows between the screen and the strip";
 
   const Point architecture = AspectRow(0, 4);
   ASSERT_TRUE(ChooseAspectRow(*title_, architecture));
-  const Shot node = TakeAfter(1500, "52-architecture");
+  const Shot node = TakeAtRest("52-architecture");
   EXPECT_GT(node.AreaDifference(top, 342, 20, 580, 400), 100L * 20 * 3) << "the children are listed";
 
   const Point roof = AspectRow(1, 3);
   ASSERT_TRUE(ChooseAspectRow(*title_, roof));
-  const Shot lower = TakeAfter(1500, "53-roof");
+  const Shot lower = TakeAtRest("53-roof");
   EXPECT_GT(lower.AreaDifference(node, 342, 20, 580, 400), 100L * 20 * 3) << "the grandchildren are listed";
 
   const Point stairs = AspectRow(1, 2);
   ASSERT_TRUE(ChooseAspectRow(*title_, stairs));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the leaf's film");
-  const Shot film = TakeAfter(2000, "54-film");
-  const Shot later = TakeAfter(1500, "55-film-later");
-  // The film plays in the middle of the screen, around (290, 204).
-  EXPECT_GT(later.AreaDifference(film, 130, 84, 450, 324), 320L * 240 * 2) << "the film moves";
-  EXPECT_GT(film.AreaDifference(lower, 130, 84, 450, 324), 320L * 240 * 20) << "the viewer shows the film";
+  // The film plays in the middle of the screen, around (290, 204): the
+  // first shot once it shows there, then a later one.
+  const Shot film = TakeOnceChanged("54-film", lower, kFilm, 320L * 240 * 20);
+  const Shot later = TakeOnceChanged("55-film-later", film, kFilm, 320L * 240 * 2);
+  EXPECT_GT(Difference(later, film, kFilm), 320L * 240 * 2) << "the film moves";
+  EXPECT_GT(Difference(film, lower, kFilm), 320L * 240 * 20) << "the viewer shows the film";
   // The side bar stands right of the film, beside the brass column.
   EXPECT_GT(film.AreaDifference(lower, 541, 115, 581, 255), 40L * 140 * 20) << "the viewer's side bar";
   // Its two buttons with words have room around them: "Zurück" at its top
@@ -156,8 +158,8 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   // The leaf's title at the bottom is a link back to the list.
   ASSERT_TRUE(title_->ClickAt(kAspectLink.x, kAspectLink.y));
   ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
-  const Shot back = TakeAfter(2000, "56-back-to-the-list");
-  EXPECT_LT(back.AreaDifference(lower, 130, 84, 450, 324), film.AreaDifference(lower, 130, 84, 450, 324) / 4)
+  const Shot back = TakeAtRest("56-back-to-the-list");
+  EXPECT_LT(Difference(back, lower, kFilm), Difference(film, lower, kFilm) / 4)
       << "the film went";
   EXPECT_LT(back.AreaDifference(lower, 342, 20, 580, 380), 100L * 20 * 3) << "the list is back";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
@@ -171,10 +173,10 @@ TEST_F(ScreenRunTest, TheStripBelowTheAspectsListTakesTheClick) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(0, "aspects screen opened"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 0", 20)) << Step("aspects screen");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the aspects screen at rest");
   const Point architecture = AspectRow(0, 4);
   ASSERT_TRUE(title_->MoveTo(architecture.x, architecture.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the title bar at the row");
   constexpr Point kLinkToTheTour = {424, 452};
   ASSERT_TRUE(title_->ClickAt(kLinkToTheTour.x, kLinkToTheTour.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
@@ -188,19 +190,21 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_TRUE(title_->Key("space"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
   ASSERT_TRUE(title_->ClickAt(kCarouselButton.x, kCarouselButton.y));
   ASSERT_TRUE(title_->MoveTo(kBesideTheRing.x, kBesideTheRing.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 8", 20)) << Step("carousel screen");
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step("carousel screen opened");
-  const Shot still = TakeAfter(500, "60-carousel");
-  const Shot stillLater = TakeAfter(1000, "61-carousel-still");
+  const Shot still = TakeAtRest("60-carousel");
+  const Shot stillLater = TakeAtRest("61-carousel-still");
   EXPECT_EQ(stillLater.AreaDifference(still, kRing.left, kRing.top, kRing.right, kRing.bottom), 0L)
       << "the ring rests while the pointer is beside it";
 
   ASSERT_TRUE(title_->MoveTo(kRingLeftEdge.x, kRingLeftEdge.y));
-  const Shot turning = TakeAfter(800, "62-turning");
-  const Shot turned = TakeAfter(800, "63-turned");
+  // The ring never rests while the pointer stays there: the first shot
+  // that shows it turned, then one that shows it turned on.
+  const Shot turning = TakeOnceChanged("62-turning", still, kRing, 100L * 50 * 20);
+  const Shot turned = TakeOnceChanged("63-turned", turning, kRing, 100L * 50 * 20);
   EXPECT_GT(turning.AreaDifference(still, kRing.left, kRing.top, kRing.right, kRing.bottom), 100L * 50 * 20)
       << "the ring turns";
   EXPECT_GT(turned.AreaDifference(turning, kRing.left, kRing.top, kRing.right, kRing.bottom), 100L * 50 * 20)
@@ -210,9 +214,9 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   // the front and the details open.
   const Point salon = PlaceRow(2);
   ASSERT_TRUE(title_->MoveTo(salon.x, salon.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the salon's row pointed at");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot details = TakeAfter(5000, "64-details");
+  const Shot details = TakeAtRest("64-details");
   EXPECT_GT(details.AreaDifference(turned, 44, 164, 376, 345), 200L * 100 * 20) << "the details open";
   // The salon's views are not visited yet: the list is empty, and the panel
   // still reads as filled in (within its frame).
@@ -220,7 +224,7 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   ASSERT_TRUE(title_->ClickAt(kCarouselGoButton.x, kCarouselGoButton.y));
   ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
-  const Shot salonView = TakeAfter(3000, "65-salon");
+  const Shot salonView = TakeAtRest("65-salon");
   EXPECT_GT(salonView.AreaDifference(details, 0, 0, 640, 380), 640L * 380 * 20) << "the tour shows the salon";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }

@@ -7,7 +7,9 @@
 // click on the item, or on its row of the list, opening its text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "title/run/TitleRun.h"
@@ -88,11 +90,16 @@ constexpr Area kFirstRowText = {425, 30, 570, 45};
 
 class IndexRelationsRunTest : public ScreenRunTest {
  protected:
+  // A person's pause between two clicks that are not meant as a double
+  // click: a press within the title's double-click time (500 ms) of the
+  // last release counts as the second click of a double click, which a list
+  // row does not take as a choice.
+  static void PauseBetweenClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
   // The whole strip (space bar), then the module selector's region.
   void OpenModule(const Point& region, const std::string& name) {
     ASSERT_TRUE(title_->Key("space"));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
     ASSERT_TRUE(title_->ClickAt(region.x, region.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(name);
   }
@@ -177,7 +184,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[3], "index screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
-  const Shot opened = TakeAfter(1000, "50-index");
+  const Shot opened = TakeAtRest("50-index");
   for (const Area& bar : kFrameBars) {
     const long length = static_cast<long>(bar.right - bar.left) * (bar.bottom - bar.top);
     EXPECT_GT(Gold(opened, bar), length * 9 / 10)
@@ -187,10 +194,10 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   // A slow drag to the left (250 px/s) that starts on the roof turns the
   // model: the house's near side goes with the hand.
   ASSERT_TRUE(title_->MoveTo(kIndexRoof.x, kIndexRoof.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer on the roof");
   ASSERT_TRUE(Drag(-5, 16));
   ASSERT_TRUE(title_->MoveTo(kIndexAside.x, kIndexAside.y));
-  const Shot roofTurned = TakeAfter(2000, "50a-roof-turned");
+  const Shot roofTurned = TakeAtRest("50a-roof-turned");
   EXPECT_GT(Difference(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
   EXPECT_EQ(CountOf(title_->Log(), "item-shown "), 0) << "the drag opened no place";
 
@@ -198,47 +205,55 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   // it back: each move adds speed, and the model spins on after the
   // release, slowed by its friction.
   ASSERT_TRUE(title_->MoveTo(kIndexSpinTo.x, kIndexSpinTo.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer in the spin area");
   ASSERT_TRUE(Drag(10, (kIndexSpinFrom.x - kIndexSpinTo.x) / 10));
-  const Shot turned = TakeAfter(3000, "51-turned");
+  // Once the model has stopped spinning.
+  const Shot turned = TakeAtRest("51-turned");
   EXPECT_GT(Difference(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
 
   // The study, chosen and confirmed, plays its film in the model's area; a
   // second click closes the place.
   const int studyY = kIndexListTop + kStudyRow * kIndexRowHeight + kIndexRowHeight / 2;
   ASSERT_TRUE(title_->MoveTo(kIndexListX, studyY));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const Shot studyPointed = TakeAtRest("51b-study-pointed");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the study's film");
-  TakeAfter(1500, "51c-study");
+  // The film's picture has come into the model's area.
+  TakeOnceChanged("51c-study", studyPointed, kIndexModel, 320L * 240 * 3);
+  PauseBetweenClicks();
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the study closed");
 
   const int salonY = kIndexListTop + kSalonRow * kIndexRowHeight + kIndexRowHeight / 2;
   ASSERT_TRUE(title_->MoveTo(kIndexListX, salonY));
-  const Shot pointed = TakeAfter(3000, "52-salon-pointed");
+  const Shot pointed = TakeAtRest("52-salon-pointed");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI001", 20)) << Step("the salon's film");
-  const Shot playing = TakeAfter(2000, "53-salon-playing");
-  const Shot later = TakeAfter(1000, "54-salon-later");
+  // The film playing on: its picture come into the model's area, then a
+  // later one.
+  const Shot playing = TakeOnceChanged("53-salon-playing", pointed, kIndexModel, 320L * 240 * 3);
+  const Shot later = TakeOnceChanged("54-salon-later", playing, kIndexModel, 320L * 240 * 3);
   EXPECT_GT(Difference(later, playing, kIndexModel), 320L * 240 * 3) << "the film moves";
+  PauseBetweenClicks();
   // Paused, the film keeps its picture (it is not rewound to its black
   // start); play goes on from there.
   ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
-  const Shot paused = TakeAfter(1000, "54a-salon-paused");
-  const Shot stillPaused = TakeAfter(1000, "54b-salon-still-paused");
+  // A paused film comes to rest (one that played on would not).
+  const Shot paused = TakeAtRest("54a-salon-paused");
+  const Shot stillPaused = TakeAtRest("54b-salon-still-paused");
   EXPECT_GT(stillPaused.Brightness(kIndexModel.left, kIndexModel.top, kIndexModel.right, kIndexModel.bottom), 40.0)
       << "the paused film's picture shows";
   EXPECT_LT(Difference(stillPaused, paused, kIndexModel), 320L * 240 / 2) << "the film stands still";
   ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
-  const Shot resumed = TakeAfter(1000, "54c-salon-resumed");
+  const Shot resumed = TakeOnceChanged("54c-salon-resumed", stillPaused, kIndexModel, 320L * 240 * 3);
   EXPECT_GT(Difference(resumed, stillPaused, kIndexModel), 320L * 240 * 3) << "the film moves again";
   const int scripts = CountOf(title_->Log(), "script-done ");
+  PauseBetweenClicks();
   ASSERT_TRUE(title_->ClickAt(kGoThere.x, kGoThere.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
   // The main panel's hand-over into the tour ends with the salon on show.
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
-  const Shot salon = TakeAfter(1000, "55-salon-tour");
+  const Shot salon = TakeAtRest("55-salon-tour");
   EXPECT_GT(Difference(salon, later, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
@@ -253,19 +268,23 @@ TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointer
   ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[3], "index screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
   ASSERT_TRUE(title_->MoveTo(kGardenOnTheModel.x, kGardenOnTheModel.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Shot gardenPointed = TakeAtRest("55a-garden-pointed");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI002", 20)) << Step("the garden's film");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The garden's film plays in the model's area (it never rests while it
+  // plays); the list is dimmed from then on.
+  TakeOnceChanged("55b-garden-open", gardenPointed, kIndexModel, 320L * 240 * 3);
 
+  // The first click, at the kitchen's row, closes the garden; once the
+  // screen rests, the second opens the row.
   const int kitchenY = kIndexListTop + kKitchenRow * kIndexRowHeight + kIndexRowHeight / 2;
-  ASSERT_TRUE(title_->MoveTo(kIndexListX, kitchenY));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  PauseBetweenClicks();
+  ASSERT_TRUE(title_->ClickAt(kIndexListX, kitchenY));
+  const Shot closed = TakeAtRest("55c-garden-closed");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH002", 20)) << Step("the kitchen's pictures");
-  TakeAfter(1500, "56-kitchen-open");
+  // The kitchen's slide show has come into the model's area.
+  TakeOnceChanged("56-kitchen-open", closed, kIndexModel, 320L * 240 * 3);
 
   const int entered = CountOf(title_->Log(), "bubble-entered ");
   const int scripts = CountOf(title_->Log(), "script-done ");
@@ -275,7 +294,7 @@ TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointer
   EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << Step("not into the garden");
   // The main panel's hand-over into the tour ends before the title is left.
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the kitchen at rest");
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
@@ -293,7 +312,7 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[1], "relations screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 1", 5)) << Step("relations screen");
-  const Shot opened = TakeAfter(1000, "60-relations");
+  const Shot opened = TakeAtRest("60-relations");
   EXPECT_GT(Ink(opened, kHint), 300L) << "the hint shows under the items";
   EXPECT_GT(Ink(opened, kScreenHeading), 300L) << "the heading shows";
   // The first and the third flying picture show through the panel's keyed
@@ -302,12 +321,12 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
     EXPECT_TRUE(DateLabelShows(opened, kFlyingPictures[i])) << "flying picture " << i + 1 << " shows at its place";
   }
   ASSERT_TRUE(title_->MoveTo(kFirstItem.x, kFirstItem.y));
-  const Shot chosen = TakeAfter(3000, "61-item-chosen");
+  const Shot chosen = TakeAtRest("61-item-chosen");
   EXPECT_GT(Difference(chosen, opened, kRelationsHouse), 178L * 134 * 5) << "the house turned";
   EXPECT_GT(Difference(chosen, opened, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
   EXPECT_GT(Difference(chosen, opened, kFirstRow), 100L * 10 * 10) << "his row is chosen";
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot text = TakeAfter(2000, "62-text");
+  const Shot text = TakeAtRest("62-text");
   EXPECT_GT(Difference(text, chosen, kRelationsText), 376L * 226 * 10) << "the text shows";
   EXPECT_GT(Difference(text, chosen, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
   EXPECT_LT(Difference(text, chosen, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
@@ -316,32 +335,32 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   // than a panel over it would change it.
   EXPECT_LT(Difference(text, chosen, kFirstRowText), 145L * 15 * 3 * 8) << "the list's first row stays uncovered";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  const Shot closed = TakeAfter(1500, "63-text-closed");
+  const Shot closed = TakeAtRest("63-text-closed");
   EXPECT_LT(Difference(closed, chosen, kRelationsHouse), Difference(text, chosen, kRelationsHouse) / 4)
       << "the text closed";
   // His text again, from his row of the list: the click opens and draws it.
   ASSERT_TRUE(title_->MoveTo(kFirstRowPoint.x, kFirstRowPoint.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("his row pointed at");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot rowText = TakeAfter(2000, "63-row-text");
+  const Shot rowText = TakeAtRest("63-row-text");
   EXPECT_GT(Difference(rowText, closed, kRelationsText), 376L * 226 * 10) << "the row's text shows";
   EXPECT_GT(Difference(rowText, closed, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the row's text closed");
 
   ASSERT_TRUE(title_->MoveTo(kCorneliusItem.x, kCorneliusItem.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("Cornelius chosen");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot longText = TakeAfter(2000, "64-long-text");
+  const Shot longText = TakeAtRest("64-long-text");
   EXPECT_GT(Difference(longText, closed, kScrollBar), 9L * 187 * 20) << "the scroll bar shows";
   EXPECT_TRUE(ThumbInsideTheTrack(longText)) << "the thumb stands in the track";
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(title_->ClickAt(kScrollDown.x, kScrollDown.y));
-  const Shot scrolled = TakeAfter(1000, "65-scrolled");
+  const Shot scrolled = TakeAtRest("65-scrolled");
   EXPECT_GT(Difference(scrolled, longText, kTextLines), 100L * 20 * 10) << "the text scrolled";
   EXPECT_GT(Difference(scrolled, longText, kScrollBar), 0L) << "the thumb moved";
   EXPECT_TRUE(ThumbInsideTheTrack(scrolled)) << "the thumb stands in the track";
   ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  const Shot longClosed = TakeAfter(1500, "66-long-text-closed");
+  const Shot longClosed = TakeAtRest("66-long-text-closed");
   EXPECT_LT(Difference(longClosed, closed, kScrollBar), 9L * 187 * 5) << "the scroll bar went with the panel";
   ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
