@@ -90,19 +90,6 @@ constexpr Area kFirstRowText = {425, 30, 570, 45};
 
 class IndexRelationsRunTest : public ScreenRunTest {
  protected:
-  // A person's pause between two clicks that are not meant as a double
-  // click: a press within the title's double-click time (500 ms) of the
-  // last release counts as the second click of a double click, which a list
-  // row does not take as a choice.
-  static void PauseBetweenClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
-  // The whole strip (space bar), then the module selector's region.
-  void OpenModule(const Point& region, const std::string& name) {
-    ASSERT_TRUE(title_->Key("space"));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
-    ASSERT_TRUE(title_->ClickAt(region.x, region.y));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(name);
-  }
   // A drag as a hand's mouse makes it: the button pressed where the pointer
   // is, STEPS moves of DX pixels 20 ms apart (one xdotool run, so that the
   // moves come as evenly as a mouse's), the button released.
@@ -182,7 +169,7 @@ class IndexRelationsRunTest : public ScreenRunTest {
 // on; the go-there button walks into the tour at the salon's bubble.
 TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[3], "index screen"));
+  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(3, "index screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
   const Shot opened = TakeAtRest("50-index");
   for (const Area& bar : kFrameBars) {
@@ -265,7 +252,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
 // the one on show, and not to the place opened on the model before.
 TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointerMove) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[3], "index screen"));
+  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(3, "index screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
   ASSERT_TRUE(title_->MoveTo(kGardenOnTheModel.x, kGardenOnTheModel.y));
   const Shot gardenPointed = TakeAtRest("55a-garden-pointed");
@@ -310,7 +297,7 @@ TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointer
 // the panel. The arrow button beside the room's name leads back to the tour.
 TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModule(kModuleRegions[1], "relations screen"));
+  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(1, "relations screen"));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 1", 5)) << Step("relations screen");
   const Shot opened = TakeAtRest("60-relations");
   EXPECT_GT(Ink(opened, kHint), 300L) << "the hint shows under the items";

@@ -303,6 +303,12 @@ inline ::testing::AssertionResult TurnAndClickTheMiddle(const RunningTitle& titl
   return ::testing::AssertionSuccess();
 }
 
+// A person's pause between two clicks that are not meant as a double click:
+// a press within the title's double-click time (500 ms) of the last release
+// counts as the second click of a double click, which a list row, for one,
+// does not take as a choice.
+inline void PauseBetweenClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
+
 // Nothing in the title's output says that it went wrong.
 inline void ExpectCleanOutput(const std::string& output) {
   for (const char* bad : {"AddressSanitizer", "LeakSanitizer", "runtime error", "no owner message"}) {
