@@ -69,56 +69,57 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
   ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot study = TakeAfter(1500, "70-study");
+  const Shot study = TakeAtRest("70-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 10)) << Step("the detail photo");
-  const Shot desk = TakeAfter(1500, "71-detail-photo");
+  const Shot desk = TakeAtRest("71-detail-photo");
 
   ASSERT_TRUE(title_->MoveTo(kDeskWindow.x, kDeskWindow.y));
-  const Shot window = TakeAfter(1500, "72-window");
+  const Shot window = TakeAtRest("72-window");
   EXPECT_GT(Difference(window, desk, kCaptionText), 100L * 10 * 3) << "the caption names the window";
   EXPECT_LT(Difference(window, desk, kCaptionSecondLine), 20000L) << "the caption ran onto a second line";
 
   ASSERT_TRUE(title_->ClickAt(kDeskWindow.x, kDeskWindow.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 10)) << Step("the old photograph");
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the old photograph");
-  const Shot photo = TakeAfter(1500, "73-old-photograph");
+  const Shot photo = TakeAtRest("73-old-photograph");
   // Dark leather (about 40 bright); the prints' paper is above 200.
   EXPECT_LT(Brightness(photo, kAboveTheCaption), 100.0) << "the decoration's prints reach the caption line";
   ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the old photograph closed");
-  TakeAfter(1500, "74-back-to-the-detail-photo");
+  TakeAtRest("74-back-to-the-detail-photo");
 
   // The ledger opens its slide show; its back arrow returns to the detail
   // photo, and the script back to the tour puts the pointer in the middle
   // of the view, on the ledger: lit and named. On the bar the caption is the
   // desk's alone and the ledger unlit, as before the slide show.
   ASSERT_TRUE(title_->MoveTo(kDeskBesideTheLedger.x, kDeskBesideTheLedger.y));
-  const Shot beside = TakeAfter(1500, "74a-beside-the-ledger");
+  const Shot beside = TakeAtRest("74a-beside-the-ledger");
   ASSERT_TRUE(title_->ClickAt(kLedger.x, kLedger.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH001", 10)) << Step("the ledger's slide show");
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 2, 20)) << Step("the ledger's slide show");
-  TakeAfter(1500, "74a2-the-ledgers-slide-show");
+  TakeAtRest("74a2-the-ledgers-slide-show");
   ASSERT_TRUE(title_->ClickAt(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 3, 20)) << Step("back from the slide show");
-  const Shot middle = TakeAfter(1500, "74b-back-from-the-slide-show");
+  const Shot middle = TakeAtRest("74b-back-from-the-slide-show");
   EXPECT_GT(Difference(middle, beside, kLedgerArea), 100L * 50 * 10) << "the ledger under the pointer lights";
   EXPECT_GT(Difference(middle, beside, kCaptionText), 100L * 10 * 3) << "the caption names the ledger";
   ASSERT_TRUE(title_->MoveTo(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
-  const Shot bar = TakeAfter(1500, "74c-pointer-on-the-bar");
+  const Shot bar = TakeAtRest("74c-pointer-on-the-bar");
   EXPECT_LT(Difference(bar, beside, kLedgerArea), 100L * 50) << "the ledger still lit";
   EXPECT_LT(Difference(bar, beside, kCaptionText), 2000L) << "the caption still names the ledger";
 
   ASSERT_TRUE(title_->ClickAt(kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 10)) << Step("the detail photo closed");
-  const Shot closed = TakeAfter(1500, "75-closed");
+  const Shot closed = TakeAtRest("75-closed");
   EXPECT_LT(Difference(closed, study, {0, 0, 640, 400}), 640L * 400 * 3) << "the study's view as before";
   EXPECT_GT(Difference(closed, study, kDeskCaption), 100L * 10 * 3) << "the caption line emptied";
   const int hotspotSounds = CountOf(title_->Log(), "sound-triggered 65 ");
   ASSERT_TRUE(title_->MoveTo(kFloorBesideTheDesk.x, kFloorBesideTheDesk.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The desk unlit and unnamed with the pointer off it, before it comes back.
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer beside the desk");
   ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot named = TakeAfter(1500, "75a-desk-named");
+  const Shot named = TakeAtRest("75a-desk-named");
   EXPECT_EQ(CountOf(title_->Log(), "sound-triggered 65 "), hotspotSounds + 1)
       << "the desk's sound as the pointer comes onto it";
   EXPECT_GT(Difference(named, closed, kDeskCaption), 100L * 10 * 3) << "the caption names the desk";
@@ -131,7 +132,7 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
 TEST_F(ScreenRunTest, TheStorylineBandsNamePlateStandsClearOfTheStrip) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
-  const Shot screen = TakeAfter(2500, "76-storyline");
+  const Shot screen = TakeAtRest("76-storyline");
   // The band's pale blue parchment is no redder than blue; the brass plate
   // is far redder.
   EXPECT_LT(Brassiness(screen, kBesideTheSelector), 30.0) << "a piece of the plate beside the selector";

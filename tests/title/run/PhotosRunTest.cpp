@@ -33,12 +33,16 @@ class PhotosRunTest : public ScreenRunTest {
   // Through the staircase's door into the study (bubble BU005), the view
   // turned to the desk: the desk's hotspot lies in the middle.
   void WalkIntoTheStudy() { ASSERT_NO_FATAL_FAILURE(WalkToTheDesk()); }
-  // Screenshots one after another until the run log holds the line (at most
-  // 12, named PREFIX-N): a transition seen on its way.
+  // Screenshots one right after another, none waiting for rest, until the
+  // run log holds the line (at most 12, named PREFIX-N): a transition seen
+  // on its way.
   std::vector<Shot> ShotsUntil(const std::string& line, const std::string& prefix) {
     std::vector<Shot> shots;
     for (int i = 0; i < 12 && CountOf(title_->Log(), line) == 0; ++i) {
-      shots.push_back(TakeAfter(0, prefix + "-" + std::to_string(i)));
+      const std::string name = prefix + "-" + std::to_string(i);
+      Shot shot;
+      EXPECT_TRUE(title_->Take(name + ".ppm", shot)) << name;
+      shots.push_back(Whole(std::move(shot)));
     }
     return shots;
   }
@@ -81,14 +85,14 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_NO_FATAL_FAILURE(WalkIntoTheStudy());
   ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot study = TakeAfter(1500, "60-study");
+  const Shot study = TakeAtRest("60-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   const std::vector<Shot> opening = ShotsUntil("popup-shown DF001", "61-opening");
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 10)) << Step("the detail photo");
   const int openedIn = MillisecondsOf(title_->Log(), "popup-shown DF001");
   EXPECT_GE(openedIn, 1000) << "the opening transition's length";
   EXPECT_LE(openedIn, 3000) << "the opening transition's length";
-  const Shot desk = TakeAfter(500, "62-detail-photo");
+  const Shot desk = TakeAtRest("62-detail-photo");
   // The photograph as the disc holds it (the screen keeps 16 bits a pixel).
   const Shot photograph = DeskPhotograph();
   EXPECT_LT(Difference(desk, photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
@@ -96,24 +100,24 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   EXPECT_TRUE(AnyHalfWay(opening, study, desk, kPhotoArea)) << "no screenshot half-way through the opening";
 
   ASSERT_TRUE(title_->MoveTo(kDeskWindow.x, kDeskWindow.y));
-  const Shot window = TakeAfter(1500, "63-window");
+  const Shot window = TakeAtRest("63-window");
   EXPECT_GT(Difference(window, desk, kDeskWindowArea), 300L * 80 * 10) << "the window lights up";
   EXPECT_GT(Difference(window, desk, kCaptionLine), 100L * 10 * 3) << "the caption names it";
   ASSERT_TRUE(title_->ClickAt(kDeskWindow.x, kDeskWindow.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 10)) << Step("the window's photograph");
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the window's photograph");
-  const Shot photo = TakeAfter(1500, "64-old-photograph");
+  const Shot photo = TakeAtRest("64-old-photograph");
   EXPECT_GT(Difference(photo, window, kHistoricalPhotoArea), 284L * 380 * 20) << "the old photograph shows";
   ASSERT_TRUE(title_->MoveTo(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot door = TakeAfter(1500, "65-front-door");
+  const Shot door = TakeAtRest("65-front-door");
   EXPECT_GT(door.AreaDifference(photo, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
   ASSERT_TRUE(title_->ClickAt(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot clicked = TakeAfter(2000, "66-front-door-clicked");
+  const Shot clicked = TakeAtRest("66-front-door-clicked");
   EXPECT_LT(Difference(clicked, door, kHistoricalPhotoArea), 284L * 380) << "the old photograph stays";
 
   ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the old photograph closed");
-  const Shot back = TakeAfter(1500, "67-back-to-the-desk");
+  const Shot back = TakeAtRest("67-back-to-the-desk");
   EXPECT_GT(Difference(back, photo, kHistoricalPhotoArea), 284L * 380 * 20) << "the old photograph went";
   // The pointer comes back to the middle of the view (over the ledger, which
   // lights): above it, the detail photo as it was shown.
@@ -125,7 +129,7 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   const int closedIn = MillisecondsOf(title_->Log(), "popup-hidden DF001");
   EXPECT_GE(closedIn, 1000) << "the closing transition's length";
   EXPECT_LE(closedIn, 3000) << "the closing transition's length";
-  const Shot closed = TakeAfter(1500, "69-closed");
+  const Shot closed = TakeAtRest("69-closed");
   EXPECT_LT(Difference(closed, study, kPhotoArea), Difference(closed, photograph, kPhotoArea) / 4)
       << "the study's view again";
   EXPECT_TRUE(AnyHalfWay(closing, back, closed, kPhotoArea)) << "no screenshot half-way through the closing";

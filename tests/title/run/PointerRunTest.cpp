@@ -80,8 +80,8 @@ TEST_F(PointerRunTest, WhileAnotherWindowHasTheInputThePointerStaysWhereItIsPut)
   xdotool_ = xdotool;
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(WaitForStillView(title_->Log(), 30)) << Step("the first view at rest");
-  const Shot before = TakeAfter(0, "80-before");
+  Shot before;
+  ASSERT_TRUE(titlerun::TakeAtRest(*title_, "80-before", before)) << Step("the first view at rest");
 
   const pid_t other = testsupport::Spawn(
       {xmessage, "-geometry", "+" + std::to_string(kOtherWindowAt.x) + "+" + std::to_string(kOtherWindowAt.y),
@@ -105,8 +105,8 @@ TEST_F(PointerRunTest, WhileAnotherWindowHasTheInputThePointerStaysWhereItIsPut)
   const int active = CountOf(title_->Log(), "active 1");
   ASSERT_TRUE(FocusTheTitle());
   ASSERT_TRUE(WaitForCount(title_->Log(), "active 1", active + 1, 10)) << Step("the title has the input again");
-  ASSERT_TRUE(WaitForStillView(title_->Log(), 30)) << Step("back in the title");
-  const Shot back = TakeAfter(0, "81-back");
+  Shot back;
+  ASSERT_TRUE(titlerun::TakeAtRest(*title_, "81-back", back)) << Step("back in the title");
   EXPECT_LT(Difference(back, before, kViewArea), 640L * 400 * 3) << "the view turned after moves made elsewhere";
 
   // The first move back in the title puts the pointer on the middle; the
@@ -114,8 +114,8 @@ TEST_F(PointerRunTest, WhileAnotherWindowHasTheInputThePointerStaysWhereItIsPut)
   ASSERT_TRUE(title_->MoveTo(kAwayFromTheMiddle.x, kAwayFromTheMiddle.y));
   ASSERT_TRUE(title_->MoveTo(kAwayFromTheMiddle.x, kAwayFromTheMiddle.y));
   ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(WaitForStillView(title_->Log(), 30)) << Step("looked round");
-  const Shot turned = TakeAfter(0, "82-turned");
+  Shot turned;
+  ASSERT_TRUE(titlerun::TakeAtRest(*title_, "82-turned", turned)) << Step("looked round");
   EXPECT_GT(Difference(turned, before, kViewArea), 640L * 400 * 3 * 4) << "mouse look works again";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
