@@ -10,7 +10,9 @@
 // "exit CODE", and in between what the title reports of its run (the panel
 // on show, "opening-movie-first-frame-ms MS" from the program's entry to the
 // opening movie's first picture on the screen, each hand-over script with
-// its frame times, every two seconds "alive frames N", the count of
+// its frame times, each of its waits "script-wait SCRIPT STEP ms N
+// late-total-ms L" (L the summed lateness of the frames drawn during the
+// step: how much of the wait a busy machine took), every two seconds "alive frames N", the count of
 // frames shown so far, and "sound-triggered INDEX MS" for each interface
 // sound played, MS the task tick count). --quit-after ends
 // the program MS milliseconds after its first frame (for measurements and

@@ -20,6 +20,7 @@ struct Watch {
   uint32_t last = 0;
   const char* step = "start";
   uint64_t busyAtLast = 0;  // the thread's processor time at the last frame
+  uint64_t stepLateMs = 0;  // the frames' lateness since the step began
   FrameWatch result;
 };
 Watch& CurrentWatch() {
@@ -71,6 +72,7 @@ void NoteFrame(uint32_t nowMs, uint32_t lateMs) {
   watch.busyAtLast = busy;
   watch.result.longestGapMs = std::max(watch.result.longestGapMs, gap);
   watch.result.latestMs = std::max(watch.result.latestMs, lateMs);
+  watch.stepLateMs += lateMs;
   watch.last = nowMs;
   ++watch.result.frames;
 }
@@ -86,7 +88,14 @@ void BeginFrameWatch(uint32_t nowMs) {
 
 void NoteWatchStep(const char* name) {
   Watch& watch = CurrentWatch();
-  if (watch.on && name != nullptr) watch.step = name;
+  if (!watch.on) return;
+  if (name != nullptr) watch.step = name;
+  watch.stepLateMs = 0;
+}
+
+uint64_t StepLateTotalMs() {
+  const Watch& watch = CurrentWatch();
+  return watch.on ? watch.stepLateMs : 0;
 }
 
 FrameWatch EndFrameWatch(uint32_t nowMs) {

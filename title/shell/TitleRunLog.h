@@ -13,7 +13,10 @@
 // of an eased move) and the latest frame; a frame more than kLateFrameMs late
 // gets a line "late-frame MS STEP busy-ms B": STEP the step of the watched
 // script last begun (NoteWatchStep), B the part of the time since the frame
-// before that the thread spent working. A line asked for with
+// before that the thread spent working. The lateness of the frames since the
+// watched step began is summed (StepLateTotalMs): a step that waits for a
+// screen's animations waits longer by about that much when the machine keeps
+// the title from running. A line asked for with
 // WriteAtNextFrame names the time from the program's start (SetProgramStart)
 // to the next frame that reaches the screen.
 #pragma once
@@ -50,8 +53,12 @@ struct FrameWatch {
   uint32_t durationMs = 0;
 };
 FrameWatch EndFrameWatch(uint32_t nowMs);
-// The step a watched script begins, named in the line of a late frame.
+// The step a watched script begins, named in the line of a late frame; the
+// sum of lateness starts again from 0.
 void NoteWatchStep(const char* name);
+// The sum of the lateness (NoteFrame's lateMs) of the frames since the
+// watched script's step last begun; 0 without a watch.
+uint64_t StepLateTotalMs();
 inline constexpr uint32_t kLateFrameMs = 50;
 
 }  // namespace title_run_log

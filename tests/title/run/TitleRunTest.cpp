@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -98,11 +99,39 @@ double TextContrast(const Shot& shot, const Area& area) {
   return best;
 }
 
+// A black window: what a screen is compared with to see a picture come.
+Shot Black() { return Shot{640, 480, std::string(640u * 480 * 3, '\0')}; }
+
+// Screenshots (NAME.ppm), one after another, until one shows what `shows`
+// looks for (a picture come or gone, a card come into view): for what moves
+// by itself and is looked for in more than one area. The first that does is
+// kept; after `seconds` the last one taken, and a failure.
+::testing::AssertionResult TakeOnceItShows(const RunningTitle& title, const std::string& name,
+                                           const std::function<bool(const Shot&)>& shows, Shot& shot,
+                                           int seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (title.Take(name + ".ppm", shot) && shows(shot)) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ::testing::AssertionFailure() << name << ": not shown within " << seconds << " s";
+}
+
+// Waits until the title has written a line "alive frames N" after the call:
+// its loop has gone round since, and has taken the input sent before.
+bool WaitForTheLoop(const std::string& log, int seconds) {
+  return WaitForCount(log, "alive frames ", static_cast<int>(AliveCounts(log).size()) + 1, seconds);
+}
+
 // Every wait of a hand-over script in the run log ended with its message,
 // not the watchdog, and no wait for a module screen to open or close lasted
 // much longer than that screen's animations, nor a wait for the strip's
 // 1000 ms layout move or the tour's 500 ms fades longer than those. The
-// margin (a quarter, and a second) leaves room for a slow run under ASan.
+// margin (a quarter, and a second) leaves room for a slow run under ASan;
+// the time a busy machine kept the title from running is the title's own
+// measure, the summed lateness of the frames during the wait
+// ("late-total-ms"), and does not count.
 void ExpectSwitchesWithinTheirAnimations(const std::string& log) {
   std::istringstream lines(log);
   std::string line;
@@ -120,6 +149,9 @@ void ExpectSwitchesWithinTheirAnimations(const std::string& log) {
     const size_t at = line.rfind(" ms ");
     ASSERT_NE(at, std::string::npos) << line;
     const int waited = std::atoi(line.c_str() + at + 4);
+    const size_t lateAt = line.find(" late-total-ms ");
+    ASSERT_NE(lateAt, std::string::npos) << line;
+    const long late = std::atol(line.c_str() + lateAt + 15);
     int animation = -1;
     if (line.find(" ShowPendingModule ") != std::string::npos) {
       animation = AnimationMs(pendingKind);
@@ -133,7 +165,7 @@ void ExpectSwitchesWithinTheirAnimations(const std::string& log) {
       animation = 500;
     }
     if (animation < 0) continue;  // an item viewer or an overlay: no animation of its own here
-    EXPECT_LE(waited, animation + animation / 4 + 1000) << line << " (animations " << animation << " ms)";
+    EXPECT_LE(waited - late, animation + animation / 4 + 1000) << line << " (animations " << animation << " ms)";
   }
   EXPECT_GT(waits, 10) << "the run log times the scripts' waits";
 }
@@ -148,28 +180,37 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   const std::string log = title.Log();
   const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
 
-  // The opening movie plays in the middle of a black screen.
+  // The opening movie plays in the middle of a black screen: its pictures
+  // come there, and a later one differs from the first one seen.
   ASSERT_TRUE(testsupport::WaitForText(log, "first-frame-ms ", 30)) << step("start") << title.Output();
-  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8194", 10)) << step("opening panel");
+  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8194", 30)) << step("opening panel");
   ASSERT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(testsupport::WaitForText(log, "opening-movie-first-frame-ms ", 30)) << step("the movie's first picture");
+  constexpr Area kMovie = {128, 128, 512, 352};
   Shot movie;
   Shot movieLater;
-  ASSERT_TRUE(title.Take("01-opening-movie.ppm", movie));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  ASSERT_TRUE(title.Take("02-opening-movie-later.ppm", movieLater));
+  ASSERT_TRUE(TakeOnceChanged(title, "01-opening-movie", Black(), kMovie, 384L * 224 * 3 * 10, movie));
+  ASSERT_TRUE(TakeOnceChanged(title, "02-opening-movie-later", movie, kMovie, 384L * 224 * 3, movieLater));
   EXPECT_GT(movie.Brightness(128, 128, 512, 352), 10.0) << "the movie shows";
   EXPECT_LT(movie.Brightness(0, 0, 640, 120), 2.0) << "around it the screen is black";
   EXPECT_GT(movie.AreaDifference(movieLater, 128, 128, 512, 352), 384L * 224 * 3) << "the movie moves";
 
   // A click on the black around it skips the rest of the ten seconds: the
-  // main panel with the tour and the strip.
+  // main panel with the tour and the strip. By the title's own clock (a
+  // line every two seconds) the main panel came before eight seconds of
+  // the movie had passed.
   ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
-  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8192", 3)) << step("main panel");
+  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8192", 30)) << step("main panel");
+  {
+    const std::string bytes = testsupport::ReadBytes(log);
+    const size_t from = bytes.find("opening-movie-first-frame-ms ");
+    const size_t to = bytes.find("panel 8192");
+    ASSERT_LT(from, to) << step("main panel");
+    EXPECT_LT(CountIn(bytes.substr(from, to - from), "alive frames "), 4) << step("the movie cut short");
+  }
   ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("first script");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot tour;
-  ASSERT_TRUE(title.Take("03-tour.ppm", tour));
+  ASSERT_TRUE(TakeAtRest(title, "03-tour", tour)) << step("the tour");
   EXPECT_GT(tour.Brightness(0, 0, 640, 380), 20.0) << "the hall shows";
   EXPECT_GT(tour.Brightness(0, 430, 640, 480), 20.0) << "the strip shows";
 
@@ -179,13 +220,13 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   // The view turns to it first and comes to rest with it in the middle.
   ASSERT_TRUE(TurnAndClickTheMiddle(title, kTurnToThePortrait)) << step("turn to the portrait");
   ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step("portrait");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The slide show plays on in the viewer: the shot once it covers the tour.
   Shot viewer;
-  ASSERT_TRUE(title.Take("03-viewer.ppm", viewer));
+  EXPECT_TRUE(TakeOnceChanged(title, "03-viewer", tour, {0, 40, 640, 380}, 640L * 340 * 10, viewer));
   EXPECT_GT(viewer.AreaDifference(tour, 0, 40, 640, 380), 640L * 340 * 10) << "the viewer covers the tour";
   ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
   ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 2, 20)) << step("viewer closed");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
 
   // The space bar leaves the tour for the whole strip (script 0); each
   // module button then opens its screen (script 3) over the tour, and the
@@ -195,7 +236,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   const auto openStrip = [&](const std::string& name) {
     ASSERT_TRUE(title.Key("space"));
     ASSERT_TRUE(WaitForCount(log, "script-done 0 ", ++leaveTour, 20)) << step(name);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForStillView(title, 60)) << step(name + ": the strip at rest");
   };
   const auto backToTheTour = [&](const std::string& name) {
     ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
@@ -203,14 +244,13 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   };
   ASSERT_NO_FATAL_FAILURE(openStrip("space"));
   Shot strip;
-  ASSERT_TRUE(title.Take("04-strip.ppm", strip));
+  ASSERT_TRUE(title.Take("04-strip.ppm", strip));  // at rest (openStrip)
   EXPECT_GT(strip.AreaDifference(tour, 20, 390, 92, 478), 72L * 88 * 20) << "the module selector came in";
   // The pointer over a module button lights it up and names it in the
   // caption line.
   ASSERT_TRUE(title.MoveTo(kModuleRegions[0].x, kModuleRegions[0].y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Shot hover;
-  ASSERT_TRUE(title.Take("04-hover.ppm", hover));
+  ASSERT_TRUE(TakeAtRest(title, "04-hover", hover)) << step("hover");
   EXPECT_GT(hover.AreaDifference(strip, 20, 390, 56, 434), 0L) << "the button lights up";
   EXPECT_GT(hover.AreaDifference(strip, 96, 405, 416, 425), 200L * 10) << "the caption names it";
 
@@ -219,9 +259,8 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   const auto openModule = [&](const Point& at, const std::string& name) {
     ASSERT_TRUE(title.ClickAt(at.x, at.y));
     ASSERT_TRUE(WaitForCount(log, "script-done 3 ", ++modules, 20)) << step(name);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot shot;
-    ASSERT_TRUE(title.Take("05-" + name + ".ppm", shot));
+    ASSERT_TRUE(TakeAtRest(title, "05-" + name, shot)) << step(name);
     EXPECT_GT(shot.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 10) << name << " covers the tour";
     ASSERT_NO_FATAL_FAILURE(backToTheTour(name + " closed"));
     ASSERT_NO_FATAL_FAILURE(openStrip(name + " strip again"));
@@ -253,15 +292,13 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   // (the info page and the room overlay on their close buttons).
   const auto openOverlay = [&](const Point& at, const std::string& name, const Point& close, const Area& page) {
     ASSERT_TRUE(title.ClickAt(at.x, at.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Shot shot;
-    ASSERT_TRUE(title.Take("06-" + name + ".ppm", shot));
+    ASSERT_TRUE(TakeAtRest(title, "06-" + name, shot)) << step(name);
     EXPECT_GT(shot.AreaDifference(strip, 0, 0, 640, 380), 640L * 380 * 10) << name << " shows";
     EXPECT_EQ(MagentaPixels(shot, page), 0) << name << ": its buttons' edges keep none of the key colour";
     ASSERT_TRUE(title.ClickAt(close.x, close.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Shot closed;
-    ASSERT_TRUE(title.Take("07-" + name + "-closed.ppm", closed));
+    ASSERT_TRUE(TakeAtRest(title, "07-" + name + "-closed", closed)) << step(name + " closed");
     EXPECT_LT(closed.AreaDifference(strip, 0, 0, 640, 380), shot.AreaDifference(strip, 0, 0, 640, 380) / 4)
         << name << " closed";
   };
@@ -273,21 +310,23 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(title.Key("F1"));
   ASSERT_TRUE(WaitForCount(log, "script-done 8 ", 1, 20)) << step("F1");
   Shot rooms;
-  ASSERT_TRUE(title.Take("08-F1.ppm", rooms));
+  ASSERT_TRUE(TakeAtRest(title, "08-F1", rooms)) << step("F1");
   EXPECT_GT(rooms.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 10) << "the room overlay shows";
   ASSERT_TRUE(title.ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the room overlay closed");
 
   // Alt+F4 leads through script 7 to the closing panel; a key skips its
   // text; Escape ends the program.
   ASSERT_TRUE(title.Key("alt+F4"));
   ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The closing animation loops: the shot once its pictures have come.
   Shot closing;
-  ASSERT_TRUE(title.Take("09-closing.ppm", closing));
+  EXPECT_TRUE(TakeOnceChanged(title, "09-closing", Black(), {34, 97, 330, 380}, 296L * 283 * 3 * 10, closing));
   EXPECT_GT(closing.Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
+  // The key skips the text; the title goes on (its loop has gone round)
+  // before Escape ends it.
   ASSERT_TRUE(title.Key("a"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForTheLoop(log, 20)) << step("a key on the closing panel");
   ASSERT_TRUE(title.Key("Escape"));
   int status = 0;
   ASSERT_TRUE(testsupport::WaitFor(title.Child(), 30, &status)) << step("Escape");
@@ -317,24 +356,24 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_TRUE(title_->Key("F1"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1");
-  const Shot overlay = TakeAfter(500, "21-overlay");
+  const Shot overlay = TakeAtRest("21-overlay");
   EXPECT_EQ(MagentaPixels(overlay, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
   ASSERT_TRUE(title_->ClickAt(kRoomOverlayRooms.x, kRoomOverlayRooms.y));
-  const Shot list = TakeAfter(1500, "22-rooms-list");
+  const Shot list = TakeAtRest("22-rooms-list");
   EXPECT_GT(list.AreaDifference(overlay, 76, 44, 264, 218), 100L * 100 * 3) << "the list of areas opens";
   EXPECT_LT(list.AreaDifference(overlay, 76, 255, 264, 295), 100L * 40 * 3) << "ten areas, not thirteen rooms";
   ASSERT_TRUE(title_->ClickAt(kRoomListGarden.x, kRoomListGarden.y));
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "room-shown 2", 5)) << Step("the garden's link");
-  const Shot garden = TakeAfter(1500, "23-garden-chosen");
+  const Shot garden = TakeAtRest("23-garden-chosen");
   EXPECT_GT(garden.AreaDifference(overlay, 200, 26, 440, 44), 20L * 10 * 3) << "the overlay's header names the garden";
   ASSERT_TRUE(title_->ClickAt(kGardenBubbleButton.x, kGardenBubbleButton.y));
-  const Shot clicked = TakeAfter(2000, "24-bubble-button-clicked");
+  const Shot clicked = TakeAtRest("24-bubble-button-clicked");
   EXPECT_EQ(CountOf(title_->Log(), "script-done 2 "), 0) << Step("the bubble button walks nowhere");
   // The overlay stays on the garden; only its text column names the button.
   EXPECT_EQ(clicked.AreaDifference(garden, 200, 26, 440, 44), 0L) << "the header still names the garden";
   EXPECT_EQ(clicked.AreaDifference(garden, 340, 95, 520, 365), 0L) << "the plan's boxes are as they were";
   ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  const Shot closed = TakeAfter(2000, "25-closed");
+  const Shot closed = TakeAtRest("25-closed");
   EXPECT_GT(closed.AreaDifference(garden, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
   EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << "the tour stays in the hall";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
@@ -354,47 +393,49 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
 TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour) {
   constexpr Point kUpwards = {320, 40};
   constexpr Point kLeftEdge = {1, 240};
+  constexpr Area kView = {0, 0, 640, 380};
   // The strip's arrow leads back into the tour (its `returns`th arrival),
-  // whose view then turns with the pointer.
+  // whose view then turns with the pointer (the shot once it has turned
+  // away from where it rested); the view comes to rest after the turn.
   const auto backIntoALiveTour = [&](int returns, const std::string& before, const std::string& after) {
     ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", returns, 20)) << Step("back to the tour");
-    const Shot rest = TakeAfter(1500, before);
+    const Shot rest = TakeAtRest(before);
     ASSERT_TRUE(title_->MoveTo(kUpwards.x, kUpwards.y));
-    const Shot turned = TakeAfter(300, after);
+    const Shot turned = TakeOnceChanged(after, rest, kView, 640L * 380 * 10);
     EXPECT_GT(turned.AreaDifference(rest, 0, 0, 640, 380), 640L * 380 * 10) << "the view turns with the pointer";
+    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the turn at rest");
   };
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
+  // F1 once the walk's pictures have begun to change the view.
+  const Shot hall = TakeAtRest("59-hall");
   ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  TakeOnceChanged("59a-walking", hall, kView, 640L * 380 * 10);
   ASSERT_TRUE(title_->Key("F1"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1 during the walk");
   EXPECT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 5)) << Step("the walk arrives");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay at rest");
   ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay closed");
   ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(2, "60-staircase", "61-turned"));
-  ASSERT_TRUE(title_->MoveTo(kUpwards.x, kUpwards.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
+  ASSERT_TRUE(TurnAndClickTheMiddle(*title_, kUpwards)) << Step("turn to the door up the stairs");
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU006", 10)) << Step("the door up the stairs");
 
-  // The walk back down, from the bedroom: the space bar in its middle.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  for (int i = 0; i < 7; ++i) {
-    ASSERT_TRUE(title_->MoveTo(kLeftEdge.x, kLeftEdge.y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The walk back down, from the bedroom: the space bar in its middle, once
+  // its pictures have begun to change the view.
+  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the bedroom");
+  ASSERT_NO_FATAL_FAILURE(TurnTheView(std::vector<Point>(7, kLeftEdge)));
+  const Shot bedroomDoor = TakeAtRest("61a-bedroom-door");
   ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  TakeOnceChanged("61b-walking-down", bedroomDoor, kView, 640L * 380 * 10);
   ASSERT_TRUE(title_->Key("space"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 10)) << Step("the walk back down arrives");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
   EXPECT_EQ(CountOf(title_->Log(), "script-done 0 "), 0) << Step("space during the walk is let pass");
   ASSERT_TRUE(title_->Key("space"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space in the staircase");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
   ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(3, "62-arrived", "63-turned-again"));
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
@@ -407,20 +448,21 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
   ASSERT_TRUE(title_->Key("space"));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-  const Shot strip = TakeAfter(300, "30-strip");
+  const Shot strip = TakeAtRest("30-strip");
   ASSERT_TRUE(title_->ClickAt(kInfoButton.x, kInfoButton.y));
-  const Shot page = TakeAfter(1500, "31-info");
+  const Shot page = TakeAtRest("31-info");
   EXPECT_GT(page.AreaDifference(strip, 190, 30, 450, 370), 260L * 340 * 20) << "the info page shows";
   EXPECT_EQ(MagentaPixels(page, kInfoPage), 0) << "the arrows' edges keep none of the key colour";
+  // The list scrolls to its end under the pointer and stops there.
   ASSERT_TRUE(title_->MoveTo(kInfoListDown.x, kInfoListDown.y));
-  const Shot scrolled = TakeAfter(3000, "32-scrolled");
+  const Shot scrolled = TakeAtRest("32-scrolled");
   EXPECT_GT(scrolled.AreaDifference(page, kInfoList.left, kInfoList.top, kInfoList.right, kInfoList.bottom),
             80L * 10 * 3)
       << "the list moved";
   EXPECT_EQ(scrolled.AreaDifference(page, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom), 0L)
       << "the text stays";
   ASSERT_TRUE(title_->ClickAt(kInfoLastAspect.x, kInfoLastAspect.y));
-  const Shot chosen = TakeAfter(1500, "33-aspect");
+  const Shot chosen = TakeAtRest("33-aspect");
   // The pointer stays on the aspect: the highlight bar rests on its row (the
   // list's titles on the bar are shifted with its distance from the list's
   // middle: at the last row they have moved out of it).
@@ -432,7 +474,7 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
             100L * 10 * 3)
       << "the aspect's text shows";
   ASSERT_TRUE(title_->ClickAt(kInfoCloseButton.x, kInfoCloseButton.y));
-  const Shot closed = TakeAfter(1500, "34-closed");
+  const Shot closed = TakeAtRest("34-closed");
   EXPECT_LT(closed.AreaDifference(strip, 190, 30, 450, 370), chosen.AreaDifference(strip, 190, 30, 450, 370) / 4)
       << "the info page closed";
   ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
@@ -483,24 +525,37 @@ constexpr Area kStorylineReadout = {400, 105, 580, 132};
 // button beside the room's name leads back to the tour.
 TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
-  const Shot opened = TakeAfter(500, "40-storyline");
+  // Space opens the strip; once it rests, the module selector's third
+  // region opens the storyline screen (script 3).
+  ASSERT_TRUE(title_->Key("space"));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
+  ASSERT_TRUE(title_->ClickAt(kModuleRegions[2].x, kModuleRegions[2].y));
+  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step("storyline screen");
+  const Shot opened = TakeAtRest("40-storyline");
   // The date readout: year, day and month each in its box.
   for (const Area& box : kReadoutBoxes) {
     EXPECT_TRUE(HasReadoutText(opened, box)) << "the readout box at x " << box.left << " is empty";
   }
+  // The pointer on the arrow travels on for as long as it rests there: the
+  // shot once the readout has changed.
   ASSERT_TRUE(title_->MoveTo(kStorylineForwardArrow.x, kStorylineForwardArrow.y));
-  const Shot now = TakeAfter(2000, "40b-later");
+  const Shot now = TakeOnceChanged("40b-later", opened, kStorylineReadout, 20L * 10 * 3);
   EXPECT_GT(now.AreaDifference(opened, kStorylineReadout.left, kStorylineReadout.top, kStorylineReadout.right,
                                kStorylineReadout.bottom),
             20L * 10 * 3)
       << "travel forward from where the view opened moves the date";
   // Each 250 hours of travel plays the travel tick, which the run log names
   // (measure-mix.sh --travel counts them there).
-  EXPECT_GT(CountOf(title_->Log(), "sound-triggered 35 "), 0) << "the travel ticks";
+  EXPECT_TRUE(WaitForCount(title_->Log(), "sound-triggered 35 ", 1, 30)) << Step("the travel ticks");
   ASSERT_TRUE(title_->MoveTo(kStorylineBackArrow.x, kStorylineBackArrow.y));
-  const Shot earlier = TakeAfter(5000, "41-earlier");
   // The dates of the first and the last band.
+  const auto datesChanged = [&now](const Shot& shot) {
+    return shot.AreaDifference(now, 460, 28, 600, 64) + shot.AreaDifference(now, 14, 276, 150, 312) > 50L * 10 * 3;
+  };
+  Shot earlier;
+  EXPECT_TRUE(TakeOnceItShows(*title_, "41-earlier", datesChanged, earlier)) << Step("travelling back");
+  earlier = Whole(std::move(earlier));
   EXPECT_GT(earlier.AreaDifference(now, 460, 28, 600, 64) + earlier.AreaDifference(now, 14, 276, 150, 312),
             50L * 10 * 3)
       << "the dates changed";
@@ -508,15 +563,18 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // An event card of the middle band: its icon sits on the band's scale
   // where the event's date is, the scale's own pixels around it. With the
   // pointer off the bands the time stands still; the band travels on until
-  // a card comes into view.
+  // a card comes into view (the pointer on the backward arrow until a shot
+  // shows one), where the pointer aside stops it.
   int cardX = -1;
   for (int tries = 0; tries < 10 && cardX < 0; ++tries) {
     ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
-    const Shot resting = TakeAfter(2000, "42-resting-" + std::to_string(tries));
+    const Shot resting = TakeAtRest("42-resting-" + std::to_string(tries));
     cardX = CardIconOnTheScale(resting);
     if (cardX < 0) {
       ASSERT_TRUE(title_->MoveTo(kStorylineBackArrow.x, kStorylineBackArrow.y));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      Shot travelling;
+      TakeOnceItShows(*title_, "42-travelling-" + std::to_string(tries),
+                      [](const Shot& shot) { return CardIconOnTheScale(Whole(shot)) >= 0; }, travelling, 60);
     }
   }
   ASSERT_GE(cardX, 0) << "no event card came into view on the middle band";
@@ -525,7 +583,7 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // viewer; the viewer's back button closes it.
   // The pointer rests on the icon first, as a person's does: a click at
   // once as it arrives can come before the icon has taken the pointer.
-  const Shot beforeCard = TakeAfter(0, "43-before-card");
+  const Shot beforeCard = TakeAtRest("43-before-card");
   // The card's title, printed turned, stands above its icon,
   // from the icon's column rightwards, between the band's ends: it reads
   // over its ground.
@@ -533,19 +591,23 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   const Area cardTitle = {cardX - 4, 140, std::min(cardX + 90, kMiddleBandRightEnd), 232};
   EXPECT_GE(TextContrast(beforeCard, cardTitle), 4.5) << "the card's title reads over its ground";
   ASSERT_TRUE(title_->MoveTo(cardX, kStorylineScaleY + 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer on the card");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   // The view's step buttons take clicks once the storyline is up (about 7.5 s
   // after the click, longer on a busy machine).
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "storyline-shown ", 30)) << Step("the storyline opens");
-  const Shot storyline = TakeAfter(500, "44-storyline-view");
+  const Shot storyline = TakeAtRest("44-storyline-view");
   EXPECT_GT(storyline.AreaDifference(beforeCard, 456, 96, 590, 226), 100L * 100 * 10) << "the storyline opens";
+  // At the storyline's last event the next button opens nothing: once the
+  // screen rests with no item shown, the previous button.
   ASSERT_TRUE(title_->ClickAt(kStorylineNext.x, kStorylineNext.y));
-  if (!testsupport::WaitForText(title_->Log(), "item-shown ", 5)) {
+  if (!testsupport::WaitForText(title_->Log(), "item-shown ", 5) && WaitForStillView(*title_, 60) &&
+      CountOf(title_->Log(), "item-shown ") == 0) {
     ASSERT_TRUE(title_->ClickAt(kStorylinePrevious.x, kStorylinePrevious.y));
   }
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown ", 10)) << Step("the event's item");
-  const Shot item = TakeAfter(2000, "45-item");
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown ", 30)) << Step("the event's item");
+  // The item plays in the viewer: the shot once it covers the screen.
+  const Shot item = TakeOnceChanged("45-item", storyline, {82, 70, 400, 308}, 318L * 238 * 20);
   EXPECT_GT(item.AreaDifference(storyline, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer shows the item";
   // The back button closes the viewer whether or not its show has played to
   // its end ("item-ended" comes only then), and the screen then travels back
@@ -557,9 +619,10 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
     return shot.AreaDifference(item, 82, 70, 400, 308) > 318L * 238 * 20 &&
            shot.AreaDifference(item, 460, 180, 515, 320) > 55L * 140 * 60;
   };
-  Shot closed = TakeAfter(2000, "46-viewer-closed");
-  for (int tries = 0; tries < 15 && !viewerGone(closed); ++tries) closed = TakeAfter(1000, "46-viewer-closed");
-  EXPECT_TRUE(viewerGone(closed)) << Step("the viewer closed");
+  Shot closed;
+  TakeOnceItShows(*title_, "46-viewer-closed", [&viewerGone](const Shot& shot) { return viewerGone(Whole(shot)); },
+                  closed);
+  EXPECT_TRUE(viewerGone(Whole(std::move(closed)))) << Step("the viewer closed");
 
   ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
@@ -580,22 +643,22 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   ASSERT_NO_FATAL_FAILURE(WalkToTheGarden());
   ASSERT_NO_FATAL_FAILURE(TurnTheView(kGardenToThePhotograph));
   ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot wall = TakeAfter(2000, "50-back-wall");
+  const Shot wall = TakeAtRest("50-back-wall");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the photograph's hotspot");
   ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 5)) << Step("the photograph's hotspot");
-  const Shot photo = TakeAfter(1500, "51-photo");
+  const Shot photo = TakeAtRest("51-photo");
   EXPECT_GT(photo.AreaDifference(wall, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph shows";
   ASSERT_TRUE(title_->MoveTo(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot door = TakeAfter(1500, "52-door");
+  const Shot door = TakeAtRest("52-door");
   EXPECT_GT(door.AreaDifference(photo, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
   EXPECT_GT(door.AreaDifference(photo, 96, 404, 400, 422), 100L * 10 * 3) << "the caption names it";
   ASSERT_TRUE(title_->ClickAt(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot clicked = TakeAfter(3000, "53-door-clicked");
+  const Shot clicked = TakeAtRest("53-door-clicked");
   EXPECT_LT(clicked.AreaDifference(door, 234, 30, 518, 410), 284L * 380) << "the photograph stays";
   ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
   ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the photograph closed");
-  const Shot back = TakeAfter(500, "54-back");
+  const Shot back = TakeAtRest("54-back");
   EXPECT_GT(back.AreaDifference(photo, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph went";
   EXPECT_LT(back.AreaDifference(wall, 0, 0, 640, 380), back.AreaDifference(photo, 0, 0, 640, 380) / 4)
       << "the garden again";
@@ -653,26 +716,27 @@ class ItemRunTest : public TitleRunTest {
 
     ASSERT_TRUE(testsupport::WaitForText(log, "item-shown " + code, 20)) << step(code + " opened");
     const size_t soundFrom = SizeOf(audio);
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    // The viewer has opened (its script is done) and the item's picture has
+    // come over the tour; then it plays on: a later shot differs from it.
+    constexpr Area kItem = {160, 120, 480, 360};
+    ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step(code + " in the viewer");
     Shot early;
-    ASSERT_TRUE(title.Take("11-early.ppm", early));
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(seconds) * 500));
+    ASSERT_TRUE(TakeOnceChanged(title, "11-early", tour, kItem, 100L * 100 * 10, early)) << step(code + " shows");
     Shot later;
-    ASSERT_TRUE(title.Take("12-later.ppm", later));
+    EXPECT_TRUE(TakeOnceChanged(title, "12-later", early, kItem, 100L * 100 * 10, later, seconds))
+        << step(code + " playing");
     EXPECT_GT(later.AreaDifference(early, 160, 120, 480, 360), 100L * 100 * 10) << code << " moves on";
     ASSERT_TRUE(testsupport::WaitForText(log, "item-ended " + code, seconds + 30)) << step(code + " playing");
     const size_t soundTo = SizeOf(audio);
     EXPECT_GT(RmsOfBytes(testsupport::ReadBytes(audio), soundFrom, soundTo), 0.01) << code << " is heard";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot ended;
-    ASSERT_TRUE(title.Take("13-ended.ppm", ended));
+    ASSERT_TRUE(TakeAtRest(title, "13-ended", ended)) << step(code + " ended");
     EXPECT_GT(ended.Brightness(160, 120, 480, 360), 10.0) << code << " shows its start again";
 
     ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
     ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 2, 20)) << step(code + " closed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot back;
-    ASSERT_TRUE(title.Take("14-back.ppm", back));
+    ASSERT_TRUE(TakeAtRest(title, "14-back", back)) << step(code + " closed");
     EXPECT_GT(back.AreaDifference(ended, 160, 120, 480, 360), 320L * 240 * 10) << "the viewer went";
     ASSERT_TRUE(title.Key("alt+F4"));
     ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
@@ -731,17 +795,21 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
     ASSERT_TRUE(testsupport::WaitForText(log, "panel 8194", 30)) << step("start") << title.Output();
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-record ", 10)) << step("recording starts");
     ASSERT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(testsupport::WaitForText(log, "opening-movie-first-frame-ms ", 30)) << step("the opening movie");
     // Past the opening movie into the tour, and through the hall's door into
     // the staircase (a wide door in the middle of the view: a hotspot in a
     // view that turns after the pointer can move away from a replayed click
-    // on a slower run). The pauses leave room for a slower playback.
+    // on a slower run). Each click comes once what it needs is there; the
+    // pauses besides are the recorded tour's own: played back in time it
+    // cannot wait, and they leave room for a slower playback.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
     ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("main panel");
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     ASSERT_TRUE(title.ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
     ASSERT_TRUE(testsupport::WaitForText(log, "bubble-entered BU004", 30)) << step("staircase");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(WaitForStillView(title, 60)) << step("at rest in the staircase");
     ASSERT_NO_FATAL_FAILURE(EndTitle(title, step));
     EXPECT_NE(testsupport::ReadBytes(log).find("demo-record-end " + tour), std::string::npos) << step("end");
   }
@@ -760,7 +828,7 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
   ASSERT_TRUE(testsupport::WaitForText(log, "demo-play " + tour, 30)) << step("start") << title.Output();
   ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + tour, 90)) << step("playing");
   ASSERT_TRUE(testsupport::WaitForText(log, "bubble-entered BU004", 20)) << step("staircase");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitForStillView(title, 60)) << step("at rest in the staircase");
   EXPECT_EQ(CountOf(log, "panel 8192"), 1) << step("main panel");
   EXPECT_EQ(CountOf(log, "script-done 1 "), 1) << step("main panel");
   EXPECT_EQ(CountOf(log, "bubble-entered BU004"), 1) << step("staircase");

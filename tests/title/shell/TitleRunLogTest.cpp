@@ -1,5 +1,6 @@
 // The run log's line asked for at the next frame: written when a frame
-// reaches the screen, once; and the lines of late frames in a watched script.
+// reaches the screen, once; the lines of late frames in a watched script, and
+// the sum of their lateness over each step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,33 @@ TEST_F(TitleRunLogTest, LateFramesOfAWatchedScriptNameTheirStep) {
   EXPECT_EQ(watch.longestGapMs, 200u);
   EXPECT_EQ(watch.latestMs, 80u);
   EXPECT_EQ(watch.durationMs, 400u);
+}
+
+// The frames' lateness is summed from the step a watched script last began:
+// every frame's, within the budget too (many frames a little late add up to
+// a wait the machine made longer); nothing before the watch or its step,
+// and 0 once the watch has ended.
+TEST_F(TitleRunLogTest, TheLatenessOfAStepsFramesIsSummed) {
+  title_run_log::NoteFrame(100, 500);  // no watch
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u);
+  title_run_log::BeginFrameWatch(1000);
+  title_run_log::NoteFrame(1005, 7);  // before the first step
+  title_run_log::NoteWatchStep("HideModule");
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u) << "a step starts from 0";
+  title_run_log::NoteFrame(1010, 20);
+  title_run_log::NoteFrame(1050, 0);
+  title_run_log::NoteFrame(3050, 1990);  // the machine kept the title from running
+  title_run_log::NoteFrame(3060, title_run_log::kLateFrameMs);
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 20u + 1990u + title_run_log::kLateFrameMs);
+  title_run_log::NoteWatchStep("LayoutModeTour");
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u) << "the next step starts from 0";
+  title_run_log::NoteFrame(3100, 3);
+  title_run_log::NoteFrame(3110, 4);
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 7u);
+  title_run_log::EndFrameWatch(3200);
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u) << "no watch";
+  title_run_log::NoteFrame(3300, 100);
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u) << "no watch";
 }
 
 }  // namespace
