@@ -44,17 +44,6 @@ Point PointerOnTheScreen(const std::string& xdotool, const std::string& display)
   return at;
 }
 
-// Waits for `lines` more "alive frames" lines: the title's loop ran on for
-// that many times two seconds.
-bool WaitForAliveLines(const std::string& log, size_t lines, int seconds) {
-  const size_t before = AliveCounts(log).size();
-  for (int i = 0; i < seconds * 50; ++i) {
-    if (AliveCounts(log).size() >= before + lines) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 class PointerRunTest : public ScreenRunTest {
  protected:
   // Gives the input to the title's window (the last of its name, as the

@@ -65,6 +65,17 @@ inline std::vector<long> AliveCounts(const std::string& path) {
   return counts;
 }
 
+// Waits for `lines` more of those lines: the title's loop ran on for that
+// many times two seconds, and has taken the input sent before the call.
+inline bool WaitForAliveLines(const std::string& path, size_t lines, int seconds) {
+  const size_t before = AliveCounts(path).size();
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (AliveCounts(path).size() >= before + lines) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // Waits until the view stands still: two of those lines written after the
 // call, one after the other, with the same count (no frame for two
 // seconds). A view that turns after the pointer comes to rest as soon as the
@@ -186,27 +197,44 @@ inline ::testing::AssertionResult TakeAtRest(const RunningTitle& title, const st
   return ::testing::AssertionSuccess();
 }
 
-// Screenshots (NAME.ppm), one after another, until one differs from `from`
-// inside the area by more than `threshold`: a film that plays on, a picture
-// that comes. The first that does is kept; after `seconds` the last one
-// taken, and a failure that says by how much it differed.
+// A black window: what a screen is compared with to see a picture come,
+// and what stands for a shot that could not be taken.
+inline Shot BlackWindow() { return Shot{640, 480, std::string(640u * 480 * 3, '\0')}; }
+
+// Screenshots (NAME.ppm), one after another, until one shows what `shows`
+// looks for (a picture come or gone, a card come into view): for what moves
+// by itself. The first that does is kept; after `seconds` the last one
+// taken, and a failure that says what `why` tells of it.
+inline ::testing::AssertionResult TakeOnceItShows(
+    const RunningTitle& title, const std::string& name, const std::function<bool(const Shot&)>& shows, Shot& shot,
+    int seconds = 30, const std::function<std::string(const Shot&)>& why = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool taken = false;
+  for (;;) {
+    taken = title.Take(name + ".ppm", shot);
+    if (taken && shows(shot)) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << name << ": not shown within " << seconds << " s";
+  if (taken && why) failure << " (" << why(shot) << ")";
+  return failure;
+}
+
+// The first screenshot whose area differs from `from` by more than
+// `threshold` (TakeOnceItShows): a film that plays on, a picture that comes.
 inline ::testing::AssertionResult TakeOnceChanged(const RunningTitle& title, const std::string& name,
                                                   const Shot& from, const Area& area, long threshold, Shot& shot,
                                                   int seconds = 30) {
   if (from.width != 640 || from.height != 480) return ::testing::AssertionFailure() << name << ": no shot to compare";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  long difference = -1;
-  for (;;) {
-    if (title.Take(name + ".ppm", shot)) {
-      difference = Difference(shot, from, area);
-      if (difference > threshold) return ::testing::AssertionSuccess();
-    }
-    if (std::chrono::steady_clock::now() > end) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ::testing::AssertionFailure() << name << ": the area " << area.left << ", " << area.top << " - " << area.right
-                                       << ", " << area.bottom << " differed by " << difference << " (not more than "
-                                       << threshold << ") within " << seconds << " s";
+  return TakeOnceItShows(
+      title, name, [&](const Shot& s) { return Difference(s, from, area) > threshold; }, shot, seconds,
+      [&](const Shot& s) {
+        return "the area " + std::to_string(area.left) + ", " + std::to_string(area.top) + " - " +
+               std::to_string(area.right) + ", " + std::to_string(area.bottom) + " differed by " +
+               std::to_string(Difference(s, from, area)) + ", not more than " + std::to_string(threshold);
+      });
 }
 
 // The backward arrow of the storyline screen's middle band.
@@ -475,7 +503,7 @@ class ScreenRunTest : public TitleRunTest {
   // A shot that could not be taken stands as a black window, so that the
   // comparisons after it fail rather than read outside it.
   static Shot Whole(Shot shot) {
-    if (shot.width != 640 || shot.height != 480) shot = Shot{640, 480, std::string(640u * 480 * 3, '\0')};
+    if (shot.width != 640 || shot.height != 480) shot = BlackWindow();
     return shot;
   }
   // Alt+F4 to the closing panel, Escape to the end; nothing went wrong.
@@ -542,12 +570,12 @@ inline std::string VisitingTour() {
   tour.Click(23000, kStaircaseDoor.x, kStaircaseDoor.y);
   tour.Turn(31000, kStairs.x, kStairs.y);
   tour.Turn(34000, kStairs.x, kStairs.y);
-  tour.Click(34200, kViewCentre.x, kViewCentre.y);
-  tour.Click(40000, kTourButton.x, kTourButton.y);
-  tour.Move(43000, kViewCentre.x, kViewCentre.y);
+  tour.Click(38000, kViewCentre.x, kViewCentre.y);
+  tour.Click(44000, kTourButton.x, kTourButton.y);
+  tour.Move(47000, kViewCentre.x, kViewCentre.y);
   return tour.Bytes();
 }
-constexpr int kTourMs = 43000;
+constexpr int kTourMs = 47000;
 
 // A positive whole number from the environment variable `name`, else
 // `fallback` (unset, empty, not a number, zero or negative).

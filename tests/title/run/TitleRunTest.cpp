@@ -99,31 +99,6 @@ double TextContrast(const Shot& shot, const Area& area) {
   return best;
 }
 
-// A black window: what a screen is compared with to see a picture come.
-Shot Black() { return Shot{640, 480, std::string(640u * 480 * 3, '\0')}; }
-
-// Screenshots (NAME.ppm), one after another, until one shows what `shows`
-// looks for (a picture come or gone, a card come into view): for what moves
-// by itself and is looked for in more than one area. The first that does is
-// kept; after `seconds` the last one taken, and a failure.
-::testing::AssertionResult TakeOnceItShows(const RunningTitle& title, const std::string& name,
-                                           const std::function<bool(const Shot&)>& shows, Shot& shot,
-                                           int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    if (title.Take(name + ".ppm", shot) && shows(shot)) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > end) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ::testing::AssertionFailure() << name << ": not shown within " << seconds << " s";
-}
-
-// Waits until the title has written a line "alive frames N" after the call:
-// its loop has gone round since, and has taken the input sent before.
-bool WaitForTheLoop(const std::string& log, int seconds) {
-  return WaitForCount(log, "alive frames ", static_cast<int>(AliveCounts(log).size()) + 1, seconds);
-}
-
 // Every wait of a hand-over script in the run log ended with its message,
 // not the watchdog, and no wait for a module screen to open or close lasted
 // much longer than that screen's animations, nor a wait for the strip's
@@ -189,7 +164,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   constexpr Area kMovie = {128, 128, 512, 352};
   Shot movie;
   Shot movieLater;
-  ASSERT_TRUE(TakeOnceChanged(title, "01-opening-movie", Black(), kMovie, 384L * 224 * 3 * 10, movie));
+  ASSERT_TRUE(TakeOnceChanged(title, "01-opening-movie", BlackWindow(), kMovie, 384L * 224 * 3 * 10, movie));
   ASSERT_TRUE(TakeOnceChanged(title, "02-opening-movie-later", movie, kMovie, 384L * 224 * 3, movieLater));
   EXPECT_GT(movie.Brightness(128, 128, 512, 352), 10.0) << "the movie shows";
   EXPECT_LT(movie.Brightness(0, 0, 640, 120), 2.0) << "around it the screen is black";
@@ -321,12 +296,12 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
   // The closing animation loops: the shot once its pictures have come.
   Shot closing;
-  EXPECT_TRUE(TakeOnceChanged(title, "09-closing", Black(), {34, 97, 330, 380}, 296L * 283 * 3 * 10, closing));
+  EXPECT_TRUE(TakeOnceChanged(title, "09-closing", BlackWindow(), {34, 97, 330, 380}, 296L * 283 * 3 * 10, closing));
   EXPECT_GT(closing.Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
   // The key skips the text; the title goes on (its loop has gone round)
   // before Escape ends it.
   ASSERT_TRUE(title.Key("a"));
-  ASSERT_TRUE(WaitForTheLoop(log, 20)) << step("a key on the closing panel");
+  ASSERT_TRUE(WaitForAliveLines(log, 1, 20)) << step("a key on the closing panel");
   ASSERT_TRUE(title.Key("Escape"));
   int status = 0;
   ASSERT_TRUE(testsupport::WaitFor(title.Child(), 30, &status)) << step("Escape");
@@ -525,13 +500,7 @@ constexpr Area kStorylineReadout = {400, 105, 580, 132};
 // button beside the room's name leads back to the tour.
 TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  // Space opens the strip; once it rests, the module selector's third
-  // region opens the storyline screen (script 3).
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
-  ASSERT_TRUE(title_->ClickAt(kModuleRegions[2].x, kModuleRegions[2].y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step("storyline screen");
+  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
   const Shot opened = TakeAtRest("40-storyline");
   // The date readout: year, day and month each in its box.
   for (const Area& box : kReadoutBoxes) {
