@@ -30,6 +30,7 @@
 #include "support/Subprocess.h"
 #include "support/XvfbSession.h"
 #include "title/shell/HistoryLog.h"
+#include "title/run/TitleRun.h"
 #include "title/shell/MuseumApplication.h"
 
 namespace {
@@ -530,11 +531,16 @@ using testsupport::WaitForText;
 // Waits for the title's first frame and its window, then for the main
 // panel's first script to uncover the tour (the strip's second-long switch,
 // then the cover's half-second fade).
+// A run that the test ends: the title ends by itself only long after the
+// test, however busy the machine.
+constexpr int kQuitAfterTheTestMs = 300000;
+
 void WaitUntilTheTourShows(const RunningTitle& title) {
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   ASSERT_TRUE(WaitForText(title.Log(), "first-frame-ms ", 30)) << testsupport::ReadBytes(title.Log());
   EXPECT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The main panel's first script uncovers the tour; the view then rests.
+  ASSERT_TRUE(titlerun::WaitForStillView(title, 60)) << testsupport::ReadBytes(title.Log());
 }
 
 // The title on a small disc under Xvfb: it starts, its first frame reaches
@@ -549,17 +555,18 @@ TEST_F(MuseumApplicationTest, StartsOnASmallDiscUnderXvfb) {
   AddStrip(convert);
   if (HasFatalFailure()) return;
 
-  const RunningTitle title(xvfb, xdotool, import, Path(""), 4000);
+  // It ends by itself 20 s after its first frame: time for a busy machine
+  // to show the window at rest first.
+  const RunningTitle title(xvfb, xdotool, import, Path(""), 20000);
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   const std::string log = title.Log();
   ASSERT_TRUE(WaitForText(log, "first-frame-ms ", 30)) << testsupport::ReadBytes(log);
   EXPECT_TRUE(WaitForText(log, "resident-kb ", 5)) << testsupport::ReadBytes(log);
   EXPECT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shot shot;
-  EXPECT_TRUE(title.Take("screen.ppm", shot));
+  EXPECT_TRUE(titlerun::TakeAtRest(title, "screen", shot, 15));
   int status = 0;
-  EXPECT_TRUE(testsupport::WaitFor(title.Child(), 30, &status));
+  EXPECT_TRUE(testsupport::WaitFor(title.Child(), 60, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(testsupport::ReadBytes(log).find("exit 0"), std::string::npos) << testsupport::ReadBytes(log);
 
@@ -589,7 +596,7 @@ TEST_F(MuseumApplicationTest, MainPanelShowsTheTourAndADragTurnsIt) {
   AddStrip(convert);
   if (HasFatalFailure()) return;
 
-  const RunningTitle title(xvfb, xdotool, import, Path(""), 30000);
+  const RunningTitle title(xvfb, xdotool, import, Path(""), kQuitAfterTheTestMs);
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheTourShows(title));
   Shot first;
   ASSERT_TRUE(title.Take("first.ppm", first));
@@ -603,11 +610,12 @@ TEST_F(MuseumApplicationTest, MainPanelShowsTheTourAndADragTurnsIt) {
     ASSERT_TRUE(title.MoveTo(x, 200));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // The button held a while longer (a hand's drag), then let go; the view
+  // turns on until it stops.
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   EXPECT_TRUE(title.Xdotool({"mouseup", "1"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shot turned;
-  ASSERT_TRUE(title.Take("turned.ppm", turned));
+  ASSERT_TRUE(titlerun::TakeAtRest(title, "turned", turned));
   EXPECT_FALSE(turned.Near(320, 200, {0, 0, 0}));
   EXPECT_GT(turned.RowDifference(first, 200), 640L * 60) << "the view has turned";
 }
@@ -645,22 +653,19 @@ TEST_F(MuseumApplicationTest, MainPanelWalksThroughADoor) {
   AddStrip(convert);
   if (HasFatalFailure()) return;
 
-  const RunningTitle title(xvfb, xdotool, import, Path(""), 30000);
+  const RunningTitle title(xvfb, xdotool, import, Path(""), kQuitAfterTheTestMs);
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheTourShows(title));
   Shot hall;
   ASSERT_TRUE(title.Take("hall.ppm", hall));
   EXPECT_TRUE(hall.Near(100, 100, {40, 40, 200}));
 
   ASSERT_TRUE(title.MoveTo(322, 212));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(titlerun::WaitForStillView(title, 60)) << "the view at rest on the door";
   EXPECT_TRUE(title.Xdotool({"click", "1"}));
   Shot kitchen;
-  bool arrived = false;
-  for (int i = 0; i < 40 && !arrived; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    arrived = title.Take("kitchen.ppm", kitchen) && kitchen.Near(100, 100, {230, 210, 30});
-  }
-  EXPECT_TRUE(arrived) << "the walk ends in the yellow room";
+  EXPECT_TRUE(titlerun::TakeOnceItShows(
+      title, "kitchen", [](const Shot& shot) { return shot.Near(100, 100, {230, 210, 30}); }, kitchen, 60))
+      << "the walk ends in the yellow room";
 }
 
 // The launchers' sample disc made with a title disc installs the real
