@@ -20,7 +20,7 @@ struct Watch {
   uint32_t last = 0;
   const char* step = "start";
   uint64_t busyAtLast = 0;  // the thread's processor time at the last frame
-  uint64_t stepLateMs = 0;  // the frames' lateness since the step began
+  uint64_t lateAtStep = 0;  // the frames' summed lateness when the step began
   FrameWatch result;
 };
 Watch& CurrentWatch() {
@@ -30,6 +30,7 @@ Watch& CurrentWatch() {
 struct FrameMark {
   uint64_t programStart = 0;
   std::string pendingName;
+  FrameTally tally;
 };
 FrameMark& Mark() {
   static FrameMark mark;
@@ -52,8 +53,12 @@ void SetProgramStart(uint64_t microseconds) { Mark().programStart = microseconds
 
 void WriteAtNextFrame(const std::string& name) { Mark().pendingName = name; }
 
+FrameTally FramesSoFar() { return Mark().tally; }
+
 void NoteFrame(uint32_t nowMs, uint32_t lateMs) {
   FrameMark& mark = Mark();
+  ++mark.tally.frames;
+  mark.tally.lateMs += lateMs;
   if (!mark.pendingName.empty()) {
     const uint64_t elapsed = platform::Microseconds() - mark.programStart;
     char text[32];
@@ -72,7 +77,6 @@ void NoteFrame(uint32_t nowMs, uint32_t lateMs) {
   watch.busyAtLast = busy;
   watch.result.longestGapMs = std::max(watch.result.longestGapMs, gap);
   watch.result.latestMs = std::max(watch.result.latestMs, lateMs);
-  watch.stepLateMs += lateMs;
   watch.last = nowMs;
   ++watch.result.frames;
 }
@@ -90,12 +94,12 @@ void NoteWatchStep(const char* name) {
   Watch& watch = CurrentWatch();
   if (!watch.on) return;
   if (name != nullptr) watch.step = name;
-  watch.stepLateMs = 0;
+  watch.lateAtStep = Mark().tally.lateMs;
 }
 
 uint64_t StepLateTotalMs() {
   const Watch& watch = CurrentWatch();
-  return watch.on ? watch.stepLateMs : 0;
+  return watch.on ? Mark().tally.lateMs - watch.lateAtStep : 0;
 }
 
 FrameWatch EndFrameWatch(uint32_t nowMs) {

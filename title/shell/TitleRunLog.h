@@ -45,6 +45,15 @@ void WriteAtNextFrame(const std::string& name);
 // A frame reached the screen at `nowMs` (a tick count), `lateMs` after it
 // was due.
 void NoteFrame(uint32_t nowMs, uint32_t lateMs = 0);
+// The frames noted so far, and their lateness summed: a change that runs
+// over several frames takes the two at its start and its end, and names in
+// its line how many frames it drew and how much of its time a busy machine
+// kept the title from running.
+struct FrameTally {
+  uint64_t frames = 0;
+  uint64_t lateMs = 0;
+};
+FrameTally FramesSoFar();
 void BeginFrameWatch(uint32_t nowMs);
 struct FrameWatch {
   uint32_t frames = 0;

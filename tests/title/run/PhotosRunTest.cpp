@@ -21,11 +21,31 @@ constexpr Area kAboveTheLedger = {0, 0, 640, 150};
 constexpr Area kHistoricalPhotoArea = {234, 30, 518, 410};
 constexpr Area kCaptionLine = {10, 404, 400, 446};
 
-// The milliseconds of a run-log line "NAME ms N" (-1 when it is not there).
-int MillisecondsOf(const std::string& log, const std::string& name) {
+// The number after FIELD in the run-log line that begins with NAME
+// ("popup-shown DF001 ms N frames F late-total-ms L"); -1 when it is not
+// there.
+long FieldOf(const std::string& log, const std::string& name, const std::string& field) {
   const std::string bytes = testsupport::ReadBytes(log);
-  const size_t at = bytes.find(name + " ms ");
-  return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + name.size() + 4);
+  const size_t line = bytes.find(name + " ");
+  if (line == std::string::npos) return -1;
+  const size_t end = bytes.find('\n', line);
+  const size_t at = bytes.find(" " + field + " ", line);
+  if (at == std::string::npos || (end != std::string::npos && at > end)) return -1;
+  return std::atol(bytes.c_str() + at + field.size() + 2);
+}
+
+// The pop-up's picture transition of 1000 ms, as the run log tells it: it
+// lasted as long, less what a busy machine kept the title from running
+// (with a margin for a slow run under the sanitizers), and drew frames on
+// its way, not only its first and last picture.
+void ExpectATransitionOf1000Ms(const std::string& log, const std::string& line) {
+  const long took = FieldOf(log, line, "ms");
+  const long late = FieldOf(log, line, "late-total-ms");
+  const long frames = FieldOf(log, line, "frames");
+  EXPECT_GE(took, 1000) << line;
+  EXPECT_GE(late, 0) << line;
+  EXPECT_LE(took - late, 3000) << line << " (late " << late << " ms)";
+  EXPECT_GE(frames, 4) << line << ": the transition drew no picture on its way";
 }
 
 class PhotosRunTest : public ScreenRunTest {
@@ -33,31 +53,6 @@ class PhotosRunTest : public ScreenRunTest {
   // Through the staircase's door into the study (bubble BU005), the view
   // turned to the desk: the desk's hotspot lies in the middle.
   void WalkIntoTheStudy() { ASSERT_NO_FATAL_FAILURE(WalkToTheDesk()); }
-  // Screenshots one right after another, none waiting for rest, until the
-  // run log holds the line (at most 12, named PREFIX-N): a transition seen
-  // on its way.
-  std::vector<Shot> ShotsUntil(const std::string& line, const std::string& prefix) {
-    std::vector<Shot> shots;
-    for (int i = 0; i < 12 && CountOf(title_->Log(), line) == 0; ++i) {
-      const std::string name = prefix + "-" + std::to_string(i);
-      Shot shot;
-      EXPECT_TRUE(title_->Take(name + ".ppm", shot)) << name;
-      shots.push_back(Whole(std::move(shot)));
-    }
-    return shots;
-  }
-  // Whether one of the shots is neither the picture before nor the one
-  // after over the area: on the way between them. Each differs from both
-  // by a tenth of what sets them apart: on a busy machine a screenshot takes
-  // long, and the one that falls within the transition may show it near
-  // its start or its end.
-  static bool AnyHalfWay(const std::vector<Shot>& shots, const Shot& before, const Shot& after, const Area& area) {
-    const long apart = Difference(before, after, area);
-    for (const Shot& shot : shots) {
-      if (Difference(shot, before, area) > apart / 10 && Difference(shot, after, area) > apart / 10) return true;
-    }
-    return false;
-  }
   // The detail photo as the disc holds it, read by ImageMagick.
   Shot DeskPhotograph() {
     const std::string ppm = temp_.Path("DF001.ppm");
@@ -65,14 +60,13 @@ class PhotosRunTest : public ScreenRunTest {
     Shot shot;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(testsupport::ReadPpm(ppm, shot.width, shot.height, shot.rgb)) << ppm;
-    if (shot.width != 640 || shot.height != 480) shot = Shot{640, 480, std::string(640u * 480 * 3, '\0')};
-    return shot;
+    return Whole(std::move(shot));
   }
 };
 
 // The desk's hotspot in the study opens its detail photo over the tour: a
-// picture transition of 1000 ms from the view to the photograph (seen
-// half-way in a screenshot), the photograph then as the disc holds it. The
+// picture transition of 1000 ms from the view to the photograph (frames
+// drawn on its way), the photograph then as the disc holds it. The
 // pointer over the window lights it and names it on the caption line; a
 // click there asks the main panel for the item of its region (138), the
 // old photograph of the house (the historical photo screen), whose front
@@ -87,17 +81,13 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
   const Shot study = TakeAtRest("60-study");
   ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const std::vector<Shot> opening = ShotsUntil("popup-shown DF001", "61-opening");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 10)) << Step("the detail photo");
-  const int openedIn = MillisecondsOf(title_->Log(), "popup-shown DF001");
-  EXPECT_GE(openedIn, 1000) << "the opening transition's length";
-  EXPECT_LE(openedIn, 3000) << "the opening transition's length";
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 30)) << Step("the detail photo");
+  ExpectATransitionOf1000Ms(title_->Log(), "popup-shown DF001");
   const Shot desk = TakeAtRest("62-detail-photo");
   // The photograph as the disc holds it (the screen keeps 16 bits a pixel).
   const Shot photograph = DeskPhotograph();
   EXPECT_LT(Difference(desk, photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
   EXPECT_GT(Difference(study, photograph, kPhotoArea), 640L * 400 * 3 * 20) << "the study's view is not the photo";
-  EXPECT_TRUE(AnyHalfWay(opening, study, desk, kPhotoArea)) << "no screenshot half-way through the opening";
 
   ASSERT_TRUE(title_->MoveTo(kDeskWindow.x, kDeskWindow.y));
   const Shot window = TakeAtRest("63-window");
@@ -124,15 +114,11 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   EXPECT_LT(Difference(back, photograph, kAboveTheLedger), 640L * 150 * 3 * 6) << "the detail photo again";
 
   ASSERT_TRUE(title_->ClickAt(kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y));
-  const std::vector<Shot> closing = ShotsUntil("popup-hidden DF001", "68-closing");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 10)) << Step("the detail photo closed");
-  const int closedIn = MillisecondsOf(title_->Log(), "popup-hidden DF001");
-  EXPECT_GE(closedIn, 1000) << "the closing transition's length";
-  EXPECT_LE(closedIn, 3000) << "the closing transition's length";
+  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 30)) << Step("the detail photo closed");
+  ExpectATransitionOf1000Ms(title_->Log(), "popup-hidden DF001");
   const Shot closed = TakeAtRest("69-closed");
   EXPECT_LT(Difference(closed, study, kPhotoArea), Difference(closed, photograph, kPhotoArea) / 4)
       << "the study's view again";
-  EXPECT_TRUE(AnyHalfWay(closing, back, closed, kPhotoArea)) << "no screenshot half-way through the closing";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 

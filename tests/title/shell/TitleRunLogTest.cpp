@@ -85,4 +85,20 @@ TEST_F(TitleRunLogTest, TheLatenessOfAStepsFramesIsSummed) {
   EXPECT_EQ(title_run_log::StepLateTotalMs(), 0u) << "no watch";
 }
 
+// Every frame noted counts, watched or not, with its lateness: a change
+// that spans frames takes the tally at its start and its end.
+TEST_F(TitleRunLogTest, FramesAndTheirLatenessAreTalliedWithOrWithoutAWatch) {
+  const title_run_log::FrameTally before = title_run_log::FramesSoFar();
+  title_run_log::NoteFrame(100, 0);
+  title_run_log::NoteFrame(120, 30);
+  title_run_log::BeginFrameWatch(200);
+  title_run_log::NoteWatchStep("ShowPendingModule");
+  title_run_log::NoteFrame(210, 5);
+  EXPECT_EQ(title_run_log::StepLateTotalMs(), 5u) << "the step's own part of the tally";
+  title_run_log::EndFrameWatch(300);
+  const title_run_log::FrameTally after = title_run_log::FramesSoFar();
+  EXPECT_EQ(after.frames - before.frames, 3u);
+  EXPECT_EQ(after.lateMs - before.lateMs, 35u);
+}
+
 }  // namespace

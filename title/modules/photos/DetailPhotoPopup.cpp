@@ -122,6 +122,7 @@ void DetailPhotoPopup::RunTransition(VPicture* still, VPicture* target, int32_t 
 
 void DetailPhotoPopup::Show() {
   changeStart_ = GetTaskTickCount();
+  changeStartFrames_ = title_run_log::FramesSoFar();
   closing_ = false;
   HotspotMaskControl* photograph = GetPhotograph();
   VPicture* target = photograph != nullptr ? photograph->GetPicture() : nullptr;
@@ -144,6 +145,7 @@ void DetailPhotoPopup::Show() {
 
 void DetailPhotoPopup::Hide() {
   changeStart_ = GetTaskTickCount();
+  changeStartFrames_ = title_run_log::FramesSoFar();
   // Closing, the photograph's caption goes at once and its regions answer
   // nothing more while it fades.
   closing_ = true;
@@ -174,8 +176,10 @@ void DetailPhotoPopup::Report(uint32_t code) {
     char item[6] = {};
     if (!GetItem()->GetItemRef().FormatItemRef(item)) item[0] = '\0';
     const uint32_t took = GetTaskTickCount() - changeStart_;
+    const title_run_log::FrameTally now = title_run_log::FramesSoFar();
     title_run_log::Write(std::string(code == kOwnerShown ? "popup-shown " : "popup-hidden ") + item + " ms " +
-                         std::to_string(took));
+                         std::to_string(took) + " frames " + std::to_string(now.frames - changeStartFrames_.frames) +
+                         " late-total-ms " + std::to_string(now.lateMs - changeStartFrames_.lateMs));
   }
   SendControlEvent(*this, code);
 }

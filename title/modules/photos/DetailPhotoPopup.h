@@ -7,9 +7,11 @@
 // pointer nor clicks. A click on a region plays sound 62 and, when the
 // region has a hotspot, sends owner message 138 with a new item reference
 // for it (a message pointer to an ItemRef, valid while the message is
-// handled). Opening and closing write "popup-shown CODE ms N" and
-// "popup-hidden CODE ms N" to the title's run log (N: the milliseconds
-// since Show or Hide).
+// handled). Opening and closing write "popup-shown CODE ms N frames F
+// late-total-ms L" and "popup-hidden ..." to the title's run log (N: the
+// milliseconds since Show or Hide; F: the frames drawn since; L: their
+// lateness summed, the part of N a busy machine kept the title from
+// running).
 //
 // The transitions need the tour view (control 14362 of the main window's
 // current panel), its navigator and the photograph. Without them (an item
@@ -24,6 +26,7 @@
 #include <cstdint>
 
 #include "title/controls/PhotoHotspotFrame.h"
+#include "title/shell/TitleRunLog.h"
 
 class DetailPhotoItem;
 class HotspotMaskControl;
@@ -82,6 +85,8 @@ class DetailPhotoPopup : public PhotoHotspotFrame {
   // Set by Hide: the caption is gone and the regions answer nothing.
   bool closing_ = false;
   uint32_t pendingReport_ = 0;
-  // When the last Show or Hide began (task ticks).
+  // When the last Show or Hide began (task ticks), and the run log's frames
+  // then.
   uint32_t changeStart_ = 0;
+  title_run_log::FrameTally changeStartFrames_;
 };
