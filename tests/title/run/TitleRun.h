@@ -480,13 +480,6 @@ class ScreenRunTest : public TitleRunTest {
     ASSERT_TRUE(title_->ClickAt(kModuleRegions[module].x, kModuleRegions[module].y));
     ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(what);
   }
-  // Waits and takes a screenshot.
-  Shot TakeAfter(int ms, const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    Shot shot;
-    EXPECT_TRUE(title_->Take(name + ".ppm", shot)) << name;
-    return Whole(std::move(shot));
-  }
   // A screenshot once the view has come to rest (titlerun::TakeAtRest).
   Shot TakeAtRest(const std::string& name) {
     Shot shot;
