@@ -24,24 +24,26 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREVAN_SANITIZE=ON -DOSTREVAN_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 stage "checked build"
-# The fuzz targets as libFuzzer programs, built with clang only to see that
-# they compile and link (the corpora are replayed by the main build's tests).
-FUZZ_CHECK_ONLY=1 JOBS=$JOBS bash scripts/fuzz-build.sh
-stage "fuzz targets"
-# The whole tree as a user builds it, in Release and RelWithDebInfo
-# (scripts/build-types.sh: every object, those of the test code, the targets
-# ostrevan_test_code marks, in Release only, as this build compiles them as
-# RelWithDebInfo does), compiles beside the tests at idle
-# priority: the runs of the whole title spend most of their time waiting as
-# a person would, and the compiles take only what the tests leave of the
-# processors. Its output goes to a log, told at the end.
+# Beside the tests, at idle priority: the fuzz targets as libFuzzer programs,
+# built with clang only to see that they compile and link (the corpora are
+# replayed by the main build's tests), then the whole tree as a user builds
+# it, in Release and RelWithDebInfo (scripts/build-types.sh: every object,
+# those of the test code, the targets ostrevan_test_code marks, in Release
+# only, as this build compiles them as RelWithDebInfo does). The runs of the
+# whole title spend most of their time waiting as a person would, and the
+# compiles take only what the tests leave of the processors. Their output
+# goes to logs, told at the end.
+fuzz_log=$BUILD_DIR/fuzz-check.log
 types_log=$BUILD_DIR/build-types.log
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
-COMPILE_ONLY=1 JOBS=$JOBS setsid "${idle[@]}" bash scripts/build-types.sh >"$types_log" 2>&1 &
-types_pid=$!
-trap 'kill -- "-$types_pid" 2>/dev/null || true' EXIT
+# The exit status says which build failed: 3 the fuzz targets, 4 a build type.
+FUZZ_LOG=$fuzz_log TYPES_LOG=$types_log JOBS=$JOBS setsid "${idle[@]}" bash -c '
+  FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 || exit 3
+  COMPILE_ONLY=1 bash scripts/build-types.sh >"$TYPES_LOG" 2>&1 || exit 4' &
+others_pid=$!
+trap 'kill -- "-$others_pid" 2>/dev/null || true' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -55,13 +57,20 @@ stage "ThreadSanitizer tests"
 tests_status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 3))}" --timeout 300) || tests_status=$?
 stage "tests"
-types_status=0
-wait "$types_pid" || types_status=$?
-stage "Release and RelWithDebInfo builds"
-if [ "$types_status" -ne 0 ]; then
-  tail -n 60 "$types_log"
-  echo "The whole tree did not compile as Release or RelWithDebInfo (the log: $types_log)"
-  exit 1
-fi
+others_status=0
+wait "$others_pid" || others_status=$?
+stage "fuzz targets, Release and RelWithDebInfo builds"
+case $others_status in
+  0) ;;
+  3)
+    tail -n 60 "$fuzz_log"
+    echo "The fuzz targets did not build as libFuzzer programs (the log: $fuzz_log)"
+    exit 1 ;;
+  *)
+    tail -n 60 "$types_log"
+    echo "The whole tree did not compile as Release or RelWithDebInfo (the log: $types_log)"
+    exit 1 ;;
+esac
+echo "The fuzz targets build as libFuzzer programs (the log: $fuzz_log)"
 echo "The whole tree compiles as Release and as RelWithDebInfo (the log: $types_log)"
 exit "$tests_status"

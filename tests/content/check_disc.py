@@ -61,6 +61,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 import argparse
 import collections
 import concurrent.futures
+import functools
 import hashlib
 import math
 import os
@@ -126,6 +127,52 @@ class Problems:
 # A process that checks several discs (check_disc_faults.py, where most
 # archives are the same from disc to disc) takes each apart once.
 ARCHIVES_READ = {}
+
+
+# The findings of the checks that look at nothing but some media of the
+# archives (through Archive.get), by check, with the media each read: a
+# process that checks several discs (check_disc_faults.py, where a case
+# changes a medium or two) works a check out again only when a medium it
+# read is not the same.
+FINDINGS = collections.defaultdict(list)
+
+
+class ReadsNoted:
+    """An archive that notes each medium read from it: (mid, type, bytes)."""
+
+    def __init__(self, archive, reads):
+        self.archive, self.reads = archive, reads
+
+    def get(self, mid, mtype):
+        payload = self.archive.get(mid, mtype)
+        self.reads.append((self.archive.name, mid, mtype, payload))
+        return payload
+
+
+def findings_by_media(check):
+    """Makes a check (disc, problems) that reads the disc only through its
+    archives' get (and this file's constants) report what it found before
+    whenever every medium it read then is the same now, without looking
+    again."""
+    @functools.wraps(check)
+    def cached(disc, problems):
+        for reads, errors, missing in FINDINGS[(check.__name__, problems.partial)]:
+            if all(disc.archives[name].get(mid, mtype) == payload for name, mid, mtype, payload in reads):
+                break
+        else:
+            reads = []
+            noted = Disc.__new__(Disc)
+            noted.archives = {name: ReadsNoted(archive, reads) for name, archive in disc.archives.items()}
+            found = Problems(problems.partial)
+            check(noted, found)
+            errors, missing = found.errors, found.missing
+            FINDINGS[(check.__name__, problems.partial)].append((reads, errors, missing))
+        for text in errors:
+            problems.error(text)
+        for text in missing:
+            if text not in problems.missing:
+                problems.missing.append(text)
+    return cached
 
 
 class Archive:
@@ -1179,6 +1226,7 @@ def horizontal_shift(a, b, rows, reach=12):
     return best[1]
 
 
+@findings_by_media
 def check_index_model_turn(disc, problems):
     """The index screen turns its house model toward the higher frames
     when the hand drags to the left, so from one frame to the next the
@@ -2096,6 +2144,7 @@ STORY_TEXT_COLOUR = (223, 214, 207)
 STORY_TEXT_ZONES = ((14002, "middle", (48, 63, 183, 115)), (14004, "lowest", (17, 7, 152, 58)))
 
 
+@findings_by_media
 def check_story_band_texts(disc, problems):
     """The two bands' text zones are dark and part of the board."""
     for mid, name, (x0, y0, x1, y1) in STORY_TEXT_ZONES:
@@ -2236,6 +2285,7 @@ def check_strip_texts(disc, tables, problems):
 ROOM_BAND = (3301, 100, 512, 23)
 
 
+@findings_by_media
 def check_room_band_clear(disc, problems):
     """The room overlay's header band is one colour (within its dithering)
     from x 100 up to the close button."""
@@ -2281,6 +2331,7 @@ def picture_edge(rows, key):
     return edge
 
 
+@findings_by_media
 def check_relation_dates_unlike_buttons(disc, problems):
     """No date picture of the relations screen is framed in the item
     buttons' rim colour."""
@@ -2317,6 +2368,7 @@ STORY_ARROW_AREAS = ((14010, "left end of band 0", 44, 0, 110, 116), (14011, "ri
 STORY_ARROW_CORNER = 4
 
 
+@findings_by_media
 def check_story_arrow_plates(disc, problems):
     """Each band and panel end shows a plate over the whole of where its
     scroll arrow answers."""
@@ -2364,6 +2416,7 @@ def check_story_card_icons(disc, problems):
 CAROUSEL_PLATE_INSIDE = (17, 25, 157, 55)
 
 
+@findings_by_media
 def check_carousel_plate_ornament(disc, problems):
     """The carousel's name plate is not one flat colour inside."""
     frames = rix_frames_rgb(disc.archives["QV_GUI"].get(3000, "RIX ") or b"")

@@ -13,8 +13,10 @@
 // its frame times, each of its waits "script-wait SCRIPT STEP ms N
 // late-total-ms L" (L the summed lateness of the frames drawn during the
 // step: how much of the wait a busy machine took), every two seconds "alive frames N", the count of
-// frames shown so far, and "sound-triggered INDEX MS" for each interface
-// sound played, MS the task tick count). --quit-after ends
+// frames shown so far, "sound-triggered INDEX MS" for each interface
+// sound played, MS the task tick count, and the detail photo's transitions,
+// "popup-shown CODE ms N frames F late-total-ms L" and "popup-hidden ...",
+// N their length, F the frames drawn on the way, L those frames' lateness). --quit-after ends
 // the program MS milliseconds after its first frame (for measurements and
 // tests). --record-demo records the mouse input into a demo-tour file from
 // the first frame to the program's end, --play-demo plays one from the first
