@@ -117,9 +117,21 @@ class Problems:
     def absent(self, text, mid):
         """A medium that is not there: an error unless the check is partial
         and another stage than the tour's makes it."""
-        found = self.missing if self.partial and not tour_makes(mid) else self.errors
-        if text not in found:
-            found.append(text)
+        if self.partial and not tour_makes(mid):
+            self.note_missing(text)
+        else:
+            self.error(text)
+
+    def note_missing(self, text):
+        if text not in self.missing:
+            self.missing.append(text)
+
+    def take(self, other):
+        """What another check's Problems found, as if found here."""
+        for text in other.errors:
+            self.error(text)
+        for text in other.missing:
+            self.note_missing(text)
 
 
 # ---------------------------------------------------------------- archives
@@ -138,7 +150,8 @@ FINDINGS = collections.defaultdict(list)
 
 
 class ReadsNoted:
-    """An archive that notes each medium read from it: (mid, type, bytes)."""
+    """An archive that notes each medium read from it in READS: (archive
+    name, id, type, bytes or None)."""
 
     def __init__(self, archive, reads):
         self.archive, self.reads = archive, reads
@@ -156,7 +169,8 @@ def findings_by_media(check):
     again."""
     @functools.wraps(check)
     def cached(disc, problems):
-        for reads, errors, missing in FINDINGS[(check.__name__, problems.partial)]:
+        kept = FINDINGS[(check.__name__, problems.partial)]
+        for reads, found in kept:
             if all(disc.archives[name].get(mid, mtype) == payload for name, mid, mtype, payload in reads):
                 break
         else:
@@ -165,13 +179,8 @@ def findings_by_media(check):
             noted.archives = {name: ReadsNoted(archive, reads) for name, archive in disc.archives.items()}
             found = Problems(problems.partial)
             check(noted, found)
-            errors, missing = found.errors, found.missing
-            FINDINGS[(check.__name__, problems.partial)].append((reads, errors, missing))
-        for text in errors:
-            problems.error(text)
-        for text in missing:
-            if text not in problems.missing:
-                problems.missing.append(text)
+            kept.append((reads, found))
+        problems.take(found)
     return cached
 
 

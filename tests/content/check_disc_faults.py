@@ -7,7 +7,8 @@ or added, or a source replaced) with ostrevan-tool, and runs check_disc.py on
 a copy of the disc holding it: each case must fail with its message, and the untouched disc
 must pass. The checks run in this process (check_disc.main), one after
 another, so that what does not change from disc to disc (the pictures' key
-fringes, the texts' measures) is worked out once.
+fringes, the texts' measures, the findings of the picture checks whose media
+a case leaves as they were) is worked out once.
 
 Usage: check_disc_faults.py --disc DIR --tool TOOL --parser PARSER [--partial]
 """
