@@ -161,11 +161,21 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
 
 namespace {
 
-// Checks the output path before any work, so the message names what is wrong.
+// What libjpeg made of damaged data (its warnings in the decode that made the
+// picture), in the words of the warning line; "" when it gave none.
+std::string DescribeJpegLibraryDamage(const JpegDamage& damage, const std::string& outPath, int32_t height) {
+  if (damage.warnings == 0) return std::string();
+  std::string text = "its picture data are damaged: libjpeg warns \"" + damage.firstWarning + "\"";
+  if (damage.row >= 0) text += " at row " + std::to_string(damage.row) + " of " + std::to_string(height);
+  if (damage.warnings > 1) text += " (" + std::to_string(damage.warnings) + " warnings in all)";
+  return text + "; '" + outPath + "' holds the picture as libjpeg decodes them";
+}
+
 }  // namespace
 
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::ostream& err) {
+                             std::string& damage, std::ostream& err) {
+  damage.clear();
   // libjpeg's message box would repeat the error line below.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
@@ -182,6 +192,8 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
   }
   PixelMap* map = picture->GetPixelMap();
   const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, map->GetWidth(), map->GetHeight());
+  // The decode that made the picture tells its damage.
+  damage = DescribeJpegLibraryDamage(GetJpegDamage(), output.Path(), map->GetHeight());
   picture->Release();
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
@@ -210,21 +222,26 @@ std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string&
          "' holds the picture as far as it goes";
 }
 
-// The engine's JPEG reader run over the bytes read, its rows dropped: what
-// it makes of data that end early (DescribeJpegDataEnd). For the pictures
-// not written through DecodeJpegRows.
-std::string CheckJpegDataEnd(const std::string& input, const HeldInput& held, const std::string& outPath) {
-  VFile file;
-  OpenHeldInput(file, input, held);
-  std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
-  auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get());
-  if (!jpeg || jpeg->ReadHeader() != 0 || jpeg->SelectFrames(0) != 0) return std::string();
-  VRect bounds;
-  jpeg->GetFrameBounds(bounds, 0);
-  const int32_t band = 16;
-  std::vector<uint8_t> rows(static_cast<size_t>(bounds.GetWidth()) * 3 * band);
-  if (rows.empty() || jpeg->ReadRgbRows(band, [&rows](int32_t) { return rows.data(); }) != 0) return std::string();
-  return DescribeJpegDataEnd(*jpeg, outPath, bounds.GetHeight());
+// The first picture of the bytes read with the reader flags, as
+// LoadHeldPicture reads it. A JPEG file's is read by the engine's reader
+// held here, which then says what it made of data that end early
+// (`damage`, DescribeJpegDataEnd, for the output `outPath`): the one decode
+// gives the picture and its damage.
+VPicture* LoadPictureWithDamage(const std::string& input, const HeldInput& held, int32_t flags,
+                                const std::string& outPath, std::string& damage) {
+  if (PictureTypeOf(input) == MakeTypeCode("JPEG")) {
+    VFile file;
+    OpenHeldInput(file, input, held);
+    std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
+    if (auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get())) {
+      // One picture of one frame: its map is the whole picture.
+      PixelMap* map = ReadImageWithReader(*jpeg, flags, FirstPictureSelection(input), -1);
+      if (!map) return nullptr;
+      damage = DescribeJpegDataEnd(*jpeg, outPath, map->GetHeight());
+      return new VPicture(map);
+    }
+  }
+  return LoadHeldPicture(input, held, flags);
 }
 
 StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, const OutputFile& output,
@@ -280,7 +297,7 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
   }
   // The pixels without alpha channels: a layered file gives its merged image.
   const int32_t flags = kReadPixels | kReadColorTable;
-  VPicture* picture = LoadHeldPicture(input, held, flags);
+  VPicture* picture = LoadPictureWithDamage(input, held, flags, output.Path(), damage);
   if (!picture) {
     err << "ostrevan-tool: cannot read image '" << input << "': " << ExplainUnreadablePicture(input, held, flags)
         << "\n";
@@ -295,7 +312,6 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
-  if (PictureTypeOf(input) == MakeTypeCode("JPEG")) damage = CheckJpegDataEnd(input, held, output.Path());
   if (alpha == nullptr) return 0;
 
   VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
@@ -368,7 +384,7 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   bool alphaWritten = false;
   std::string damage;
   if (libjpeg) {
-    result = DecodeJpegThroughLibrary(input, held, picture, err);
+    result = DecodeJpegThroughLibrary(input, held, picture, damage, err);
   } else {
     RegisterJPEGImageReader();
     result = DecodeImage(input, held, picture, depth, alpha.empty() ? nullptr : &alphaFile, &alphaWritten, damage,

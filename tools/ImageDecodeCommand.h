@@ -16,7 +16,8 @@ class VPicture;
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
 // understood (one line on `err` naming what; the caller prints the usage),
 // kExitDamagedInput a picture written from a JPEG file whose data end before
-// its last row (one line on `err` says where, once the output is in place).
+// its last row, or (--libjpeg) of whose data libjpeg warns (one line on `err`
+// says where, once the output is in place).
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
@@ -28,7 +29,8 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 // `damage` says, for the caller's warning line, what was made of a JPEG file
-// whose data end before its last row (cut short or damaged); "" otherwise.
+// whose data end before its last row (cut short or damaged), at any depth,
+// as the decode that made the picture found it; "" otherwise.
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
                 const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err);
 
@@ -36,8 +38,11 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
 // picture path, at 24 bits without a display) instead of the registry's
 // reader and writes it as binary PPM. 0 or 1 (data that end before the
 // picture does are libjpeg's error: a file cut short is refused, and said so).
+// `damage` says, for the caller's warning line, what libjpeg warned of in
+// the decode that made the picture (corrupt data it decoded on: the first
+// warning, its row, how many); "" when it warned of nothing.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::ostream& err);
+                             std::string& damage, std::ostream& err);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.

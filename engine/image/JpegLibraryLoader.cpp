@@ -1,6 +1,7 @@
 #include "engine/image/JpegLibraryLoader.h"
 
 // libjpeg's headers need the declarations of <stdio.h> first.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,23 @@ struct JpegErrorManager {
 };
 
 // The memory source: libjpeg's source manager, then (unused here) a file
-// handle, the start of the data block and the start-of-data flag.
+// handle, the start of the data block and the start-of-data flag; the data
+// not yet handed to libjpeg, their end, and the most handed out at a time.
 struct JpegMemorySource {
   jpeg_source_mgr pub;
   FILE* file;
   const JOCTET* start;
   uint8_t startOfData;
+  const JOCTET* rest;
+  const JOCTET* end;
+  size_t piece;
 };
+
+// libjpeg-turbo decodes an MCU on its fast Huffman path only while the worst
+// case of the whole MCU (512 bytes a block) is in its buffer, and that path
+// takes a bad code (longer than 16 bits) for zero without a warning; pieces
+// shorter than one block's worst case keep every MCU on the path that warns.
+constexpr size_t kEveryCodePiece = 511;
 
 // Large pictures are refused by libjpeg (its memory error) before they can
 // take the process's memory: the application's pictures are far smaller.
@@ -59,6 +70,10 @@ struct JpegState {
   std::string failureReason;
   // The last failure was the data running out before their end-of-image marker.
   bool dataEndedEarly = false;
+  // libjpeg's warnings in the decode under way (or the last one).
+  JpegDamage damage;
+  // Rows are being decoded (ReadJpegLines): a warning then has a row.
+  bool readingRows = false;
 };
 
 JpegState gJpeg;
@@ -74,8 +89,32 @@ __attribute__((noinline)) bool GuardedCall(Call call) {
   return true;
 }
 
-// Warnings (corrupt data that libjpeg decodes anyway) are not shown.
+// Nothing of libjpeg's is printed: its errors reach JpegErrorExit, its
+// warnings NoteJpegMessage.
 void SilentOutputMessage(j_common_ptr) {}
+
+// libjpeg's messages: trace messages (shown only at a trace level, none set
+// here) are dropped; warnings, corrupt data that libjpeg decodes on, are
+// counted (num_warnings too, as libjpeg's own handler does) and the first
+// one's text and row kept for GetJpegDamage.
+void NoteJpegMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  JpegDamage& damage = gJpeg.damage;
+  if (damage.warnings++ > 0) return;
+  char text[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, text);
+  damage.firstWarning = text;
+  if (gJpeg.readingRows) {
+    // input_iMCU_row counts the MCU rows completed: the one being decoded.
+    // The output is not scaled, so an MCU row is max_v_samp_factor blocks of
+    // DCTSIZE rows.
+    const auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const uint64_t row = uint64_t{decompressor->input_iMCU_row} *
+                         static_cast<uint64_t>(decompressor->max_v_samp_factor) * DCTSIZE;
+    damage.row = static_cast<int32_t>(std::min<uint64_t>(row, decompressor->output_height));
+  }
+}
 
 // After a libjpeg error: the decompressor is destroyed, the rows decoded so
 // far are dropped and the data block is freed.
@@ -105,12 +144,20 @@ void InitSource(j_decompress_ptr cinfo) {
   reinterpret_cast<JpegMemorySource*>(cinfo->src)->startOfData = 1;
 }
 
-// The whole block was handed out at installation: asking for more means the
-// data ended before their end-of-image marker.
+// The next piece of the block; asking for more once the whole block was
+// handed out means the data ended before their end-of-image marker.
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
-  gJpeg.dataEndedEarly = true;
-  ERREXIT(cinfo, JERR_INPUT_EMPTY);
-  return FALSE;
+  auto* src = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+  if (src->rest == src->end) {
+    gJpeg.dataEndedEarly = true;
+    ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    return FALSE;
+  }
+  const size_t count = std::min(src->piece, static_cast<size_t>(src->end - src->rest));
+  src->pub.next_input_byte = src->rest;
+  src->pub.bytes_in_buffer = count;
+  src->rest += count;
+  return TRUE;
 }
 
 void SkipInputData(j_decompress_ptr cinfo, long count) {
@@ -223,7 +270,7 @@ void ConvertJpegGreyRow(const uint8_t* grey, uint8_t* destination, int32_t width
   }
 }
 
-void SetJpegMemorySource(jpeg_decompress_struct* cinfo, const uint8_t* data, uint32_t length) {
+void SetJpegMemorySource(jpeg_decompress_struct* cinfo, const uint8_t* data, uint32_t length, JpegCodeCheck check) {
   if (!cinfo->src) {
     cinfo->src = static_cast<jpeg_source_mgr*>(
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegMemorySource)));
@@ -234,11 +281,18 @@ void SetJpegMemorySource(jpeg_decompress_struct* cinfo, const uint8_t* data, uin
   src->pub.skip_input_data = SkipInputData;
   src->pub.resync_to_restart = jpeg_resync_to_restart;
   src->pub.term_source = TermSource;
+  const size_t size = data ? length : 0;
+  src->piece = check == JpegCodeCheck::kEveryCode ? kEveryCodePiece : size;
   src->pub.next_input_byte = data;
-  src->pub.bytes_in_buffer = data ? length : 0;
+  src->pub.bytes_in_buffer = std::min(src->piece, size);
   src->file = nullptr;
   src->start = data;
   src->startOfData = 0;
+  src->rest = src->end = data;
+  if (data) {
+    src->rest += src->pub.bytes_in_buffer;
+    src->end += size;
+  }
 }
 
 void JpegErrorExit(jpeg_common_struct* cinfo) {
@@ -287,21 +341,23 @@ bool LoadJpegData(uint16_t mediaId) {
   return true;
 }
 
-bool StartJpegDecompress() {
+bool StartJpegDecompress(JpegCodeCheck check) {
   if (gJpeg.decodingMap || gJpeg.rowBuffer || gJpeg.created) return false;
   gJpeg.failureReason.clear();
   gJpeg.dataEndedEarly = false;
+  gJpeg.damage = JpegDamage{};
   jpeg_decompress_struct* cinfo = &gJpeg.decompressor;
   std::memset(cinfo, 0, sizeof *cinfo);
   cinfo->err = jpeg_std_error(&gJpeg.errors.pub);
   gJpeg.errors.pub.error_exit = JpegErrorExit;
+  gJpeg.errors.pub.emit_message = NoteJpegMessage;
   gJpeg.errors.pub.output_message = SilentOutputMessage;
 
   if (!GuardedCall([&] { jpeg_create_decompress(cinfo); })) return false;
   gJpeg.created = true;
   cinfo->mem->max_memory_to_use = kMaxJpegMemory;
   if (!GuardedCall([&] {
-        SetJpegMemorySource(cinfo, gJpeg.data, gJpeg.dataLength);
+        SetJpegMemorySource(cinfo, gJpeg.data, gJpeg.dataLength, check);
         jpeg_read_header(cinfo, TRUE);
       })) {
     AbandonJpegDecode();
@@ -380,6 +436,7 @@ bool ReadJpegLines(int32_t count) {
     const bool writable = map.GetPixels() != nullptr;
     if (!writable) gJpeg.failureReason = "out of memory";
     int32_t read = 0;
+    gJpeg.readingRows = true;
     while (cinfo->output_scanline < cinfo->output_height && read < count) {
       if (!GuardedCall([&] { jpeg_read_scanlines(cinfo, gJpeg.rowBuffer, 1); })) {
         failed = true;
@@ -403,6 +460,7 @@ bool ReadJpegLines(int32_t count) {
                            table ? &palette : nullptr);
       }
     }
+    gJpeg.readingRows = false;
   }
   if (failed) {
     AbandonJpegDecode();
@@ -452,6 +510,8 @@ const std::string& GetJpegFailureReason() { return gJpeg.failureReason; }
 
 bool JpegDataEndedEarly() { return gJpeg.dataEndedEarly; }
 
+const JpegDamage& GetJpegDamage() { return gJpeg.damage; }
+
 VPicture* DecodeJpegMedium(uint16_t id) {
   VPicture* picture = nullptr;
   if (LoadJpegData(id) && StartJpegDecompress()) {
@@ -472,12 +532,14 @@ VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length) {
   if (gJpeg.decodingMap || gJpeg.created) return nullptr;
   gJpeg.failureReason.clear();
   gJpeg.dataEndedEarly = false;
+  gJpeg.damage = JpegDamage{};
   if (!SetJpegData(data, length)) {
     gJpeg.failureReason = length > kMaxJpegData ? "file too large" : "out of memory";
     return nullptr;
   }
   VPicture* picture = nullptr;
-  if (StartJpegDecompress() && ReadJpegLines(static_cast<int32_t>(GetJpegOutputHeight())) && FinishJpegDecompress()) {
+  if (StartJpegDecompress(JpegCodeCheck::kEveryCode) && ReadJpegLines(static_cast<int32_t>(GetJpegOutputHeight())) &&
+      FinishJpegDecompress()) {
     picture = CreateJpegPicture();
   }
   if (!picture) AbandonJpegDecode();

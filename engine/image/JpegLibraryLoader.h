@@ -11,6 +11,8 @@
 // decompressor, drops the rows decoded so far and frees the data; the call
 // then answers false, and the later calls of the sequence answer false (or
 // null) until the next one starts.
+// libjpeg's warnings (corrupt data it decodes anyway) show nothing: they are
+// counted for the caller (GetJpegDamage).
 #pragma once
 
 #include <cstdint>
@@ -29,13 +31,21 @@ bool LoadJpegData(uint16_t mediaId);
 // Takes a copy of `length` bytes as the data block (tools and tests), freeing
 // any earlier block; false when memory is short.
 bool SetJpegData(const uint8_t* data, uint32_t length);
+// How closely libjpeg reads the entropy-coded data. libjpeg-turbo decodes on
+// its fast Huffman path while a whole MCU's worst case is in its buffer, and
+// that path takes a bad code for zero without a warning. kFastPath hands it
+// the whole data block (the fast path nearly throughout); kEveryCode hands
+// it the block in pieces too short for that path, so that every bad code is
+// warned of (GetJpegDamage), at some cost in speed. The pixels are the same.
+enum class JpegCodeCheck { kFastPath, kEveryCode };
+
 // Sets libjpeg up on the data block, reads the header, starts decompression
 // and makes the decoding map (the screen's depth and layout, 24-bit BGR
 // without a screen map; plain memory). CMYK and YCCK pictures (Adobe's
 // inverted inks) are turned into RGB as djpeg does. False when a decode is
 // already under way, on a libjpeg error, for a picture over kMaxImagePixels
 // or without memory for its map (see GetJpegFailureReason).
-bool StartJpegDecompress();
+bool StartJpegDecompress(JpegCodeCheck check = JpegCodeCheck::kFastPath);
 // Decodes up to `count` rows into the decoding map. False when count < 1,
 // without a decode under way, or on a libjpeg error.
 bool ReadJpegLines(int32_t count);
@@ -66,19 +76,43 @@ const std::string& GetJpegFailureReason();
 // data cut short).
 bool JpegDataEndedEarly();
 
+// What libjpeg made of damaged data in the last decode: the warnings it gave
+// while it decoded on (corrupt data: a scan stopped by a marker, a bad
+// Huffman code, bytes before a marker that do not belong there; djpeg's
+// warnings, for which it exits with 2). No warning: the data were whole.
+// Nothing is shown for them; the picture is made as libjpeg decodes it, and
+// the caller decides what the damage means.
+struct JpegDamage {
+  int32_t warnings = 0;
+  // libjpeg's text of the first warning.
+  std::string firstWarning;
+  // The first row of the MCU row libjpeg was decoding at the first warning,
+  // or -1 when it came outside the rows (in the header, or after the last
+  // row, while the data up to the end-of-image marker were read).
+  int32_t row = -1;
+};
+// The damage of the last decode (see JpegDamage), from its start on; valid
+// until the next decode starts.
+const JpegDamage& GetJpegDamage();
+
 // The whole sequence on a block of bytes: the picture (caller releases it)
 // or null. The data are copied; the program-wide state is idle afterwards.
+// Every code is checked (JpegCodeCheck::kEveryCode): GetJpegDamage then
+// tells all libjpeg found damaged.
 VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length);
 
 // The whole sequence on the medium `id` of the current archive: the picture
 // (caller releases it) or null, every step checked; the program-wide state
-// is idle afterwards whatever happened.
+// is idle afterwards whatever happened. The title's pictures: decoded on
+// libjpeg's fast path (JpegCodeCheck::kFastPath), damage shown as decoded.
 VPicture* DecodeJpegMedium(uint16_t id);
 
 // Installs the memory source on the decompressor (allocated from libjpeg's
-// permanent pool on first use and reused): libjpeg reads the block directly;
-// running past its end is libjpeg's error "Empty input file".
-void SetJpegMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data, uint32_t length);
+// permanent pool on first use and reused): libjpeg reads the block directly,
+// whole or in pieces as `check` asks; running past its end is libjpeg's error
+// "Empty input file".
+void SetJpegMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data, uint32_t length,
+                         JpegCodeCheck check = JpegCodeCheck::kFastPath);
 // The error manager's error_exit: shows libjpeg's message and returns to the
 // recovery point of the libjpeg call in progress. Never returns.
 [[noreturn]] void JpegErrorExit(jpeg_common_struct* decompressor);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,7 +74,12 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
 // code 3; djpeg, reading the same file, warns "Premature end of JPEG file"
 // and exits 2 (its warning code). The rows above the end are those of the
 // whole file's picture; from the next MCU row on the picture is one flat
-// value, as djpeg's is.
+// value, as djpeg's is. Data that libjpeg decodes with a warning (a scan
+// stopped by an end-of-image marker, random bytes in the scan) give its
+// picture, which is djpeg's, with one line that names its first warning and
+// the row of it (where the engine's reader finds the data end) and exit code
+// 3; djpeg warns of them and exits 2. Each decode, whatever the depth, tells
+// the damage it found itself.
 TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
@@ -89,6 +95,22 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string bigCut = dir_ + "/bigcut.jpg";
   // An end-of-image marker where those 5,000 bytes end: the data stop there, damaged, not cut.
   std::ofstream(dir_ + "/bigstop.jpg", std::ios::binary) << big.substr(0, 5000) + "\xFF\xD9" + big.substr(5002);
+  // The file's first 60 % and an end-of-image marker.
+  const std::string stop60 = dir_ + "/stop60.jpg";
+  std::ofstream(stop60, std::ios::binary) << big.substr(0, big.size() * 6 / 10) + "\xFF\xD9";
+  // 200 random bytes (a fixed seed) over the middle of the scan's data: bad
+  // Huffman codes there, which libjpeg decodes on.
+  const std::string noise = dir_ + "/noise.jpg";
+  {
+    std::string bytes = big;
+    const size_t sos = bytes.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    std::mt19937 random(10);
+    for (size_t i = 0, at = sos + (bytes.size() - sos) / 2; i < 200; ++i) {
+      bytes[at + i] = static_cast<char>(random() & 0xFF);
+    }
+    std::ofstream(noise, std::ios::binary) << bytes;
+  }
   // djpeg takes the file for cut, and fills what its data do not reach.
   const int djpeg = std::system(("djpeg -ppm -outfile '" + dir_ + "/djpeg.ppm' '" + bigCut + "' 2>'" + dir_ +
                                  "/djpeg.txt'")
@@ -100,17 +122,34 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   std::ostringstream wholeOut, wholeErr;
   ASSERT_EQ(RunTool({"image", "decode", dir_ + "/big.jpg", dir_ + "/big.ppm"}, wholeOut, wholeErr), 0);
   const std::string wholePicture = ReadFile(dir_ + "/big.ppm");
-  // The row where the data end: the first of an MCU row, inside the picture.
-  std::ostringstream firstOut, firstErr;
-  RunTool({"image", "decode", bigCut, dir_ + "/x.ppm"}, firstOut, firstErr);
-  const size_t at = firstErr.str().find("at row ");
-  ASSERT_NE(at, std::string::npos) << firstErr.str();
-  const int end = std::atoi(firstErr.str().c_str() + at + 7);
-  ASSERT_TRUE(end > 0 && end % 16 == 0 && end + 16 < 277) << end;
-  const std::string rows = std::to_string(end) + " of 277, the rows from there on are not all decoded (filled in "
-                           "flat); '" + dir_ + "/x.ppm' holds the picture as far as it goes\n";
+  // The row where the engine's reader finds the data end: the first of an
+  // MCU row, inside the picture (-1 when it says none).
+  const auto endOf = [&](const std::string& input) {
+    std::ostringstream out, err;
+    RunTool({"image", "decode", input, dir_ + "/x.ppm"}, out, err);
+    const size_t found = err.str().find("at row ");
+    return found == std::string::npos ? -1 : std::atoi(err.str().c_str() + found + 7);
+  };
+  const int end = endOf(bigCut), end60 = endOf(stop60), endNoise = endOf(noise);
+  for (const int e : {end, end60, endNoise}) ASSERT_TRUE(e > 0 && e % 16 == 0 && e + 16 < 277) << e;
+  ASSERT_GT(end60, end);
+  // The engine's reader's line for data that stop at `stop`, and libjpeg's
+  // for its first warning there.
+  const auto rowsFrom = [&](int stop) {
+    return std::to_string(stop) + " of 277, the rows from there on are not all decoded (filled in flat); '" + dir_ +
+           "/x.ppm' holds the picture as far as it goes\n";
+  };
+  const auto stopLine = [&](const std::string& input, int stop) {
+    return "ostrevan-tool: image '" + input + "': its picture data are damaged: they stop at row " + rowsFrom(stop);
+  };
+  const auto libjpegLine = [&](const std::string& input, const std::string& warning, int stop) {
+    return "ostrevan-tool: image '" + input + "': its picture data are damaged: libjpeg warns \"" + warning +
+           "\" at row " + std::to_string(stop) + " of 277; '" + dir_ + "/x.ppm' holds the picture as libjpeg decodes "
+           "them\n";
+  };
   const std::string cutLine =
-      "ostrevan-tool: image '" + bigCut + "': the file is cut short: its picture data end at row " + rows;
+      "ostrevan-tool: image '" + bigCut + "': the file is cut short: its picture data end at row " + rowsFrom(end);
+  const std::string premature = "Corrupt JPEG data: premature end of data segment";
   struct Case {
     const char* name;
     std::string input;
@@ -118,6 +157,7 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     int exit;
     std::string err;  // the whole of it, or "" to look for `says`
     std::string says = "";
+    int stop = 0;  // exit code 3 from the engine's reader: the row its data end at
   } cases[] = {
       {"cut in its header, through libjpeg", dir_ + "/cut.jpg", {"--libjpeg"}, 1,
        "ostrevan-tool: libjpeg cannot decode '" + dir_ + "/cut.jpg': the file is cut short: its 200 bytes end before "
@@ -129,10 +169,20 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
        "picture does\n"},
       {"missing, through libjpeg", dir_ + "/missing.jpg", {"--libjpeg"}, 1, "", "missing.jpg"},
       {"cut in its header", dir_ + "/cut.jpg", {}, 1, "", "cannot read image"},
-      {"cut in its data", bigCut, {}, 3, cutLine},
-      {"cut in its data, at 32 bits", bigCut, {"--depth", "32"}, 3, cutLine},
-      {"an end-of-image marker in its data", dir_ + "/bigstop.jpg", {}, 3,
-       "ostrevan-tool: image '" + dir_ + "/bigstop.jpg': its picture data are damaged: they stop at row " + rows},
+      {"cut in its data", bigCut, {}, 3, cutLine, "", end},
+      {"cut in its data, at 32 bits", bigCut, {"--depth", "32"}, 3, cutLine, "", end},
+      {"an end-of-image marker in its data", dir_ + "/bigstop.jpg", {}, 3, stopLine(dir_ + "/bigstop.jpg", end), "",
+       end},
+      {"an end-of-image marker in its data, through libjpeg", dir_ + "/bigstop.jpg", {"--libjpeg"}, 3,
+       libjpegLine(dir_ + "/bigstop.jpg", premature, end)},
+      {"its scan stopped at 60 %", stop60, {}, 3, stopLine(stop60, end60), "", end60},
+      {"its scan stopped at 60 %, at 16 bits", stop60, {"--depth", "16"}, 3, stopLine(stop60, end60)},
+      {"its scan stopped at 60 %, through libjpeg", stop60, {"--libjpeg"}, 3, libjpegLine(stop60, premature, end60)},
+      {"random bytes in its scan", noise, {}, 3, stopLine(noise, endNoise), "", endNoise},
+      {"random bytes in its scan, at the file's own depth", noise, {"--depth", "-1"}, 3, stopLine(noise, endNoise),
+       "", endNoise},
+      {"random bytes in its scan, through libjpeg", noise, {"--libjpeg"}, 3,
+       libjpegLine(noise, "Corrupt JPEG data: bad Huffman code", endNoise)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +200,17 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
       continue;
     }
     const std::string picture = ReadFile(dir_ + "/x.ppm");
+    if (c.options == std::vector<std::string>{"--libjpeg"}) {
+      // libjpeg's picture is djpeg's, which warns of the damage (exit code 2).
+      const std::string djpegRun = "djpeg -ppm -outfile '" + dir_ + "/ref.ppm' '" + c.input + "' 2>/dev/null";
+      const int status = std::system(djpegRun.c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      EXPECT_TRUE(picture == ReadFile(dir_ + "/ref.ppm"));
+      continue;
+    }
     ASSERT_EQ(picture.size(), header.size() + 277 * row);
-    const size_t above = header.size() + static_cast<size_t>(end) * row;
+    if (c.stop == 0) continue;  // dithered to 16 bits: not the whole picture's colours
+    const size_t above = header.size() + static_cast<size_t>(c.stop) * row;
     EXPECT_TRUE(picture.compare(0, above, wholePicture, 0, above) == 0);
     const std::string theirs = c.input == bigCut ? ReadFile(dir_ + "/djpeg.ppm") : picture;
     ASSERT_EQ(theirs.size(), picture.size());

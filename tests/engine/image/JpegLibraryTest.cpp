@@ -1,7 +1,8 @@
 // JPEG pictures through libjpeg: rows equal to `djpeg -ppm` at 24 bits and
 // exactly packed at 15 and 16 bits in the screen's layout; libjpeg errors at
 // every stage (header, start, rows, finish) end cleanly with the message box,
-// no picture and the data freed, and the next picture decodes normally.
+// no picture and the data freed, and the next picture decodes normally;
+// libjpeg's warnings of damaged data are counted, the picture made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -372,6 +373,81 @@ TEST_F(JpegLibraryTest, ErrorsAtEveryStageEndCleanly) {
   PictureRef picture(Decode(good));
   ASSERT_TRUE(picture);
   EXPECT_TRUE(imgtest::SameImage(imgtest::Pixels(*picture->GetPixelMap()), Reference(good)));
+}
+
+// Damaged data that libjpeg decodes on: the picture is made (djpeg's, no box
+// shown) and GetJpegDamage tells libjpeg's warnings, the first one's text and
+// the first row of the MCU row it came in (the rows above are the whole
+// file's, that MCU row is not); a warning after the last row has none. Bad
+// Huffman codes are warned of wherever they lie; the title's fast path gives
+// the same picture.
+TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
+  // MCU rows of 16; after the middle of the scan far more bytes than
+  // libjpeg-turbo's fast path needs (512 a block).
+  const int32_t width = 320, height = 256;
+  const std::string good = Encode("d", width, height, "-sample 2x2 -quality 90");
+  const size_t sos = good.find(std::string("\xFF\xDA", 2));
+  ASSERT_NE(sos, std::string::npos);
+  const size_t middle = sos + (good.size() - sos) / 2;
+  ASSERT_GT(good.size() - middle, 4u * 6 * 512);
+  // Eight stuffed 0xFF bytes mid-scan: 64 one bits, longer than any code.
+  std::string ones;
+  for (int i = 0; i < 8; ++i) ones += std::string("\xFF\x00", 2);
+  std::string badCodes = good;
+  badCodes.replace(middle, ones.size(), ones);
+  const RGBImage whole = Reference(good);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* warning;  // what the first says, or null for none
+    bool inTheRows;
+  } cases[] = {
+      {"the scan stopped at 60 %", good.substr(0, sos + (good.size() - sos) * 6 / 10) + "\xFF\xD9",
+       "premature end of data segment", true},
+      {"bad Huffman codes mid-scan", badCodes, "bad Huffman code", true},
+      {"bytes before the end-of-image marker", good.substr(0, good.size() - 2) + std::string(100, 'j') + "\xFF\xD9",
+       "extraneous bytes before marker 0xd9", false},
+      {"whole", good, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureRef picture(Decode(c.bytes));
+    ASSERT_TRUE(picture) << GetJpegFailureReason();
+    const RGBImage got = imgtest::Pixels(*picture->GetPixelMap());
+    EXPECT_TRUE(imgtest::SameImage(got, Reference(c.bytes)));
+    const JpegDamage damage = GetJpegDamage();
+    if (!c.warning) {
+      EXPECT_EQ(damage.warnings, 0);
+      EXPECT_EQ(damage.row, -1);
+      EXPECT_TRUE(imgtest::SameImage(got, whole));
+      continue;
+    }
+    EXPECT_GE(damage.warnings, 1);
+    EXPECT_EQ(damage.firstWarning.rfind("Corrupt JPEG data: ", 0), 0u) << damage.firstWarning;
+    EXPECT_NE(damage.firstWarning.find(c.warning), std::string::npos) << damage.firstWarning;
+    if (!c.inTheRows) {
+      EXPECT_EQ(damage.row, -1);
+    } else {
+      ASSERT_TRUE(damage.row > 0 && damage.row % 16 == 0 && damage.row < height) << damage.row;
+      // The rows above (but the last, into which the chroma below blends).
+      const size_t rowBytes = static_cast<size_t>(width) * 3;
+      const auto rows = [&](const RGBImage& image, int32_t top, int32_t count) {
+        return std::vector<uint8_t>(image.rgb.begin() + static_cast<ptrdiff_t>(top * rowBytes),
+                                    image.rgb.begin() + static_cast<ptrdiff_t>((top + count) * rowBytes));
+      };
+      EXPECT_EQ(rows(got, 0, damage.row - 1), rows(whole, 0, damage.row - 1));
+      EXPECT_NE(rows(got, damage.row, 16), rows(whole, damage.row, 16));
+    }
+    // The title's fast path shows the same picture.
+    ASSERT_TRUE(SetJpegData(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<uint32_t>(c.bytes.size())));
+    ASSERT_TRUE(StartJpegDecompress(JpegCodeCheck::kFastPath));
+    ASSERT_TRUE(FinishJpegDecompress());
+    PictureRef fast(CreateJpegPicture());
+    FreeJpegData();
+    ASSERT_TRUE(fast);
+    EXPECT_TRUE(imgtest::SameImage(imgtest::Pixels(*fast->GetPixelMap()), got));
+  }
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(JpegLibraryTest, TheStepsInOrderAndTheirRefusals) {
