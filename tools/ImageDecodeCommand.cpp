@@ -340,6 +340,7 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::vector<std::string> positional;
   int32_t depth = 24;
   std::string alpha;
+  bool alphaNamed = false;
   bool libjpeg = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -355,6 +356,7 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
       }
     } else if (arg == "--alpha") {
       alpha = args[++i];
+      alphaNamed = true;
     } else if (arg == "--libjpeg") {
       libjpeg = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -371,10 +373,11 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   const std::string& input = positional[0];
   // The outputs are written beside their names and put in place when whole;
-  // none may be the input, nor the two the same file.
+  // none may be the input, nor the two the same file, nor a name empty (a
+  // given --alpha is begun as OUT is, whatever its value).
   OutputFile picture, alphaFile;
   if (!picture.Begin(positional[1], {input}, err)) return 1;
-  if (!alpha.empty() && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, {input}, err))) {
+  if (alphaNamed && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, {input}, err))) {
     return 1;
   }
   // Read once, whole: every decode below reads these bytes.
@@ -387,13 +390,12 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     result = DecodeJpegThroughLibrary(input, held, picture, damage, err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, held, picture, depth, alpha.empty() ? nullptr : &alphaFile, &alphaWritten, damage,
-                         err);
+    result = DecodeImage(input, held, picture, depth, alphaNamed ? &alphaFile : nullptr, &alphaWritten, damage, err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
   // A picture without an alpha channel writes no alpha file.
-  if (!alpha.empty() && !alphaWritten) alphaFile.Discard();
-  if (!alpha.empty() && alphaWritten && !alphaFile.Commit(err)) return 1;
+  if (alphaNamed && !alphaWritten) alphaFile.Discard();
+  if (alphaNamed && alphaWritten && !alphaFile.Commit(err)) return 1;
   if (damage.empty()) return 0;
   // The picture was written from what the file holds: said once it is in place.
   err << "ostrevan-tool: image '" << input << "': " << damage << "\n";

@@ -17,7 +17,8 @@ class VPicture;
 // understood (one line on `err` naming what; the caller prints the usage),
 // kExitDamagedInput a picture written from a JPEG file whose data end before
 // its last row, or (--libjpeg) of whose data libjpeg warns (one line on `err`
-// says where, once the output is in place).
+// says where, once the output is in place). An empty OUT or --alpha is
+// refused (1) before anything is read or written.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the

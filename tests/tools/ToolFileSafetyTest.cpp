@@ -148,7 +148,8 @@ TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
 // the file is reached: a medium a build script names (also when the build
 // would stop at an earlier line), an archive's own extracted name (in any
 // case of its letters, through a link), the sound file among the pictures'
-// names, a link to another output not yet made. Every file keeps its bytes
+// names, a link to another output not yet made; nor is an output named by
+// an empty name (refused as an empty OUT is). Every file keeps its bytes
 // and nothing is left behind.
 TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
@@ -195,6 +196,8 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
       {"image decode, the alpha file a link to the picture not yet made",
        {"image", "decode", Path("p.bmp"), Path("x.ppm"), "--alpha", Path("al.pgm")}, {Path("p.bmp")},
        "are the same file"},
+      {"image decode, an empty alpha name (as an empty OUT)",
+       {"image", "decode", Path("p.bmp"), Path("x.ppm"), "--alpha", ""}, {Path("p.bmp")}, "no output file named"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
