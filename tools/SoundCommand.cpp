@@ -39,6 +39,30 @@ std::string DescribeLayout(const VAudioEncodingFormat& format) {
   return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
 }
 
+// A count and the words that follow it: "1 byte was", "2 bytes were".
+std::string Count(int64_t n, const std::string& one, const std::string& more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
+// What a Layer II stream lost, as the decode reports it: bytes passed over
+// to find the next frame, frames that could not be decoded, an end inside a
+// frame; "" when it lost nothing.
+std::string DescribeDamage(const LayerIIDecodeReport& report, const std::string& outPath) {
+  const std::string holds = "; '" + outPath + "' holds the " + std::to_string(report.frames);
+  if (report.skippedBytes == 0 && report.skippedFrames == 0) {
+    return report.truncated ? "the stream is cut: it ends inside a frame" + holds + " whole frames before it" : "";
+  }
+  std::string what;
+  if (report.skippedBytes > 0) {
+    what = "it lost sync: " + Count(report.skippedBytes, "byte was", "bytes were") + " passed over";
+  }
+  if (report.skippedFrames > 0) {
+    what += (what.empty() ? "" : ", ") + Count(report.skippedFrames, "frame", "frames") + " could not be decoded";
+  }
+  if (report.truncated) what += ", it ends inside a frame";
+  return "the stream is damaged: " + what + holds + " frames decoded";
+}
+
 }  // namespace
 
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
@@ -61,9 +85,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
   // Said after the output is in place: the input was cut, and what of it the output holds.
   std::string cut;
   // Samples of a layout other than the first, which one WAVE header cannot
-  // describe: the layout the sound had, and the one it changed to.
+  // describe: the layout the sound had, the one it changed to, and the
+  // samples (of one channel) before the change.
   bool layoutChanged = false;
   VAudioEncodingFormat firstFormat, changedFormat;
+  int64_t samplesBeforeChange = 0;
+  // Bytes of samples written.
   uint64_t samplesWritten = 0;
   if (!readable && input.Why().empty()) error = "the file is empty";
   if (decoded) {
@@ -77,14 +104,32 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       // grow with the sound's length.
       InputBitstream bits(input, 65536);
       LayerIIDecodeReport report;
+      // The sound changes to `next` after the samples written.
+      auto changeAfterWritten = [&](const VAudioEncodingFormat& next) {
+        layoutChanged = true;
+        changedFormat = next;
+        samplesBeforeChange = static_cast<int64_t>(samplesWritten) / firstFormat.FrameBytes();
+      };
+      // Frames the decoder passed over whole as a kind it does not take
+      // (MPEG-2 half rate, never at a rate of the others) are a change of
+      // layout as well, before the samples handed out after them.
       decoded = DecodeLayerIIStream(
           bits,
           [&](const VAudioEncodingFormat& format, const uint8_t* samples, size_t count) {
+            if (report.refusedFrames > 0 && samplesWritten == 0) {
+              layoutChanged = true;
+              firstFormat = report.refusedFormat;
+              changedFormat = format;
+              samplesBeforeChange = report.refusedSamples;
+              return false;
+            }
             if (samplesWritten == 0) {
               firstFormat = format;
+            } else if (report.refusedFrames > 0) {
+              changeAfterWritten(report.refusedFormat);
+              return false;
             } else if (format.rate != firstFormat.rate || format.Channels() != firstFormat.Channels()) {
-              layoutChanged = true;
-              changedFormat = format;
+              changeAfterWritten(format);
               return false;
             }
             samplesWritten += count;
@@ -103,9 +148,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
         decoded = false;
       } else if (layoutChanged) {
         decoded = false;
-      } else if (decoded && report.truncated) {
-        cut = "the stream is cut: it ends inside a frame; '" + outPath + "' holds the " +
-              std::to_string(report.frames) + " whole frames before it";
+      } else if (decoded && report.refusedFrames > 0) {
+        // Half-rate frames after the last samples.
+        changeAfterWritten(report.refusedFormat);
+        decoded = false;
+      } else if (decoded) {
+        cut = DescribeDamage(report, outPath);
       }
     } else if (head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RSX ") == 0) {
       // Read once, whole, through the bound, and decoded from what was read.
@@ -134,7 +182,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     // Never a file with one layout's header over another's samples. A file
     // is not put in place; a stream that cannot be taken back gets the
     // samples before the change (a header saying their layout first).
-    const bool direct = output.IsDirect();
+    const bool direct = output.IsDirect() && samplesWritten > 0;
     if (direct && written) {
       const std::string problem = wave.Close(firstFormat);
       if (!problem.empty()) {
@@ -143,7 +191,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       }
     }
     err << "ostrevan-tool: " << path << ": the sound changes from " << DescribeLayout(firstFormat) << " to "
-        << DescribeLayout(changedFormat) << " after " << samplesWritten / firstFormat.FrameBytes()
+        << DescribeLayout(changedFormat) << " after " << samplesBeforeChange
         << " samples, which one WAVE file cannot hold; "
         << (direct ? "only the samples before the change were written" : "nothing was written") << "\n";
     return 1;

@@ -25,6 +25,18 @@ bool DecodeLayerIIStream(VBitstream& bits, const LayerIISampleSink& sink, VAudio
   int32_t lastError = 0;
   bool haveFormat = false;
   bool stopped = false;
+  // The decoder's account of what it passed over, taken into the report.
+  auto account = [&] {
+    r.refusedHeaders = decoder.GetRefusedHeaders();
+    r.truncated = r.truncated || decoder.GetCutFrames() > 0;
+    r.skippedBytes = decoder.GetSkippedBytes();
+    r.refusedFrames = decoder.GetRefusedFrames();
+    r.refusedSamples = decoder.GetRefusedSamples();
+    if (r.refusedFrames > 0) {
+      const VMPAHeader& first = decoder.GetFirstRefusedFrame();
+      r.refusedFormat = VAudioEncodingFormat(first.SampleRate(), 16, first.Channels() == 2, kAudioEncodingSigned);
+    }
+  };
   // Hands out what the ring holds (a change of layout is taken over on the
   // way: one call gives nothing, the next the samples of the new layout).
   auto drain = [&] {
@@ -54,6 +66,7 @@ bool DecodeLayerIIStream(VBitstream& bits, const LayerIISampleSink& sink, VAudio
     while (!stopped) {
       bits.Fill(0);
       const int32_t result = decoder.DecodeFrame();
+      account();
       if (result == kMPANeedMoreData) {
         if (decoder.IsFull()) {
           drain();
@@ -76,14 +89,13 @@ bool DecodeLayerIIStream(VBitstream& bits, const LayerIISampleSink& sink, VAudio
   } catch (const VMPEGException&) {
     r.truncated = true;
   }
+  account();
   if (!stopped) drain();
   if (stopped) {
     error.clear();
     return false;
   }
   if (!haveFormat) format = decoder.GetFormat();
-  r.refusedHeaders = decoder.GetRefusedHeaders();
-  r.truncated = r.truncated || decoder.GetCutFrames() > 0;
   format.bits = 16;
   format.encoding = kAudioEncodingSigned;
   format.byteOrder = 1;

@@ -11,11 +11,23 @@
 
 class VBitstream;
 
+// What a decode met, kept up to date as it goes: a sink sees what was
+// passed over before the samples it receives.
 struct LayerIIDecodeReport {
   int64_t frames = 0;          // frames decoded into samples
   int64_t skippedFrames = 0;   // frames passed over (other layers, bad mode, overrun)
   int64_t refusedHeaders = 0;  // sync words passed over
-  bool truncated = false;      // the data ended inside a frame
+  bool truncated = false;      // the data ended inside a frame (or inside a header)
+  // Bytes passed over to find the next frame (zeros, garbage, the rest of a
+  // frame that could not be decoded); an ID3v2 tag at the start and an
+  // ID3v1 tag at the end are not counted.
+  int64_t skippedBytes = 0;
+  // Frames of the stream passed over whole as a kind this decoder does not
+  // take (MPEG-2 half rate): how many, the samples of one channel they hold,
+  // and the rate and channels of the first.
+  int64_t refusedFrames = 0;
+  int64_t refusedSamples = 0;
+  VAudioEncodingFormat refusedFormat;
 };
 
 // Decodes every frame; the output is 16-bit signed little-endian at the

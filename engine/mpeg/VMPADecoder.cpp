@@ -42,9 +42,20 @@ bool VMPADecoder::IsFull() const {
 
 int32_t VMPADecoder::FindFrame() {
   if (!bits_) return kMPAPeekNeedMore;
+  NoteLeadingTag();
   for (;;) {
+    const uint64_t from = BitPosition();
+    if (bits_->IsByteAligned() && bits_->GetBitsLeft() > 0 && IsEndAhead(0)) {
+      // The ID3v1 tag after the last frame: nothing more to find.
+      SkipTo(from + bits_->GetBitsLeft());
+      return kMPAPeekNeedMore;
+    }
     const int32_t found = header_.Peek(*bits_);
-    if (found == kMPAPeekNeedMore) return found;
+    PassOver(from, BitPosition());
+    if (found == kMPAPeekNeedMore) {
+      if (bits_->IsSourceEnded()) TakeTail();
+      return found;
+    }
     bool accept = found == kMPAPeekFound;
     if (!accept) {
       lastRefusal_ = found;
@@ -53,6 +64,18 @@ int32_t VMPADecoder::FindFrame() {
       if (telling && streamRefusal_ == 0 && framesDecoded_ == 0 && IsRepeatedHeader()) {
         streamRefusal_ = found;
         streamRefusalHeader_ = header_;
+      }
+      if (found == kMPAPeekLowSampleRate && IsWholeRefusedFrame()) {
+        // A frame of the stream that cannot be decoded here: passed over
+        // whole, its data not searched for headers.
+        if (refusedFrames_ == 0) firstRefusedFrame_ = header_;
+        ++refusedFrames_;
+        refusedSamples_ += header_.SamplesPerFrame();
+        ++refusedHeaders_;
+        inCutFrame_ = false;
+        SkipTo(BitPosition() + static_cast<uint64_t>(header_.frameBytes) * 8);
+        expectedPosition_ = BitPosition();
+        continue;
       }
     } else {
       const bool inStep = BitPosition() == expectedPosition_;
@@ -63,17 +86,74 @@ int32_t VMPADecoder::FindFrame() {
     if (accept && bits_->IsSourceEnded() &&
         bits_->GetBitsLeft() < static_cast<uint64_t>(header_.frameBytes) * 8) {
       // The data ends inside this frame: it can never be decoded, and a later
-      // header may still be whole.
+      // header may still be whole. What the search passes over now is its.
       ++cutFrames_;
+      inCutFrame_ = true;
       accept = false;
     }
     if (accept) {
+      inCutFrame_ = false;
       frameBytes_ = header_.frameBytes;
       return kMPAPeekFound;
     }
     ++refusedHeaders_;
+    const uint64_t at = BitPosition();
     bits_->SkipBits(8);
+    PassOver(at, at + 8);
   }
+}
+
+void VMPADecoder::NoteLeadingTag() {
+  if (leadingTagChecked_) return;
+  leadingTagChecked_ = true;
+  if (BitPosition() != 0) return;
+  // "ID3", a version (no byte 0xFF), flags and the size of what follows the
+  // ten bytes of the header in seven bits a byte; ten bytes more of a footer
+  // when the flags say so.
+  int32_t head[10];
+  for (uint64_t i = 0; i < 10; ++i) {
+    head[i] = bits_->PeekByteAhead(i);
+    if (head[i] < 0) return;
+  }
+  if (head[0] != 'I' || head[1] != 'D' || head[2] != '3' || head[3] == 0xFF || head[4] == 0xFF) return;
+  uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) {
+    if (head[i] & 0x80) return;
+    size = (size << 7) | static_cast<uint64_t>(head[i]);
+  }
+  leadingTagEnd_ = (10 + size + ((head[5] & 0x10) ? 10 : 0)) * 8;
+}
+
+void VMPADecoder::PassOver(uint64_t from, uint64_t to) {
+  if (inCutFrame_) return;
+  from = std::max(from, leadingTagEnd_);
+  if (to > from) skippedBits_ += to - from;
+}
+
+void VMPADecoder::TakeTail() {
+  const uint64_t left = bits_->GetBitsLeft();
+  if (left == 0 || !bits_->IsByteAligned()) return;
+  if (!inCutFrame_) {
+    // The first bits of a header: the sync word's ones.
+    const int32_t first = bits_->PeekByteAhead(0), second = bits_->PeekByteAhead(1);
+    if (first == 0xFF && (second < 0 || (second & 0xF0) == 0xF0)) {
+      ++cutFrames_;
+      inCutFrame_ = true;
+    }
+  }
+  const uint64_t from = BitPosition();
+  SkipTo(from + left);
+  PassOver(from, from + left);
+}
+
+bool VMPADecoder::WordAhead(uint64_t offset, uint32_t& word) const {
+  word = 0;
+  for (uint64_t i = 0; i < 4; ++i) {
+    const int32_t byte = bits_->PeekByteAhead(offset + i);
+    if (byte < 0) return false;
+    word = (word << 8) | static_cast<uint32_t>(byte);
+  }
+  return true;
 }
 
 bool VMPADecoder::ConfirmNextHeader() const {
@@ -82,14 +162,33 @@ bool VMPADecoder::ConfirmNextHeader() const {
   // follows right after it (where those bytes are already buffered): a
   // chance sync word in damaged data practically never passes.
   uint32_t word = 0;
-  for (uint64_t i = 0; i < 4; ++i) {
-    const int32_t byte = bits_->PeekByteAhead(static_cast<uint64_t>(header_.frameBytes) + i);
-    if (byte < 0) return true;  // not here yet, or the end of the data
-    word = (word << 8) | static_cast<uint32_t>(byte);
-  }
+  // Not here yet, or the end of the data.
+  if (!WordAhead(static_cast<uint64_t>(header_.frameBytes), word)) return true;
   VMPAHeader next;
   if ((word >> 20) != 0xFFF || next.Parse(word) != 0) return false;
   return next.layer == header_.layer && next.sampleRateIndex == header_.sampleRateIndex;
+}
+
+bool VMPADecoder::IsEndAhead(uint64_t offset) const {
+  if (!bits_->IsSourceEnded()) return false;
+  const uint64_t left = bits_->GetBitsLeft();
+  if (left == offset * 8) return true;
+  return left == (offset + 128) * 8 && bits_->PeekByteAhead(offset) == 'T' &&
+         bits_->PeekByteAhead(offset + 1) == 'A' && bits_->PeekByteAhead(offset + 2) == 'G';
+}
+
+bool VMPADecoder::IsWholeRefusedFrame() const {
+  if (header_.frameBytes <= 0) return false;
+  // Away from where the last frame ended, only a header of its kind where
+  // its length ends tells a frame from a chance sync word.
+  if (BitPosition() != expectedPosition_) return IsRepeatedHeader();
+  const auto length = static_cast<uint64_t>(header_.frameBytes);
+  if (IsEndAhead(length)) return true;
+  uint32_t word = 0;
+  if (!WordAhead(length, word) || (word >> 20) != 0xFFF) return false;
+  VMPAHeader next;
+  const int32_t parsed = next.Parse(word);
+  return parsed == 0 || parsed == kMPAHeaderLowSampleRate;
 }
 
 bool VMPADecoder::IsRepeatedHeader() const {
@@ -109,8 +208,8 @@ bool VMPADecoder::IsRepeatedHeader() const {
   };
   if (header_.frameBytes > 0) {
     const auto length = static_cast<uint64_t>(header_.frameBytes);
-    // The data ending right where the frame does counts as well.
-    if (bits_->IsSourceEnded() && bits_->GetBitsLeft() == length * 8) return true;
+    // The data (or their ID3v1 tag) ending right where the frame does counts as well.
+    if (IsEndAhead(length)) return true;
     return same(length);
   }
   // No length in the header (free format): the next such header within the

@@ -51,8 +51,8 @@ class VMPADecoder : public VAudioDecoder {
   // frame changes the layout and waits for the old samples to be read.
   bool IsFull() const;
   // Drops bytes up to the next acceptable header (refused headers are passed
-  // over and counted); kMPAPeekFound with the frame length kept, or
-  // kMPAPeekNeedMore.
+  // over and counted, a whole half-rate frame at once); kMPAPeekFound with
+  // the frame length kept, or kMPAPeekNeedMore.
   int32_t FindFrame();
   // Whether the next frame is found and whole in the bit stream (a bit stream
   // that refills on demand is refilled for it).
@@ -92,8 +92,19 @@ class VMPADecoder : public VAudioDecoder {
   int32_t GetStreamRefusal() const { return streamRefusal_; }
   // The header so refused.
   const VMPAHeader& GetStreamRefusalHeader() const { return streamRefusalHeader_; }
-  // Headers passed over because the bit stream's source ended inside their frame.
+  // Headers passed over because the bit stream's source ended inside their
+  // frame, and an end of the data inside a header (1 to 3 bytes of one).
   int64_t GetCutFrames() const { return cutFrames_; }
+  // Bytes passed over to find the next frame (the sync lost: zeros, garbage,
+  // the rest of a frame that could not be decoded), those of a cut frame and
+  // of an ID3v2 tag at the start or an ID3v1 tag at the end not counted.
+  int64_t GetSkippedBytes() const { return static_cast<int64_t>((skippedBits_ + 7) / 8); }
+  // Frames of the stream passed over whole because this decoder does not
+  // take their kind (MPEG-2 half rate; see IsWholeRefusedFrame), the first
+  // of them, and the samples (of one channel) they hold.
+  int64_t GetRefusedFrames() const { return refusedFrames_; }
+  const VMPAHeader& GetFirstRefusedFrame() const { return firstRefusedFrame_; }
+  int64_t GetRefusedSamples() const { return refusedSamples_; }
   VBitstream* GetBitstream() const { return bits_; }
 
  private:
@@ -107,6 +118,24 @@ class VMPADecoder : public VAudioDecoder {
   bool ConfirmNextHeader() const;
   // Whether the refused header at the reader is followed by one of its kind.
   bool IsRepeatedHeader() const;
+  // The header word `offset` bytes ahead of the reader, when it is buffered.
+  bool WordAhead(uint64_t offset, uint32_t& word) const;
+  // Whether the refused header at the reader is a whole frame of the stream
+  // this decoder does not take: where the last frame ended, one that a
+  // header follows (or the end of the data or their ID3v1 tag); elsewhere
+  // one that a header of its kind follows.
+  bool IsWholeRefusedFrame() const;
+  // Whether `offset` bytes ahead of the reader the data end, or an ID3v1
+  // tag ("TAG" and 125 bytes) that ends them begins.
+  bool IsEndAhead(uint64_t offset) const;
+  // Notes the ID3v2 tag that begins the data: its bytes are no damage.
+  void NoteLeadingTag();
+  // Counts the bits from `from` to `to` passed over in the search, less
+  // those of a leading tag or a cut frame.
+  void PassOver(uint64_t from, uint64_t to);
+  // The end of the data after the last frame: 1 to 3 bytes of a header are
+  // a cut frame, other bytes are passed over.
+  void TakeTail();
 
   VBitstream* bits_;
   std::unique_ptr<VMPAFrame> frame_;
@@ -155,4 +184,14 @@ class VMPADecoder : public VAudioDecoder {
   int32_t streamRefusal_ = 0;
   VMPAHeader streamRefusalHeader_;
   int64_t cutFrames_ = 0;
+  uint64_t skippedBits_ = 0;
+  // Where an ID3v2 tag at the start ends (bits; 0 for none), once looked for.
+  uint64_t leadingTagEnd_ = 0;
+  bool leadingTagChecked_ = false;
+  // The search is inside a frame cut by the end of the data: what it passes
+  // over is that frame's.
+  bool inCutFrame_ = false;
+  int64_t refusedFrames_ = 0;
+  int64_t refusedSamples_ = 0;
+  VMPAHeader firstRefusedFrame_;
 };

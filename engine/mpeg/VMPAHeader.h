@@ -52,8 +52,9 @@ class VMPAHeader {
   // The Layer II bit rate of an MPEG-1 bit-rate index in kbit/s (0 for none).
   static int32_t LayerIIBitRateKbps(int32_t index);
   int32_t Channels() const { return mode == 3 ? 1 : 2; }
-  // Samples per channel in a frame: 384 for Layer I, 1152 otherwise.
-  int32_t SamplesPerFrame() const { return layer == 1 ? 384 : 1152; }
+  // Samples per channel in a frame: 384 for Layer I, 576 for Layer III at
+  // the half rates, 1152 otherwise.
+  int32_t SamplesPerFrame() const { return layer == 1 ? 384 : (layer == 3 && id == 0) ? 576 : 1152; }
 
   int32_t id = 1;
   int32_t layer = 0;  // 1, 2 or 3

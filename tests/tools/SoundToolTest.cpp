@@ -28,7 +28,9 @@
 #include "engine/sound/MediaAudioStream.h"
 #include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundDecoding.h"
+#include "engine/core/ByteFields.h"
 #include "engine/mpeg/LayerIIFile.h"
+#include "engine/mpeg/VMPAHeader.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/app/SoundMediaServices.h"
 #include "support/RequireTool.h"
@@ -134,9 +136,12 @@ TEST_F(SoundTool, DecodeWritesPcmWave) {
 // exit code 3: a WAVE whose data chunk declares more than the file holds (sox
 // reads the same samples from it, warning of a premature end), a Layer II
 // stream that ends inside a frame (its whole frames, as the stream cut after
-// them gives). A Layer II stream whose layout changes (mono, then stereo) is
-// refused: a file is not put in place, a pipe gets the WAVE of the samples
-// before the change.
+// them gives; one to three bytes of a header count), and so is a damaged
+// one that lost sync or a frame (the frames decoded, as the stream without
+// the lost ones gives them, and what was passed over). A Layer II stream
+// whose layout changes (mono, then stereo; to or from MPEG-2 half rate,
+// which is not decoded) is refused: a file is not put in place, a pipe gets
+// the WAVE of the samples before the change, if any.
 TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
   const std::string source = CountingWave("source.wav", 10000, 16000);
   const std::string sourceBytes = ReadBytes(source);
@@ -211,14 +216,69 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
                      "old contents"});
     cases.push_back({"Layer II mono, then stereo, to a pipe", Path("mixed.mp2"), false, 1,
                      change + "only the samples before the change were written\n", ReadBytes(Path("mono.wav")), true});
-    // Cut halfway into its sixth frame: the five whole frames.
+    // Cut halfway into its sixth frame: the five whole frames. So is a cut
+    // one to three bytes into the sixth frame's header.
     WriteFile("five.mp2", stereo.substr(0, 5 * 576));
-    WriteFile("cut.mp2", stereo.substr(0, 5 * 576 + 300));
     ASSERT_EQ(Run({"sound", "decode", Path("five.mp2"), Path("five.wav")}), 0);
-    cases.push_back({"Layer II cut inside a frame", Path("cut.mp2"), false, 3,
-                     "ostrevan-tool: " + Path("cut.mp2") + ": the stream is cut: it ends inside a frame; '" +
-                         Path("out.wav") + "' holds the 5 whole frames before it\n",
-                     ReadBytes(Path("five.wav"))});
+    for (const size_t into : {size_t{300}, size_t{1}, size_t{2}, size_t{3}}) {
+      const std::string name = "cut" + std::to_string(into) + ".mp2";
+      WriteFile(name, stereo.substr(0, 5 * 576 + into));
+      cases.push_back({"Layer II cut inside a frame", Path(name), false, 3,
+                       "ostrevan-tool: " + Path(name) + ": the stream is cut: it ends inside a frame; '" +
+                           Path("out.wav") + "' holds the 5 whole frames before it\n",
+                       ReadBytes(Path("five.wav"))});
+    }
+    // 600 zero bytes over the middle of the mono stream (its frames 7 and 8
+    // and the start of 9): the frames around them, as the stream without
+    // those three gives them, and the bytes passed over to find frame 10.
+    std::string zeroed = mono;
+    zeroed.replace(7 * 288, 600, std::string(600, '\0'));
+    WriteFile("zeroed.mp2", zeroed);
+    WriteFile("eleven.mp2", mono.substr(0, 7 * 288) + mono.substr(10 * 288));
+    ASSERT_EQ(Run({"sound", "decode", Path("eleven.mp2"), Path("eleven.wav")}), 0);
+    cases.push_back({"Layer II with 600 zero bytes in its middle", Path("zeroed.mp2"), false, 3,
+                     "ostrevan-tool: " + Path("zeroed.mp2") + ": the stream is damaged: it lost sync: 864 bytes were "
+                         "passed over; '" + Path("out.wav") + "' holds the 11 frames decoded\n",
+                     ReadBytes(Path("eleven.wav"))});
+    // The fourth frame's header says 56 kbit/s, which stereo does not allow:
+    // it is refused, and its 572 bytes after the header are passed over.
+    std::string refused = stereo;
+    refused[3 * 576 + 2] = static_cast<char>((refused[3 * 576 + 2] & 0x0F) | 0x30);
+    WriteFile("refused.mp2", refused);
+    WriteFile("thirteen.mp2", stereo.substr(0, 3 * 576) + stereo.substr(4 * 576));
+    ASSERT_EQ(Run({"sound", "decode", Path("thirteen.mp2"), Path("thirteen.wav")}), 0);
+    cases.push_back({"Layer II with a frame refused", Path("refused.mp2"), false, 3,
+                     "ostrevan-tool: " + Path("refused.mp2") + ": the stream is damaged: it lost sync: 572 bytes were "
+                         "passed over, 1 frame could not be decoded; '" + Path("out.wav") + "' holds the 13 frames "
+                         "decoded\n",
+                     ReadBytes(Path("thirteen.wav"))});
+    // 32 kHz, then MPEG-2 half-rate 22.05 kHz (which is not decoded), and
+    // the other way round: a change of rate as any other.
+    ASSERT_EQ(std::system((make + "-ac 1 -ar 22050 -b:a 64k '" + Path("half.mp2") + "'").c_str()), 0);
+    const std::string half = ReadBytes(Path("half.mp2"));
+    int64_t halfFrames = 0;
+    for (size_t at = 0; at + 4 <= half.size(); ++halfFrames) {
+      VMPAHeader header;
+      ASSERT_EQ(header.Parse(bytefields::LoadBE32(reinterpret_cast<const uint8_t*>(half.data() + at))),
+                kMPAHeaderLowSampleRate);
+      at += static_cast<size_t>(header.frameBytes);
+    }
+    WriteFile("then-half.mp2", mono + half);
+    WriteFile("half-then.mp2", half + mono);
+    const std::string toHalf = "ostrevan-tool: " + Path("then-half.mp2") +
+                               ": the sound changes from 32000 Hz mono to 22050 Hz mono after 16128 samples, "
+                               "which one WAVE file cannot hold; ";
+    const std::string fromHalf = "ostrevan-tool: " + Path("half-then.mp2") +
+                                 ": the sound changes from 22050 Hz mono to 32000 Hz mono after " +
+                                 std::to_string(halfFrames * 1152) + " samples, which one WAVE file cannot hold; ";
+    cases.push_back({"Layer II, then half rate", Path("then-half.mp2"), false, 1, toHalf + "nothing was written\n",
+                     "old contents"});
+    cases.push_back({"Layer II, then half rate, to a pipe", Path("then-half.mp2"), false, 1,
+                     toHalf + "only the samples before the change were written\n", ReadBytes(Path("mono.wav")), true});
+    cases.push_back({"half rate, then Layer II", Path("half-then.mp2"), false, 1, fromHalf + "nothing was written\n",
+                     "old contents"});
+    cases.push_back({"half rate, then Layer II, to a pipe", Path("half-then.mp2"), false, 1,
+                     fromHalf + "nothing was written\n", "", true});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,11 +370,16 @@ TEST_F(SoundTool, DecodeTurnsLayerIIAudioIntoWave) {
   WriteFile("tagged.mp2", tag + ReadBytes(mp2));
   ASSERT_EQ(Run({"sound", "decode", Path("tagged.mp2"), Path("tagged.wav")}), 0);
   EXPECT_EQ(ReadBytes(Path("tagged.wav")), ReadBytes(Path("clip.wav")));
+  // So is an ID3v1 tag after them: neither is damage.
+  std::string err;
+  WriteFile("tagged-both.mp2", tag + ReadBytes(mp2) + "TAG" + std::string(125, ' '));
+  ASSERT_EQ(Run({"sound", "decode", Path("tagged-both.mp2"), Path("tagged-both.wav")}, &err), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(ReadBytes(Path("tagged-both.wav")), ReadBytes(Path("clip.wav")));
   // A free-format stream (bit-rate index 0) is refused with a reason.
   std::string bytes = ReadBytes(mp2);
   for (size_t at = 0; at + 2 < bytes.size(); at += 576) bytes[at + 2] = static_cast<char>(bytes[at + 2] & 0x0F);
   WriteFile("free.mp2", bytes);
-  std::string err;
   EXPECT_EQ(Run({"sound", "decode", Path("free.mp2"), Path("free.wav")}, &err), 1);
   EXPECT_NE(err.find("free-format"), std::string::npos) << err;
 }
