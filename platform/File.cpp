@@ -26,16 +26,8 @@ bool PathExists(const std::string& path) {
 // The name in folder `dir` that equals `name` without regard to case, or an
 // empty string when there is none.
 std::string FindNoCase(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::string();
-  std::vector<std::string> matches;
-  while (struct dirent* e = ::readdir(d)) {
-    if (SameNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  if (matches.empty()) return std::string();
-  std::sort(matches.begin(), matches.end());
-  return matches.front();
+  const std::vector<std::string> matches = NamesAlike(dir, name);
+  return matches.empty() ? std::string() : matches.front();
 }
 
 // `path` with runs of "/" after the first `keep` characters collapsed to one,
@@ -61,6 +53,18 @@ int OpenFlags(int access) {
 }
 
 }  // namespace
+
+std::vector<std::string> NamesAlike(const std::string& folder, const std::string& name) {
+  std::vector<std::string> matches;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return matches;
+  while (struct dirent* e = ::readdir(d)) {
+    if (SameNoCase(name, e->d_name)) matches.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
 
 std::string ResolvePath(const std::string& input) {
   std::string path = input;

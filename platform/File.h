@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +39,11 @@ int OpenHostFile(const std::string& host, int access);
 // Makes the file empty: a new empty file replaces an existing one (through
 // FileReplacement, so a link is followed and the mode kept). True on success.
 bool CreateEmptyFile(const std::string& path);
+// The names in the host folder `folder` (taken as written; "" the current
+// one) equal to `name` without regard to ASCII case, in sorted order: the
+// names the lookup of ResolvePath matches there. None when the folder cannot
+// be read.
+std::vector<std::string> NamesAlike(const std::string& folder, const std::string& name);
 // The folder part of a path ("" for the current folder, else ending in '/')
 // and its last name.
 void SplitPath(const std::string& path, std::string* folder, std::string* name);

@@ -610,6 +610,11 @@ bool IsSameExistingHostFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
 }
 
+bool IsSameFileAsDescriptor(const std::string& host, int fd) {
+  struct stat named {}, held {};
+  return fd >= 0 && ::stat(host.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && SameFile(named, held);
+}
+
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
   return IsSameExistingHostFile(ResolvePath(a), ResolvePath(b));
 }

@@ -153,6 +153,10 @@ bool IsSameExistingFile(const std::string& a, const std::string& b);
 // folder is read for a file that does not exist).
 bool IsSameExistingHostFile(const std::string& a, const std::string& b);
 
+// Whether the host path (taken as written, links followed) reaches the file
+// the descriptor has open: the same device and inode.
+bool IsSameFileAsDescriptor(const std::string& host, int fd);
+
 // The name made beside the output `path` (a host path) by appending
 // `suffix`, for a file that goes with it (a store's lock, a build's log):
 // `path` + `suffix` when what `path` reaches (as a write reaches it) is a

@@ -664,6 +664,39 @@ TEST_F(FileReplacementTest, ATerminationSignalRemovesTheTemporaries) {
   }
 }
 
+// A name reaches the file a descriptor holds when it opens that file: by
+// its own name, a link, a hard link, the descriptor's name in /dev/fd or
+// /proc/self/fd; never another file, a name not made, a closed descriptor.
+TEST_F(FileReplacementTest, ANameReachesTheFileADescriptorHolds) {
+  WriteBytes(Path("log"), "held\n");
+  WriteBytes(Path("other"), "other\n");
+  ASSERT_EQ(symlink("log", Path("to-log").c_str()), 0);
+  ASSERT_EQ(link(Path("log").c_str(), Path("hard-log").c_str()), 0);
+  const int fd = open(Path("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const struct {
+    std::string name;
+    bool reaches;
+  } rows[] = {
+      {Path("log"), true},
+      {Path("./log"), true},
+      {Path("to-log"), true},
+      {Path("hard-log"), true},
+      {"/dev/fd/" + std::to_string(fd), true},
+      {"/proc/self/fd/" + std::to_string(fd), true},
+      {Path("other"), false},
+      {Path("not-yet"), false},
+      {Path("log/"), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::IsSameFileAsDescriptor(row.name, fd), row.reaches);
+  }
+  close(fd);
+  EXPECT_FALSE(platform::IsSameFileAsDescriptor(Path("log"), fd));
+  EXPECT_FALSE(platform::IsSameFileAsDescriptor(Path("log"), -1));
+}
+
 // A name made from another output (a store's lock, a build's log) is made
 // only beside a regular file or a file not yet made, never beside a device,
 // a pipe, a folder or a descriptor: a registry store named /dev/null or

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/FifoGuard.h"
 #include "support/TempDir.h"
@@ -61,6 +62,11 @@ TEST_F(PlatformFileTest, ExactMatchWinsOverOtherCases) {
   EXPECT_EQ(platform::ResolvePath(dir_ + "/a/File.txt"), dir_ + "/a/File.txt");
   // Neither spelling: the first in sorted order.
   EXPECT_EQ(platform::ResolvePath(dir_ + "/a/FILE.TXT"), dir_ + "/a/File.txt");
+  // Every name the lookup matches, in that order.
+  WriteFile("a/file.txt.old", "3");
+  EXPECT_EQ(platform::NamesAlike(dir_ + "/a", "FILE.TXT"), (std::vector<std::string>{"File.txt", "file.txt"}));
+  EXPECT_EQ(platform::NamesAlike(dir_ + "/a", "other.txt"), std::vector<std::string>{});
+  EXPECT_EQ(platform::NamesAlike(dir_ + "/none", "file.txt"), std::vector<std::string>{});
 }
 
 TEST_F(PlatformFileTest, DriveLetterMapsToConfiguredFolder) {

@@ -29,10 +29,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/VTask.h"
-#include "engine/windows/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
@@ -45,11 +43,9 @@
 #include "title/modules/photos/PhotoScreens.h"
 #include "title/modules/storyline/EventRecord.h"
 #include "title/modules/storyline/StorylineScreen.h"
-#include "title/shell/DemoTourPlayer.h"
-#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumApplication.h"
-#include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
+#include "title/shell/TitleFiles.h"
 #include "title/shell/TitleRunLog.h"
 
 namespace {
@@ -70,7 +66,8 @@ constexpr const char* kUsage =
     "  --record-demo FILE  record the mouse input into the demo tour FILE (made\n"
     "                   when missing) from the first frame to the program's end\n"
     "  --play-demo FILE play the demo tour FILE from the first frame on (the\n"
-    "                   input of the mouse is ignored while it plays)\n"
+    "                   input of the mouse is ignored while it plays; a damaged\n"
+    "                   or cut tour is said and the run ends with status 1)\n"
     "  --demo-keys      F12 then R records, F12 then P plays a demo tour chosen in\n"
     "                   a file dialog; F12 stops (also with the two options above,\n"
     "                   whose FILE then stands for the dialog)\n"
@@ -88,10 +85,6 @@ constexpr const char* kUsage =
     "  SDL_RENDER_DRIVER    SDL's renderer for the screen (opengl, software ...);\n"
     "                       unset, SDL's software renderer is taken where OpenGL\n"
     "                       would itself be drawn in software (e.g. under Xvfb)\n";
-
-// The program's archive and the visit history, in the current folder.
-std::string ProgramArchive() { return "Media/" + GetArchiveFileName(ArchiveSlot::kGui, 0); }
-constexpr const char* kVisitHistory = HistoryLog::kFileName;
 
 // The --log file: lines are appended to what it holds, never a whole-file
 // write, so it needs no replacement; what its name reaches is decided as for
@@ -114,21 +107,6 @@ void Log(const std::string& line) {
   if (gLog < 0 || gLogError != 0) return;
   const std::string text = line + '\n';
   if (!platform::WriteAll(gLog, text.data(), text.size())) gLogError = errno != 0 ? errno : EIO;
-}
-
-// What the title's own files are called where a name given on the command
-// line reaches one of them (as the title finds them, by its case-blind
-// lookup, also one not made yet): the program's archive and the visit
-// history in the current folder, the CD-ROM's archives where they are
-// found. nullptr for none.
-const char* TitleFileReachedBy(const std::string& path) {
-  if (DemoTourPlayer::ReachesTitleFile(path, ProgramArchive())) return "the program's archive";
-  if (DemoTourPlayer::ReachesTitleFile(path, kVisitHistory)) return "the visit history";
-  for (ArchiveSlot slot : {ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
-    const std::string found = FindMediaOnCdRom(GetArchiveFileName(slot, MainWindow::GetLanguageCode()));
-    if (!found.empty() && platform::IsSameWrittenFile(path, found)) return "one of the CD-ROM's archives";
-  }
-  return nullptr;
 }
 
 // Ends the program a while after the first frame.
@@ -188,12 +166,12 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
     }
     if (i + 1 >= argc) return refuse("option '" + option + "' needs a value");
     const std::string value = argv[++i];
+    if ((option == "--log" || demoOption) && value.empty()) return refuse("option '" + option + "' needs a file");
     if (option == "--log") {
       logPath = value;
       continue;
     }
     if (demoOption) {
-      if (value.empty()) return refuse("option '" + option + "' needs a file");
       demo.start = option == "--record-demo" ? MuseumApplication::DemoTourStart::kRecord
                                               : MuseumApplication::DemoTourStart::kPlay;
       demo.path = value;
@@ -232,8 +210,8 @@ int main(int argc, char** argv) {
     platform::CloseFile(fd);
   }
   // A recording never replaces a file the run reads or writes: the
-  // title's own files (the CD-ROM's archives are checked again when the
-  // recording starts, once they are opened) and the log.
+  // title's own files, wherever its lookup could find them (checked again
+  // when the recording starts), and the log.
   if (demo.start == MuseumApplication::DemoTourStart::kRecord) {
     if (const char* what = TitleFileReachedBy(demo.path)) {
       std::fprintf(stderr, "ostrevan-haus: '%s' is %s; a demo tour is never recorded over it\n", demo.path.c_str(),
@@ -297,11 +275,12 @@ int main(int argc, char** argv) {
     app.SetFirstFrameListener(OnFirstFrame);
     if (demo.start) app.EnableDemoTours(*demo.start, demo.path);
     // A recording chosen through the keys never goes into the log either.
-    if (gLog >= 0) app.KeepFromDemoRecordings({"/proc/self/fd/" + std::to_string(gLog)});
+    if (gLog >= 0) app.KeepFromDemoRecordings(gLog);
     // The command line carries only this program's options.
     code = VApplication::Main(1, argv);
-    // A recording asked for that did not record is a failed run.
-    if (code == 0 && app.DemoRecordingFailed()) code = 1;
+    // A recording asked for that did not record, and a damaged tour played,
+    // make a failed run.
+    if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged())) code = 1;
   }
   Log("exit " + std::to_string(code));
   if (gLog >= 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include "engine/app/FileDialogs.h"
 #include "engine/windows/MainWindow.h"
@@ -30,9 +31,6 @@ std::string Lower(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
-
-// Whether a host path names a file (links followed).
-bool Exists(const std::string& host) { return platform::IsSameExistingHostFile(host, host); }
 
 // The button code of a record: 0 without buttons, 4 with the right one, else 1.
 uint16_t ButtonCode(uint16_t buttons) {
@@ -136,37 +134,13 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
   return true;
 }
 
-bool DemoTourPlayer::ReachesTitleFile(const std::string& path, const std::string& file) {
-  if (path.empty() || file.empty()) return false;
-  const std::string found = platform::ResolvePath(file);
-  if (platform::IsSameWrittenFile(path, found)) return true;
-  if (Exists(path)) return false;  // another file, which the lookup passed by
-  // Not made yet: the title's lookup takes, when its name as written is
-  // missing, a name of its folder equal to it without regard to case, so
-  // a file made there under such a name would be the title's.
-  std::string title = file;
-  std::replace(title.begin(), title.end(), '\\', '/');
-  std::string folder, name, foundFolder, foundName, titleFolder, titleName;
-  platform::SplitPath(platform::WrittenFile(path), &folder, &name);
-  platform::SplitPath(found, &foundFolder, &foundName);
-  platform::SplitPath(title, &titleFolder, &titleName);
-  if (Lower(name) != Lower(titleName) || Exists(foundFolder + titleName)) return false;
-  return platform::IsSameExistingHostFile(folder.empty() ? "." : folder, foundFolder.empty() ? "." : foundFolder);
-}
-
-bool DemoTourPlayer::IsOneOf(const std::string& path, const std::vector<std::string>& files) {
-  for (const std::string& file : files) {
-    if (ReachesTitleFile(path, file)) return true;
-  }
-  return false;
-}
-
 bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoint> pointer) {
   CloseFile();
   state_ = kIdle;
   path_ = path;
   records_ = 0;
-  if (IsOneOf(path, keptFiles_)) {
+  recordError_ = 0;
+  if (keptFiles_ && keptFiles_(path)) {
     title_run_log::Write("demo-cannot-record " + path + " (one of the title's own files)");
     return false;
   }
@@ -176,7 +150,6 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // is; the replacement decides).
   // The name is the user's (the command line, the save dialog): a Linux
   // name, taken as written.
-  recordError_ = 0;
   if (!replacement_.Begin(path)) {
     recordError_ = errno;
     title_run_log::Write("demo-cannot-record " + path);
@@ -312,16 +285,30 @@ uint32_t DemoTourPlayer::ReadNextTime() {
   const int64_t at = file_->GetPosition();
   const int32_t got = file_->Read(bytes, kRecordSize);
   file_->Seek(at, true);
-  // A record that is not whole ends the playback as the marker does.
-  if (got < kRecordSize) return kEndMarker;
-  const uint32_t time = LoadLE32(bytes);
-  if (time == kEndMarker) return kEndMarker;
-  Record record;
-  if (!DecodeRecord(bytes, record)) {
-    title_run_log::Write("demo-damaged " + path_ + " " + std::to_string(records_));
+  // The marker ends a whole tour; what may follow it is not the tour's.
+  if (got >= 4 && LoadLE32(bytes) == kEndMarker) return kEndMarker;
+  // A tour that ends before its marker, or within a record, is cut.
+  if (got <= 0) {
+    TellDamaged(got == 0 ? "it ends without its end marker" : "reading it failed");
     return kEndMarker;
   }
-  return time;
+  if (got < kRecordSize) {
+    TellDamaged("it ends within a record or within its end marker");
+    return kEndMarker;
+  }
+  Record record;
+  if (!DecodeRecord(bytes, record)) {
+    TellDamaged("a record is not one a recording holds");
+    return kEndMarker;
+  }
+  return record.time;
+}
+
+void DemoTourPlayer::TellDamaged(const char* what) {
+  playbackDamaged_ = true;
+  title_run_log::Write("demo-damaged " + path_ + " " + std::to_string(records_));
+  std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' is damaged: %s (%u records played)\n", path_.c_str(), what,
+               static_cast<unsigned>(records_));
 }
 
 void DemoTourPlayer::PlayRecord() {

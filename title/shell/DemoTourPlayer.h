@@ -19,18 +19,21 @@
 // the open dialog. A path given with SetChosenPath stands for the dialogs.
 //
 // Playback opens the file for reading only: a missing file is reported and
-// never created, and an empty, short or cut file ends the playback at the
-// end marker or at the first record that is not whole. A demo-tour file is
-// outside input: a record of another event kind, capture flag or button
-// code, or without its CR LF, ends the playback as a cut one does, and the
-// points replayed are held to the title's 640 x 480 screen.
+// never created. A demo-tour file is outside input: the records before the
+// end marker play (what follows the marker is not read), and a tour that is
+// damaged ends its playback where the damage begins and is told (the run
+// log's "demo-damaged FILE RECORDS", RECORDS the records played, and a line
+// on standard error): a record of another event kind, capture flag or
+// button code, or without its CR LF, and a cut tour (one that ends within a
+// record or within the marker, or without the marker: an empty file too).
+// The points replayed are held to the title's 640 x 480 screen.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/VEvent.h"
 #include "engine/core/VTask.h"
@@ -115,19 +118,12 @@ class DemoTourPlayer : public VTask {
 
   // The path the dialogs stand for; empty: the dialogs are shown.
   void SetChosenPath(std::string path) { chosenPath_ = std::move(path); }
-  // Files a recording never replaces (the title's own archives), however
-  // the recording's name reaches them.
-  void SetKeptFiles(std::vector<std::string> files) { keptFiles_ = std::move(files); }
-  const std::vector<std::string>& GetKeptFiles() const { return keptFiles_; }
-  // Whether `path` (the user's name, taken as written) reaches the file the
-  // title finds by its own name `file` (case-blind, "\" a separator): the
-  // same file through links or another spelling of the path, or, while
-  // `path` names no file yet, a name the title's lookup would find once it
-  // is made (another case of the name in the folder the title looks in,
-  // where the name as the title spells it is missing).
-  static bool ReachesTitleFile(const std::string& path, const std::string& file);
-  // ReachesTitleFile for any of the files.
-  static bool IsOneOf(const std::string& path, const std::vector<std::string>& files);
+  // Files a recording never replaces (the title's own files, the run's
+  // log): `reaches` tells whether a recording's name (the user's, taken as
+  // written) reaches one of them. Asked when a recording starts, however it
+  // is started.
+  using KeptFiles = std::function<bool(const std::string& path)>;
+  void SetKeptFiles(KeptFiles reaches) { keptFiles_ = std::move(reaches); }
   State GetState() const { return state_; }
   const std::string& GetNextFileName() const { return nextFileName_; }
   // Records written by the recording, played by the playback.
@@ -139,6 +135,8 @@ class DemoTourPlayer : public VTask {
   // Why the last recording could not begin (errno), 0 when it began or was
   // refused for naming a kept file.
   int RecordingError() const { return recordError_; }
+  // Whether a tour played was damaged (told when its playback ended).
+  bool PlaybackDamaged() const { return playbackDamaged_; }
 
  protected:
   // The hand-over of a replayed event (the owner's ReplayEvent).
@@ -154,8 +152,12 @@ class DemoTourPlayer : public VTask {
   // Plays `path`, opened by its host path `host`.
   bool Play(const std::string& path, const std::string& host);
   // Reads the next record's time without moving on: the end marker also
-  // for a record that is not whole or not well formed.
+  // where the tour is damaged (a record cut or not well formed, no marker),
+  // which is told.
   uint32_t ReadNextTime();
+  // Tells that the tour played is damaged after the records played: `what`
+  // says how.
+  void TellDamaged(const char* what);
   void PlayRecord();
   // Ends the playback and chooses what comes next by the played file's name.
   void NextDemoFile();
@@ -164,7 +166,7 @@ class DemoTourPlayer : public VTask {
   MainWindow* owner_;
   std::unique_ptr<VFile> file_;
   platform::FileReplacement replacement_;  // the recording being written, until it ends
-  std::vector<std::string> keptFiles_;
+  KeptFiles keptFiles_;
   std::string path_;
   std::string nextFileName_;
   std::string chosenPath_;
@@ -175,4 +177,5 @@ class DemoTourPlayer : public VTask {
   uint32_t records_ = 0;
   bool recordingFailed_ = false;
   int recordError_ = 0;
+  bool playbackDamaged_ = false;
 };

@@ -17,15 +17,16 @@
 #include "engine/sound/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/DirectX.h"
+#include "platform/FileReplacement.h"
 #include "title/controls/TitleSoundTable.h"
 #include "engine/controls/PointerState.h"
 #include "title/shell/AppPanel.h"
 #include "title/shell/DemoTourPlayer.h"
-#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumServices.h"
 #include "title/shell/PictureFontTable.h"
 #include "title/shell/StartMessages.h"
+#include "title/shell/TitleFiles.h"
 #include "title/shell/TitleRunLog.h"
 
 namespace {
@@ -145,6 +146,7 @@ void MuseumApplication::CreateMainWindow(const VRect& screen) {
   if (!demoStart_) return;
   demoPlayer_ = std::make_unique<DemoTourPlayer>(window);
   demoPlayer_->SetChosenPath(demoPath_);
+  demoPlayer_->SetKeptFiles([this](const std::string& path) { return KeptFromDemoRecordings(path); });
   DemoTourPlayer* player = demoPlayer_.get();
   window->SetInputFilters([player](const VMouseEvent& event, uint16_t kind) { return player->OnInputEvent(event, kind); },
                           [player](const VKeyEvent& event) { return player->KeyDown(event); });
@@ -153,6 +155,11 @@ void MuseumApplication::CreateMainWindow(const VRect& screen) {
 void MuseumApplication::EnableDemoTours(DemoTourStart start, std::string path) {
   demoStart_ = start;
   demoPath_ = std::move(path);
+}
+
+bool MuseumApplication::KeptFromDemoRecordings(const std::string& path) const {
+  return TitleFileReachedBy(path) != nullptr ||
+         (demoKeptDescriptor_ >= 0 && platform::IsSameFileAsDescriptor(path, demoKeptDescriptor_));
 }
 
 void MuseumApplication::NoteDemoRecordingFailed(const std::string& why) {
@@ -168,6 +175,7 @@ void MuseumApplication::EndDemoTours() {
   if (demoStart_ == DemoTourStart::kRecord && demoPlayer_->RecordingFailed()) {
     NoteDemoRecordingFailed("writing it failed");
   }
+  demoPlaybackDamaged_ = demoPlaybackDamaged_ || demoPlayer_->PlaybackDamaged();
   demoPlayer_.reset();
 }
 
@@ -202,18 +210,6 @@ void MuseumApplication::IdleStep() {
   }
   if (firstFrameReported_ || VDisplay::Get().GetPresentCount() == 0) return;
   firstFrameReported_ = true;
-  if (demoPlayer_) {
-    // A recording (from the command line or the keys) never replaces one of
-    // the title's archives, all open by now, nor the visit history.
-    std::vector<std::string> kept;
-    for (ArchiveSlot slot :
-         {ArchiveSlot::kGui, ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
-      kept.push_back(GetMuseumArchives().GetPath(slot));
-    }
-    kept.push_back(HistoryLog::kFileName);
-    kept.insert(kept.end(), demoKeptFiles_.begin(), demoKeptFiles_.end());
-    demoPlayer_->SetKeptFiles(std::move(kept));
-  }
   if (demoPlayer_ && demoStart_ == DemoTourStart::kRecord) {
     VPoint pointer;
     VWindow* window = GetMainWindow();
@@ -221,10 +217,10 @@ void MuseumApplication::IdleStep() {
                              ? demoPlayer_->StartRecording(demoPath_, pointer)
                              : demoPlayer_->StartRecording(demoPath_);
     if (!started) {
-      // The player refuses one of the kept archives before it makes a file.
+      // The player refuses a kept file before it makes one.
       const int error = demoPlayer_->RecordingError();
       NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? std::string("writing it failed")
-                              : DemoTourPlayer::IsOneOf(demoPath_, demoPlayer_->GetKeptFiles())
+                              : KeptFromDemoRecordings(demoPath_)
                                   ? std::string("it names one of the title's own files")
                               : error != 0 ? std::string("the file cannot be made: ") + std::strerror(error)
                                            : std::string("the file cannot be made"));

@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/windows/VApplication.h"
 
@@ -67,16 +66,19 @@ class MuseumApplication : public VApplication {
   // made.
   enum class DemoTourStart { kKeys, kRecord, kPlay };
   void EnableDemoTours(DemoTourStart start, std::string path);
-  // Files of the run a recording never replaces, beside the title's own
-  // (its archives and the visit history): the program's log, named so that
-  // any name reaching it is found ("/proc/self/fd/N" of its descriptor).
-  void KeepFromDemoRecordings(std::vector<std::string> files) { demoKeptFiles_ = std::move(files); }
+  // A file of the run a recording never goes into, beside the title's own
+  // (TitleFileReachedBy): the program's log, by the descriptor it is written
+  // through (any name that reaches the file it has open is refused).
+  void KeepFromDemoRecordings(int descriptor) { demoKeptDescriptor_ = descriptor; }
   DemoTourPlayer* GetDemoTourPlayer() const { return demoPlayer_.get(); }
   // Whether the recording asked for by kRecord did not record: refused at
   // its start (one of the run's own files, a file that cannot be made) or
   // lost by a write that failed. Said on standard error when it happened;
   // the program's exit status is then 1.
   bool DemoRecordingFailed() const { return demoRecordingFailed_; }
+  // Whether a demo tour played was damaged (said on standard error when its
+  // playback ended); the program's exit status is then 1.
+  bool DemoPlaybackDamaged() const { return demoPlaybackDamaged_; }
 
   // Called once, on the idle pass after the first frame reached the screen.
   void SetFirstFrameListener(std::function<void()> listener) { firstFrameListener_ = std::move(listener); }
@@ -95,9 +97,13 @@ class MuseumApplication : public VApplication {
   uint32_t nextAliveLine_ = 0;
   std::optional<DemoTourStart> demoStart_;
   std::string demoPath_;
-  std::vector<std::string> demoKeptFiles_;
+  int demoKeptDescriptor_ = -1;
   std::unique_ptr<DemoTourPlayer> demoPlayer_;
   bool demoRecordingFailed_ = false;
+  bool demoPlaybackDamaged_ = false;
+  // Whether a recording's name reaches a file a recording never goes into:
+  // one of the title's own files or the log.
+  bool KeptFromDemoRecordings(const std::string& path) const;
   // Takes the player's filters off the main window, ends a recording (its
   // end marker, then the file put in place) and deletes the player.
   void EndDemoTours();

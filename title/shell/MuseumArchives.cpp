@@ -12,10 +12,10 @@
 #include "engine/archive/MediaArchive.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFileSpec.h"
-#include "platform/CdRomDrives.h"
 #include "platform/File.h"
 #include "title/shell/MuseumCategoryTables.h"
 #include "title/shell/StartMessages.h"
+#include "title/shell/TitleFiles.h"
 #include "title/shell/TitleRunLog.h"
 
 namespace {
@@ -96,11 +96,11 @@ void DeleteMuseumArchives() {
 
 std::string FindMediaOnCdRom(const std::string& name) {
   if (name.empty()) return std::string();
-  for (const std::string& root : platform::CdRomRoots()) {
+  for (const std::string& folder : CdRomMediaFolders()) {
     // The path resolves without regard to case: an ISO mount may show
     // "media/qv_de.msf". A stand-in that is a file, or a folder without the
     // file, holds nothing.
-    const std::string path = platform::ResolvePath(root + "/Media/" + name);
+    const std::string path = platform::ResolvePath(folder + "/" + name);
     if (platform::FileExists(path) && !platform::DirectoryExists(path)) return path;
   }
   return std::string();
@@ -127,7 +127,7 @@ std::string DamageOf(ArchiveSlot slot, const std::string& path) {
 bool OpenMediaArchives() {
   MuseumArchives& archives = GetMuseumArchives();
   const int32_t language = MainWindow::GetLanguageCode();
-  const std::string guiPath = "Media/" + GetArchiveFileName(ArchiveSlot::kGui, language);
+  const std::string guiPath = std::string(kProgramMediaFolder) + "/" + GetArchiveFileName(ArchiveSlot::kGui, language);
   if (!archives.Open(ArchiveSlot::kGui, guiPath)) {
     // A damaged program archive says so, with the file and the damage: a
     // tour without its interface is no start.

@@ -69,7 +69,9 @@ void DeleteMuseumArchives();
 
 // The host path of "Media/<name>" on the first CD-ROM stand-in that holds
 // such a file (names matched without regard to case), or "" when none does.
-// The stand-ins are the folders of OSTREVAN_CD, then the optical mounts.
+// The stand-ins' Media folders are searched in the order of
+// CdRomMediaFolders (TitleFiles.h): the folders of OSTREVAN_CD, then the
+// optical mounts.
 std::string FindMediaOnCdRom(const std::string& name);
 
 // Opens the four archives and loads the category tables. The GUI archive

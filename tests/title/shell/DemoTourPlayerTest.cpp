@@ -1,7 +1,8 @@
 // The demo-tour recorder and player: the file's layout read back by Python's
-// struct module, the timing of playback on a stepped clock, empty, cut and
-// missing files, the read-only playback, the chain of DemoTour files (names
-// without regard to case) and the keys.
+// struct module, the timing of playback on a stepped clock, empty, cut,
+// damaged and missing files (a damaged tour told in the run log and on
+// standard error), the read-only playback, the chain of DemoTour files
+// (names without regard to case) and the keys.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,8 @@
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "title/shell/DemoTourPlayer.h"
+#include "title/shell/TitleFiles.h"
+#include "title/shell/TitleRunLog.h"
 
 namespace {
 
@@ -80,6 +83,39 @@ std::string Record(uint32_t time, uint16_t kind, int32_t x, int32_t y, uint16_t 
 }
 
 const std::string kEnd("\xFF\xFF\xFF\xFF", 4);
+
+// What a player tells while one of these lives: the run log's lines and
+// what it writes on standard error.
+class Told {
+ public:
+  Told() {
+    title_run_log::SetSink([this](const std::string& line) { lines_.push_back(line); });
+    testing::internal::CaptureStderr();
+  }
+  ~Told() {
+    if (!taken_) testing::internal::GetCapturedStderr();
+    title_run_log::SetSink(nullptr);
+  }
+  Told(const Told&) = delete;
+  Told& operator=(const Told&) = delete;
+  // Standard error so far; call once.
+  std::string Stderr() {
+    taken_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+  // The run log's lines that begin with `start`.
+  std::vector<std::string> Lines(const std::string& start) const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines_) {
+      if (line.rfind(start, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  bool taken_ = false;
+};
 
 class DemoTourPlayerTest : public testsupport::TempDirTest {
  protected:
@@ -211,31 +247,58 @@ TEST_F(DemoTourPlayerTest, PlaybackKeepsTheRecordedSpacing) {
 
 // Files that end early: the records that are whole play, and the playback
 // ends where the next one is cut, without reading past the end or looping.
+// A tour without its end marker, or that ends within a record or within the
+// marker, is cut: told as damaged after the records played (the run log's
+// "demo-damaged" line before its end line, one line on standard error). The
+// marker ends a whole tour, whatever follows it.
 TEST_F(DemoTourPlayerTest, ShortFilesEndThePlayback) {
   const std::string one = Record(100, kMsgMouseMove, 1, 2, 0, 0);
   const std::string two = Record(150, kMsgLButtonDown, 3, 4, 0, 1);
+  std::string five;
+  for (uint32_t i = 0; i < 5; ++i) five += Record(100 + i, kMsgMouseMove, static_cast<int32_t>(i), 0, 0, 0);
   struct Case {
     const char* what;
     std::string bytes;
     size_t plays;
+    bool damaged;
   } cases[] = {
-      {"nothing at all", "", 0},
-      {"part of the marker", "\xFF\xFF", 0},
-      {"part of a record", one.substr(0, 7), 0},
-      {"a record without the marker", one, 1},
-      {"a record and part of another", one + two.substr(0, 19), 1},
-      {"two records and part of the marker", one + two + "\xFF", 2},
+      {"nothing at all", "", 0, true},
+      {"part of the marker", "\xFF\xFF", 0, true},
+      {"three bytes", "\xFF\xFF\xFF", 0, true},
+      {"part of a record", one.substr(0, 7), 0, true},
+      {"a record without the marker", one, 1, true},
+      {"a record and part of another", one + two.substr(0, 19), 1, true},
+      {"two records and part of the marker", one + two + "\xFF", 2, true},
+      {"five records with the last 7 bytes gone", (five + kEnd).substr(0, 5 * 20 + 4 - 7), 4, true},
+      {"the marker alone", kEnd, 0, false},
+      {"a record and the marker", one + kEnd, 1, false},
+      {"five records, the marker and bytes after it", five + kEnd + "tail", 5, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string path = Path("short.mse");
     testsupport::WriteBytes(path, c.bytes);
     TestPlayer player;
-    ASSERT_TRUE(player.StartPlayback(path)) << c.what;
+    Told told;
+    ASSERT_TRUE(player.StartPlayback(path));
     Run(player, 200);
-    EXPECT_EQ(player.played.size(), c.plays) << c.what;
-    EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle) << c.what;
-    EXPECT_FALSE(player.IsActive()) << c.what;
-    EXPECT_EQ(testsupport::ReadBytes(path), c.bytes) << c.what;
+    const std::string err = told.Stderr();
+    EXPECT_EQ(player.played.size(), c.plays);
+    EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
+    EXPECT_FALSE(player.IsActive());
+    EXPECT_EQ(testsupport::ReadBytes(path), c.bytes);
+    EXPECT_EQ(player.PlaybackDamaged(), c.damaged);
+    const std::string records = std::to_string(c.plays);
+    EXPECT_EQ(told.Lines("demo-damaged "),
+              c.damaged ? std::vector<std::string>{"demo-damaged " + path + " " + records} : std::vector<std::string>{});
+    EXPECT_EQ(told.Lines("demo-play-end "), std::vector<std::string>{"demo-play-end " + path + " " + records});
+    if (c.damaged) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(err.rfind("ostrevan-haus: the demo tour '" + path + "' is damaged: ", 0), 0u) << err;
+      EXPECT_NE(err.find(" (" + records + " records played)\n"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
   }
 }
 
@@ -280,11 +343,19 @@ TEST_F(DemoTourPlayerTest, PlaybackHoldsPointsToTheScreenAndStopsAtADamagedRecor
     const std::string path = Path("damaged.mse");
     testsupport::WriteBytes(path, good + c.record + good + kEnd);
     TestPlayer player;
+    Told told;
     ASSERT_TRUE(player.StartPlayback(path)) << c.what;
     Run(player, 200);
+    const std::string err = told.Stderr();
     EXPECT_EQ(player.played.size(), 1u) << c.what;
     EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle) << c.what;
     EXPECT_FALSE(player.IsActive()) << c.what;
+    // Told as damaged after the one record played.
+    EXPECT_TRUE(player.PlaybackDamaged()) << c.what;
+    EXPECT_EQ(told.Lines("demo-damaged "), std::vector<std::string>{"demo-damaged " + path + " 1"}) << c.what;
+    EXPECT_EQ(err, "ostrevan-haus: the demo tour '" + path + "' is damaged: a record is not one a recording holds "
+                   "(1 records played)\n")
+        << c.what;
   }
 }
 
@@ -374,74 +445,40 @@ TEST_F(DemoTourPlayerTest, TheNextRecordingRemovesWhatAKilledOneLeft) {
 }
 
 // A recording never replaces one of the files it is told to keep (the
-// title's archives), however its name reaches them: another spelling, the
-// letters' case, a link. The kept file keeps every byte.
+// title's own files, as TitleFiles decides), however its name reaches them
+// (another spelling, the letters' case, a link) and however it is started
+// (by name, or by the keys and the save dialog). The kept file keeps every
+// byte.
 TEST_F(DemoTourPlayerTest, NeverRecordsOverAKeptFile) {
   ASSERT_EQ(mkdir(Path("Media").c_str(), 0755), 0);
   const std::string archive = Path("Media/QV_GUI.msf");
   const std::string bytes = std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "an archive";
   testsupport::WriteBytes(archive, bytes);
   ASSERT_EQ(symlink(archive.c_str(), Path("link.mse").c_str()), 0);
-  for (const std::string& name :
-       {archive, Path("Media/./QV_GUI.msf"), Path("media/qv_gui.MSF"), Path("link.mse")}) {
-    SCOPED_TRACE(name);
-    TestPlayer player;
-    player.SetKeptFiles({"", archive});
-    EXPECT_FALSE(player.StartRecording(name));
-    EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
-    player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
-    player.StopRecording();
-    EXPECT_EQ(testsupport::ReadBytes(archive), bytes);
+  const TitleFile kept{Path("Media"), "QV_GUI.msf", "the program's archive"};
+  for (const bool byKeys : {false, true}) {
+    for (const std::string& name :
+         {archive, Path("Media/./QV_GUI.msf"), Path("media/qv_gui.MSF"), Path("link.mse")}) {
+      SCOPED_TRACE(name + (byKeys ? " by the keys" : ""));
+      TestPlayer player;
+      player.SetKeptFiles([&kept](const std::string& path) { return ReachesTitleFile(path, kept); });
+      if (byKeys) {
+        player.dialogAnswer = name;
+        player.KeyDown(VKeyEvent(0, DemoTourPlayer::kKeyArm));
+        EXPECT_TRUE(player.KeyDown(VKeyEvent(0, DemoTourPlayer::kKeyRecord)));
+      } else {
+        EXPECT_FALSE(player.StartRecording(name));
+      }
+      EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle);
+      player.OnInputEvent(Mouse(7, 8, 0), kMsgMouseMove);
+      player.StopRecording();
+      EXPECT_EQ(testsupport::ReadBytes(archive), bytes);
+    }
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"Media", "link.mse"}));
-}
-
-// The title's own files are kept by the names the title's lookup finds,
-// blind to case: while the name as the title spells it is missing, a name of
-// another case in its folder is the title's file, made or not; beside the
-// file as spelt, another case is another file.
-TEST_F(DemoTourPlayerTest, AKeptFileIsTheOneTheTitlesLookupFinds) {
-  ASSERT_EQ(mkdir(Path("Media").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("other").c_str(), 0755), 0);
-  struct Case {
-    const char* name;
-    std::vector<std::string> present;  // files there before
-    std::string path;                  // the user's name
-    const char* kept;                  // the title's name
-    bool reaches;
-  } cases[] = {
-      {"the name as spelt, missing", {}, "history.log", "history.log", true},
-      {"another case, neither there", {}, "HISTORY.LOG", "history.log", true},
-      {"another case through a link to a file not made", {}, "link.log", "history.log", true},
-      {"another case in a folder of the title's", {}, "Media/qv_gui.msf", "Media\\QV_GUI.msf", true},
-      {"another case, another case there", {"History.log"}, "HISTORY.LOG", "history.log", true},
-      {"another case beside the name as spelt", {"history.log"}, "HISTORY.LOG", "history.log", false},
-      {"another case there beside the name as spelt", {"history.log", "HISTORY.LOG"}, "HISTORY.LOG",
-       "history.log", false},
-      {"another folder", {}, "other/history.log", "history.log", false},
-      {"another name", {}, "history.log.old", "history.log", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::string& name : c.present) testsupport::WriteBytes(Path(name), "kept\n");
-    if (c.path == "link.log") {
-      ASSERT_EQ(symlink("HISTORY.LOG", Path("link.log").c_str()), 0);
-    }
-    EXPECT_EQ(DemoTourPlayer::ReachesTitleFile(c.path, c.kept), c.reaches);
-    TestPlayer player;
-    player.SetKeptFiles({c.kept});
-    EXPECT_EQ(player.StartRecording(c.path), !c.reaches);
-    player.StopRecording();
-    for (const std::string& name : c.present) {
-      if (name != c.path) {
-        EXPECT_EQ(testsupport::ReadBytes(Path(name)), "kept\n") << name;
-      }
-    }
-    for (const std::string& name : Names()) {
-      if (name != "Media" && name != "other") std::filesystem::remove(Path(name));
-    }
-    std::filesystem::remove(Path("other/history.log"));
-  }
+  std::vector<std::string> media;
+  for (const auto& e : std::filesystem::directory_iterator(Path("Media"))) media.push_back(e.path().filename());
+  EXPECT_EQ(media, std::vector<std::string>{"QV_GUI.msf"});
 }
 
 // A recording into a pipe is written record by record as it comes, and

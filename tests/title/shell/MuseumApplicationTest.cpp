@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -192,6 +193,7 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       {"--play-demo missing.mse", 1, "cannot read the demo tour 'missing.mse'"},
       {"--record-demo", 2, "needs a value"},
       {"--play-demo ''", 2, "needs a file"},
+      {"--log ''", 2, "option '--log' needs a file"},
       {"--record-demo a.mse --play-demo b.mse", 2, "only one of"},
       {"--demo-keys --demo-keys", 2, "only one of"},
   };
@@ -343,21 +345,42 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
 // reach a file the run reads or writes: the visit history and the program's
 // archive as the title finds them (its lookup is blind to case, so a name of
 // another case that would be found once made is the history too, while the
-// history is not there), the CD-ROM's archives, a standard stream closed at
-// the start in any spelling (its number holds a placeholder), a folder (a
-// name ending in '/'). Refused before the start: the run fails with its
-// reason on standard error and the title's files keep every byte.
+// history is not there), the CD-ROM's archives in every Media folder the
+// lookup searches and in every case it matches (a disc that shows its names
+// in lower case, an archive beside a stray file of its name as spelt, an
+// empty folder searched before the one that holds them), a standard stream
+// closed at the start in any spelling (its number holds a placeholder), a
+// folder (a name ending in '/'). Refused before the start: the run fails
+// with its reason on standard error, nothing is made where the title would
+// find it, and the title's files keep every byte.
 TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWrites) {
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
-  const std::vector<std::string> archives = {"Media/QV_GUI.msf", "CD/Media/QV_extra.msf", "CD/Media/QV_DE.msf",
-                                             "CD/Media/QV_DE_VI.msf"};
+  // The disc again as an ISO mount may show it (lower-case names), once
+  // more with a stray file of the language archive's name as spelt beside
+  // it, and an empty Media folder.
+  std::vector<std::string> archives = {"Media/QV_GUI.msf", "CD/Media/QV_extra.msf", "CD/Media/QV_DE.msf",
+                                       "CD/Media/QV_DE_VI.msf"};
+  for (const char* disc : {"cd2", "cd3"}) {
+    std::filesystem::create_directories(Path(disc) + "/media");
+    for (const char* name : {"QV_extra.msf", "QV_DE.msf", "QV_DE_VI.msf"}) {
+      std::string lower = name;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::filesystem::copy_file(Path("CD/Media/") + name, Path(disc) + "/media/" + lower);
+      archives.push_back(std::string(disc) + "/media/" + lower);
+    }
+  }
+  testsupport::WriteBytes(Path("cd3/media/QV_DE.msf"), "stray bytes\n");
+  archives.push_back("cd3/media/QV_DE.msf");
+  std::filesystem::create_directories(Path("cdA/Media"));
   std::vector<std::string> before;
   for (const std::string& name : archives) before.push_back(testsupport::ReadBytes(Path(name)));
   const std::string history = HistoryLog::FreshContents();
-  const std::string program = "cd '" + Path("") + "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                              "ASAN_OPTIONS=detect_leaks=0 OSTREVAN_CD=CD timeout 60 '" + ProgramPath() + "' ";
+  const auto program = [this](const std::string& cd) {
+    return "cd '" + Path("") + "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+           "OSTREVAN_CD=" + cd + " timeout 60 '" + ProgramPath() + "' ";
+  };
   struct Case {
     const char* name;
     bool withHistory;  // history.log is there before the run
@@ -365,6 +388,7 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
     int code;
     std::string said;   // on standard error
     const char* absent;  // a name the run must not make, "" for none
+    const char* cd = "CD";  // OSTREVAN_CD
   } cases[] = {
       {"the log in another case of the history not made yet", false, "--log HISTORY.LOG", 1,
        "the log 'HISTORY.LOG' is the visit history", "HISTORY.LOG"},
@@ -385,12 +409,24 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
        "'History.Log' is the visit history", "History.Log"},
       {"a recording over an archive of the CD-ROM", true, "--record-demo CD/Media/QV_DE_VI.msf", 1,
        "'CD/Media/QV_DE_VI.msf' is one of the CD-ROM's archives", ""},
+      {"the log in the case of the name as spelt on a lower-case disc", true, "--log cd2/media/QV_DE.msf", 1,
+       "the log 'cd2/media/QV_DE.msf' is one of the CD-ROM's archives", "cd2/media/QV_DE.msf", "cd2"},
+      {"the log in a third case on a lower-case disc", true, "--log cd2/media/Qv_De.msf", 1,
+       "the log 'cd2/media/Qv_De.msf' is one of the CD-ROM's archives", "cd2/media/Qv_De.msf", "cd2"},
+      {"a recording in the case of the name as spelt on a lower-case disc", true,
+       "--record-demo cd2/media/QV_DE_VI.msf", 1, "'cd2/media/QV_DE_VI.msf' is one of the CD-ROM's archives",
+       "cd2/media/QV_DE_VI.msf", "cd2"},
+      {"the log into an archive beside a stray file of its name as spelt", true, "--log cd3/media/qv_de.msf", 1,
+       "the log 'cd3/media/qv_de.msf' is one of the CD-ROM's archives", "", "cd3"},
+      {"the log into an empty Media folder searched first", true, "--log cdA/Media/QV_DE.msf", 1,
+       "the log 'cdA/Media/QV_DE.msf' is one of the CD-ROM's archives", "cdA/Media/QV_DE.msf", "cdA:CD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Path("history.log"));
     if (c.withHistory) testsupport::WriteBytes(Path("history.log"), history);
-    const std::string out = testsupport::Capture(program + c.shell + " --quit-after 0 2>err.txt; echo \"exit=$?\"");
+    const std::string out =
+        testsupport::Capture(program(c.cd) + c.shell + " --quit-after 0 2>err.txt; echo \"exit=$?\"");
     const std::string err = testsupport::ReadBytes(Path("err.txt"));
     EXPECT_NE(out.find("exit=" + std::to_string(c.code) + "\n"), std::string::npos) << out << err;
     if (!c.said.empty()) {
@@ -505,6 +541,63 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
     const std::string recorded = testsupport::ReadBytes(Path(tour));
     ASSERT_GE(recorded.size(), 4u);
     EXPECT_EQ(recorded.substr(recorded.size() - 4), marker);
+  }
+}
+
+// A demo tour played that is damaged is said, as a cut one is (no end
+// marker, or one that ends within a record or within the marker: an empty
+// file too): one line on standard error, "demo-damaged TOUR RECORDS" in the
+// log before the playback's end line, and the run fails. A whole tour plays
+// as before. Each run is ended with SIGTERM once the tour's end is in the
+// log.
+TEST_F(MuseumApplicationTest, ADamagedTourPlayedIsSaidAndFailsTheRun) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  titlerun::DemoTourFile tour;
+  for (int i = 0; i < 5; ++i) tour.Move(static_cast<uint32_t>(i), 10 + i, 10);
+  const std::string whole = tour.Bytes();
+  const struct {
+    const char* name;
+    std::string bytes;
+    int records;  // played
+    bool damaged;
+  } cases[] = {
+      {"a whole tour", whole, 5, false},
+      {"five records with the last 7 bytes gone", whole.substr(0, whole.size() - 7), 4, true},
+      {"an empty file", "", 0, true},
+      {"three bytes", whole.substr(0, 3), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteBytes(Path("tour.mse"), c.bytes);
+    const std::string log = Path("play.log");
+    std::filesystem::remove(log);
+    const pid_t child = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --play-demo tour.mse --log '" + log + "' 2>err.txt"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
+    ASSERT_GT(child, 0);
+    testsupport::KillOnExit guard(child);
+    ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end ", 60)) << testsupport::ReadBytes(log);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(child, 60, &status)) << testsupport::ReadBytes(log);
+    guard.pid = -1;
+    const std::string err = testsupport::ReadBytes(Path("err.txt"));
+    const std::string played = testsupport::ReadBytes(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.damaged ? 1 : 0)) << status << "\n" << err;
+    const std::string records = std::to_string(c.records);
+    EXPECT_NE(played.find("demo-play-end tour.mse " + records + "\n"), std::string::npos) << played;
+    const size_t damaged = played.find("demo-damaged tour.mse " + records + "\n");
+    EXPECT_EQ(damaged != std::string::npos, c.damaged) << played;
+    if (c.damaged) {
+      EXPECT_LT(damaged, played.find("demo-play-end ")) << played;
+      EXPECT_NE(err.find("ostrevan-haus: the demo tour 'tour.mse' is damaged: "), std::string::npos) << err;
+      EXPECT_NE(err.find(" (" + records + " records played)\n"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
+    }
   }
 }
 

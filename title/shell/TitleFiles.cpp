@@ -1,0 +1,62 @@
+#include "title/shell/TitleFiles.h"
+
+#include <algorithm>
+
+#include "engine/windows/MainWindow.h"
+#include "platform/AsciiCase.h"
+#include "platform/CdRomDrives.h"
+#include "platform/File.h"
+#include "platform/FileReplacement.h"
+#include "title/shell/HistoryLog.h"
+#include "title/shell/MuseumArchives.h"
+
+std::vector<std::string> CdRomMediaFolders() {
+  std::vector<std::string> folders;
+  for (const std::string& root : platform::CdRomRoots()) folders.push_back(root + "/Media");
+  return folders;
+}
+
+std::vector<TitleFile> GetTitleFiles(int32_t language) {
+  std::vector<TitleFile> files = {
+      {kProgramMediaFolder, GetArchiveFileName(ArchiveSlot::kGui, language), "the program's archive"},
+      {"", HistoryLog::kFileName, "the visit history"},
+  };
+  for (const std::string& folder : CdRomMediaFolders()) {
+    for (const ArchiveSlot slot : {ArchiveSlot::kExtra, ArchiveSlot::kLanguage, ArchiveSlot::kLanguageVideo}) {
+      files.push_back({folder, GetArchiveFileName(slot, language), "one of the CD-ROM's archives"});
+    }
+  }
+  return files;
+}
+
+bool ReachesTitleFile(const std::string& path, const TitleFile& file) {
+  if (path.empty() || file.name.empty()) return false;
+  // The folder the lookup searches, found as it finds it. Where it is
+  // missing no name can be made either.
+  const std::string folder = file.folder.empty() ? std::string(".") : platform::ResolvePath(file.folder);
+  if (!platform::DirectoryExists(folder)) return false;
+  // The names there that the lookup matches: the same file under any name.
+  const std::vector<std::string> there = platform::NamesAlike(folder, file.name);
+  for (const std::string& name : there) {
+    if (platform::IsSameExistingHostFile(path, folder + "/" + name)) return true;
+  }
+  const bool spelt = std::find(there.begin(), there.end(), file.name) != there.end();
+  const auto matchedThere = [&](const std::string& name) {
+    std::string nameFolder, last;
+    platform::SplitPath(name, &nameFolder, &last);
+    if (!platform::SameNoCase(last, file.name) ||
+        !platform::IsSameExistingHostFile(nameFolder.empty() ? "." : nameFolder, folder)) {
+      return false;
+    }
+    return !spelt || std::find(there.begin(), there.end(), last) != there.end();
+  };
+  // The name as written, and where a write through its links lands.
+  return matchedThere(path) || matchedThere(platform::WrittenFile(path));
+}
+
+const char* TitleFileReachedBy(const std::string& path) {
+  for (const TitleFile& file : GetTitleFiles(MainWindow::GetLanguageCode())) {
+    if (ReachesTitleFile(path, file)) return file.what;
+  }
+  return nullptr;
+}
