@@ -34,11 +34,6 @@ bool IsMPEGAudio(const std::string& bytes) {
   return LooksLikeLayerII(head, 4) || bytes.compare(0, 3, "ID3") == 0;
 }
 
-// "22050 Hz mono" or "44100 Hz stereo".
-std::string DescribeLayout(const VAudioEncodingFormat& format) {
-  return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
-}
-
 }  // namespace
 
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {

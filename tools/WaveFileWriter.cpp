@@ -101,3 +101,7 @@ std::string WaveFileWriter::Close(const VAudioEncodingFormat& format) {
   if (!written && error_.empty()) error_ = "nothing could be written";
   return error_;
 }
+
+std::string DescribeLayout(const VAudioEncodingFormat& format) {
+  return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
+}

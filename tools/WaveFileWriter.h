@@ -56,3 +56,8 @@ class WaveFileWriter {
   uint64_t knownBytes_ = kUnknown;
   std::string error_;
 };
+
+// The rate and channel count of samples, which one WAVE header describes
+// for all of its samples, as messages name them: "22050 Hz mono" or
+// "44100 Hz stereo".
+std::string DescribeLayout(const VAudioEncodingFormat& format);
