@@ -26,6 +26,8 @@ class FolderIndex {
   std::string HostPath(const std::string& name) const;
   // Records a file made under `name` by other means.
   void Add(const std::string& name);
+  // Every name in the folder, as spelt on disk, and those recorded since.
+  const std::unordered_set<std::string>& GetNames() const { return names_; }
 
  private:
 

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 #include "tools/PpmFileWriter.h"
+#include "tools/ToolCommands.h"
 #include "tools/WaveFileWriter.h"
 
 namespace {
@@ -49,39 +52,85 @@ void RemoveWrittenFile(const std::string& path) {
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
 }
 
+// What became of the movie's sound.
+struct SoundWritten {
+  bool failed = false;   // the command fails: the file cannot be written, or the sound cannot be one file
+  bool written = false;  // the file is written (put in place once the pictures are)
+  bool cut = false;      // the sound ends inside a frame
+  uint64_t samples = 0;  // samples (one per channel) in the file
+};
+
 // Decodes the Layer II sound of the stream into a 16-bit PCM WAVE file.
-// False only when the file cannot be written; a sound that cannot be
-// decoded costs only the sound: a warning, no file, and the pictures are
-// written all the same. `abandoned` tells, once the sound is decoded, that
-// the movie turned out unreadable: the file is then not finished but removed.
-bool WriteSound(VBitstream& audio, OutputFile& output, const std::function<bool()>& abandoned, std::ostream& err) {
+// Fails when the file cannot be written, or when the sound changes its rate
+// or channel count midway (one WAVE header describes one layout: nothing is
+// written, or to a stream only the samples before the change). A sound that
+// cannot be decoded costs only the sound: a warning, no file, and the
+// pictures are written all the same. `abandoned` tells, once the sound is
+// decoded, that the movie turned out unreadable: the file is then not
+// finished but removed.
+SoundWritten WriteSound(VBitstream& audio, OutputFile& output, const std::string& input,
+                        const std::function<bool()>& abandoned, std::ostream& err) {
   const std::string& path = output.Path();
   // The samples go to the file as they are decoded.
   WaveFileWriter wave(output.Descriptor());
-  VAudioEncodingFormat format;
+  VAudioEncodingFormat format, firstFormat, changedFormat;
   std::string error;
   bool written = true;
+  bool layoutChanged = false;
+  uint64_t bytes = 0;
+  LayerIIDecodeReport report;
   const bool decoded = DecodeLayerIIStream(
       audio,
       [&](const VAudioEncodingFormat& blockFormat, const uint8_t* samples, size_t count) {
+        if (bytes == 0) {
+          firstFormat = blockFormat;
+        } else if (!blockFormat.SameFormat(firstFormat)) {
+          layoutChanged = true;
+          changedFormat = blockFormat;
+          return false;
+        }
+        bytes += count;
         return written = wave.Append(blockFormat, samples, count);
       },
-      format, error);
+      format, error, &report);
+  SoundWritten result;
   if (written && abandoned()) {
     output.Discard();
-    return true;
+    return result;
+  }
+  if (layoutChanged) {
+    // A stream that cannot be taken back keeps the samples before the
+    // change, under a header that says their layout.
+    const bool direct = output.IsDirect();
+    const std::string problem = direct && written ? wave.Close(firstFormat) : std::string();
+    if (!problem.empty()) {
+      err << "ostrevan-tool: cannot write '" << path << "': " << problem << "\n";
+    } else {
+      err << "ostrevan-tool: " << input << ": "
+          << DescribeLayoutChange(firstFormat, changedFormat, bytes / firstFormat.FrameBytes()) << "; "
+          << (direct ? "only the samples before the change were written to '" + path + "'" : "nothing was written")
+          << "\n";
+    }
+    output.Discard();
+    result.failed = true;
+    return result;
   }
   const std::string problem = !written ? wave.Error() : decoded ? wave.Close(format) : std::string();
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << path << "': " << problem << "\n";
-    return false;
+    result.failed = true;
+    return result;
   }
   if (!decoded) {
     err << "ostrevan-tool: warning: the movie's sound cannot be decoded (" << error << "); " << path
         << " is not written\n";
     output.Discard();
+    return result;
   }
-  return true;
+  result.written = true;
+  result.cut = report.truncated;
+  result.samples = bytes / format.FrameBytes();
+  return result;
 }
 
 std::string FrameFileName(const std::string& directory, int32_t number) {
@@ -90,36 +139,67 @@ std::string FrameFileName(const std::string& directory, int32_t number) {
   return directory + name;
 }
 
+// The number of the picture a file of this name in the pictures' folder
+// would be ("frame-NNNNN.ppm", five digits or more, in any case of its
+// letters, as the pictures replace a file of their name so spelt), or -1.
+int64_t FrameNumber(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.size() < 15 || name.compare(0, 6, "frame-") != 0 || name.compare(name.size() - 4, 4, ".ppm") != 0) {
+    return -1;
+  }
+  int64_t number = 0;
+  for (size_t i = 6; i + 4 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    // Past the largest picture number the value only grows.
+    number = std::min<int64_t>(number, INT32_MAX) * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
 // Whether a file written to `path` would be one of the pictures written
-// into `directory` ("frame-NNNNN.ppm" with any number, in any case of its
-// letters, as the pictures replace a file of their name so spelt).
+// into `directory`.
 bool IsFrameFile(const std::string& path, const std::string& directory) {
   const std::string target = platform::WrittenFileKey(path),
                     frame = platform::WrittenFileKey(FrameFileName(directory, 1));
   std::string folder, name, frameFolder, frameName;
   platform::SplitPath(target, &folder, &name);
   platform::SplitPath(frame, &frameFolder, &frameName);
-  if (target.empty() || frame.empty() || folder != frameFolder) return false;
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (name.size() < 15 || name.compare(0, 6, "frame-") != 0 || name.compare(name.size() - 4, 4, ".ppm") != 0) {
-    return false;
-  }
-  for (size_t i = 6; i + 4 < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
+  return !target.empty() && !frame.empty() && folder == frameFolder && FrameNumber(name) >= 0;
 }
+
+// Whether a picture would replace the movie: a file in the folder under a
+// picture's name that is the movie (refused on `err`, as each picture's own
+// file would be, but before the first picture is written). How many
+// pictures the movie holds is known only once they are decoded: every
+// picture's name in the folder is looked at.
+bool SomeFrameIsTheMovie(const std::string& input, const std::string& directory, const platform::FolderIndex& folder,
+                         std::ostream& err) {
+  std::vector<int32_t> numbers;
+  for (const std::string& name : folder.GetNames()) {
+    const int64_t number = FrameNumber(name);
+    if (number >= 1 && number <= INT32_MAX) numbers.push_back(static_cast<int32_t>(number));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (const int32_t number : numbers) {
+    if (OutputFile::IsInputInFolder(FrameFileName(directory, number), folder, {input}, err)) return true;
+  }
+  return false;
+}
+
+// The pictures written, and those among them that are incomplete.
+struct FramesWritten {
+  int32_t count = 0;
+  int32_t incomplete = 0;
+  int32_t firstIncomplete = 0;  // its number, when there is one
+};
 
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
-int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const EngineNamed& directoryName,
-                int32_t depth, std::ostream& err) {
-  const std::string& directory = directoryName.Path();
-  int32_t count = 0;
+bool WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory,
+                 const platform::FolderIndex& folder, int32_t depth, FramesWritten& frames, std::ostream& err) {
+  int32_t& count = frames.count;
   PpmFileWriter file;
-  // The folder is read once: each frame's name is looked up in this index.
-  const platform::FolderIndex folder(directoryName.EngineName());
   while (auto picture = decoder.Next()) {
     // Each picture is written beside its name and put in place when whole;
     // never over the movie itself.
@@ -127,7 +207,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const Eng
     // replaced, never followed out of the folder.
     OutputFile frame;
     if (!frame.BeginInFolder(FrameFileName(directory, count + 1), folder, {input}, err)) {
-      return -1;
+      return false;
     }
     const int fd = frame.Descriptor();
     const int32_t width = picture->width, height = picture->height;
@@ -135,7 +215,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const Eng
     if (depth == 32) {
       if (width < 1 || height < 1 || width > picture->GetLumaWidth() || height > picture->GetLumaHeight()) {
         err << "ostrevan-tool: cannot convert picture " << count + 1 << "\n";
-        return -1;
+        return false;
       }
       problem = file.Open(fd, width, height, height);
       uint8_t* rows = problem.empty() ? file.NextRows(height) : nullptr;
@@ -148,7 +228,7 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const Eng
                                                               height);
         if (!converted) {
           err << "ostrevan-tool: cannot convert picture " << count + 1 << "\n";
-          return -1;
+          return false;
         }
         problem = file.Close();
       } else if (problem.empty()) {
@@ -158,19 +238,70 @@ int WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const Eng
       PixelMap map(VRect(0, 0, width, height), depth, nullptr);
       if (!map.HasStorage() || !picture->ConvertToPicture(map, VRect(0, 0, width, height))) {
         err << "ostrevan-tool: cannot convert picture " << count + 1 << "\n";
-        return -1;
+        return false;
       }
       problem = WritePixelMapPPM(fd, map);
     }
     if (!problem.empty()) {
       err << "ostrevan-tool: cannot write '" << frame.Path() << "': " << problem << "\n";
-      return -1;
+      return false;
     }
-    if (!frame.Commit(err)) return -1;
+    if (!frame.Commit(err)) return false;
     ++count;
+    if (picture->incomplete && frames.incomplete++ == 0) frames.firstIncomplete = count;
   }
-  return count;
+  return true;
 }
+
+// What the decoders met that leaves the outputs short of the movie: the
+// data ending inside a pack, a header, a picture or a sound frame; pictures
+// that could not be decoded; packets of the system stream passed over as
+// broken (bytes between packs are not counted: a Video CD's stream holds
+// sectors of zeros there).
+struct MovieDamage {
+  bool cut = false;
+  int32_t undecodedPictures = 0;
+  uint32_t brokenPackets = 0;
+
+  void Note(const SystemStreamSplitter& splitter) {
+    cut = cut || splitter.IsCutShort();
+    brokenPackets = std::max(brokenPackets, splitter.GetBrokenPackets());
+  }
+  void Note(const VideoStreamDecoder& decoder) {
+    cut = cut || decoder.IsCutShort();
+    undecodedPictures += decoder.GetPictureErrorCount();
+  }
+
+  // Once the outputs are in place: 0 for a whole movie, else one line on
+  // `err` that says what the outputs hold of it, and kExitDamagedInput.
+  int Tell(const std::string& input, const FramesWritten& frames, const OutputFile& sound,
+           const SoundWritten& soundWritten, std::ostream& err) const {
+    const bool soundCut = soundWritten.cut;
+    if (!cut && !soundCut && undecodedPictures == 0 && brokenPackets == 0 && frames.incomplete == 0) return 0;
+    err << "ostrevan-tool: " << input << ": the movie is " << (cut || soundCut ? "cut short" : "damaged");
+    if (undecodedPictures > 0 || brokenPackets > 0) {
+      err << " (";
+      if (undecodedPictures > 0) {
+        err << undecodedPictures << (undecodedPictures == 1 ? " picture" : " pictures") << " could not be decoded"
+            << (brokenPackets > 0 ? ", " : "");
+      }
+      if (brokenPackets > 0) err << brokenPackets << (brokenPackets == 1 ? " broken packet" : " broken packets");
+      err << ")";
+    }
+    err << "; " << frames.count << (frames.count == 1 ? " frame was" : " frames were") << " written";
+    if (frames.incomplete == 1) {
+      err << ", frame " << frames.firstIncomplete << " incomplete";
+    } else if (frames.incomplete > 1) {
+      err << ", " << frames.incomplete << " of them incomplete (the first is frame " << frames.firstIncomplete << ")";
+    }
+    if (soundWritten.written) {
+      err << "; '" << sound.Path() << "' holds " << soundWritten.samples << " samples of sound"
+          << (soundCut ? ", those before the cut" : "");
+    }
+    err << "\n";
+    return kExitDamagedInput;
+  }
+};
 
 int Frames(const std::string& input, const std::string& directory, int32_t depth, const std::string& audioOut,
            std::ostream& out, std::ostream& err) {
@@ -188,6 +319,9 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         << directory << "'; each output needs its own file, nothing was written\n";
     return 1;
   }
+  // The folder is read once: each picture's name is looked up in this index.
+  const platform::FolderIndex frameFolder(folder.EngineName());
+  if (SomeFrameIsTheMovie(input, directory, frameFolder, err)) return 1;
   OutputFile sound;
   if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
   EngineNamed movie(input);
@@ -217,6 +351,8 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   }
   std::unique_ptr<VBitstream> bitstream;
   std::unique_ptr<SystemStreamSplitter> splitter;
+  MovieDamage damage;
+  SoundWritten soundWritten;
   // Why a system stream gives nothing: refused, or no stream at all.
   auto unreadable = [&](const SystemStreamSplitter& s) {
     err << "ostrevan-tool: " << input
@@ -234,8 +370,10 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         err << "ostrevan-tool: the movie holds no audio stream\n";
         return 1;
       }
-      if (!WriteSound(*audio, sound, [&soundSplitter] { return soundSplitter.IsRefused(); }, err)) return 1;
+      soundWritten = WriteSound(*audio, sound, input, [&soundSplitter] { return soundSplitter.IsRefused(); }, err);
+      if (soundWritten.failed) return 1;
       if (soundSplitter.IsRefused()) return unreadable(soundSplitter);
+      damage.Note(soundSplitter);
     }
     splitter = std::make_unique<SystemStreamSplitter>(&file, false);
     bitstream = splitter->OpenStream(SystemStreamSplitter::Kind::kVideo, 32768);
@@ -245,7 +383,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         // A movie of sound alone: what was asked for is its sound.
         if (sound.Descriptor() >= 0 && !sound.Commit(err)) return 1;
         out << "0 frames\n";
-        return 0;
+        return damage.Tell(input, FramesWritten(), sound, soundWritten, err);
       }
       err << "ostrevan-tool: " << input << " holds no video stream\n";
       return 1;
@@ -265,23 +403,25 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
       err << "ostrevan-tool: " << input << " cannot be decoded: " << decoder.GetStartError() << "\n";
     return 1;
   }
-  const int count = WriteFrames(decoder, input, folder, depth, err);
-  if (count < 0) return 1;
+  FramesWritten frames;
+  if (!WriteFrames(decoder, input, directory, frameFolder, depth, frames, err)) return 1;
   // A pack of another MPEG kind met on the way: the movie is refused as a
   // whole, and the pictures written before it are removed.
   if (splitter && splitter->IsRefused()) {
-    for (int i = 1; i <= count; ++i) RemoveWrittenFile(FrameFileName(directory, i));
+    for (int i = 1; i <= frames.count; ++i) RemoveWrittenFile(FrameFileName(directory, i));
     return unreadable(*splitter);
   }
   // A video stream that gives no picture (a movie cut after its first
   // headers) is no success.
-  if (count == 0) {
+  if (frames.count == 0) {
     err << "ostrevan-tool: " << input << " gives no picture (its video stream is cut short or damaged)\n";
     return 1;
   }
   if (sound.Descriptor() >= 0 && !sound.Commit(err)) return 1;
-  out << count << " frames\n";
-  return 0;
+  out << frames.count << " frames\n";
+  if (splitter) damage.Note(*splitter);
+  damage.Note(decoder);
+  return damage.Tell(input, frames, sound, soundWritten, err);
 }
 
 }  // namespace

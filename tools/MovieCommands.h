@@ -11,5 +11,9 @@
 // atoms. Writes every picture in display order as DIR/frame-00001.ppm ...
 // through a pixel map of the depth, and with --audio the decoded sound as
 // 16-bit PCM WAVE.
-// 0 on success, 1 on a failure (with a message), 2 on bad arguments.
+// 0 on success, 1 on a failure (with a message), 2 on bad arguments,
+// kExitDamagedInput when the movie is cut short or damaged: the frames that
+// could be made (and the sound) are written, and one line says what they
+// hold. A sound whose rate or channel count changes midway is refused
+// before any picture is written: one WAVE header describes one layout.
 int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -25,6 +25,29 @@ bool IsStandardOutput(int fd) {
          output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
 }
 
+// Whether the output `path` is one of the inputs, as `isInput` tells; says
+// so on `err` when it is.
+template <typename IsInput>
+bool IsAnInput(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err, IsInput isInput) {
+  for (const std::string& input : inputs) {
+    if (!input.empty() && isInput(input)) {
+      err << "ostrevan-tool: the output '" << path << "' is the input '" << input
+          << "'; it would be destroyed, nothing was written\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+// The host path a file of the folder under `path`'s name is written to.
+std::string HostPathInFolder(const std::string& path, const platform::FolderIndex& folder) {
+  std::string folderPart, name;
+  platform::SplitPath(path, &folderPart, &name);
+  // The index spells the name as on disc: what is not there is a new file,
+  // which no existing input can be.
+  return folder.HostPath(name);
+}
+
 }  // namespace
 
 bool StandardOutputCarriesAnOutput() { return gStandardOutputCarriesAnOutput; }
@@ -47,13 +70,7 @@ OutputFile::~OutputFile() { Discard(); }
 template <typename IsInput>
 bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::string>& inputs, std::ostream& err,
                               platform::FileReplacement::Name name, IsInput isInput) {
-  for (const std::string& input : inputs) {
-    if (!input.empty() && isInput(input)) {
-      err << "ostrevan-tool: the output '" << path_ << "' is the input '" << input
-          << "'; it would be destroyed, nothing was written\n";
-      return false;
-    }
-  }
+  if (IsAnInput(path_, inputs, err, isInput)) return false;
   if (!replacement_.Begin(host, name)) {
     if (errno == EISDIR) {
       err << "ostrevan-tool: cannot write '" << path_ << "': it is a folder\n";
@@ -87,14 +104,17 @@ bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIn
                                const std::vector<std::string>& inputs, std::ostream& err) {
   Discard();
   path_ = path;
-  std::string folderPart, name;
-  platform::SplitPath(path, &folderPart, &name);
-  // The index spells the name as on disc: what is not there is a new file,
-  // which no existing input can be.
-  const std::string host = folder.HostPath(name);
+  const std::string host = HostPathInFolder(path, folder);
   return BeginChecked(host, inputs, err, platform::FileReplacement::Name::kFromInput, [&](const std::string& input) {
     return platform::IsSameExistingHostFile(host, input);
   });
+}
+
+bool OutputFile::IsInputInFolder(const std::string& path, const platform::FolderIndex& folder,
+                                 const std::vector<std::string>& inputs, std::ostream& err) {
+  const std::string host = HostPathInFolder(path, folder);
+  return IsAnInput(path, inputs, err,
+                   [&](const std::string& input) { return platform::IsSameExistingHostFile(host, input); });
 }
 
 bool OutputFile::Commit(std::ostream& err) {

@@ -40,6 +40,11 @@ class OutputFile {
   // of them, so no file reads the folder again.
   bool BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
                      const std::vector<std::string>& inputs, std::ostream& err);
+  // Whether BeginInFolder would refuse `path` as one of the inputs (saying
+  // so on `err` as it does): for a command that checks every name it may
+  // write before it writes the first.
+  static bool IsInputInFolder(const std::string& path, const platform::FolderIndex& folder,
+                              const std::vector<std::string>& inputs, std::ostream& err);
   // The descriptor the command writes through, valid after Begin (-1 before).
   int Descriptor() const { return replacement_.Descriptor(); }
   // Whether the output is a device or a stream, written as it comes.

@@ -34,11 +34,6 @@ bool IsMPEGAudio(const std::string& bytes) {
   return LooksLikeLayerII(head, 4) || bytes.compare(0, 3, "ID3") == 0;
 }
 
-// "22050 Hz mono" or "44100 Hz stereo".
-std::string DescribeLayout(const VAudioEncodingFormat& format) {
-  return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
-}
-
 // A count and the words that follow it: "1 byte was", "2 bytes were".
 std::string Count(int64_t n, const std::string& one, const std::string& more) {
   return std::to_string(n) + " " + (n == 1 ? one : more);
@@ -190,9 +185,8 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
         return 1;
       }
     }
-    err << "ostrevan-tool: " << path << ": the sound changes from " << DescribeLayout(firstFormat) << " to "
-        << DescribeLayout(changedFormat) << " after " << samplesBeforeChange
-        << " samples, which one WAVE file cannot hold; "
+    err << "ostrevan-tool: " << path << ": " << DescribeLayoutChange(firstFormat, changedFormat, static_cast<uint64_t>(samplesBeforeChange))
+        << "; "
         << (direct ? "only the samples before the change were written" : "nothing was written") << "\n";
     return 1;
   }

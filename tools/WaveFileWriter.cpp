@@ -101,3 +101,13 @@ std::string WaveFileWriter::Close(const VAudioEncodingFormat& format) {
   if (!written && error_.empty()) error_ = "nothing could be written";
   return error_;
 }
+
+std::string DescribeLayout(const VAudioEncodingFormat& format) {
+  return std::to_string(format.rate) + " Hz " + (format.Channels() == 2 ? "stereo" : "mono");
+}
+
+std::string DescribeLayoutChange(const VAudioEncodingFormat& from, const VAudioEncodingFormat& to,
+                                 uint64_t samplesBefore) {
+  return "the sound changes from " + DescribeLayout(from) + " to " + DescribeLayout(to) + " after " +
+         std::to_string(samplesBefore) + " samples, which one WAVE file cannot hold";
+}

@@ -56,3 +56,14 @@ class WaveFileWriter {
   uint64_t knownBytes_ = kUnknown;
   std::string error_;
 };
+
+// The rate and channel count of samples, which one WAVE header describes
+// for all of its samples, as messages name them: "22050 Hz mono" or
+// "44100 Hz stereo".
+std::string DescribeLayout(const VAudioEncodingFormat& format);
+
+// "the sound changes from 44100 Hz mono to 32000 Hz mono after N samples,
+// which one WAVE file cannot hold": what a sound whose layout changes midway
+// is refused for.
+std::string DescribeLayoutChange(const VAudioEncodingFormat& from, const VAudioEncodingFormat& to,
+                                 uint64_t samplesBefore);

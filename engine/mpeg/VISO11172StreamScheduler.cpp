@@ -126,6 +126,7 @@ void VISO11172StreamScheduler::CreateChild(uint32_t streamId, uint32_t scale, ui
 
 bool VISO11172StreamScheduler::ParsePackHeader() {
   if (Ensure(12) < 12) {
+    cutShort_ = true;
     position_ = fileLength_;
     CheckEnd();
     return false;
@@ -152,12 +153,14 @@ bool VISO11172StreamScheduler::ParseSystemHeader() {
     // that the next read meets the end instead of this header again.
     position_ += static_cast<int64_t>(Ensure(6));
     ++brokenPackets_;
+    cutShort_ = true;
     return false;
   }
   const uint32_t headerLength = bytefields::LoadBE16(At() + 4);
   const size_t total = 6 + size_t{headerLength};
   if (Ensure(total) < total || headerLength < 6) {
     // Cut short: pass over what there is.
+    if (Ensure(total) < total) cutShort_ = true;
     position_ += static_cast<int64_t>(std::min(total, Ensure(total)));
     ++brokenPackets_;
     return false;
@@ -229,12 +232,14 @@ bool VISO11172StreamScheduler::ReadPacket() {
   // A packet.
   const size_t prefix = Ensure(6);
   if (prefix < 6) {
+    cutShort_ = true;
     position_ += static_cast<int64_t>(prefix);
     CheckEnd();
     return false;
   }
   const size_t total = 6 + size_t{bytefields::LoadBE16(At() + 4)};
   const size_t have = Ensure(total);
+  if (have < total) cutShort_ = true;
   if (header_.Parse(At(), have) < 0) {
     // A header that does not fit its packet: the packet is passed over.
     ++brokenPackets_;

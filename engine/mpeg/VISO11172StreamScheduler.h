@@ -48,6 +48,11 @@ class VISO11172StreamScheduler : public VMPSScheduler {
   // Bytes passed over between packets, and packets skipped as broken.
   uint64_t GetSkippedBytes() const { return skippedBytes_; }
   uint32_t GetBrokenPackets() const { return brokenPackets_; }
+  // Whether the file ended inside a pack header, a system header or a packet
+  // (what there was of a packet's payload is delivered). A stream that ends
+  // after a whole pack without the end code is not cut: encoders leave the
+  // code out so that streams can be joined.
+  bool IsCutShort() const { return cutShort_; }
   void SetPacketObserver(PacketObserver observer) { observer_ = std::move(observer); }
   // The file position of the next byte to parse.
   int64_t GetPosition() const { return position_; }
@@ -101,5 +106,6 @@ class VISO11172StreamScheduler : public VMPSScheduler {
   bool refused_ = false;
   uint64_t skippedBytes_ = 0;
   uint32_t brokenPackets_ = 0;
+  bool cutShort_ = false;
   PacketObserver observer_;
 };

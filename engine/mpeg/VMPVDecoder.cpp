@@ -493,13 +493,23 @@ void VMPVDecoder::DecodePicture() {
     current_ = FindFreePicture();
     if (!current_) throw VMPEGException("no free picture");
     current_->inUse = true;
+    current_->incomplete = false;
   }
+  // The picture (or field) is whole once a slice ended at its last
+  // macroblock: the data may end right after it, as a stream without an end
+  // code does.
+  const int32_t lastAddress = mbWidth_ * MacroblockRows() - 1;
+  const int32_t sliceErrorsBefore = sliceErrors_;
+  bool reachedLast = false;
+  pictureCutShort_ = false;
+  address_ = -1;  // no macroblock of this picture yet
   try {
     for (;;) {
       const uint32_t code = bs_->StartCodeValue();
       if (code < 0x01 || code > 0xAF) break;
       try {
         DecodeSlice();
+        if (address_ == lastAddress) reachedLast = true;
       } catch (const VMPEGException&) {
         ++sliceErrors_;
       }
@@ -507,8 +517,10 @@ void VMPVDecoder::DecodePicture() {
     }
   } catch (const VBitstreamEmptyException&) {
     // The data ended inside the picture: keep what was decoded.
+    pictureCutShort_ = !reachedLast;
   }
   VMPVPicture& p = *current_;
+  if (pictureCutShort_ || sliceErrors_ != sliceErrorsBefore) p.incomplete = true;
   if (!second) {
     // A frame picture or the first field describes the frame.
     p.pictureCodingType = pictureCodingType_;

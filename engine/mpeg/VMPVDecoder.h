@@ -128,6 +128,9 @@ class VMPVDecoder {
   int32_t GetPriorityBreakpoint() const { return priorityBreakpoint_; }
   // Slices abandoned on bad data since the start.
   int32_t GetSliceErrorCount() const { return sliceErrors_; }
+  // Whether the data ended inside the last picture decoded, before its last
+  // macroblock (the picture is then incomplete).
+  bool IsPictureCutShort() const { return pictureCutShort_; }
   // Set when a repeated sequence header changed the picture size or chroma
   // format: the pool was made again and the references dropped.
   bool TakeSequenceChanged() {
@@ -341,4 +344,5 @@ class VMPVDecoder {
   bool referencesMissing_ = true;
   bool sequenceChanged_ = false;
   int32_t sliceErrors_ = 0;
+  bool pictureCutShort_ = false;
 };

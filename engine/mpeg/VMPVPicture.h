@@ -37,6 +37,10 @@ class VMPVPicture : public VYCbCrPicture {
   int32_t pictureStructure = 3;
   int32_t pictureCodingType = 0;  // kPictureI ... kPictureD; 0 before a header is read
   int32_t temporalReference = 0;
+  // Whether some of its macroblocks were not decoded from its data (the data
+  // ended inside the picture, or a slice was abandoned on bad data): those
+  // keep what the planes held before.
+  bool incomplete = false;
   // The visible size of the sequence the picture belongs to.
   int32_t width = 0;
   int32_t height = 0;

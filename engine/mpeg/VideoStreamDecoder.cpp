@@ -23,6 +23,11 @@ bool VideoStreamDecoder::Start() {
 
 VideoStreamDecoder::PicturePtr VideoStreamDecoder::DecodeNext() {
   while (started_ && !ended_) {
+    // The data may end here, between frames, or while the slices of a
+    // picture not decoded are passed over (where no end can be told from a
+    // cut); anywhere else (inside a header or a picture, or between the two
+    // fields of a frame) the stream is cut short.
+    bool mayEnd = bitstream_.IsSourceEnded() && bitstream_.GetBitsLeft() == 0;
     try {
       if (!decoder_.ReadHeaders()) {
         ended_ = true;
@@ -31,11 +36,14 @@ VideoStreamDecoder::PicturePtr VideoStreamDecoder::DecodeNext() {
       decoder_.ParsePictureHeader();
       const bool decodable = decoder_.CanDecodePicture();
       if (!decodable) ++pictureErrors_;
+      mayEnd = true;
       decoder_.DecodeOrSkipPicture(decodable);
+      if (decodable && decoder_.IsPictureCutShort()) cutShort_ = true;
       // A frame of two field pictures is ready after its second field.
       if (decodable && !decoder_.IsSecondFieldPending()) return decoder_.GetCurrentPicture();
     } catch (const VBitstreamEmptyException&) {
       ended_ = true;
+      if (!mayEnd || decoder_.IsSecondFieldPending()) cutShort_ = true;
     } catch (const VMPEGException&) {
       ++pictureErrors_;
       try {

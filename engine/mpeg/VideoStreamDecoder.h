@@ -27,6 +27,12 @@ class VideoStreamDecoder {
   const VMPVDecoder& GetDecoder() const { return decoder_; }
   // Pictures that could not be decoded (bad headers, missing references).
   int32_t GetPictureErrorCount() const { return pictureErrors_; }
+  // Whether the data ended inside a header, a picture or a frame of two
+  // fields rather than after a whole frame or at a sequence end code: the
+  // stream is cut short (a picture it ended in is handed out marked
+  // incomplete). A stream that ends after a whole frame without the end code
+  // is whole: encoders leave the code out.
+  bool IsCutShort() const { return cutShort_; }
 
  private:
   // Decodes the next picture in decoding order; null at the end.
@@ -38,6 +44,7 @@ class VideoStreamDecoder {
   PicturePtr held_;  // the last reference picture, shown when the next one comes
   bool started_ = false;
   bool ended_ = false;
+  bool cutShort_ = false;
   int32_t pictureErrors_ = 0;
   std::string startError_;
 };

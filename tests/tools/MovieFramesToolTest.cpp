@@ -1,10 +1,12 @@
 // ostrevan-tool movie frames: one PPM per picture in display order, close to
 // ffmpeg's own decoding and conversion; exit 1 with a message for a file
-// that holds no video stream.
+// that holds no video stream, 3 with a line for a movie cut short or
+// damaged.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +345,171 @@ TEST_F(MovieFramesToolTest, StreamThatTurnsIntoAProgramStreamIsRefusedWhole) {
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(testsupport::FileExists(dir + "/frame-00001.ppm"));
     EXPECT_FALSE(testsupport::FileExists(Path("mixed.wav")));
+  }
+}
+
+// The offsets of the start codes 00 00 01 `value` in the bytes.
+std::vector<size_t> StartCodes(const std::string& bytes, char value) {
+  std::vector<size_t> offsets;
+  const std::string code = std::string("\0\0\1", 3) + value;
+  for (size_t at = bytes.find(code); at != std::string::npos; at = bytes.find(code, at + 1)) offsets.push_back(at);
+  return offsets;
+}
+
+// A movie cut short or damaged gives the frames that could be made (those
+// before the first incomplete one are the whole movie's) and its sound up to
+// the cut, and says so in one line with status 3: the video decoder tells a
+// picture the data end inside (also where the system stream is cut between
+// two packets), the demultiplexer a packet the file ends inside, the sound's
+// decoder a frame. The whole movie, which ends without an end code as ffmpeg
+// writes it, gives no such line.
+TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  ASSERT_NO_FATAL_FAILURE(MakeClip(ffmpeg, ""));
+  const std::string mpeg = ReadBytes(Path("clip.mpg")), video = ReadBytes(Path("clip.m1v"));
+  const std::vector<size_t> pictures = StartCodes(video, '\0'), videoPackets = StartCodes(mpeg, '\xE0');
+  ASSERT_EQ(pictures.size(), 15u);
+  ASSERT_GE(videoPackets.size(), 8u);
+  // Bytes of all ones inside the first picture's slices: no code reads them.
+  std::string damaged = video;
+  damaged.replace((pictures[0] + pictures[1]) / 2, 24, std::string(24, '\xFF'));
+  const size_t middlePacket = videoPackets[videoPackets.size() / 2];
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    bool sound;      // with --audio
+    int status;
+    const char* is;  // what the line says the movie is ("" for no line)
+    int incomplete;  // whether the line names an incomplete frame (-1: either)
+  };
+  const Case cases[] = {
+      {"whole video stream", "whole.m1v", video, false, 0, "", 0},
+      {"whole system stream", "whole.mpg", mpeg, false, 0, "", 0},
+      {"whole system stream with its sound", "whole-sound.mpg", mpeg, true, 0, "", 0},
+      {"video stream cut inside a picture", "cut.m1v", video.substr(0, (pictures[5] + pictures[6]) / 2), false, 3,
+       "cut short", 1},
+      {"video stream damaged inside its first picture", "damaged.m1v", damaged, false, 3, "damaged", 1},
+      {"system stream cut to 100 bytes", "cut100.mpg", mpeg.substr(0, 100), false, 3, "cut short", 1},
+      {"system stream cut between two packets", "cut-between.mpg", mpeg.substr(0, middlePacket), false, 3, "cut short",
+       1},
+      {"system stream cut inside its last packet", "cut-last.mpg", mpeg.substr(0, mpeg.size() - 100), false, 3,
+       "cut short", -1},
+      {"system stream cut inside a packet, with its sound", "cut-inside.mpg", mpeg.substr(0, middlePacket + 1000), true,
+       3, "cut short", -1},
+  };
+  const std::string whole = AllFrames(Path("clip.m1v"), 15);
+  const size_t frameSize = whole.size() / 15;
+  std::string wholeSound;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Path(c.file), dir = input + ".frames", wave = input + ".wav";
+    testsupport::WriteBytes(input, c.bytes);
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::vector<std::string> args{"movie", "frames", input, dir};
+    if (c.sound) args.insert(args.end(), {"--audio", wave});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool(args, out, err), c.status) << err.str();
+    int frames = 0, firstIncomplete = 0;
+    uint64_t samples = 0;
+    if (c.status == 0) {
+      EXPECT_EQ(err.str(), "");
+      frames = 15;
+    } else {
+      const std::string line = err.str(), named = "ostrevan-tool: " + input + ": ";
+      const std::string says = line.rfind(named, 0) == 0 ? line.substr(named.size()) : std::string();
+      std::smatch m;
+      if (!std::regex_match(says, m,
+                            std::regex("the movie is (cut short|damaged); ([0-9]+) frames? (was|were) written(, frame "
+                                       "([0-9]+) incomplete)?(; '.*' holds ([0-9]+) samples of sound, those before "
+                                       "the cut)?\n"))) {
+        ADD_FAILURE() << "no line that names the movie and says what it is: " << line;
+        continue;
+      }
+      EXPECT_EQ(m[1].str(), c.is);
+      frames = std::stoi(m[2].str());
+      if (c.incomplete >= 0) {
+        EXPECT_EQ(m[4].matched, c.incomplete == 1) << line;
+      }
+      if (m[4].matched) firstIncomplete = std::stoi(m[5].str());
+      EXPECT_EQ(m[6].matched, c.sound) << line;
+      if (m[6].matched) samples = std::stoull(m[7].str());
+    }
+    EXPECT_EQ(out.str(), std::to_string(frames) + " frames\n");
+    // Every frame written; those before the first incomplete one as the
+    // whole movie's.
+    for (int i = 1; i <= frames; ++i) {
+      char frameName[32];
+      std::snprintf(frameName, sizeof(frameName), "/frame-%05d.ppm", i);
+      const std::string frame = ReadBytes(dir + frameName);
+      EXPECT_EQ(frame.size(), frameSize) << frameName;
+      if (firstIncomplete == 0 || i < firstIncomplete) {
+        EXPECT_TRUE(frame == whole.substr(size_t(i - 1) * frameSize, frameSize)) << frameName;
+      }
+    }
+    // The sound up to the cut: the start of the whole movie's.
+    if (c.sound) {
+      const std::string file = ReadBytes(wave);
+      ASSERT_GT(file.size(), 44u);
+      const std::string pcm = file.substr(44);
+      const size_t channels = uint8_t(file[22]);
+      if (c.status == 0) {
+        wholeSound = pcm;
+      } else {
+        ASSERT_FALSE(wholeSound.empty());
+        EXPECT_EQ(pcm.size(), samples * channels * 2);
+        EXPECT_LT(pcm.size(), wholeSound.size());
+        EXPECT_TRUE(wholeSound.compare(0, pcm.size(), pcm) == 0);
+      }
+    }
+  }
+}
+
+// A sound whose rate or channel count changes midway (two system streams
+// one after the other) cannot be one WAVE file: --audio is refused before
+// any picture is written, as `sound decode` refuses it; a device or a
+// stream has received the samples before the change.
+TEST_F(MovieFramesToolTest, SoundThatChangesItsLayoutMidwayIsRefused) {
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  struct Case {
+    const char* second;  // the second stream's sound
+    const char* output;  // "" for a file of the folder
+    const char* change;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"-f lavfi -i sine=sample_rate=32000 -ac 1", "", "44100 Hz mono to 32000 Hz mono", "nothing was written"},
+      {"-f lavfi -i sine=sample_rate=44100 -ac 2", "", "44100 Hz mono to 44100 Hz stereo", "nothing was written"},
+      {"-f lavfi -i sine=sample_rate=32000 -ac 1", "/dev/null", "44100 Hz mono to 32000 Hz mono",
+       "only the samples before the change were written to '/dev/null'"},
+  };
+  const std::string make = ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=96x64:rate=25 ";
+  ASSERT_EQ(std::system((make + "-f lavfi -i sine=sample_rate=44100 -ac 1 -t 1 -c:v mpeg1video -c:a mp2 -b:a 96k "
+                                "-f mpeg " + Path("first.mpg")).c_str()),
+            0);
+  ASSERT_EQ(std::system(("mkdir -p " + Path("first")).c_str()), 0);
+  std::ostringstream firstOut, firstErr;
+  ASSERT_EQ(RunTool({"movie", "frames", Path("first.mpg"), Path("first"), "--audio", Path("first.wav")}, firstOut,
+                    firstErr),
+            0)
+      << firstErr.str();
+  const size_t firstSamples = (ReadBytes(Path("first.wav")).size() - 44) / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change + std::string(" ") + c.output);
+    ASSERT_EQ(std::system((make + c.second + " -t 1 -c:v mpeg1video -c:a mp2 -b:a 128k -f mpeg " + Path("second.mpg"))
+                              .c_str()),
+              0);
+    testsupport::WriteBytes(Path("both.mpg"), ReadBytes(Path("first.mpg")) + ReadBytes(Path("second.mpg")));
+    const std::string dir = Path("both"), wave = *c.output ? std::string(c.output) : Path("both.wav");
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir " + dir).c_str()), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool({"movie", "frames", Path("both.mpg"), dir, "--audio", wave}, out, err), 1);
+    EXPECT_EQ(err.str(), "ostrevan-tool: " + Path("both.mpg") + ": the sound changes from " + c.change + " after " +
+                             std::to_string(firstSamples) + " samples, which one WAVE file cannot hold; " + c.written +
+                             "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(testsupport::FileExists(Path("both.wav")));
+    EXPECT_FALSE(testsupport::FileExists(dir + "/frame-00001.ppm"));
   }
 }
 

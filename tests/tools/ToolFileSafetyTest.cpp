@@ -584,7 +584,8 @@ TEST_F(ToolFileSafetyTest, EndlessAndHugeInputsAreRefused) {
 
 // `movie frames`: a movie cut after its first bytes gives no picture and
 // fails; a folder that is missing fails before the sound is written; a
-// sound file named as a folder is refused.
+// sound file named as a folder is refused; a movie that one of the pictures
+// would replace is refused before the first picture is written.
 TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   const std::string movie = Path("m.mpg");
@@ -611,8 +612,38 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
   }
   EXPECT_EQ(ReadBytes(Path("song")), "PRECIOUS");
   EXPECT_FALSE(std::filesystem::exists(Path("newdir")));
-  // The sound's file may not be the movie.
+  // The movie in the pictures' folder under a picture's name (as written
+  // there, in another case of its letters, through a link to it): the
+  // movie's pictures come before it, yet none is written.
   const std::string before = ReadBytes(movie);
+  struct Placed {
+    const char* folder;
+    const char* name;
+    bool link;           // a link to the movie, which is named; else a copy, named in the folder
+    const char* output;  // the picture refused
+  } placed[] = {
+      {"in1", "frame-00003.ppm", false, "frame-00003.ppm"},
+      {"in2", "FRAME-00002.PPM", false, "frame-00002.ppm"},
+      {"in3", "frame-00002.ppm", true, "frame-00002.ppm"},
+  };
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.name);
+    const std::string folder = Path(p.folder), there = folder + "/" + p.name;
+    std::filesystem::create_directory(folder);
+    if (p.link) {
+      ASSERT_EQ(symlink(movie.c_str(), there.c_str()), 0);
+    } else {
+      WriteBytes(there, before);
+    }
+    const std::string input = p.link ? movie : there;
+    EXPECT_EQ(Run({"movie", "frames", input, folder}, &err), 1);
+    EXPECT_EQ(err, "ostrevan-tool: the output '" + folder + "/" + p.output + "' is the input '" + input +
+                       "'; it would be destroyed, nothing was written\n");
+    EXPECT_EQ(ReadBytes(there), before);
+    EXPECT_EQ(std::filesystem::is_symlink(there), p.link);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  }
+  // The sound's file may not be the movie.
   EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", dir_ + "/./m.mpg"}, &err), 1);
   EXPECT_EQ(ReadBytes(movie), before);
   // The whole movie still gives its pictures and its sound.
