@@ -185,8 +185,8 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
         return 1;
       }
     }
-    err << "ostrevan-tool: " << path << ": " << DescribeLayoutChange(firstFormat, changedFormat, static_cast<uint64_t>(samplesBeforeChange))
-        << "; "
+    err << "ostrevan-tool: " << path << ": "
+        << DescribeLayoutChange(firstFormat, changedFormat, static_cast<uint64_t>(samplesBeforeChange)) << "; "
         << (direct ? "only the samples before the change were written" : "nothing was written") << "\n";
     return 1;
   }
