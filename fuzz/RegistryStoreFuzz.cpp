@@ -1,8 +1,10 @@
 // Fuzz target: the registry stand-in's store file of any content. Every
-// look-up answers, and a value set is read back as set whatever the store
-// held before.
+// look-up answers; a value set into a store is read back as set, and a file
+// that holds no store refuses the change and keeps every byte.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fuzz/driver/FuzzScratchFile.h"
@@ -24,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string written = "D:\\Ostrevan=\\n[x]\nzwei";
   if (!platform::RegistrySetString(RegistryRoot::kLocalMachine, "Software\\Pellam\\Ostrevan", "Install=Path[", written)) {
-    std::abort();
+    std::ifstream kept(scratch.Path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    if (bytes != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    return 0;
   }
   std::string read;
   if (!platform::RegistryQueryString(RegistryRoot::kLocalMachine, "software\\pellam\\ostrevan", "install=path[", &read) ||

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -97,8 +100,28 @@ std::string Unescape(const std::string& s, size_t from, char stop, size_t* end) 
   return out;
 }
 
-std::vector<Key> Parse(const std::string& text) {
-  std::vector<Key> keys;
+// A key's path as Serialise writes it: a root's name, alone or followed by
+// "\\" and the sub-key.
+bool IsKeyPath(const std::string& path) {
+  for (RegistryRoot root : {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine,
+                            RegistryRoot::kUsers}) {
+    const std::string name = RootName(root);
+    if (path.size() >= name.size() && SameNoCase(path.substr(0, name.size()), name) &&
+        (path.size() == name.size() || path[name.size()] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The keys of a store's text; false when the text is no store. A store is
+// what Serialise writes: "[key]" lines, each followed by its "name=value"
+// lines (empty lines are passed over; an empty text is an empty store).
+// Any other line (a value before the first key, a line without its "=", a
+// key of no root or without its "]") tells a file of another kind, which is
+// never read as a store nor replaced by one.
+bool Parse(const std::string& text, std::vector<Key>* keys) {
+  keys->clear();
   size_t start = 0;
   while (start < text.size()) {
     size_t eol = text.find('\n', start);
@@ -106,19 +129,35 @@ std::vector<Key> Parse(const std::string& text) {
     std::string line = text.substr(start, eol - start);
     start = eol + 1;
     if (line.empty()) continue;
-    if (line[0] == '[' && line.back() == ']') {
-      keys.push_back({line.substr(1, line.size() - 2), {}});
-    } else if (!keys.empty()) {
-      size_t eq = 0;
-      Value v;
-      v.name = Unescape(line, 0, '=', &eq);
-      if (eq >= line.size()) continue;
-      size_t end = 0;
-      v.data = Unescape(line, eq + 1, '\n', &end);
-      keys.back().values.push_back(std::move(v));
+    if (line[0] == '[') {  // a name's own "[" is written escaped
+      std::string path = line.size() >= 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : std::string();
+      if (!IsKeyPath(path)) return false;
+      keys->push_back({std::move(path), {}});
+      continue;
     }
+    if (keys->empty()) return false;
+    size_t eq = 0;
+    Value v;
+    v.name = Unescape(line, 0, '=', &eq);
+    if (eq >= line.size()) return false;
+    size_t end = 0;
+    v.data = Unescape(line, eq + 1, '\n', &end);
+    keys->back().values.push_back(std::move(v));
   }
-  return keys;
+  return true;
+}
+
+// Says on stderr that the file named for the store holds something else:
+// once a process for each name, however often it is asked for.
+void SayNotAStore(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (!said.insert(path).second) return;
+  std::fprintf(stderr,
+               "registry store '%s': the file holds no registry store; it is kept as it is, and no setting is read "
+               "from it or written to it\n",
+               path.c_str());
 }
 
 std::string Serialise(const std::vector<Key>& keys) {
@@ -189,7 +228,9 @@ class LockedStore {
 
   bool Ok() const { return fd_ >= 0; }
 
-  // A store not yet made reads as empty.
+  // A store not yet made, or empty, reads as empty; a file that holds
+  // something else is no store (said once): false, and no change is written
+  // over it.
   bool Read(std::vector<Key>* keys) {
     std::string text;
     switch (ReadRegularFileWithin(path_, kMaxStoreBytes, text)) {
@@ -202,8 +243,9 @@ class LockedStore {
         text.clear();
         break;
     }
-    *keys = Parse(text);
-    return true;
+    if (Parse(text, keys)) return true;
+    SayNotAStore(path_);
+    return false;
   }
 
   // Called under the exclusive lock; the replacement clears the temporaries

@@ -4,7 +4,10 @@
 // "<store>.lock" beside it), so a value one process writes is read by
 // another; a change replaces the store whole (written beside it, then
 // renamed), so a kill never leaves it cut. Key and value names match without
-// case; values enumerate in the order they were first written.
+// case; values enumerate in the order they were first written. A file that is
+// missing or empty is a new store; a file (or what a link there reaches) that
+// holds anything else is no store: it is kept as it is, every look-up fails
+// and every change is refused (false), and stderr says so once a process.
 #pragma once
 
 #include <cstddef>

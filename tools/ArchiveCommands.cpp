@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "engine/archive/MediaArchive.h"
 #include "engine/archive/MediaArchiveBuilder.h"
@@ -201,6 +202,10 @@ struct ArchiveBuild {
   // Written beside their names and put in place when whole.
   OutputFile archiveOut, logOut;
   HeldInput heldScript;
+  // The script's name as the builder is given it (ScriptForBuilder), and
+  // the script's folder, held open while the builder names files in it.
+  std::string scriptForBuilder;
+  std::unique_ptr<EngineNamed> scriptFolder;
   // The file the script names that is one of the outputs, and that output.
   std::string refusedSource, refusedOutput;
   bool built = false;           // the builder reached the script's end
@@ -258,6 +263,35 @@ bool BeginLog(ArchiveBuild& build, const std::string& logPath, std::ostream& err
   return true;
 }
 
+// Names the script for the builder. The builder finds the media the script
+// names in the folder of the script's name, and writes origin files there,
+// by the engine's lookup ("\\" a separator, "X:" a drive). The script's
+// folder is the one named up to its last '/', as written: a name without "\\"
+// or ":" is the same to the lookup and is given as it is. Else the folder is
+// given through a name the lookup takes as it is (EngineNamed), followed by
+// the script's own name when the lookup takes that as it is too; a name
+// holding "\\" or ":" is left out (the folder alone, ending in '/'): no file
+// the builder names in that folder can be the script.
+bool ScriptForBuilder(ArchiveBuild& build, std::ostream& err) {
+  const std::string& script = build.script;
+  if (script.find_first_of("\\:") == std::string::npos) {
+    build.scriptForBuilder = script;
+    return true;
+  }
+  std::string folder, name;
+  platform::SplitPath(script, &folder, &name);
+  build.scriptFolder = std::make_unique<EngineNamed>(folder.empty() ? std::string("./") : folder);
+  if (!build.scriptFolder->Open(EngineNamed::Kind::kFolder)) {
+    err << "ostrevan-tool: cannot read the folder of the script '" << script << "': " << std::strerror(errno)
+        << "\n";
+    return false;
+  }
+  build.scriptForBuilder = build.scriptFolder->EngineName();
+  if (build.scriptForBuilder.back() != '/') build.scriptForBuilder += '/';
+  if (name.find_first_of("\\:") == std::string::npos) build.scriptForBuilder += name;
+  return true;
+}
+
 // Runs the builder on the script as read into the archive and `log` (null
 // for none). A file the script names that is one of the outputs is not read
 // (the names are found as the title finds them, without regard to case),
@@ -284,8 +318,8 @@ void RunBuilder(ArchiveBuild& build, VTextFile* log) {
   // the program's current table comes back afterwards.
   VColorTable* previousTable = GetCurrentColorTable();
   {
-    VTextFile scriptFile(VFileSpec(build.script.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
-    OpenHeldInput(scriptFile, build.script, build.heldScript);
+    VTextFile scriptFile(VFileSpec(build.scriptForBuilder.c_str()), MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));
+    OpenHeldInput(scriptFile, build.scriptForBuilder, build.heldScript);
     VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     AttachOutput(archiveFile, build.archiveOut);
     build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite);
@@ -376,7 +410,7 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   if (!BeginArchive(build, err) || !BeginLog(build, logPath, err)) return 1;
   // The script is read once, whole: the build reads these bytes.
   build.heldScript = ReadInputWithin(script, input_bound::kText, err);
-  if (!build.heldScript) return 1;
+  if (!build.heldScript || !ScriptForBuilder(build, err)) return 1;
   BuildWithLog(build, err);
   return CommitOutputs(build, out, err);
 }

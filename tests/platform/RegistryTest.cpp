@@ -1,5 +1,6 @@
 // The file-backed registry: names without case, enumeration order, values
-// shared between processes under the store's lock.
+// shared between processes under the store's lock, and a file that holds no
+// store kept as it is.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <unistd.h>
 
 #include "platform/Registry.h"
@@ -146,6 +148,67 @@ TEST_F(RegistryTest, AStoreThatIsANamedPipeIsNeverWaitedFor) {
   struct stat info {};
   ASSERT_EQ(lstat(store.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A file named for the store that holds something else (a text, bytes of
+// another kind, a settings file of another program, either named or reached
+// through a link) is no store: every look-up and every change fails, the
+// file keeps every byte (a link stays a link), and stderr says it once. An
+// empty file, or a link to one or to a store, is a store: a change is
+// written where the name leads.
+TEST_F(RegistryTest, AFileThatHoldsNoStoreIsKept) {
+  const std::string key = "Software\\Pellam\\Ostrevan";
+  const std::string store = "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\nDisableSplash=1\n";
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool throughLink;
+    bool isStore;
+  } rows[] = {
+      {"a text", "Notizen zum Haus\nzweite Zeile\n", false, false},
+      {"bytes of a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, false},
+      {"a settings file", "[Config]\nRegKey=Software\\Pellam\n", false, false},
+      {"a store's key, then a line of no value", "[HKEY_LOCAL_MACHINE]\nno value here\n", false, false},
+      {"a text through a link", "Notizen zum Haus\n", true, false},
+      {"an empty file", "", false, true},
+      {"an empty file through a link", "", true, true},
+      {"a store through a link", store, true, true},
+  };
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = dir_.Path("file" + std::to_string(++number));
+    const std::string named = row.throughLink ? file + ".link" : file;
+    testsupport::WriteBytes(file, row.bytes);
+    if (row.throughLink) {
+      ASSERT_EQ(symlink(file.c_str(), named.c_str()), 0);
+    }
+    setenv(platform::kRegistryFileVariable, named.c_str(), 1);
+    testing::internal::CaptureStderr();
+    std::string value, name;
+    const bool set = platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan");
+    const bool created = platform::RegistryCreateKey(RegistryRoot::kCurrentUser, key);
+    const bool found = platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value);
+    const bool listed = platform::RegistryEnumValue(RegistryRoot::kLocalMachine, "Software", 0, &name, &value);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(set, row.isStore);
+    EXPECT_EQ(created, row.isStore);
+    EXPECT_EQ(found, row.isStore);
+    EXPECT_EQ(listed, row.bytes == store);
+    const std::string kept = testsupport::ReadBytes(file);
+    struct stat info {};
+    ASSERT_EQ(lstat(named.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), row.throughLink);
+    if (row.isStore) {
+      EXPECT_EQ(said, "");
+      EXPECT_NE(kept.find("InstallPath=C:\\\\Ostrevan\n"), std::string::npos) << kept;
+    } else {
+      EXPECT_EQ(kept, row.bytes);
+      EXPECT_EQ(said, "registry store '" + named +
+                          "': the file holds no registry store; it is kept as it is, and no setting is read from it "
+                          "or written to it\n");
+    }
+  }
 }
 
 }  // namespace

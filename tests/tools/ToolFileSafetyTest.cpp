@@ -656,8 +656,9 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
 // An input named on the command line is opened as it is spelt: a file whose
 // name differs in case, or whose "\" or ":" the title's lookup would read
 // as a separator or a drive, is not the input named. The same for the
-// folders named for outputs whose names come from the input: the folder is
-// the one named (the names in it keep the engine's rule).
+// folders named for outputs whose names come from the input, and for the
+// folder of a build script: the folder is the one named (the names in it
+// keep the engine's rule).
 TEST_F(ToolFileSafetyTest, InputsAndFoldersAreTheNamesAsWritten) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("a.wav"), Wave());
@@ -716,6 +717,46 @@ TEST_F(ToolFileSafetyTest, InputsAndFoldersAreTheNamesAsWritten) {
   std::string err;
   EXPECT_EQ(Run({"sound", "decode", "c:\\in.wav", "o.wav"}, &err), 0) << err;
   EXPECT_EQ(ReadBytes(Path("o.wav")).substr(0, 4), "RIFF");
+  // A build script's folder is the one named up to its last '/': its media
+  // are read there and the origin file of its merged sequence is written
+  // there, never in the folder the title's lookup would make of the name
+  // (which holds other pictures and a file of the user's by that name). The
+  // archive is the one the same script builds in a folder of a plain name.
+  const std::string seq = "41 10 \"s001.bmp\" 5 0 0 2 255 0 255\r\n";
+  std::filesystem::create_directory(Path("plain"));
+  for (int n = 1; n <= 3; ++n) WriteBytes(Path("plain/s00" + std::to_string(n) + ".bmp"), RampBmp(5, 3));
+  WriteBytes(Path("plain/seq.txt"), seq);
+  ASSERT_EQ(Run({"archive", "build", "plain/seq.txt", "plain.msf"}, &err), 0) << err;
+  const std::string corners = ReadBytes(Path("plain/s001.txt"));
+  ASSERT_FALSE(corners.empty());
+  const struct {
+    const char* script;
+    const char* folder;     // the script's folder, as written
+    const char* lookalike;  // the folder the title's lookup makes of the name
+  } scripts[] = {
+      {"q\\w/seq.txt", "q\\w", "q/w"},
+      {"x:/seq.txt", "x:", "drive-x"},
+      {"k\\seq.txt", ".", "k"},
+  };
+  for (const auto& row : scripts) {
+    SCOPED_TRACE(row.script);
+    const std::string folder = Path(row.folder) + "/", lookalike = Path(row.lookalike) + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(lookalike);
+    for (int n = 1; n <= 3; ++n) {
+      const std::string frame = "s00" + std::to_string(n) + ".bmp";
+      std::filesystem::copy_file(Path("plain/" + frame), folder + frame,
+                                 std::filesystem::copy_options::overwrite_existing);
+      WriteBytes(lookalike + frame, RampBmp(9, 9));
+    }
+    std::filesystem::remove(folder + "s001.txt");
+    WriteBytes(lookalike + "s001.txt", "the user's own");
+    WriteBytes(Path(row.script), seq);
+    EXPECT_EQ(Run({"archive", "build", row.script, "seq.msf"}, &err), 0) << err;
+    EXPECT_EQ(ReadBytes(lookalike + "s001.txt"), "the user's own");
+    EXPECT_EQ(ReadBytes(folder + "s001.txt"), corners);
+    EXPECT_TRUE(ReadBytes(Path("seq.msf")) == ReadBytes(Path("plain.msf"))) << "another archive than the plain one";
+  }
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 

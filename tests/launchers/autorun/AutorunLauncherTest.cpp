@@ -306,6 +306,25 @@ TEST_F(AutorunLauncherTest, SplashSwitchIsStored) {
   EXPECT_EQ(value, "0");
 }
 
+// A registry file that holds no store is kept: the title counts as not
+// installed (the menu offers its setup), the splash switch is not stored,
+// and stderr says why once.
+TEST_F(AutorunLauncherTest, ARegistryFileThatHoldsNoStoreIsKept) {
+  const std::string notes = "Notizen zum Haus\n";
+  testsupport::WriteBytes(Path("registry"), notes);
+  testing::internal::CaptureStderr();
+  CAutorunLauncher launcher = Make();
+  EXPECT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
+  EXPECT_FALSE(launcher.Installed());
+  launcher.SaveDisableSplash(true);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testsupport::ReadBytes(Path("registry")), notes);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(said, "registry store '" + Path("registry") +
+                      "': the file holds no registry store; it is kept as it is, and no setting is read from it or "
+                      "written to it\n");
+}
+
 TEST_F(AutorunLauncherTest, QuickTimeSettingGoesToTheWindowsFolder) {
   testsupport::WriteBytes(Path("windows/qtw.ini"), "[Other]\nKeep=1\n");
   CAutorunLauncher launcher = Make();
