@@ -177,7 +177,11 @@ void VMPVScheduler::DecodeStep() {
   bool decode = true;
   if (!queueFilled_) {
     int32_t limit = queueTarget_;
-    if (firstShown_) {
+    // Once the first picture is out, the queue is filled to what the pace of
+    // the playing movie's steps allows in the buffering time. Before a step
+    // of the playing movie there is no pace: the full target, as at a first
+    // play.
+    if (firstShown_ && stepTimeKnown_) {
       const double x = double(GetMicroseconds() - stepTime_) * 0.09 + Mean(kDecodeTime) + Mean(kDrawTime);
       const double l = x > 0 ? std::floor(double(bufferingFactor_) * 90000.0 / x + 0.5) : 1e9;
       limit = static_cast<int32_t>(std::clamp(l, 3.0, double(queueTarget_ + queueReserve_)));
@@ -402,7 +406,17 @@ void VMPVScheduler::CheckEnd() {
   if (bitstream_ && bitstream_->IsSourceEnded()) SetEndOfStream();
 }
 
-void VMPVScheduler::MarkStepTime() { stepTime_ = GetMicroseconds(); }
+void VMPVScheduler::MarkStepTime() {
+  stepTime_ = GetMicroseconds();
+  stepTimeKnown_ = true;
+}
+
+bool VMPVScheduler::SetPlaying(bool playing) {
+  // The time the movie stood (its first picture shown by a rewind, a pause)
+  // is no step: the pace is measured again from the first step it plays.
+  if (playing && !playing_) stepTimeKnown_ = false;
+  return VStreamScheduler::SetPlaying(playing);
+}
 
 void VMPVScheduler::GetFrameBounds(VRect& bounds) {
   bounds = VRect(0, 0, decoder_.GetHorizontalSize(), decoder_.GetVerticalSize());

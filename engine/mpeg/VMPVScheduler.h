@@ -40,7 +40,11 @@ class VMPVScheduler : public VStreamScheduler {
   void Decode() override;
   bool Present(PixelMap* map, const VRect* rect) override;
   void CheckEnd() override;
+  // Marks the end of a step: the next step's decoding reads the pace of the
+  // steps from it.
   void MarkStepTime() override;
+  // Starting to play forgets the last step's time.
+  bool SetPlaying(bool playing) override;
   int32_t GetKind() const override { return kVideo; }
   void GetFrameBounds(VRect& bounds) override;
   bool DrawFrame(PixelMap* map, const VRect* rect) override;
@@ -140,6 +144,7 @@ class VMPVScheduler : public VStreamScheduler {
   double bAccumulator_ = 1.0;
   std::array<std::unique_ptr<VRunningStats>, kFilterCount> filters_;
   uint64_t stepTime_ = 0;
+  bool stepTimeKnown_ = false;  // stepTime_ is of a step since the movie last started playing
   Counts counts_;
   void (*showObserver_)(void*, const DisplayEntry&) = nullptr;
   void* showContext_ = nullptr;

@@ -1,18 +1,24 @@
 // The movie control in an engine window with an off-screen map: opening a
 // video stream, a system stream, one behind container atoms and one behind
 // a few other bytes, the first picture, play to the end, pause, rewind, loop,
-// the owner messages, a frame larger than the control, and files that hold
-// no movie it plays (a transport stream among them).
+// the owner messages, a movie played again after its end, a frame larger
+// than the control, and files that hold no movie it plays (a transport
+// stream among them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/controls/ControlTestSupport.h"
 #include "engine/core/Clock.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/mpeg/MpegTestSupport.h"
+#include "engine/mpeg/VMPSScheduler.h"
+#include "engine/mpeg/VMPVScheduler.h"
 #include "engine/mpeg/VStreamScheduler.h"
+#include "engine/sound/AudioMixer.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "support/TempDir.h"
 #include "title/controls/AppMovieControl.h"
 
@@ -25,7 +31,8 @@ std::string BigEndian32(uint32_t v) {
 }
 
 // Movies made once for the whole suite: 64 x 48, 25 frames a second, one
-// second; a red first picture on a grey ground.
+// second; a red first picture on a grey ground. The long one, with sound,
+// runs twelve seconds, every picture another.
 class MovieControlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -38,7 +45,10 @@ class MovieControlTest : public ::testing::Test {
             mpegtest::RunFfmpeg(source + "-c:v mpeg1video -bf 2 -g 6 -c:a mp2 -b:a 64k -f mpeg " + Path("s.mpg")) &&
             mpegtest::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -t 0.4 -c:v mpeg1video " + Path("big.m1v")) &&
             mpegtest::RunFfmpeg("-f lavfi -i sine=sample_rate=32000 -t 0.5 -c:a mp2 -b:a 64k -f mpeg " + Path("a.mpg")) &&
-            mpegtest::RunFfmpeg(source + "-c:v mpeg1video -c:a mp2 -f mpegts " + Path("t.ts"));
+            mpegtest::RunFfmpeg(source + "-c:v mpeg1video -c:a mp2 -f mpegts " + Path("t.ts")) &&
+            mpegtest::RunFfmpeg(
+                "-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=sample_rate=44100 -t 12 "
+                "-c:v mpeg1video -bf 2 -g 12 -c:a mp2 -b:a 64k -f mpeg " + Path("long.mpg"));
     const std::string mpeg = testsupport::ReadBytes(Path("s.mpg"));
     testsupport::WriteBytes(Path("atoms.mov"), BigEndian32(1000) + "moov" + std::string(992, 'm') + BigEndian32(16) +
                                                    "free" + std::string(8, 'f') + BigEndian32(uint32_t(mpeg.size() + 8)) +
@@ -62,15 +72,38 @@ class MovieControlTest : public ::testing::Test {
                                              height, nullptr, bench_.recorder);
   }
 
+  // One idle pass 10 ms after the last; with a sound device, the mixer gives
+  // it the sound of those 10 ms first, as the output takes it.
+  void Pass() {
+    bench_.clock().AdvanceMilliseconds(10);
+    if (sound_ != nullptr) {
+      soundMs_ += 10;
+      const int64_t due = soundMs_ * sound_->GetEncodingFormat().rate / 1000;
+      sound_->PullFrames(static_cast<int32_t>(due - soundFrames_));
+      sound_->ClearCaptured();
+      soundFrames_ = due;
+    }
+    bench_.Idle();
+  }
+
   // Idle passes 10 ms apart until the control stops or the limit is reached.
   int PlayOut(AppMovieControl& control, int limit = 1000) {
     int passes = 0;
     while (control.IsActive() && passes < limit) {
-      bench_.clock().AdvanceMilliseconds(10);
-      bench_.Idle();
+      Pass();
       ++passes;
     }
     return passes;
+  }
+
+  // The pictures the movie's video scheduler has shown since it was made.
+  static int32_t PicturesShown(const AppMovieControl& control) {
+    VStreamScheduler* scheduler = control.GetScheduler();
+    if (auto* system = dynamic_cast<VMPSScheduler*>(scheduler))
+      for (size_t i = 0; i < system->GetChildCount(); ++i)
+        if (system->GetChild(i)->GetKind() == VStreamScheduler::kVideo) scheduler = system->GetChild(i);
+    auto* video = dynamic_cast<VMPVScheduler*>(scheduler);
+    return video != nullptr ? video->GetCounts().shown : -1;
   }
 
   std::vector<std::string> Messages() {
@@ -89,6 +122,9 @@ class MovieControlTest : public ::testing::Test {
   static testsupport::TempDir* dir_;
   static bool made_;
   Bench bench_{200, 150};
+  VCaptureAudioDevice* sound_ = nullptr;
+  int64_t soundMs_ = 0;
+  int64_t soundFrames_ = 0;
 };
 
 testsupport::TempDir* MovieControlTest::dir_ = nullptr;
@@ -200,6 +236,36 @@ TEST_F(MovieControlTest, RewindShowsTheFirstPictureAgain) {
   EXPECT_FALSE(control->IsPlaying());
   EXPECT_TRUE(Reddish(bench_.PixelAt(52, 34)));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"45 12295", "47 12295"}));
+}
+
+// At its end the viewer rewinds the movie, which shows its first picture
+// again, and the user plays it once more a while later: the replay shows as
+// many pictures in its first ten seconds as the first play. The sound goes
+// through a mixer that takes it as an output would; time moves only from
+// pass to pass.
+TEST_F(MovieControlTest, PlayedAgainAfterItsEndItShowsEveryPictureAsAtFirst) {
+  bench_.clock().SetStepPerRead(0);
+  VCaptureAudioDevice device(VAudioFormat(22050, 16, false));
+  const auto mixer = std::make_unique<VAudioMixer>(&device, 16);
+  device.Open();
+  sound_ = &device;
+  auto control = Make("long.mpg");
+  ASSERT_NE(control->GetScheduler(), nullptr);
+  int32_t shown[2] = {};
+  for (int32_t& firstTenSeconds : shown) {
+    control->Play();
+    for (int i = 0; i < 1000; ++i) Pass();
+    firstTenSeconds = PicturesShown(*control);
+    PlayOut(*control);
+    EXPECT_FALSE(control->IsActive());
+    // As the viewer does at the end; the play button is pressed 3 s later.
+    control->Rewind();
+    EXPECT_TRUE(control->GetScheduler()->HasShownFirstFrame());
+    for (int i = 0; i < 300; ++i) Pass();
+  }
+  // 25 pictures a second from the first that is due.
+  EXPECT_GE(shown[0], 240);
+  EXPECT_EQ(shown[1], shown[0]);
 }
 
 TEST_F(MovieControlTest, FrameLargerThanTheControlIsCutToIt) {
