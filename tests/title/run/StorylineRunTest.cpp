@@ -3,8 +3,10 @@
 // painted until the screen's last redraw.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <system_error>
 
 #include "title/run/TitleRun.h"
 
@@ -71,30 +73,36 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
   const Shot pointed = TakeAtRest("70a-pointer-on-the-module");
 
   ASSERT_TRUE(title_->ClickAt(kModuleRegions[1].x, kModuleRegions[1].y));
-  std::vector<Shot> leaving;
-  bool shown = false;
-  for (int i = 1; !shown && i <= 100; ++i) {
-    shown = CountOf(title_->Log(), "script-done 3 ") >= 2;
-    const std::string name = "71-leaving-" + std::to_string(i);
-    Shot shot;
-    EXPECT_TRUE(title_->Take(name + ".ppm", shot)) << name;
-    leaving.push_back(Whole(std::move(shot)));
-  }
-  ASSERT_TRUE(shown) << Step("the relations screen");
+  // Shot after shot until the relations screen's script has ended (how many
+  // that is depends on how fast the machine takes them), each judged as it
+  // comes; a shot that shows the viewer left behind is kept under its number.
   long begun = 0;
-  for (size_t i = 0; i < leaving.size(); ++i) {
-    const Shot& shot = leaving[i];
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int i = 1; !shown && std::chrono::steady_clock::now() < deadline; ++i) {
+    shown = CountOf(title_->Log(), "script-done 3 ") >= 2;
+    Shot taken;
+    EXPECT_TRUE(title_->Take("71-leaving.ppm", taken)) << "leaving shot " << i;
+    const Shot shot = Whole(std::move(taken));
     if (DifferenceRoundTheViewer(shot, pointed) < kLeavingBegun) continue;
     ++begun;
     // The slide show may have gone on to another picture between the two
     // shots before the click: the viewer is gone when it shows neither.
+    bool gone = true;
     for (const Shot* before : {&item, &pointed}) {
       const long picture = Difference(shot, *before, kViewerPicture);
       const long sideBar = Difference(shot, *before, kViewerSideBar);
-      EXPECT_GT(picture, 318L * 238 * 20) << "the viewer's picture stays in leaving shot " << i + 1;
-      EXPECT_GT(sideBar, 55L * 140 * 20) << "the viewer's side bar stays in leaving shot " << i + 1;
+      EXPECT_GT(picture, 318L * 238 * 20) << "the viewer's picture stays in leaving shot " << i;
+      EXPECT_GT(sideBar, 55L * 140 * 20) << "the viewer's side bar stays in leaving shot " << i;
+      gone = gone && picture > 318L * 238 * 20 && sideBar > 55L * 140 * 20;
+    }
+    if (!gone) {
+      std::error_code ignored;
+      std::filesystem::copy_file(temp_.Path("71-leaving.ppm"), temp_.Path("71-leaving-" + std::to_string(i) + ".ppm"),
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
     }
   }
+  ASSERT_TRUE(shown) << Step("the relations screen");
   EXPECT_GT(begun, 0) << "no shot of the leaving";
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
