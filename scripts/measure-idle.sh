@@ -23,10 +23,22 @@
 #
 # --then runs COMMAND (with DISPLAY set to the virtual server, e.g. xdotool
 # key presses that open another screen) after the settling time, then waits
-# SETTLE seconds again before measuring. --shot saves the screen as it was
+# SETTLE seconds again before measuring. COMMAND finds the title's window id
+# in WINDOW and its run log in LOG, and may call wait_line TEXT [COUNT]
+# (until the run log holds COUNT, default 1, lines that begin with TEXT) and
+# wait_still (until the screen has come to rest: two "alive frames" lines in
+# a row with the same count, no frame for two seconds); each gives up after
+# 60 s with a message and a failure. --shot saves the screen as it was
 # measured (ImageMagick's import); --threads adds a line per thread (its
 # id, name and share), to see which one wakes up. BUILD_DIR (default
 # build/release) selects the build.
+#
+# Besides the processor share and the frames it prints how often the main
+# thread woke up: its context switches (voluntary and involuntary, from
+# /proc/PID/task/PID/status) over the same time, e.g. "wakes: 91 in 5.0 s,
+# 18.2 a second (89 voluntary, 2 involuntary)". A sleeping thread is
+# switched out once for each time it wakes, so the count hardly depends on
+# how busy the machine is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,6 +69,42 @@ done
 BUILD_DIR=$(realpath -m "${BUILD_DIR:-build/release}")
 TITLE="$BUILD_DIR/title/main/ostrevan-haus"
 DISC="$BUILD_DIR/content/disc"
+
+# The main thread's context switches so far (voluntary + involuntary), as
+# "TOTAL VOLUNTARY INVOLUNTARY".
+switches() {
+  awk '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+       END { if (v == "") exit 1; print v + n, v, n }' "/proc/$1/task/$1/status"
+}
+
+# For --then commands: waits until the run log holds COUNT (default 1)
+# lines that begin with TEXT.
+wait_line() {
+  local count=${2:-1}
+  for _ in $(seq 600); do
+    [ "$(grep -c "^$1" "$LOG" 2>/dev/null || true)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  echo "measure-idle: no \"$1\" line (${count} wanted) within 60 s" >&2
+  return 1
+}
+
+# For --then commands: waits until the screen has come to rest, two
+# "alive frames" lines written after the call, one after the other, with
+# the same count.
+wait_still() {
+  local before counts
+  before=$(grep -c "^alive frames " "$LOG" || true)
+  for _ in $(seq 3000); do
+    counts=$(grep "^alive frames " "$LOG" | tail -n +$((before + 1)) | awk '{ print $3 }' | tail -2)
+    if [ "$(echo "$counts" | grep -c .)" -ge 2 ] && [ "$(echo "$counts" | sort -u | wc -l)" = 1 ]; then
+      return 0
+    fi
+    sleep 0.02
+  done
+  echo "measure-idle: the screen did not come to rest within 60 s" >&2
+  return 1
+}
 
 # The user and system time of a process in clock ticks; the name field may
 # hold spaces, so the fields are counted after its closing parenthesis.
@@ -124,7 +172,9 @@ if [ "$INNER" = 1 ]; then
     sleep 10
   fi
   if [ -n "$THEN" ]; then
-    bash -c "$THEN"
+    export LOG WINDOW
+    export -f wait_line wait_still
+    bash -c "$THEN" || { echo "measure-idle: the --then command failed" >&2; exit 1; }
     sleep "$SETTLE"
   fi
   # The count of frames presented, from the next "alive frames" line of
@@ -158,10 +208,12 @@ if [ "$INNER" = 1 ]; then
     THREAD_BEFORE[${task##*/}]=$(ticks "$PID/task/${task##*/}" || echo 0)
   done
   BEFORE=$(ticks "$PID")
+  read -r SWITCHES_BEFORE VOLUNTARY_BEFORE INVOLUNTARY_BEFORE <<<"$(switches "$PID")"
   START=$(date +%s.%N)
   sleep "$(awk -v s="$SECONDS_MEASURED" 'BEGIN { print s - 0.5 }')"
   FRAMES_AFTER=$(next_alive)
   AFTER=$(ticks "$PID") || { echo "measure-idle: the title ended while measured" >&2; exit 1; }
+  read -r SWITCHES_AFTER VOLUNTARY_AFTER INVOLUNTARY_AFTER <<<"$(switches "$PID")"
   END=$(date +%s.%N)
   [ -z "$TURNER" ] || { kill "$TURNER" 2>/dev/null || true; wait "$TURNER" 2>/dev/null || true; }
   THREAD_LINES=()
@@ -175,6 +227,10 @@ if [ "$INNER" = 1 ]; then
     'BEGIN { printf "idle cpu: %.2f%% of a core over %.1f s\n", 100 * t / hz / (e - s), e - s }'
   awk -v n=$((FRAMES_AFTER - FRAMES_BEFORE)) -v s="$START" -v e="$END" \
     'BEGIN { printf "frames: %d presented, %.1f a second\n", n, n / (e - s) }'
+  awk -v n=$((SWITCHES_AFTER - SWITCHES_BEFORE)) -v v=$((VOLUNTARY_AFTER - VOLUNTARY_BEFORE)) \
+    -v i=$((INVOLUNTARY_AFTER - INVOLUNTARY_BEFORE)) -v s="$START" -v e="$END" \
+    'BEGIN { printf "wakes: %d in %.1f s, %.1f a second (%d voluntary, %d involuntary)\n",
+                    n, e - s, n / (e - s), v, i }'
   if [ "$THREADS" = 1 ]; then
     for line in "${THREAD_LINES[@]}"; do
       set -- $line

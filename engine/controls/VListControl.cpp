@@ -22,7 +22,9 @@ VListControl2_0_11::VListControl2_0_11(int32_t id, int32_t left, int32_t top, in
       leftMargin_(leftMargin),
       topMargin_(topMargin),
       rightMargin_(rightMargin),
-      bottomMargin_(bottomMargin) {}
+      bottomMargin_(bottomMargin) {
+  SetNoStepWanted();  // until the button is held over it
+}
 
 VListControl2_0_11::~VListControl2_0_11() = default;
 
@@ -41,6 +43,14 @@ VRect VListControl2_0_11::GetItemArea() const {
   area.right -= rightMargin_;
   area.bottom -= bottomMargin_;
   return area;
+}
+
+void VListControl2_0_11::UpdateStepTiming() {
+  if (NeedsStepOnEveryPass()) {
+    SetStepOnEveryPass();
+  } else {
+    SetNoStepWanted();
+  }
 }
 
 void VListControl2_0_11::RedrawList() {
@@ -147,7 +157,10 @@ bool VListControl2_0_11::MouseDown(const VMouseEvent& event) {
     RedrawList();
     SelectionChanged(selectionStart_, selectionEnd_, modifiers_);
   }
-  if (watch.Alive()) buttonHeld_ = true;
+  if (watch.Alive()) {
+    buttonHeld_ = true;
+    UpdateStepTiming();
+  }
   return true;
 }
 
@@ -166,6 +179,7 @@ bool VListControl2_0_11::MouseUp(const VMouseEvent& event) {
   SelectionChanged(selectionStart_, selectionEnd_, modifiers_);
   if (!watch.Alive()) return true;
   buttonHeld_ = false;
+  UpdateStepTiming();
   VRect visible;
   GetVisibleGlobalBounds(visible);
   if (visible.ContainsPoint(event.GetPoint())) {

@@ -23,7 +23,9 @@ class VListControl2_0_11 : public VControl, public VScroller, public VTask {
  public:
   static constexpr int32_t kKind = 269;
 
-  // A task of the current task manager, stepped on every idle pass.
+  // A task of the current task manager. It asks for a step on every idle
+  // pass only while it has work for one (NeedsStepOnEveryPass), none while
+  // it rests.
   VListControl2_0_11(int32_t id, int32_t left, int32_t top, int32_t layer, int32_t width, int32_t height,
                      bool vertical, int32_t itemSize, int32_t leftMargin, int32_t topMargin, int32_t rightMargin,
                      int32_t bottomMargin, VGraphicObject* parent);
@@ -73,6 +75,14 @@ class VListControl2_0_11 : public VControl, public VScroller, public VTask {
 
  protected:
   void RedrawList();
+  // Whether the task has work on every pass: the drag selection and
+  // auto-scroll while the button is held over a vertical list. A subclass
+  // with work of its own adds it and calls UpdateStepTiming whenever it
+  // begins or ends.
+  virtual bool NeedsStepOnEveryPass() const { return buttonHeld_ && vertical_; }
+  // A step on every pass while NeedsStepOnEveryPass says so, else none
+  // until it does.
+  void UpdateStepTiming();
   // The item under a window coordinate along the axis, from the top item.
   int32_t ItemAt(int32_t coordinate);
 

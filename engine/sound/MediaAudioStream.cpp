@@ -17,13 +17,17 @@ constexpr int32_t kWorkBytes = 16384;
 
 namespace {
 
-// Refills a streamed sound on every pass of the user-interface thread. It
-// holds a reference and lets go once it holds the last one.
+// Refills a streamed sound on the user-interface thread: on the next pass
+// while the ring has room and more to read, else only once the mixer may
+// have played part of it (MediaAudioStream::GetRefillWait), so that a full
+// ring, playing or held by a paused channel, does not keep the loop awake.
+// It holds a reference and lets go once it holds the last one.
 class RefillTask : public VTask {
  public:
   RefillTask(MediaAudioStream* stream, VTaskManager* manager)
       : VTask(0, true, true, true, manager), stream_(stream) {
     stream_->AddReference();
+    ScheduleNextStep();
   }
   // A manager deleted while the sound still streams (the program quitting
   // during it) deletes the task: its reference goes with it, so that the
@@ -41,10 +45,22 @@ class RefillTask : public VTask {
       return false;
     }
     stream_->Refill();
+    ScheduleNextStep();
     return true;
   }
 
  private:
+  void ScheduleNextStep() {
+    const uint32_t wait = stream_->GetRefillWait();
+    if (wait == 0) {
+      SetStepOnEveryPass();
+    } else if (wait == kNoStepWanted) {
+      SetNoStepWanted();
+    } else {
+      SetNextStepTime(GetTaskTickCount() + wait);
+    }
+  }
+
   MediaAudioStream* stream_;
 };
 
@@ -281,6 +297,21 @@ void MediaAudioStream::Refill() {
     }
     PublishRead(data, std::min<uint32_t>(static_cast<uint32_t>(count), room));
   }
+}
+
+uint32_t MediaAudioStream::GetRefillWait() const {
+  VMutexLock hold(lock_);
+  const auto ringSize = static_cast<uint32_t>(ring_.size());
+  if (!streaming_ || !reader_ || ringSize == 0) return VTask::kNoStepWanted;
+  if (rewindPending_) return 0;
+  if (!sourceEnded_ && filled_ - consumed_ < ringSize) return 0;
+  // The faster of the stored format's rate and the data's average over its
+  // length (a compressed sound's is the lower): the mixer takes no more.
+  int64_t bytesPerSecond = format_.BytesPerSecond();
+  if (durationMs_ > 0) bytesPerSecond = std::max(bytesPerSecond, int64_t{dataSize_} * 1000 / durationMs_);
+  if (bytesPerSecond <= 0) return 0;
+  const int64_t halfRingMs = int64_t{ringSize} * 1000 / (2 * bytesPerSecond);
+  return static_cast<uint32_t>(std::clamp<int64_t>(halfRingMs, 1, VTask::kNoStepWanted - 1));
 }
 
 bool MediaAudioStream::NoteSourceEnd() {

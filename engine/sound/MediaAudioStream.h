@@ -49,12 +49,19 @@ class MediaAudioStream : public VAudioStream {
   bool IsFinished() const override;
   void Reset(int32_t position) override;
   // Streams through a ring of `ringBytes` bytes from now on; with a current
-  // task manager a task refills it on every pass.
+  // task manager a task refills it, at the times GetRefillWait gives.
   void StartStreaming(int32_t ringBytes);
   // Tops the ring up from the reader. The file is read without the stream
   // lock, so the mixer thread never waits for the disc; after a rewind the
   // reader goes on from the end of the kept first ring-full.
   void Refill();
+  // How many milliseconds a Refill can wait: 0 while the ring has room and
+  // the reader more to give (or a rewind waits); else the time the mixer
+  // takes at least to play half the ring (at the faster of the stored
+  // format's rate and the data's average rate), since it may take no more
+  // before then (a full ring, one whose sound has been read to its end, one
+  // on a paused channel). VTask::kNoStepWanted when it streams nothing.
+  uint32_t GetRefillWait() const;
   // Writes this sound through the writer of the type; -1 without one.
   int32_t WriteSound(VFile& file, uint32_t typeCode);
 

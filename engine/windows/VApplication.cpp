@@ -249,7 +249,11 @@ uint64_t VApplication::ComputeIdleWaitMicroseconds(bool forTicks) {
   }
   const VDisplay& display = VDisplay::Get();
   // A pending frame goes out at the screen's next refresh (or is tried again).
-  if (display.IsFramePending() && !display.IsModeRestored()) wait = std::min(wait, std::max(display.GetFrameWait(), 1u));
+  // While another program has the input none can go out, and the frame clock
+  // stands: the loop waits for the activation, which paints the window anew.
+  if (display.IsFramePending() && !display.IsModeRestored() && GetPrimarySurface()->IsActive()) {
+    wait = std::min(wait, std::max(display.GetFrameWait(), 1u));
+  }
   passDueSet_ = wait != VTask::kNoStepWanted;
   if (!passDueSet_) return platform::kWaitForever;
   // Right after a pass, "at once" means at the next tick: a task that asks

@@ -92,13 +92,22 @@ void AppTaskListControl::SetItems(const VString* items, int32_t count, int32_t v
   visible_ = std::max(visible, 0);
   first_ = std::clamp(first, 0, std::max(count_ - 1, 0));
   SetTopItem(first_);
-  animating_ = false;
+  SetSelectionAnimating(false);
   resting_ = false;
   hovered_ = -1;
   lastRow_ = -1;
   current_.Clear();
   headings_.assign(static_cast<size_t>(count_), 0);
   if (companion_ != nullptr) companion_->SetItems(items_, count_, visible_, first_);
+}
+
+void AppTaskListControl::SetSelectionAnimating(bool animating) {
+  animating_ = animating;
+  UpdateStepTiming();
+}
+
+bool AppTaskListControl::NeedsStepOnEveryPass() const {
+  return animating_ || VListControl2_0_11::NeedsStepOnEveryPass();
 }
 
 void AppTaskListControl::SetColor(const VRGBColor& color) {
@@ -174,7 +183,7 @@ void AppTaskListControl::HoverItem(int32_t index, bool notify, bool immediate) {
     if (hovered_ == -1) {
       GetSoundManager().TriggerSound(kSoundHover);
       if (animating_) {
-        animating_ = false;
+        SetSelectionAnimating(false);
         RedrawList();
       }
       hovered_ = index;
@@ -184,7 +193,7 @@ void AppTaskListControl::HoverItem(int32_t index, bool notify, bool immediate) {
       lastRow_ = itemHeight_ > 0 ? (current_.top + current_.bottom) / 2 / itemHeight_ : -1;
       startTick_ = lastTick_ = Now();
       duration_ = kGlideMs;
-      animating_ = true;
+      SetSelectionAnimating(true);
       resting_ = false;
     } else if (index == -1) {
       if (!immediate) GetSoundManager().TriggerSound(kSoundHover);
@@ -194,7 +203,7 @@ void AppTaskListControl::HoverItem(int32_t index, bool notify, bool immediate) {
       // The glide out takes its full time from now.
       startTick_ = lastTick_ = Now();
       duration_ = kGlideMs;
-      animating_ = true;
+      SetSelectionAnimating(true);
       resting_ = false;
       if (notify) {
         SendControlEvent(*this, kMessageHovered, static_cast<uint32_t>(-1));
@@ -205,12 +214,12 @@ void AppTaskListControl::HoverItem(int32_t index, bool notify, bool immediate) {
       start_ = current_;
       GetItemHighlightRect(index, target_);
       duration_ = 0;
-      animating_ = true;
+      SetSelectionAnimating(true);
       resting_ = false;
     }
   }
   if (immediate) {
-    animating_ = false;
+    SetSelectionAnimating(false);
     const VRect previous = current_;
     if (hovered_ >= 0) {
       GetItemHighlightRect(hovered_, current_);
@@ -256,7 +265,7 @@ void AppTaskListControl::StepHighlight() {
   }
   const ControlLife::Watch watch = life_.MakeWatch();
   if (current_ == target_) {
-    animating_ = false;
+    SetSelectionAnimating(false);
     resting_ = hovered_ >= 0;
     if (notify_) {
       SendControlEvent(*this, kMessageHovered, static_cast<uint32_t>(hovered_));
@@ -331,7 +340,7 @@ void AppTaskListControl::Click() {
   GetSoundManager().TriggerSound(kSoundClick);
   const int32_t selected = GetSelectionStart();
   if (option_) {
-    animating_ = false;
+    SetSelectionAnimating(false);
     dimUnselected_ = !dimUnselected_;
     if (dimUnselected_ && selected >= 0) {
       hovered_ = selected;

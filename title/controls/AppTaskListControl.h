@@ -69,7 +69,8 @@ class AppTaskListControl : public VListControl2_0_11 {
   void SetDimUnselected(bool dim);
   bool IsDimmingUnselected() const { return dimUnselected_; }
   void SetHovering(bool hovering) { hovering_ = hovering; }
-  void SetSelectionAnimating(bool animating) { animating_ = animating; }
+  // While the bar glides the list asks for a step on every pass.
+  void SetSelectionAnimating(bool animating);
   bool IsSelectionAnimating() const { return animating_; }
   bool IsResting() const { return resting_; }
   // Height = visible rows x item height.
@@ -101,6 +102,9 @@ class AppTaskListControl : public VListControl2_0_11 {
   bool UpdateCursor(const VMouseEvent& event) override;
   bool Step(uint32_t tick) override;
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
+
+ protected:
+  bool NeedsStepOnEveryPass() const override;
 
  private:
   void StepHighlight();

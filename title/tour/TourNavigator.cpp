@@ -153,6 +153,10 @@ void TourNavigator::NormalizeViewAngle() {
 
 uint32_t TourNavigator::GetStepWait(uint32_t /*now*/) {
   if (!VTask::IsActive()) return kNoStepWanted;
+  // While another program has the input no frame reaches the screen and the
+  // frame clock stands: the view waits for the activation (a pass that
+  // another task or the idle tick brings still steps it).
+  if (!GetPrimarySurface()->IsActive()) return kNoStepWanted;
   // A moving view is stepped once for each frame the screen can show.
   return settling_ || !VNavigator::IsAtRest() ? VDisplay::Get().GetFrameWait() : kNoStepWanted;
 }
@@ -180,7 +184,10 @@ bool TourNavigator::Step(uint32_t pass) {
 void TourNavigator::DrawContent(DrawPort* port, const VRect& rect) {
   BubbleViewControl::DrawContent(port, rect);
   VDisplay& display = VDisplay::Get();
-  if (display.IsFullScreen() && display.GetFlipPixelMap() != nullptr) display.MarkFramePending();
+  // As for every copy to the screen, only while the program has the input.
+  if (display.IsFullScreen() && display.GetFlipPixelMap() != nullptr && GetPrimarySurface()->IsActive()) {
+    display.MarkFramePending();
+  }
 }
 
 bool TourNavigator::MouseDown(const VMouseEvent& event) {

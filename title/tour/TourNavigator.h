@@ -13,9 +13,10 @@
 // manager for no passes; it asks for them only while the view moves, one
 // for each frame the screen can show.
 //
-// While another program has the input it looks nowhere and never moves the
-// pointer; the first move after the program is back puts the pointer on the
-// centre instead of turning the view.
+// While another program has the input it looks nowhere, never moves the
+// pointer, asks for no passes and marks no frame for the screen; the first
+// move after the program is back puts the pointer on the centre instead of
+// turning the view.
 #pragma once
 
 #include <cstdint>

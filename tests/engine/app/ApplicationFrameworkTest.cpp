@@ -317,6 +317,17 @@ TEST_F(FrameworkTest, IdleWaitLastsUntilTheNextDueTime) {
       {"a task past its time: the next tick", [&] { first.SetNextStepTime(4990); }, 700},
       {"a task on every pass: the next tick", [&] { first.SetStepOnEveryPass(); }, 700},
       {"no task wants a step", [&] { first.SetNoStepWanted(); }, platform::kWaitForever},
+      {"a frame waits for the screen: the next tick",
+       [&] {
+         ASSERT_TRUE(VDisplay::Get().SetDisplayMode(640, 480, 16, true));
+         VDisplay::Get().EnterFullScreen();
+         VDisplay::Get().MarkFramePending();
+       },
+       700},
+      {"another program has the input: none can go out", [&] { GetPrimarySurface()->SetActive(false); },
+       platform::kWaitForever},
+      {"the program has the input again", [&] { GetPrimarySurface()->SetActive(true); }, 700},
+      {"the mode given back", [&] { VDisplay::Get().ReleaseFullScreen(); }, platform::kWaitForever},
       {"a finished task waits for the pass that removes it", [&] { first.SetFinished(); }, 700},
       {"an object asks for a pass", [&] { first.SetFinished(false); RequestIdlePassBy(5012); }, 11700},
       {"the earliest request wins", [&] { RequestIdlePassBy(5030); RequestIdlePassBy(5008); }, 7700},

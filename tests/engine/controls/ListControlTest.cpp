@@ -1,7 +1,7 @@
 // The list control under scripted mouse and keys: selection by press, double
 // click, presses past the last item, the cursor keys, auto-scroll speeds
-// while the button is held above the items, and lists whose items have no
-// size.
+// while the button is held above the items, the passes its task asks for,
+// and lists whose items have no size.
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
@@ -14,8 +14,8 @@ using controltest::Log;
 
 class TestList : public VListControl2_0_11 {
  public:
-  TestList(int32_t count, int32_t itemSize, VGraphicObject* parent, int32_t height = 100)
-      : VListControl2_0_11(90, 20, 20, 0, 60, height, true, itemSize, 0, 0, 0, 0, parent), count(count) {}
+  TestList(int32_t count, int32_t itemSize, VGraphicObject* parent, int32_t height = 100, bool vertical = true)
+      : VListControl2_0_11(90, 20, 20, 0, 60, height, vertical, itemSize, 0, 0, 0, 0, parent), count(count) {}
   int32_t GetItemCount() override { return count; }
   void DrawItem(DrawPort*, int32_t index, const VRect&, bool selected) override {
     drawn.push_back(std::to_string(index) + (selected ? "*" : ""));
@@ -151,6 +151,37 @@ TEST(ListControl, AutoScrollDownAndDragSelection) {
   bench.Idle();
   EXPECT_EQ(list->GetTopItem(), 1);
   EXPECT_EQ(list->GetSelectionEnd(), 4);
+}
+
+// The list's task has work on every pass only while the button is held over
+// a vertical list (drag selection and auto-scroll); at rest, and for a list
+// whose items run left to right, it asks for no pass, so that the loop
+// sleeps until input comes.
+TEST(ListControl, TheTaskAsksForPassesOnlyWhileTheButtonIsHeldOverAVerticalList) {
+  struct Case {
+    const char* name;
+    bool vertical;
+    uint32_t whileHeld;
+  };
+  const Case cases[] = {{"vertical", true, 0u}, {"left to right", false, VTask::kNoStepWanted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench bench;
+    auto* list = new TestList(20, 10, bench.recorder, 100, c.vertical);
+    EXPECT_EQ(list->GetStepWait(bench.Now()), VTask::kNoStepWanted) << "made";
+    bench.Redraw();
+    bench.Move(30, 45);
+    bench.Key(kKeyDown);
+    bench.Idle();
+    EXPECT_EQ(list->GetStepWait(bench.Now()), VTask::kNoStepWanted) << "drawn, pointed at, a key";
+    bench.Down(30, 45);
+    EXPECT_EQ(list->GetStepWait(bench.Now()), c.whileHeld) << "the button held";
+    bench.Move(30, 140);
+    bench.Idle();
+    EXPECT_EQ(list->GetStepWait(bench.Now()), c.whileHeld) << "held below the list";
+    bench.Up(30, 140);
+    EXPECT_EQ(list->GetStepWait(bench.Now()), VTask::kNoStepWanted) << "released";
+  }
 }
 
 TEST(ListControl, ItemSizeZeroIsHarmless) {

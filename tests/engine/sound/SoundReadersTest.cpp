@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
@@ -320,6 +321,47 @@ TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
   stream->Release();  // the task now holds the last reference
   manager.Step(2);
   manager.Step(3);
+  EXPECT_EQ(manager.GetTaskCount(), 0);
+  SetTaskManager(previous);
+}
+
+// The refill task asks for a pass only once the mixer may have played part
+// of the ring: half a ring of 8192 bytes of 22050 Hz 16-bit mono lasts
+// 92 ms. A full ring (a sound not yet started, or one on a paused channel:
+// nothing takes from it), a ring refilled, and one whose sound has been read
+// to its end all wait that long; a rewind on the mixer thread (a loop),
+// which leaves the file to the task, asks for the next pass.
+TEST_F(SoundFiles, StreamingRefillTaskWaitsUntilTheMixerMayHaveTakenHalfTheRing) {
+  std::string data;
+  for (int i = 0; i < 50000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i));
+  const std::string path = Path("long.wav");
+  testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 22050, 16)) + Chunk("data", data)));
+  VTaskManager manager(1, true, false, nullptr);
+  VTaskManager* previous = SetTaskManager(&manager);
+  auto* stream = new MediaAudioStream(VFileSpec(path.c_str()), kUnknownFileType);
+  stream->StartStreaming(8192);
+  const auto wait = [&] { return static_cast<double>(manager.GetStepWait(GetTaskTickCount())); };
+  EXPECT_NEAR(wait(), 92.0, 1.0) << "started: the ring is full";
+  manager.Step(1);
+  EXPECT_NEAR(wait(), 92.0, 1.0) << "a pass with nothing taken";
+  int32_t bytes = 4096;
+  bool failed = false;
+  ASSERT_NE(stream->ReadSamples(nullptr, bytes, failed), nullptr);
+  manager.Step(2);
+  EXPECT_NEAR(wait(), 92.0, 1.0) << "half the ring taken and refilled";
+  for (uint32_t pass = 3; !stream->IsFinished(); ++pass) {
+    ASSERT_LT(pass, 100u) << "the refills never reach the end of the sound";
+    bytes = 8192;
+    ASSERT_NE(stream->ReadSamples(nullptr, bytes, failed), nullptr);
+    manager.Step(pass);
+  }
+  EXPECT_NEAR(wait(), 92.0, 1.0) << "read to its end";
+  std::thread([&] { stream->Reset(0); }).join();
+  EXPECT_EQ(stream->GetRefillWait(), 0u) << "rewound on another thread";
+  manager.Step(100);
+  EXPECT_NEAR(wait(), 92.0, 1.0) << "refilled after the rewind";
+  stream->Release();
+  manager.Step(101);
   EXPECT_EQ(manager.GetTaskCount(), 0);
   SetTaskManager(previous);
 }

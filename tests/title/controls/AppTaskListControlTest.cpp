@@ -1,11 +1,13 @@
 // The gliding list on a fake clock: when the highlight arrives (200 ms from
 // no item, a jump between items, 200 ms out), the sounds it asks the sound
 // manager for, the owner messages 120 and 155, the hover limits of a scrolled
-// list, the dimmed look, and the companion list.
+// list, the dimmed look, the companion list, and the passes the list's task
+// asks for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,46 @@ TEST_F(AppTaskListTest, LeavingPlaysSound0OnceAndSends120TwiceAcrossTheGlideOut)
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), AppTaskListControl::kSoundHover), 1);
   bench_.Move(kLeft + kWidth + 50, kTop + 90);  // still outside: nothing more
   EXPECT_EQ(Messages(), Log{});
+}
+
+// The list's task asks for a step on every pass only while the bar glides
+// or the button is held over the list; at rest it asks for none, so that the
+// loop sleeps until input comes.
+TEST_F(AppTaskListTest, TheListAsksForPassesOnlyWhileTheBarGlidesOrTheButtonIsHeld) {
+  AppTaskListControl* list = Make(5);
+  const int32_t x = kLeft + 20;
+  const int32_t row3 = kTop + 3 * kRow + 5;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool everyPass;
+  };
+  const Step steps[] = {
+      {"made", [] {}, false},
+      {"drawn", [&] { bench_.Redraw(); }, false},
+      {"row 1 pointed at", [&] { MoveToRow(1, 0); }, true},
+      {"the bar arrived", [&] { PassAt(16); }, false},
+      {"at rest a pass later", [&] { PassAt(400); }, false},
+      {"row 3 pointed at", [&] { MoveToRow(3, 500); }, true},
+      {"the bar jumped there", [&] { PassAt(501); }, false},
+      {"the button held", [&] { bench_.Down(x, row3); }, true},
+      {"a pass while held", [&] { PassAt(600); }, true},
+      {"released", [&] { bench_.Up(x, row3); }, false},
+      {"the pointer left",
+       [&] {
+         bench_.clock().SetTickCount(61000);
+         bench_.Move(kLeft + kWidth + 40, kTop + 80);
+       },
+       true},
+      {"gliding out", [&] { PassAt(1100); }, true},
+      {"out", [&] { PassAt(1300); }, false},
+      {"the owner starts the glide", [&] { list->SetSelectionAnimating(true); }, true},
+      {"the owner ends it", [&] { list->SetSelectionAnimating(false); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(list->GetStepWait(bench_.Now()), step.everyPass ? 0u : VTask::kNoStepWanted) << step.what;
+  }
 }
 
 TEST_F(AppTaskListTest, HoverLimits) {

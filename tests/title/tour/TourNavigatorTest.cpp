@@ -3,7 +3,8 @@
 // from the screen's origin, a thousand warps without drift), the short way
 // across the seam, hotspot regions and their messages (also as the view
 // glides under a still pointer), rest and wake, and
-// task passes asked for only while the view moves.
+// task passes asked for only while the view moves and the program has the
+// input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -471,6 +472,34 @@ TEST(TourNavigator, WhileAnotherProgramHasTheInputMovesNeitherLookNorTakeThePoin
   EXPECT_TRUE(tour.navigator->IsSeeking());
   EXPECT_NEAR(tour.navigator->GetTarget()[0], 1.0 + 0.7 * YawOf(20, 0), 2e-6);
   EXPECT_EQ(tour.Message(136), 1);
+}
+
+// While another program has the input nothing reaches the screen and the
+// frame clock stands: a view that still glides after a turn asks for no
+// passes and marks no frame for the screen, so that the loop sleeps until
+// the program is back (passes that others bring still move it on); then it
+// asks for a pass a frame again and its frames go to the screen.
+TEST(TourNavigator, WhileAnotherProgramHasTheInputAGlidingViewAsksForNoPassesAndMarksNoFrame) {
+  Tour tour;
+  VDisplay& display = VDisplay::Get();
+  ASSERT_TRUE(display.SetDisplayMode(640, 480, 16, true));
+  display.EnterFullScreen();
+  ASSERT_TRUE(display.IsFullScreen());
+  ASSERT_FALSE(display.IsFramePending());
+  tour.navigator->SetBubble(new FakeBubble({}));
+  Passes passes(tour);
+  tour.bench.Move(420, 240);  // the view turns
+  VPrimarySurface* primary = GetPrimarySurface();
+  primary->SetActive(false);
+  const int frames = tour.navigator->GetFrameCount();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(passes.Pass(10), VTask::kNoStepWanted) << "pass " << i;
+  EXPECT_GT(tour.navigator->GetFrameCount(), frames) << "the view glides on with the passes it gets";
+  EXPECT_FALSE(display.IsFramePending());
+  primary->SetActive(true);
+  EXPECT_EQ(passes.Pass(10), 0u) << "the program back: a pass for every frame the screen can show";
+  EXPECT_TRUE(display.IsFramePending());
+  display.ReleaseFullScreen();
+  display.ResetForTesting();
 }
 
 // The view turns as far each second whether it is stepped every

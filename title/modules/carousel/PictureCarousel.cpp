@@ -112,6 +112,17 @@ void PictureCarousel::StopAtItem(int32_t item) {
   angle_ = 0;
   target_ = item;
   stopping_ = true;
+  AskForStep();
+}
+
+void PictureCarousel::SetRingActive(bool active) {
+  active_ = active;
+  AskForStep();
+}
+
+void PictureCarousel::SetFrozen(bool frozen) {
+  frozen_ = frozen;
+  AskForStep();
 }
 
 int32_t PictureCarousel::GetTargetItem() const { return active_ ? Wrap(target_, kRingSize) : 0; }
@@ -212,12 +223,19 @@ void PictureCarousel::Report(uint32_t code, int32_t value) {
   SendUpward(code, static_cast<uint32_t>(value), 0);
 }
 
+void PictureCarousel::AskForStep() { SetNextStepTime(GetTaskTickCount()); }
+
 bool PictureCarousel::Step(uint32_t) {
   const uint32_t now = GetTaskTickCount();
-  // A step every 10 ms at least (the shortest step the ring counts), and on
-  // any pass that comes sooner; the idle loop need not spin for the ring.
+  // While the ring turns a step every 10 ms at least (the shortest step the
+  // ring counts), and on any pass that comes sooner; the idle loop need not
+  // spin for the ring. At rest none: what can start a turn is a pointer
+  // move, which brings a pass, or a call of the owner, which asks for one.
   SetNextStepTime(now + kMinStepMs);
-  if (!active_ || !IsEnabled()) return true;
+  if (!active_ || !IsEnabled()) {
+    SetNoStepWanted();
+    return true;
+  }
   const auto elapsed = static_cast<int32_t>(now - lastTick_);
   lastTick_ = now;
   const double dt = std::clamp(elapsed, kMinStepMs, 1000);
@@ -239,6 +257,7 @@ bool PictureCarousel::Step(uint32_t) {
     return true;
   }
   if (!frozen_ && centreZone_.ContainsPointInclusive(p)) {
+    SetNoStepWanted();
     const int32_t front = Wrap(offset_ + kFrontPlace, kRingSize);
     if (selected_ >= 0) return true;
     angle_ = 0;
@@ -276,6 +295,7 @@ bool PictureCarousel::Step(uint32_t) {
     }
     return true;
   }
+  SetNoStepWanted();
   if (!frozen_ && VRect(0, 0, kWidth, kHeight).ContainsPointInclusive(p) && selected_ >= 0) {
     angle_ = 0;
     SelectItem(-1, false, true);
@@ -294,6 +314,7 @@ bool PictureCarousel::HandleEvent(uint32_t code, uint32_t value1, uint32_t value
       target_ = item;
       stopping_ = false;
       frozen_ = !frozen_;
+      AskForStep();
       Report(kMessageClicked, item);
       return true;
     }

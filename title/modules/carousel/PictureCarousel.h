@@ -12,8 +12,9 @@
 // Item i shows the pictures of index entry i's bubble (media base + 3, lit
 // + 5); items without them take a default pair by their number (even 3020 /
 // 3021, odd 3010 / 3011). Everything runs in the carousel's own task, on
-// every idle pass and at least every 10 ms, with the time step held to
-// 10..1000 ms.
+// every idle pass and, while the ring turns, at least every 10 ms, with the
+// time step held to 10..1000 ms; at rest it asks for no pass (a pointer
+// move brings one, and so does the owner's call that starts a turn).
 #pragma once
 
 #include <array>
@@ -67,9 +68,9 @@ class PictureCarousel : public VPictureControl, public VTask, public VisibleCoun
 
   int32_t GetVisibleCount() override { return visibleCount_; }
   void SetVisibleCount(int32_t count) override;
-  void SetRingActive(bool active) { active_ = active; }
+  void SetRingActive(bool active);
   bool IsRingActive() const { return active_; }
-  void SetFrozen(bool frozen) { frozen_ = frozen; }
+  void SetFrozen(bool frozen);
   bool IsFrozen() const { return frozen_; }
   // Turns the ring by itself until `item` stands at the front; an item of 20
   // or more brings the picture of item (item mod 20) there.
@@ -99,6 +100,8 @@ class PictureCarousel : public VPictureControl, public VTask, public VisibleCoun
   bool HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) override;
 
  private:
+  // A step on the next pass: a change that may start a turn.
+  void AskForStep();
   int32_t FrontOffsetFor(int32_t item) const;
   void FillPlaces();
   void Report(uint32_t code, int32_t value);

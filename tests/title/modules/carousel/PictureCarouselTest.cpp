@@ -1,12 +1,13 @@
 // The picture carousel: the ring's perspective against an independent model,
-// the pointer zones turning it (with the time step held to 10..1000 ms), the
-// front picture selected and cleared, a click freezing the ring, a turn by
-// itself to a target with the selection held until it stands, and the
-// pictures of places without their own.
+// the pointer zones turning it (with the time step held to 10..1000 ms) and
+// the passes its task asks for, the front picture selected and cleared, a
+// click freezing the ring, a turn by itself to a target with the selection
+// held until it stands, and the pictures of places without their own.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <utility>
 #include <sstream>
@@ -142,6 +143,45 @@ TEST_F(PictureCarouselTest, PointerZonesTurnTheRingFasterNearTheEdges) {
     EXPECT_NEAR(turned, c.turn, 1e-6);
     EXPECT_GE(carousel->GetAngle(), 0.0);
     EXPECT_LE(carousel->GetAngle(), kStep + 1e-9);
+  }
+}
+
+// The ring's task asks for a step every 10 ms while the ring turns (the
+// pointer in a turning zone, or a turn by itself to a target) and for none
+// at rest, so that the loop sleeps until input comes; the owner's calls that
+// may start a turn ask for the next pass.
+TEST_F(PictureCarouselTest, TheRingAsksForPassesOnlyWhileItTurns) {
+  Open();
+  PictureCarousel* carousel = Make(nullptr);
+  bench->clock().SetStepPerRead(0);
+  const int32_t zoneY = (carousel->GetLeftZone().top + carousel->GetLeftZone().bottom) / 2;
+  constexpr uint32_t kTurning = PictureCarousel::kMinStepMs;
+  constexpr uint32_t kNextPass = 0;
+  constexpr uint32_t kAtRest = VTask::kNoStepWanted;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    uint32_t wait;
+  };
+  const Step steps[] = {
+      {"the pointer off the ring", [&] { bench->Move(600, 450); RunFor(40); }, kAtRest},
+      {"in the left zone", [&] { bench->Move(20, zoneY); RunFor(40); }, kTurning},
+      {"on the front picture", [&] { bench->Move(200, 80); RunFor(40); }, kAtRest},
+      {"off the ring again", [&] { bench->Move(600, 450); RunFor(40); }, kAtRest},
+      {"asked to turn to item 3", [&] { carousel->StopAtItem(3); }, kNextPass},
+      {"turning to it", [&] { RunFor(20); }, kTurning},
+      {"standing at it", [&] { ASSERT_TRUE(RunUntil([&] { return !carousel->IsStoppingAtSlot(); })); RunFor(40); },
+       kAtRest},
+      {"frozen", [&] { carousel->SetFrozen(true); }, kNextPass},
+      {"frozen in the right zone", [&] { bench->Move(380, zoneY); RunFor(40); }, kAtRest},
+      {"freed there", [&] { carousel->SetFrozen(false); }, kNextPass},
+      {"turning there", [&] { RunFor(40); }, kTurning},
+      {"the ring put out", [&] { carousel->SetRingActive(false); RunFor(40); }, kAtRest},
+      {"the ring back", [&] { carousel->SetRingActive(true); }, kNextPass},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(carousel->GetStepWait(bench->Now()), step.wait) << step.what;
   }
 }
 
