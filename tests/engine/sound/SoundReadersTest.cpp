@@ -293,11 +293,17 @@ TEST_F(SoundFiles, FileStreamTakesItsTypeFromTheExtension) {
 
 namespace {
 
-TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
+// 100000 bytes of 22050 Hz 16-bit mono, each sample its own number: too
+// long to be loaded at once, so it streams.
+std::string WriteLongWave(const std::string& path) {
   std::string data;
   for (int i = 0; i < 50000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i));
-  const std::string path = Path("long.wav");
   testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 22050, 16)) + Chunk("data", data)));
+  return path;
+}
+
+TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
+  const std::string path = WriteLongWave(Path("long.wav"));
   VTaskManager manager(1, true, false, nullptr);
   VTaskManager* previous = SetTaskManager(&manager);
   auto* stream = new MediaAudioStream(VFileSpec(path.c_str()), kUnknownFileType);
@@ -332,10 +338,7 @@ TEST_F(SoundFiles, StreamingRefillTaskKeepsTheStreamUntilItIsLast) {
 // to its end all wait that long; a rewind on the mixer thread (a loop),
 // which leaves the file to the task, asks for the next pass.
 TEST_F(SoundFiles, StreamingRefillTaskWaitsUntilTheMixerMayHaveTakenHalfTheRing) {
-  std::string data;
-  for (int i = 0; i < 50000; ++i) bytefields::AppendLE16(data, static_cast<uint32_t>(i));
-  const std::string path = Path("long.wav");
-  testsupport::WriteBytes(path, Riff(Chunk("fmt ", PcmFormat(1, 1, 22050, 16)) + Chunk("data", data)));
+  const std::string path = WriteLongWave(Path("long.wav"));
   VTaskManager manager(1, true, false, nullptr);
   VTaskManager* previous = SetTaskManager(&manager);
   auto* stream = new MediaAudioStream(VFileSpec(path.c_str()), kUnknownFileType);
