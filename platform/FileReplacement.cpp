@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -412,43 +414,88 @@ void SyncFolder(int folder) {
   ::close(fd);
 }
 
+// What Begin refuses of what a name reached before anything is opened or
+// made: 0, or the errno. `info` is what stands at the name now.
+int Refusal(const Reached& reached, const struct stat& info) {
+  if (reached.stream >= 0) return IsStartingDescriptor(reached.stream) ? 0 : EBADF;
+  if (!reached.exists) return 0;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  // An existing file is refused as a shell's '>' refuses it: EACCES, EROFS,
+  // EPERM.
+  if (S_ISREG(info.st_mode) &&
+      ::faccessat(reached.folder, reached.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+// Opens the entry `name` of `folder` for writing as it stands (a device, a
+// pipe, a socket, a terminal). A named pipe no one reads yet is tried again
+// every few milliseconds until a reader has it open, as the system's open
+// would wait, or until `stop` answers true: -1 with EINTR then. The
+// descriptor blocks as one opened so would.
+int OpenAsItStands(int folder, const std::string& name, const std::function<bool()>& stop) {
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+  for (;;) {
+    const int fd = ::openat(folder, name.c_str(), kFlags | O_NONBLOCK);
+    if (fd >= 0) {
+      const int status = ::fcntl(fd, F_GETFL);
+      if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    if (errno == EINTR) continue;
+    // ENXIO without O_NONBLOCK as well for anything but a pipe: a socket, a
+    // device whose driver is missing.
+    const int error = errno;
+    struct stat info {};
+    if (error != ENXIO || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISFIFO(info.st_mode)) {
+      errno = error;
+      return -1;
+    }
+    if (stop && stop()) {
+      errno = EINTR;
+      return -1;
+    }
+    // A signal cuts the sleep short, so its request is seen at once.
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    ::nanosleep(&step, nullptr);
+  }
+}
+
 }  // namespace
 
 // ---- FileReplacement --------------------------------------------------------
 
 FileReplacement::~FileReplacement() { Discard(); }
 
-bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
+bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, const std::function<bool()>& stop) {
   Discard();
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
+  struct stat old = reached.info;
+  // One of the process's own descriptors is written through only when the
+  // program was started with it, never into what the program opened there;
+  // a folder and a file the process may not write are refused.
+  if (const int error = Refusal(reached, old); error != 0) {
+    errno = error;
+    return false;
+  }
   if (reached.stream >= 0) {
-    // One of the process's own descriptors: written through it only when the
-    // program was started with it, never into what the program opened there.
-    struct stat now {};
-    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) {
-      errno = EBADF;
-      return false;
-    }
     fd_ = DuplicateFile(reached.stream);
     direct_ = fd_ >= 0;
     return direct_;
   }
   const int folder = reached.folder;
-  struct stat old = reached.info;
   bool exists = reached.exists;
-  if (exists && S_ISDIR(old.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
   if (exists && name == Name::kChosen && !S_ISREG(old.st_mode)) {
     // What the name opens decides: a device, a pipe, a socket or a terminal
     // cannot be replaced, and what goes through it is never half a file on
     // disc.
-    int fd;
-    do {
-      fd = ::openat(folder, reached.name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenAsItStands(folder, reached.name, stop);
     if (fd < 0) return false;
     if (::fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
       fd_ = fd;
@@ -456,10 +503,10 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
       return true;
     }
     ::close(fd);  // a regular file put there meanwhile: replaced as any other
-  }
-  if (exists && S_ISREG(old.st_mode) &&
-      ::faccessat(folder, reached.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-    return false;  // as a shell's '>' refuses it: EACCES, EROFS, EPERM
+    if (const int error = Refusal(reached, old); error != 0) {
+      errno = error;
+      return false;
+    }
   }
   exists = exists && S_ISREG(old.st_mode);
   RemoveStaleTemporaries(folder);
@@ -517,6 +564,16 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode) {
   }
   errno = EEXIST;
   return false;
+}
+
+bool FileReplacement::CanBegin(const std::string& path, Name name) {
+  Reached reached;
+  if (!Reach(path, name == Name::kChosen, &reached)) return false;
+  if (const int error = Refusal(reached, reached.info); error != 0) {
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 std::string FileReplacement::TemporaryPath() const {

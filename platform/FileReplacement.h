@@ -40,7 +40,9 @@
 //   and names the new file); a link to a file not yet made makes that file.
 //   What the name opens decides: a device, a pipe, a socket or a terminal is
 //   opened and written directly (nothing is replaced, and what goes through
-//   it is never half a file on disc); a folder is refused (EISDIR).
+//   it is never half a file on disc; a named pipe once a reader has it
+//   open, waited for so that the writer can still give up); a folder is
+//   refused (EISDIR).
 // - A name taken from an input (a medium's name in an archive, a numbered
 //   frame) is never followed in its last part: whatever is in its place, a
 //   link, a pipe or a device included, is replaced by the new file, so
@@ -75,6 +77,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -104,7 +107,20 @@ class FileReplacement {
   // ENOENT for a name ending in "/" that is no folder, EBADF for a
   // descriptor the program was not started with, EACCES for a file the
   // process may not write).
-  bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666);
+  // A named pipe no one reads yet is waited for, as the system's open waits
+  // for its reader, but a few milliseconds at a time: `stop`, when given, is
+  // asked between the tries and ends the wait when it answers true (the
+  // program was asked to end), false with errno EINTR. Without it the wait
+  // lasts until a reader comes (or a signal's own action ends the process).
+  bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666,
+             const std::function<bool()>& stop = {});
+  // Whether Begin could begin `path` as far as can be known without making,
+  // opening or waiting for anything: false with errno set as Begin refuses
+  // it (a folder on the way missing or no folder, a folder, a name ending in
+  // "/", a descriptor the program was not started with, an existing file
+  // the process may not write). For a program that begins the file later
+  // and refuses at its start what is refused then anyway.
+  static bool CanBegin(const std::string& path, Name name = Name::kChosen);
   // The descriptor to write through (readable as well for a temporary),
   // valid between Begin and Commit/Discard.
   int Descriptor() const { return fd_; }

@@ -2,7 +2,8 @@
 // stays until the commit; what each kind of target (a file, a link, a link
 // to a file not yet made, a name taken from an input, a file the writer may
 // not write, a long name, a name ending in "/", a device, a descriptor in any
-// spelling) becomes;
+// spelling) becomes, and what can be known of it before (CanBegin); a named
+// pipe waited for until its reader comes or the writer stops waiting;
 // a descriptor is written through only when the program was started with
 // it; a temporary belongs to the writer holding its lock, and what writers
 // killed before their commit left is cleared by the next writer in the
@@ -33,6 +34,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -63,6 +65,7 @@ pid_t GonePid() {
 //   write <path>  the whole file "new\n" through ReplaceFileContents
 //   hold <path>   a replacement begun, "held\n" written, committed at the end
 //   print         "report\n" written to descriptor 1, as a report line is
+//   check <path>  whether FileReplacement::CanBegin takes the path
 // "%PID%" in a path is the copy's process id.
 constexpr char kWriterActions[] = "FILE_REPLACEMENT_TEST_ACTIONS";
 constexpr char kWriterReport[] = "FILE_REPLACEMENT_TEST_REPORT";
@@ -83,6 +86,8 @@ int RunWriterActions(const char* actions, const char* reportPath) {
       ok = held.back()->Begin(line.substr(5)) && platform::WriteAll(held.back()->Descriptor(), "held\n", 5);
     } else if (line == "print") {
       ok = platform::WriteAll(1, "report\n", 7);
+    } else if (line.rfind("check ", 0) == 0) {
+      ok = FileReplacement::CanBegin(line.substr(6));
     }
     report += ok ? "ok\n" : std::to_string(errno) + "\n";
   }
@@ -307,8 +312,14 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
     row.make();
     const std::vector<std::string> before = Names(dir_);
     const auto write = [&]() -> int {
+      const std::string target = row.begun.empty() ? Path("out") : row.begun;
+      // Asked before, CanBegin foretells Begin's refusal with its errno, and
+      // makes, opens and changes nothing.
+      const int foretold = FileReplacement::CanBegin(target, row.name) ? 0 : errno;
+      if (Names(dir_) != before) return 252;
       FileReplacement file;
-      if (!file.Begin(row.begun.empty() ? Path("out") : row.begun, row.name)) return errno;
+      if (!file.Begin(target, row.name)) return errno == foretold ? errno : 253;
+      if (foretold != 0) return 254;
       if (file.IsDirect()) return EINVAL;
       if (!platform::WriteAll(file.Descriptor(), "new", 3)) return errno;
       if (row.between) row.between();
@@ -367,7 +378,7 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
     std::string log;   // app.log afterwards (it holds "KEEP\n" before)
     std::string held;  // "held" afterwards ("" for none)
   } rows[] = {
-      {"/dev/stdout, appending", appending(1), "write /dev/stdout", ok, "KEEP\nnew\n", ""},
+      {"/dev/stdout, appending", appending(1), "check /dev/stdout\nwrite /dev/stdout", ok + ok, "KEEP\nnew\n", ""},
       {"/proc/thread-self/fd/1", appending(1), "write /proc/thread-self/fd/1", ok, "KEEP\nnew\n", ""},
       {"/dev/./fd/1", appending(1), "write /dev/./fd/1", ok, "KEEP\nnew\n", ""},
       {"/proc/self/./fd/1", appending(1), "write /proc/self/./fd/1", ok, "KEEP\nnew\n", ""},
@@ -389,15 +400,15 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
        },
        "write /dev/stdout", ok, "KEEP\nnew\n", ""},
       // Closed at start: whatever the program opens later is not the stream.
-      {"/dev/stdout closed at start", closing(1), "hold " + held + "\nwrite /dev/stdout\nprint", ok + badf + badf,
-       "KEEP\n", "held\n"},
+      {"/dev/stdout closed at start", closing(1), "hold " + held + "\ncheck /dev/stdout\nwrite /dev/stdout\nprint",
+       ok + badf + badf + badf, "KEEP\n", "held\n"},
       {"/dev/stderr closed at start", closing(2), "hold " + held + "\nwrite /dev/stderr", ok + badf, "KEEP\n",
        "held\n"},
       {"/dev/stdin closed at start", closing(0), "hold " + held + "\nwrite /dev/stdin", ok + badf, "KEEP\n",
        "held\n"},
       {"/dev/fd/3 and /dev/fd/4 not passed", [] {},
-       "hold " + held + "\nwrite /dev/fd/3\nwrite /dev/fd/4\nwrite /proc/self/fd/3", ok + badf + badf + badf,
-       "KEEP\n", "held\n"},
+       "hold " + held + "\ncheck /dev/fd/3\nwrite /dev/fd/3\nwrite /dev/fd/4\nwrite /proc/self/fd/3",
+       ok + badf + badf + badf + badf, "KEEP\n", "held\n"},
   };
   ASSERT_EQ(symlink("/dev/fd/3", Path("to-stream").c_str()), 0);
   for (const Row& row : rows) {
@@ -423,6 +434,8 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
   EXPECT_TRUE(platform::IsStartingDescriptor(1));
   for (const std::string& name : {"/dev/fd/" + std::to_string(opened), "/proc/self/fd/" + std::to_string(opened)}) {
     SCOPED_TRACE(name);
+    EXPECT_FALSE(FileReplacement::CanBegin(name));
+    EXPECT_EQ(errno, EBADF);
     FileReplacement file;
     EXPECT_FALSE(file.Begin(name));
     EXPECT_EQ(errno, EBADF);
@@ -459,6 +472,42 @@ TEST_F(FileReplacementTest, DevicesAreWrittenDirectly) {
   EXPECT_FALSE(folder.Begin(Path("folder")));
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+// A named pipe no one reads yet is waited for, as the system's open waits
+// for its reader: what is written then goes to the reader that came, through
+// a descriptor that blocks as one the system opened. The writer's `stop` is
+// asked while the wait lasts and ends it (EINTR), nothing made or replaced;
+// CanBegin never waits. (The guard lets a writer that waited regardless go
+// after its grace time, so a wait that ignores `stop` fails, never hangs.)
+TEST_F(FileReplacementTest, APipeWithoutAReaderIsWaitedForUntilTheWriterStops) {
+  testsupport::FifoGuard guard(Path("pipe"));
+  ASSERT_TRUE(guard.Made());
+  EXPECT_TRUE(FileReplacement::CanBegin(Path("pipe")));
+  int asked = 0;
+  FileReplacement stopped;
+  EXPECT_FALSE(stopped.Begin(Path("pipe"), FileReplacement::Name::kChosen, 0666, [&asked] { return ++asked == 3; }));
+  EXPECT_EQ(errno, EINTR);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(stopped.Descriptor(), -1);
+  // The reader comes while the writer waits (when it is first asked).
+  int reader = -1;
+  FileReplacement waited;
+  ASSERT_TRUE(waited.Begin(Path("pipe"), FileReplacement::Name::kChosen, 0666, [this, &reader] {
+    if (reader < 0) reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return reader < 0;
+  }));
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(waited.IsDirect());
+  EXPECT_EQ(fcntl(waited.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+  ASSERT_TRUE(platform::WriteAll(waited.Descriptor(), "through", 7));
+  EXPECT_TRUE(waited.Commit(FileReplacement::Sync::kNone));
+  char bytes[16] = {};
+  EXPECT_EQ(read(reader, bytes, sizeof bytes), 7);
+  EXPECT_EQ(std::string(bytes, 7), "through");
+  close(reader);
+  EXPECT_TRUE(S_ISFIFO(StatOf(Path("pipe")).st_mode));
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"pipe"});
 }
 
 // A writer that holds a temporary of its own in `folder` (a name of its

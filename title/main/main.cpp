@@ -218,6 +218,15 @@ int main(int argc, char** argv) {
                    what);
       return 1;
     }
+    // The recording is begun at the first frame (a pipe opened then); what
+    // would refuse it then is refused now, before the window opens: a
+    // folder on the way missing, a folder or a name ending in '/', a
+    // descriptor the program was not started with, a file it may not write.
+    if (!platform::FileReplacement::CanBegin(demo.path)) {
+      std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not recorded: the file cannot be made: %s\n",
+                   demo.path.c_str(), std::strerror(errno));
+      return 1;
+    }
   }
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.

@@ -14,6 +14,7 @@
 #include "engine/core/VFileSpec.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/devices/WindowQueue.h"
 #include "platform/WindowMessage.h"
 #include "title/shell/TitleRunLog.h"
 
@@ -149,8 +150,11 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // its bytes outlive the new recording (a device or a pipe is written as it
   // is; the replacement decides).
   // The name is the user's (the command line, the save dialog): a Linux
-  // name, taken as written.
-  if (!replacement_.Begin(path)) {
+  // name, taken as written. A named pipe is waited for until its reader
+  // comes, but not past a request to end the program (SIGTERM, SIGINT,
+  // SIGHUP), which the window cannot take while the wait holds it.
+  if (!replacement_.Begin(path, platform::FileReplacement::Name::kChosen, 0666,
+                          [] { return platform::TerminationSignal() != 0; })) {
     recordError_ = errno;
     title_run_log::Write("demo-cannot-record " + path);
     return false;

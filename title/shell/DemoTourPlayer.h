@@ -106,7 +106,10 @@ class DemoTourPlayer : public VTask {
   // come: a device or a stream written directly (a pipe, a file others
   // write into as well) takes them where it stands (what was written to it
   // before, or meanwhile, stays) and is left standing behind the recording.
-  // False, idle, when the file cannot be written (RecordingError says why).
+  // A named pipe is opened once a reader has it; the wait for one ends when
+  // the program is asked to end (SIGTERM, SIGINT, SIGHUP: RecordingError
+  // EINTR). False, idle, when the file cannot be written (RecordingError
+  // says why).
   bool StartRecording(const std::string& path, std::optional<VPoint> pointer = std::nullopt);
   // Writes the end marker and closes the file; idle.
   void StopRecording();

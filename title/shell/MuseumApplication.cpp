@@ -1,5 +1,6 @@
 #include "title/shell/MuseumApplication.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -222,6 +223,7 @@ void MuseumApplication::IdleStep() {
       NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? std::string("writing it failed")
                               : KeptFromDemoRecordings(demoPath_)
                                   ? std::string("it names one of the title's own files")
+                              : error == EINTR ? std::string("the program was ended while it waited for a reader")
                               : error != 0 ? std::string("the file cannot be made: ") + std::strerror(error)
                                            : std::string("the file cannot be made"));
     }

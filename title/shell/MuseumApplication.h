@@ -72,7 +72,8 @@ class MuseumApplication : public VApplication {
   void KeepFromDemoRecordings(int descriptor) { demoKeptDescriptor_ = descriptor; }
   DemoTourPlayer* GetDemoTourPlayer() const { return demoPlayer_.get(); }
   // Whether the recording asked for by kRecord did not record: refused at
-  // its start (one of the run's own files, a file that cannot be made) or
+  // its start (one of the run's own files, a file that cannot be made, a
+  // pipe whose reader had not come when the program was asked to end) or
   // lost by a write that failed. Said on standard error when it happened;
   // the program's exit status is then 1.
   bool DemoRecordingFailed() const { return demoRecordingFailed_; }

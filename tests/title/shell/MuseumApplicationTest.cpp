@@ -5,6 +5,7 @@
 // panel turning under a drag and walking through a door.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "ShellTestSupport.h"
 #include "engine/windows/VApplication.h"
 #include "support/BuildPaths.h"
+#include "support/FifoGuard.h"
 #include "support/RequireTool.h"
 #include "support/RunningTitle.h"
 #include "support/PpmFile.h"
@@ -350,9 +352,11 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
 // in lower case, an archive beside a stray file of its name as spelt, an
 // empty folder searched before the one that holds them), a standard stream
 // closed at the start in any spelling (its number holds a placeholder), a
-// folder (a name ending in '/'). Refused before the start: the run fails
+// folder (a name ending in '/'), and for a recording a folder or a folder
+// on the way that is not there. Refused before the start: the run fails
 // with its reason on standard error, nothing is made where the title would
-// find it, and the title's files keep every byte.
+// find it (nor the log of a run refused for its recording), and the title's
+// files keep every byte.
 TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWrites) {
   BuildDisc();
   BuildGuiWithFonts("");
@@ -409,6 +413,16 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
        "'History.Log' is the visit history", "History.Log"},
       {"a recording over an archive of the CD-ROM", true, "--record-demo CD/Media/QV_DE_VI.msf", 1,
        "'CD/Media/QV_DE_VI.msf' is one of the CD-ROM's archives", ""},
+      {"a recording into a folder not there", true, "--record-demo no/such/dir/x.mse --log started.log", 1,
+       "the demo tour 'no/such/dir/x.mse' was not recorded: the file cannot be made: " +
+           std::string(std::strerror(ENOENT)),
+       "started.log"},
+      {"a recording named as a folder", true, "--record-demo rec/ --log started.log", 1,
+       "the demo tour 'rec/' was not recorded: the file cannot be made: " + std::string(std::strerror(ENOENT)),
+       "started.log"},
+      {"a recording into a folder", true, "--record-demo cdA --log started.log", 1,
+       "the demo tour 'cdA' was not recorded: the file cannot be made: " + std::string(std::strerror(EISDIR)),
+       "started.log"},
       {"the log in the case of the name as spelt on a lower-case disc", true, "--log cd2/media/QV_DE.msf", 1,
        "the log 'cd2/media/QV_DE.msf' is one of the CD-ROM's archives", "cd2/media/QV_DE.msf", "cd2"},
       {"the log in a third case on a lower-case disc", true, "--log cd2/media/Qv_De.msf", 1,
@@ -475,8 +489,9 @@ TEST_F(MuseumApplicationTest, ALogCutShortFailsTheRun) {
 
 // A recording named by a descriptor the program was not started with (a
 // closed standard output, a /dev/fd/N the shell did not pass) is refused
-// with its name and fails the run; nothing of it lands in another file the
-// run writes (the log, which took the closed descriptor's number).
+// with its name before the start and fails the run; nothing of it lands in
+// another file the run would write (the log, which would take the closed
+// descriptor's number, is not even begun).
 TEST_F(MuseumApplicationTest, ARecordingIntoADescriptorNotPassedIsRefused) {
   BuildDisc();
   BuildGuiWithFonts("");
@@ -499,10 +514,7 @@ TEST_F(MuseumApplicationTest, ARecordingIntoADescriptorNotPassedIsRefused) {
     const std::string err = testsupport::ReadBytes(Path("err.txt"));
     EXPECT_NE(out.find("exit=1"), std::string::npos) << out << err;
     EXPECT_NE(err.find("the demo tour '" + std::string(c.target) + "' was not recorded"), std::string::npos) << err;
-    const std::string log = testsupport::ReadBytes(Path("cl.log"));
-    EXPECT_EQ(log.substr(0, 8), "EARLIER\n");
-    EXPECT_EQ(log.find('\xFF'), std::string::npos) << "a record in the log";
-    EXPECT_NE(log.find("exit 1\n"), std::string::npos) << log;
+    EXPECT_EQ(testsupport::ReadBytes(Path("cl.log")), "EARLIER\n") << "the run started";
   }
 }
 
@@ -541,6 +553,51 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
     const std::string recorded = testsupport::ReadBytes(Path(tour));
     ASSERT_GE(recorded.size(), 4u);
     EXPECT_EQ(recorded.substr(recorded.size() - 4), marker);
+  }
+}
+
+// A recording into a named pipe no one reads waits for its reader when it
+// starts (at the first frame, in the pass whose frame brings the log's
+// first "panel" line), yet SIGTERM, SIGINT and SIGHUP still end the run
+// within two seconds: the recording not made is said on standard error, the
+// status is 1, and the pipe stays a pipe with no temporary beside it. (A run
+// that waits regardless is killed when the two seconds are over; the guard
+// lets nothing through the pipe before the test is done with it.)
+TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string log = Path("pipe-" + std::to_string(signal) + ".log");
+    const std::string err = Path("pipe-" + std::to_string(signal) + ".err");
+    const std::string tour = "pipe-" + std::to_string(signal) + ".mse";
+    testsupport::FifoGuard pipe(Path(tour), 60000);
+    ASSERT_TRUE(pipe.Made());
+    const pid_t child = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --record-demo " + tour + " --log '" + log + "' 2>'" +
+             err + "'"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
+    ASSERT_GT(child, 0);
+    testsupport::KillOnExit guard(child);
+    ASSERT_TRUE(testsupport::WaitForText(log, "panel ", 60)) << testsupport::ReadBytes(log);
+    kill(child, signal);
+    int status = 0;
+    ASSERT_TRUE(testsupport::WaitFor(child, 2, &status)) << "still running 2 s after the signal\n"
+                                                          << testsupport::ReadBytes(log);
+    guard.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(testsupport::ReadBytes(err).find("the demo tour '" + tour +
+                                               "' was not recorded: the program was ended while it waited for a "
+                                               "reader\n"),
+              std::string::npos)
+        << testsupport::ReadBytes(err);
+    struct stat info {};
+    EXPECT_TRUE(lstat(Path(tour).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
   }
 }
 
