@@ -43,9 +43,11 @@ std::string Count(int64_t n, const std::string& one, const std::string& more) {
 // to find the next frame, frames that could not be decoded, an end inside a
 // frame; "" when it lost nothing.
 std::string DescribeDamage(const LayerIIDecodeReport& report, const std::string& outPath) {
-  const std::string holds = "; '" + outPath + "' holds the " + std::to_string(report.frames);
+  const std::string holds = "; '" + outPath + "' holds the ";
   if (report.skippedBytes == 0 && report.skippedFrames == 0) {
-    return report.truncated ? "the stream is cut: it ends inside a frame" + holds + " whole frames before it" : "";
+    return report.truncated ? "the stream is cut: it ends inside a frame" + holds +
+                                  Count(report.frames, "whole frame", "whole frames") + " before it"
+                            : "";
   }
   std::string what;
   if (report.skippedBytes > 0) {
@@ -55,7 +57,7 @@ std::string DescribeDamage(const LayerIIDecodeReport& report, const std::string&
     what += (what.empty() ? "" : ", ") + Count(report.skippedFrames, "frame", "frames") + " could not be decoded";
   }
   if (report.truncated) what += ", it ends inside a frame";
-  return "the stream is damaged: " + what + holds + " frames decoded";
+  return "the stream is damaged: " + what + holds + Count(report.frames, "frame", "frames") + " decoded";
 }
 
 }  // namespace
