@@ -14,6 +14,14 @@
 // twelve seconds or more where the tour's view is taken, which first comes
 // to rest.
 //
+// The house tour is played on the title's stepped clock instead
+// (--fixed-step-clock): its time is the title's own, a step per pass of the
+// title's loop, so every record meets the frame it meets on any machine, and
+// the title takes each screenshot itself at a time of the tour (--shot-at),
+// with no wait on the wall clock. Its screenshots are the same picture in
+// every run, quiet or busy, and are compared with their reviewed pictures
+// (made from such a run) at kSteppedTolerance (0.5).
+//
 // Tolerance: the mean absolute difference per channel (0..255) between the
 // screenshot scaled to 160 x 120 (ImageMagick's -scale, a box average) and
 // the reviewed picture is at most kTolerance (4), over the window less the
@@ -25,7 +33,8 @@
 //
 // A failed comparison keeps the screenshots in build/test/title-run-failure/
 // (the test's name); after looking at one, make it the reviewed picture
-// with `convert NAME.ppm -scale 160x120 tests/title/run/tours/screens/NAME.png`.
+// with `convert NAME.ppm -scale 160x120 tests/title/run/tours/screens/NAME.png`
+// (for a stepped tour, from a run on the stepped clock).
 // When the disc changes, re-record the tours with tours/record.sh.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -56,8 +65,10 @@ constexpr int kSmallWidth = 160;
 constexpr int kSmallHeight = 120;
 
 // A screen the tour reaches: the run log's `line` for the `occurrence`th
-// time says it came; the screenshot follows `afterMs` later, or with
-// kOnceAtRest once the view has come to rest after it. The comparison
+// time says it came. In a tour played in real time the screenshot follows
+// `ms` after that line, or with kOnceAtRest once the view has come to rest
+// after it; in a tour played on the stepped clock the title takes it at
+// `ms` of the tour's own time (--shot-at, past the first frame). The comparison
 // covers `compared` less `moving` (window coordinates): a film or a slide
 // show moves, and the tour's view behind a screen turns after the replayed
 // pointer by a little more or less from run to run.
@@ -65,7 +76,7 @@ struct TourScreen {
   const char* name;
   const char* line;
   int occurrence;
-  int afterMs;
+  int ms;
   Area moving;
   Area compared = {0, 0, 640, 480};
 };
@@ -75,7 +86,16 @@ struct Tour {
   std::vector<TourScreen> screens;
   // Lines the run log must hold once the tour has played.
   std::vector<const char*> lines;
+  // The step of the title's clock per pass (--fixed-step-clock), 0 for a
+  // tour played in real time.
+  int stepMs = 0;
 };
+
+// A tour on the stepped clock plays the same way on any machine: its
+// screenshots are the same picture in every run, and the reviewed pictures
+// were made from such a run.
+constexpr double kSteppedTolerance = 0.5;
+constexpr int kStepMs = 20;
 
 constexpr int kOnceAtRest = -1;
 constexpr Area kNothingMoves = {0, 0, 0, 0};
@@ -240,8 +260,16 @@ class EveryScreenRunTest : public TitleRunTest {
     const std::string file = ToursDir() + "/" + tour.file;
     const std::string recorded = testsupport::ReadBytes(file);
     ASSERT_GE(recorded.size(), 24u) << file;
-    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                             {"--play-demo", file});
+    std::vector<std::string> args = {"--play-demo", file};
+    if (tour.stepMs > 0) {
+      args.push_back("--fixed-step-clock");
+      args.push_back(std::to_string(tour.stepMs));
+      for (const TourScreen& screen : tour.screens) {
+        args.push_back("--shot-at");
+        args.push_back(std::to_string(screen.ms) + ":" + temp_.Path(std::string(screen.name) + ".ppm"));
+      }
+    }
+    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")), args);
     ASSERT_TRUE(title.Started()) << "Xvfb did not start";
     const std::string log = title.Log();
     const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
@@ -252,24 +280,28 @@ class EveryScreenRunTest : public TitleRunTest {
     // The pause is timed from when its line came into the log, noted apart
     // from the screenshots: on a loaded machine taking and settling the
     // screen before can outlast the line's coming, and the tour moves on.
-    LineTimes seen(log, tour.screens);
-    for (const TourScreen& screen : tour.screens) {
+    LineTimes seen(log, tour.stepMs > 0 ? std::vector<TourScreen>() : tour.screens);
+    for (const TourScreen& screen : tour.stepMs > 0 ? std::vector<TourScreen>() : tour.screens) {
       const auto came = seen.WaitFor(screen, std::chrono::seconds(120));
       ASSERT_TRUE(came.has_value()) << step(screen.name);
-      if (screen.afterMs == kOnceAtRest) {
+      if (screen.ms == kOnceAtRest) {
         // Nothing is drawn while the view rests: the screenshot is what it shows.
         ASSERT_TRUE(WaitForStillView(title, 60)) << step(std::string(screen.name) + " at rest");
         Shot shot;
         EXPECT_TRUE(title.Take(std::string(screen.name) + ".ppm", shot)) << screen.name;
         continue;
       }
-      std::this_thread::sleep_until(*came + std::chrono::milliseconds(screen.afterMs));
+      std::this_thread::sleep_until(*came + std::chrono::milliseconds(screen.ms));
       EXPECT_TRUE(TakeSettled(title, screen, temp_.Path())) << screen.name;
     }
     seen.Stop();
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + file, 180)) << step("the tour's end");
     // Every tour ends on the closing panel; Escape ends the title there.
     ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 30)) << step("the closing panel");
+    // On the stepped clock the title says each shot it took.
+    if (tour.stepMs > 0) {
+      ASSERT_TRUE(WaitForCount(log, "\nshot ", static_cast<int>(tour.screens.size()), 60)) << step("the shots");
+    }
     // Reported only: under the sanitizers the figures are not the title's.
     std::printf("resident memory at the tour's end: %ld kB, its peak: %ld kB\n", MemoryKb(title.Child(), "VmRSS:"),
                 MemoryKb(title.Child(), "VmHWM:"));
@@ -292,6 +324,14 @@ class EveryScreenRunTest : public TitleRunTest {
     std::string before;
     for (const TourScreen& screen : tour.screens) {
       const std::string name = screen.name;
+      if (tour.stepMs > 0) {
+        // The shot came after its screen's line.
+        const std::vector<size_t> came = PlacesAfter(played, screen.line);
+        const size_t shot = played.find("\nshot " + std::to_string(screen.ms) + " ");
+        EXPECT_TRUE(came.size() >= static_cast<size_t>(screen.occurrence) && shot != std::string::npos &&
+                    came[static_cast<size_t>(screen.occurrence) - 1] < shot)
+            << name << ": its shot was not taken after \"" << screen.line << "\"\n" << played;
+      }
       const std::string shot = Small(temp_.Path(name + ".ppm"), temp_.Path("small.ppm"));
       const std::string reviewed = Small(ToursDir() + "/screens/" + name + ".png", temp_.Path("small.ppm"));
       EXPECT_FALSE(shot.empty()) << name << ": no screenshot";
@@ -299,7 +339,8 @@ class EveryScreenRunTest : public TitleRunTest {
       if (shot.empty() || reviewed.empty()) continue;
       const double difference = MeanDifference(shot, reviewed, kSmallWidth, kSmallHeight, screen.moving, screen.compared);
       std::printf("%s: mean difference %.2f\n", name.c_str(), difference);
-      EXPECT_LE(difference, kTolerance) << name << " differs from its reviewed picture";
+      EXPECT_LE(difference, tour.stepMs > 0 ? kSteppedTolerance : kTolerance)
+          << name << " differs from its reviewed picture";
       if (!before.empty()) {
         EXPECT_GT(MeanDifference(shot, before, kSmallWidth, kSmallHeight, kNothingMoves), kTolerance) << name << " is still the screen before";
       }
@@ -313,17 +354,21 @@ class EveryScreenRunTest : public TitleRunTest {
 // doors back through the hall and the kitchen into the garden, its old
 // photograph (12), the closing panel.
 TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhotograph) {
+  // Played on the stepped clock: each shot at the tour's time where it
+  // rests on the screen, just before its next record (the record times of
+  // house.mse, counted from its first).
   PlayTour({"house.mse",
-            {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 2500, kOpeningMovie},
-             {"house-02-hall", "script-done 1 ", 1, kOnceAtRest, kNothingMoves},
-             {"house-03-staircase", "bubble-entered BU004", 1, kOnceAtRest, kNothingMoves},
-             {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm, kViewerOverTheTour},
-             {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves, kRoomOverlayAndStrip},
-             {"house-06-garden", "bubble-entered BU008", 1, kOnceAtRest, kNothingMoves},
-             {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
-             {"house-08-closing-panel", "panel 8193", 1, 3000, kClosingAnimation}},
+            {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 3000, kOpeningMovie},
+             {"house-02-hall", "script-done 1 ", 1, 19500, kNothingMoves},
+             {"house-03-staircase", "bubble-entered BU004", 1, 35000, kNothingMoves},
+             {"house-04-film-viewer", "item-shown VI003", 1, 48000, kViewerFilm, kViewerOverTheTour},
+             {"house-05-room-overlay", "screen-shown 10", 1, 69500, kNothingMoves, kRoomOverlayAndStrip},
+             {"house-06-garden", "bubble-entered BU008", 1, 153500, kNothingMoves},
+             {"house-07-old-photograph", "screen-shown 12", 1, 181500, kNothingMoves, kOldPhotograph},
+             {"house-08-closing-panel", "panel 8193", 1, 198500, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
-             "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
+             "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"},
+            kStepMs});
 }
 
 // From the whole strip: the aspects (0) walked down to a film in their
