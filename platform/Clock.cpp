@@ -59,6 +59,8 @@ uint64_t CycleCounter() { return Source().Cycles(); }
 
 void SleepMilliseconds(uint32_t ms) { Source().SleepMilliseconds(ms); }
 
+bool TakeWaitAsClockStep() { return Source().TakeWaitAsStep(); }
+
 uint64_t ThreadProcessorMicroseconds() {
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;

@@ -1,9 +1,13 @@
 // Monotonic time for the engine: a wrapping millisecond tick count, a
 // nanosecond performance counter, a cycle counter and sleeping. Tests replace
-// the system clock with a FakeClock so time-based logic runs deterministically.
+// the system clock with a FakeClock so time-based logic runs deterministically;
+// the title's test runs replace it with a SteppedClock, whose time is the
+// title's own: a step per pass of its loop, whatever the machine's speed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -14,6 +18,12 @@ class ClockSource {
   virtual uint64_t MonotonicNanoseconds() = 0;
   virtual uint64_t Cycles() = 0;
   virtual void SleepMilliseconds(uint32_t ms) = 0;
+  // A wait for time to pass (the message loop's wait for its next pass, a
+  // busy wait for the tick count to move): a clock that runs by steps takes
+  // it as one step of its time and answers true (the loop then only looks
+  // for messages, it does not sleep); a clock of real time answers false and
+  // changes nothing.
+  virtual bool TakeWaitAsStep() { return false; }
 };
 
 // Installs a clock source (not owned; it must outlive its installation).
@@ -31,6 +41,9 @@ uint64_t Microseconds();
 // The processor's cycle counter where there is one, else the performance counter.
 uint64_t CycleCounter();
 void SleepMilliseconds(uint32_t ms);
+// A wait for time to pass as a step of the installed clock (see
+// ClockSource::TakeWaitAsStep): true when the clock took it.
+bool TakeWaitAsClockStep();
 // The processor time the calling thread has used, in microseconds (0 where
 // the system cannot tell). Always the system's, never a clock source's: it
 // tells work done from time spent waiting or held up by other work.
@@ -70,6 +83,45 @@ class FakeClock : public ClockSource {
   uint64_t cyclesPerSecond_;
   uint64_t stepPerRead_ = 0;
   uint64_t sleptMs_ = 0;
+};
+
+// A clock whose time is a count of steps: the message loop's every wait for
+// its next pass moves it on by one fixed step instead of sleeping, and a
+// sleep moves it on by the time slept, at once. A run on it does the same
+// work at the same times on a fast machine and on a busy one, only sooner or
+// later by the wall clock. It starts at an hour (a tick count far from 0 and
+// from its wrap). Read from any thread; moved on only by the thread that
+// runs the message loop, on which the listener is told of each move (the
+// time before and after it, in nanoseconds) before the time reads as moved.
+class SteppedClock : public ClockSource {
+ public:
+  static constexpr uint64_t kStartNanoseconds = 3600ull * 1000000000ull;
+  using Listener = std::function<void(uint64_t fromNanoseconds, uint64_t toNanoseconds)>;
+
+  explicit SteppedClock(uint32_t stepMilliseconds) : stepNs_(uint64_t{stepMilliseconds} * 1000000ull) {}
+
+  uint64_t MonotonicNanoseconds() override { return now_.load(std::memory_order_acquire); }
+  uint64_t Cycles() override { return MonotonicNanoseconds(); }
+  void SleepMilliseconds(uint32_t ms) override { Advance(uint64_t{ms} * 1000000ull); }
+  bool TakeWaitAsStep() override {
+    Advance(stepNs_);
+    return true;
+  }
+
+  // Set on the thread that moves the clock (null: none).
+  void SetListener(Listener listener) { listener_ = std::move(listener); }
+  uint64_t StepNanoseconds() const { return stepNs_; }
+
+ private:
+  void Advance(uint64_t ns) {
+    const uint64_t from = now_.load(std::memory_order_relaxed);
+    if (listener_) listener_(from, from + ns);
+    now_.store(from + ns, std::memory_order_release);
+  }
+
+  const uint64_t stepNs_;
+  std::atomic<uint64_t> now_{kStartNanoseconds};
+  Listener listener_;
 };
 
 // Installs a clock source for the lifetime of the guard.

@@ -17,6 +17,8 @@ uint32_t VDeadline::Wait() {
   uint32_t now = platform::TickCount();
   while (!Reached(now, deadline)) {
     platform::PeekAnyMessage();
+    // A clock that runs by steps moves on only when told.
+    platform::TakeWaitAsClockStep();
     now = platform::TickCount();
   }
   return now;

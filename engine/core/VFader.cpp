@@ -31,9 +31,8 @@ void VFader::RunFade(int16_t fromLevel, int16_t toLevel, uint32_t durationMs, co
   while (elapsed < durationMs) {
     // Wait for the clock to move past the last step (wrap-safe).
     uint32_t now = 0;
-    do {
-      now = platform::TickCount() - start;
-    } while (now <= elapsed);
+    // A clock that runs by steps moves on only when told.
+    while ((now = platform::TickCount() - start) <= elapsed) platform::TakeWaitAsClockStep();
     elapsed = now > durationMs ? durationMs : now;
 
     if (fromColor != nullptr && toColor != nullptr) {

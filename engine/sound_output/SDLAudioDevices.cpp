@@ -251,6 +251,16 @@ void VCaptureAudioDevice::PullFrames(int32_t frames) {
   captured_.insert(captured_.end(), block_.GetData(), block_.GetData() + bytes);
 }
 
+void VCaptureAudioDevice::PullTime(uint64_t fromNanoseconds, uint64_t toNanoseconds) {
+  const auto rate = static_cast<uint64_t>(std::max(GetEncodingFormat().rate, 0));
+  const auto frames = [rate](uint64_t ns) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * rate / 1000000000u);
+  };
+  if (toNanoseconds <= fromNanoseconds) return;
+  const uint64_t count = frames(toNanoseconds) - frames(fromNanoseconds);
+  if (count > 0) PullFrames(static_cast<int32_t>(std::min<uint64_t>(count, INT32_MAX)));
+}
+
 void VCaptureAudioDevice::PullBlocks(int32_t blocks) {
   const int32_t frames = static_cast<int32_t>(format_.FramesInBytes(blockBytes_));
   for (int32_t i = 0; i < blocks; ++i) PullFrames(frames);

@@ -85,6 +85,12 @@ class VCaptureAudioDevice : public VAudioDevice {
   void PullBlocks(int32_t blocks);
   // Pulls frames (any count) the same way.
   void PullFrames(int32_t frames);
+  // Pulls the frames of a clock's time from `fromNanoseconds` to
+  // `toNanoseconds`: the whole frames of the rate from the clock's zero to
+  // the end, less those to the start, so that the frames pulled for times
+  // one after another add up to those of the whole time (a stepped clock's
+  // steps, platform::SteppedClock).
+  void PullTime(uint64_t fromNanoseconds, uint64_t toNanoseconds);
   const std::vector<uint8_t>& Captured() const { return captured_; }
   void ClearCaptured() { captured_.clear(); }
 

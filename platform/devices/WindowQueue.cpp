@@ -552,11 +552,15 @@ bool WaitForMessageMicroseconds(uint64_t timeoutMicroseconds) {
   // A wait beyond a day is as good as forever and keeps the sums in range.
   const auto timeout = static_cast<int64_t>(std::min<uint64_t>(timeoutMicroseconds, 86400000000ull));
   const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeout);
-  for (;;) {
+  for (bool first = true;; first = false) {
     Message m;
     if (PeekMessage(m, false)) {
       return true;
     }
+    // A clock that runs by steps (platform::SteppedClock) takes the wait as
+    // one step of its own time instead: nothing sleeps, and a message that
+    // came meanwhile is looked for once.
+    if (first && timeout > 0 && TakeWaitAsClockStep()) return PeekMessage(m, false);
     int64_t remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
     if (forever) {
       remaining = 1000000;  // in slices of a second

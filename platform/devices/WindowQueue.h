@@ -29,7 +29,8 @@ bool GetMessage(Message& out);
 // The thread sleeps meanwhile: in SDL's own wait where the video driver can
 // block on its input (X11, Wayland, with a window shown through SDL), else on
 // the posted-message signal (looking at SDL's queue every 100 ms for events
-// other threads push).
+// other threads push). Under a clock that runs by steps
+// (platform::SteppedClock) the wait is one step of that clock, not a sleep.
 bool WaitForMessage(uint32_t timeoutMilliseconds);
 // The same to the microsecond; kWaitForever waits until a message comes.
 inline constexpr uint64_t kWaitForever = UINT64_MAX;

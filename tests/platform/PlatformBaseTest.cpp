@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Rand.h"
@@ -45,6 +48,38 @@ TEST(Clock, FakeClockDrivesEveryReading) {
   platform::SleepMilliseconds(250);
   EXPECT_EQ(fake.SleptMilliseconds(), 250u);
   EXPECT_EQ(platform::Microseconds(), (0x100000010ull * 1000 + 250000));
+}
+
+// A stepped clock moves only when told: by one step for each wait taken
+// (the message loop's), by the time slept, at once and without sleeping,
+// each move told to its listener before it reads as made. The system clock
+// takes no wait.
+TEST(Clock, SteppedClockMovesByItsStepsAndSleepsOnly) {
+  EXPECT_FALSE(platform::TakeWaitAsClockStep());
+  platform::SteppedClock stepped(20);
+  std::vector<std::pair<uint64_t, uint64_t>> moves;
+  std::vector<uint32_t> ticksSeen;
+  stepped.SetListener([&](uint64_t from, uint64_t to) {
+    moves.emplace_back(from, to);
+    ticksSeen.push_back(platform::TickCount());
+  });
+  platform::ScopedClockSource scope(&stepped);
+  const uint32_t start = platform::TickCount();
+  EXPECT_EQ(start, 3600000u);
+  EXPECT_EQ(platform::TickCount(), start) << "readings do not move it";
+  const auto wall = std::chrono::steady_clock::now();
+  EXPECT_TRUE(platform::TakeWaitAsClockStep());
+  EXPECT_EQ(platform::TickCount(), start + 20);
+  platform::SleepMilliseconds(5000);
+  EXPECT_EQ(platform::TickCount(), start + 5020);
+  EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(4)) << "no sleep on the wall clock";
+  EXPECT_TRUE(platform::TakeWaitAsClockStep());
+  EXPECT_EQ(platform::Microseconds(), uint64_t{start + 5040} * 1000u);
+  const uint64_t zero = platform::SteppedClock::kStartNanoseconds;
+  const uint64_t ms = 1000000u;
+  EXPECT_EQ(moves, (std::vector<std::pair<uint64_t, uint64_t>>{
+                       {zero, zero + 20 * ms}, {zero + 20 * ms, zero + 5020 * ms}, {zero + 5020 * ms, zero + 5040 * ms}}));
+  EXPECT_EQ(ticksSeen, (std::vector<uint32_t>{start, start + 20, start + 5020}));
 }
 
 // The thread's processor time counts its work, not its sleep, and no clock

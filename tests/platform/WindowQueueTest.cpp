@@ -772,6 +772,36 @@ TEST_F(WindowQueueTest, TheLoopRunsIdleStepsSeesEveryMessageAndEndsOnQuit) {
   EXPECT_EQ(code, 3);
 }
 
+// Under a stepped clock the loop's wait for its next idle pass is one step
+// of that clock, however long the idle handler says it may sleep: each pass
+// comes one step after the one before, at once by the wall clock, and a
+// message posted meanwhile is still seen first.
+TEST_F(WindowQueueTest, UnderASteppedClockEachIdleWaitIsOneStep) {
+  platform::SteppedClock stepped(20);
+  platform::ScopedClockSource scope(&stepped);
+  std::vector<uint32_t> ticks;
+  std::vector<uint32_t> dispatched;
+  window_->SetProcedure([&](platform::Window&, const Message& m) -> intptr_t {
+    dispatched.push_back(m.message);
+    platform::PostQuitMessage(0);
+    return 0;
+  });
+  platform::MessageLoopHooks hooks;
+  hooks.onIdle = [&](int32_t) {
+    ticks.push_back(platform::TickCount());
+    if (ticks.size() == 5) platform::PostMessage(window_->GetHandle(), platform::kMsgUser, 0, 0);
+    return true;
+  };
+  hooks.idleWait = [] { return uint64_t{10000000}; };  // ten seconds
+  const auto wall = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::RunMessageLoop(hooks), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(9)) << "a wait slept";
+  ASSERT_EQ(ticks.size(), 5u);
+  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 20u) << i;
+  EXPECT_EQ(dispatched, (std::vector<uint32_t>{platform::kMsgUser}));
+  EXPECT_EQ(platform::TickCount(), ticks.back()) << "the message came before the next step";
+}
+
 // The stacking order: the window made, shown or raised last stands in front
 // of its group; topmost windows stand before all others; hidden windows are
 // never the top window.

@@ -2,7 +2,8 @@
 // current folder (Media/QV_GUI.msf, history.log) and the CD-ROM (the folders
 // of OSTREVAN_CD first, then the optical mounts).
 //
-//   ostrevan-haus [--log FILE] [--quit-after MS] [--record-demo FILE | --play-demo FILE | --demo-keys] [--help]
+//   ostrevan-haus [--log FILE] [--quit-after MS] [--record-demo FILE | --play-demo FILE | --demo-keys]
+//                 [--fixed-step-clock MS] [--shot-at MS:FILE]... [--help]
 //
 // --log appends the start-up's measurements to FILE: "start", then
 // "first-frame-ms MS" (from the program's entry to the first frame on the
@@ -16,12 +17,31 @@
 // frames shown so far, "sound-triggered INDEX MS" for each interface
 // sound played, MS the task tick count, and the detail photo's transitions,
 // "popup-shown CODE ms N frames F late-total-ms L" and "popup-hidden ...",
-// N their length, F the frames drawn on the way, L those frames' lateness). --quit-after ends
+// N their length, F the frames drawn on the way, L those frames' lateness),
+// "shot MS FILE" for each --shot-at written. --quit-after ends
 // the program MS milliseconds after its first frame (for measurements and
 // tests). --record-demo records the mouse input into a demo-tour file from
 // the first frame to the program's end, --play-demo plays one from the first
 // frame on; with either, and with --demo-keys, F12 then R or P records or
 // plays through the file dialogs (the option's file stands for them).
+//
+// --fixed-step-clock and --shot-at are for test runs whose outcome must be a
+// function of the demo tour they play, not of the machine's load. With
+// --fixed-step-clock the title's clock (the tick count, the performance
+// counter, the frame and task times, the demo player's record times) is a
+// platform::SteppedClock: each pass of the loop moves it on by MS instead of
+// sleeping, so every record of a tour meets the frame it meets on any
+// machine, only sooner or later by the wall clock. Under SDL's disk or dummy
+// sound driver the mixer is pulled on the same thread for each step's time
+// (rate x step frames) and written to the disk driver's file
+// (SDL_DISKAUDIOFILE, else sdlaudio.raw, put in place whole at the end; the
+// dummy driver's sound is dropped), so a movie's picture, which follows its
+// sound, follows the steps too; with another driver SDL plays the sound as
+// always. --shot-at writes the screen (the last frame shown) as a binary PPM
+// to FILE once the title's clock is MS milliseconds past the first frame
+// (where a tour played with --play-demo begins); repeatable. A shot that cannot
+// be written is said and the run ends with status 1.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -29,12 +49,17 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/VTask.h"
+#include "engine/sound/AudioDevice.h"
+#include "engine/sound_output/SDLAudioDevices.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
+#include "platform/PixelBuffer.h"
 #include "platform/Process.h"
+#include "platform/devices/Display.h"
 #include "title/modules/index/IndexScreen.h"
 #include "title/modules/relations/RelationsScreen.h"
 #include "title/modules/aspects/AspectScreen.h"
@@ -71,6 +96,13 @@ constexpr const char* kUsage =
     "  --demo-keys      F12 then R records, F12 then P plays a demo tour chosen in\n"
     "                   a file dialog; F12 stops (also with the two options above,\n"
     "                   whose FILE then stands for the dialog)\n"
+    "  --fixed-step-clock MS  for test runs: the title's clock moves on by MS\n"
+    "                   (1-1000) at each pass of its loop instead of by the wall\n"
+    "                   clock; under SDL's disk or dummy sound driver the sound is\n"
+    "                   mixed for each step (the disk driver's file is written\n"
+    "                   whole at the end)\n"
+    "  --shot-at MS:FILE  write the screen as a PPM picture to FILE when the\n"
+    "                   title's clock is MS past the first frame (repeatable)\n"
     "  --help           show this text\n"
     "\n"
     "FILE names are taken as written (letters' case, \\ and : are the name's).\n"
@@ -96,6 +128,15 @@ std::string gLogPath;
 int gLogError = 0;  // errno of the first line that was not written whole
 uint64_t gStartMicroseconds = 0;
 int gQuitAfterMs = -1;
+
+// --fixed-step-clock's step (0: the system clock) and the --shot-at shots.
+uint32_t gStepMs = 0;
+struct ShotAt {
+  uint32_t ms;
+  std::string path;
+};
+std::vector<ShotAt> gShots;
+bool gShotFailed = false;
 
 // The demo-tour options.
 struct DemoOptions {
@@ -133,6 +174,132 @@ class QuitTimer : public VTask {
   bool started_ = false;
 };
 
+// Writes the screen's last frame to the --shot-at files, each when the
+// title's clock has gone its time past the first frame.
+class ShotTimer : public VTask {
+ public:
+  explicit ShotTimer(std::vector<ShotAt> shots)
+      : VTask(0, true, true, true, ::GetTaskManager()), shots_(std::move(shots)) {
+    std::stable_sort(shots_.begin(), shots_.end(), [](const ShotAt& a, const ShotAt& b) { return a.ms < b.ms; });
+  }
+  bool Step(uint32_t /*pass*/) override {
+    const uint32_t now = GetTaskTickCount();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    while (next_ < shots_.size() && now - start_ >= shots_[next_].ms) Take(shots_[next_++]);
+    if (next_ >= shots_.size()) return false;
+    SetNextStepTime(start_ + shots_[next_].ms);
+    return true;
+  }
+
+ private:
+  // The frame shown as RGB: the display's back buffer keeps it.
+  static void Take(const ShotAt& shot) {
+    const std::string& path = shot.path;
+    const platform::PixelBuffer screen = platform::Display::Get().GetBackBuffer();
+    std::string bytes;
+    if (screen.IsValid()) {
+      bytes = "P6\n" + std::to_string(screen.width) + " " + std::to_string(screen.height) + "\n255\n";
+      bytes.reserve(bytes.size() + static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3);
+      for (int32_t y = 0; y < screen.height; ++y) {
+        for (int32_t x = 0; x < screen.width; ++x) {
+          const platform::Color c = platform::UnpackPixel(
+              platform::LoadPixel(screen.PixelAddress(x, y), screen.layout, screen.bigEndianWords), screen.layout,
+              nullptr);
+          bytes += static_cast<char>(c.red);
+          bytes += static_cast<char>(c.green);
+          bytes += static_cast<char>(c.blue);
+        }
+      }
+    }
+    errno = 0;
+    if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone)) {
+      std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(),
+                   bytes.empty() ? "no frame was shown" : std::strerror(errno));
+      gShotFailed = true;
+      return;
+    }
+    Log("shot " + std::to_string(shot.ms) + " " + path);
+  }
+
+  std::vector<ShotAt> shots_;
+  size_t next_ = 0;
+  uint32_t start_ = 0;
+  bool started_ = false;
+};
+
+// The sound of a run on the stepped clock under SDL's disk or dummy driver:
+// the output device is a capture device that nothing drains, and each step
+// of the clock pulls the frames of its time from the mixer (the rate's frames
+// from the clock's start to the step's end, less those pulled before, so the
+// steps add up exactly). The disk driver's file takes them as they come and
+// is put in place at the end; the dummy driver's are dropped. A device made
+// inactive (SetAudioOutputActive) mixes on: the capture keeps the run's time.
+class SteppedSound {
+ public:
+  // Under SDL's disk or dummy driver, which stand for no real output, the
+  // sound is captured (Capturing); the disk driver's file is made now.
+  // False (said) when it cannot be.
+  bool Begin() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string name = driver != nullptr ? driver : "";
+    if (name != "disk" && name != "dummy") return true;
+    capturing_ = true;
+    if (name == "disk") {
+      const char* file = std::getenv("SDL_DISKAUDIOFILE");
+      path_ = file != nullptr && *file != '\0' ? file : "sdlaudio.raw";
+      if (!file_.Begin(path_)) {
+        std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(), std::strerror(errno));
+        return false;
+      }
+      writing_ = true;
+    }
+    return true;
+  }
+  bool Capturing() const { return capturing_; }
+  // The audio set-up makes the capture device (after the services, whose
+  // factory this replaces).
+  static void InstallDevice() {
+    SetAudioDeviceFactory([](const VAudioFormat& format, bool) { return new VCaptureAudioDevice(format); });
+  }
+  // The step from `from` to `to` (the clock's nanoseconds).
+  void Pull(uint64_t from, uint64_t to) {
+    auto* device = dynamic_cast<VCaptureAudioDevice*>(GetCurrentAudioDevice());
+    if (device == nullptr) return;
+    device->PullTime(from, to);
+    const std::vector<uint8_t>& pulled = device->Captured();
+    if (writing_ && !failed_ && !platform::WriteAll(file_.Descriptor(), pulled.data(), pulled.size())) {
+      failed_ = true;
+      error_ = errno;
+    }
+    device->ClearCaptured();
+  }
+  // Puts the file in place; false (said) when it was not written whole.
+  bool End() {
+    if (!writing_) return true;
+    writing_ = false;
+    if (!failed_ && !file_.Commit(platform::FileReplacement::Sync::kNone)) {
+      failed_ = true;
+      error_ = errno;
+    }
+    if (failed_) {
+      std::fprintf(stderr, "ostrevan-haus: the sound '%s' could not be written whole: %s\n", path_.c_str(),
+                   std::strerror(error_));
+    }
+    return !failed_;
+  }
+
+ private:
+  platform::FileReplacement file_;
+  std::string path_;
+  bool capturing_ = false;
+  bool writing_ = false;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
 void OnFirstFrame() {
   const uint64_t elapsed = platform::Microseconds() - gStartMicroseconds;
   char text[64];
@@ -140,6 +307,7 @@ void OnFirstFrame() {
   Log(text);
   Log("resident-kb " + std::to_string(platform::ResidentMemoryKilobytes()));
   if (gQuitAfterMs >= 0) new QuitTimer(static_cast<uint32_t>(gQuitAfterMs));
+  if (!gShots.empty()) new ShotTimer(gShots);
 }
 
 // Reads the options. -1 to go on, else the exit code (0 after --help, 2 for
@@ -161,7 +329,8 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
       demo.start = MuseumApplication::DemoTourStart::kKeys;
       continue;
     }
-    if (option != "--log" && option != "--quit-after" && !demoOption) {
+    if (option != "--log" && option != "--quit-after" && option != "--fixed-step-clock" && option != "--shot-at" &&
+        !demoOption) {
       return refuse("unknown argument '" + option + "'");
     }
     if (i + 1 >= argc) return refuse("option '" + option + "' needs a value");
@@ -177,13 +346,29 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
       demo.path = value;
       continue;
     }
+    // A time in milliseconds: MS of --quit-after and --fixed-step-clock, the
+    // MS before the ':' of --shot-at.
+    const size_t colon = option == "--shot-at" ? value.find(':') : std::string::npos;
+    const std::string time = value.substr(0, colon);
+    const long most = option == "--fixed-step-clock" ? 1000 : INT_MAX;
+    const long least = option == "--fixed-step-clock" ? 1 : 0;
     char* end = nullptr;
     errno = 0;
-    const long ms = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || errno == ERANGE || ms < 0 || ms > INT_MAX) {
-      return refuse("bad duration '" + value + "' for --quit-after (milliseconds)");
+    const long ms = std::strtol(time.c_str(), &end, 10);
+    if (time.empty() || *end != '\0' || errno == ERANGE || ms < least || ms > most ||
+        (option == "--shot-at" && colon == std::string::npos)) {
+      if (option == "--shot-at") return refuse("bad shot '" + value + "' for --shot-at (MS:FILE)");
+      return refuse("bad duration '" + value + "' for " + option + " (milliseconds" +
+                    (option == "--fixed-step-clock" ? ", 1 to 1000)" : ")"));
     }
-    gQuitAfterMs = static_cast<int>(ms);
+    if (option == "--shot-at") {
+      if (colon + 1 >= value.size()) return refuse("option '--shot-at' needs a file after its time");
+      gShots.push_back({static_cast<uint32_t>(ms), value.substr(colon + 1)});
+    } else if (option == "--fixed-step-clock") {
+      gStepMs = static_cast<uint32_t>(ms);
+    } else {
+      gQuitAfterMs = static_cast<int>(ms);
+    }
   }
   return -1;
 }
@@ -196,6 +381,17 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   const int parsed = ParseOptions(argc, argv, logPath, demo);
   if (parsed >= 0) return parsed;
+  // The stepped clock is the run's from here on: the program's start is
+  // read again on it.
+  std::optional<platform::SteppedClock> steppedClock;
+  std::optional<platform::ScopedClockSource> steppedScope;
+  SteppedSound steppedSound;
+  if (gStepMs > 0) {
+    steppedClock.emplace(gStepMs);
+    steppedScope.emplace(&*steppedClock);
+    gStartMicroseconds = platform::Microseconds();
+    if (!steppedSound.Begin()) return 1;
+  }
   // The names on the command line (--log, --record-demo, --play-demo) are
   // Linux names, taken as written: no name's case is looked up, and "\" and
   // "X:" are characters of the name. (The title's own names, those of its
@@ -272,6 +468,11 @@ int main(int argc, char** argv) {
   }
   int code = 1;
   InstallMuseumServices(MakeEventRecord);
+  // Installed after the services, whose audio device factory it replaces.
+  if (steppedSound.Capturing()) {
+    SteppedSound::InstallDevice();
+    steppedClock->SetListener([&steppedSound](uint64_t from, uint64_t to) { steppedSound.Pull(from, to); });
+  }
   RegisterTitlePanelClasses();
   RegisterPhotoScreens();
   RegisterIndexScreen();
@@ -291,6 +492,10 @@ int main(int argc, char** argv) {
     // make a failed run.
     if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged())) code = 1;
   }
+  // A shot or the stepped sound not written makes a failed run.
+  if (steppedClock) steppedClock->SetListener(nullptr);
+  if (!steppedSound.End() && code == 0) code = 1;
+  if (gShotFailed && code == 0) code = 1;
   Log("exit " + std::to_string(code));
   if (gLog >= 0) {
     const bool closed = platform::CloseFile(gLog);

@@ -356,6 +356,20 @@ TEST(VFaderTest, ZeroDurationAndSingleSteps) {
   plain.ApplyFadeStep(1, 1, nullptr);  // the display hook shows nothing
 }
 
+// The busy waits on the tick count (a deadline, a fade) move a stepped
+// clock on by its steps: they end, each having waited whole steps.
+TEST(VFaderTest, BusyWaitsMoveASteppedClockOn) {
+  platform::SteppedClock stepped(20);
+  platform::ScopedClockSource source(&stepped);
+  const uint32_t start = platform::TickCount();
+  VDeadline deadline(50);
+  EXPECT_EQ(deadline.Wait(), start + 60);
+  RecordingFader fader;
+  fader.RunFade(100, 0, 100, nullptr, nullptr, 0);
+  EXPECT_EQ(fader.steps.size(), 5u);
+  EXPECT_EQ(platform::TickCount(), start + 160);
+}
+
 // A clock the threads of one test share: time moves by the sleeps of any of
 // them and by a small step per reading, the cycle counter at a fixed rate.
 class SharedFakeClock : public platform::ClockSource {

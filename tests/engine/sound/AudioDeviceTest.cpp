@@ -177,6 +177,40 @@ TEST_F(Devices, DiskDriverCapturesTheMixedBlocks) {
   }
 }
 
+// The capture device pulls the frames of a clock's time: the steps of a
+// stepped clock (platform::SteppedClock), 20 ms or 7 ms at 22050 Hz, each
+// get the frames of the rate from the clock's zero to their end less those
+// to their start, so that steps one after another hold exactly the frames
+// of their whole time, and the mixed sound runs on from step to step.
+TEST_F(Devices, CapturePullsTheFramesOfEachStepOfAClock) {
+  std::vector<int16_t> sound(22050);
+  for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<int16_t>(1 + (i * 7) % 30000);
+  VCaptureAudioDevice device(VAudioFormat(22050, 16, false));
+  device.Open();
+  auto* mixer = new VAudioMixer(&device, 16);
+  auto* stream = new VMemoryAudioStream(VAudioEncodingFormat(22050, 16, false, kAudioEncodingSigned), sound.data(),
+                                        static_cast<int32_t>(sound.size() * 2));
+  ASSERT_TRUE(stream->Play(0, 32767, 440));
+  stream->Release();
+  constexpr uint64_t kMsNs = 1000000;
+  uint64_t now = platform::SteppedClock::kStartNanoseconds;
+  struct Step {
+    uint64_t ms;
+    size_t frames;
+  };
+  size_t total = 0;
+  for (const Step& step : {Step{20, 441}, Step{20, 441}, Step{7, 154}, Step{7, 154}, Step{7, 155}, Step{0, 0}}) {
+    device.PullTime(now, now + step.ms * kMsNs);
+    now += step.ms * kMsNs;
+    total += step.frames;
+    ASSERT_EQ(device.Captured().size(), total * 2) << step.ms;
+  }
+  std::vector<int16_t> captured(total);
+  std::memcpy(captured.data(), device.Captured().data(), total * 2);
+  EXPECT_EQ(captured, std::vector<int16_t>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(total)));
+  delete mixer;
+}
+
 // A ring device serviced only when the test says, on the fake clock: the
 // mixer thread's own calls do nothing. Built on another thread, as Service
 // does nothing on the thread that built the device.

@@ -2,26 +2,26 @@
 // tests/title/run/tours (made with tours/record.sh from its .steps file) is
 // played with --play-demo into a fresh title that nobody touches. The run
 // log says which screens came ("screen-shown KIND", the panels, the bubbles
-// entered, the items shown); a screenshot of each screen, taken a while
-// after the log line that says it came and once it has stopped changing,
-// is compared with its reviewed picture (tours/screens/NAME.png, the window
-// scaled to 160 x 120). A screen of the tour's view is taken once the view
-// has come to rest after the line (no frame for two seconds, as the title's
-// "alive frames" lines say), however long a busy machine takes to get
-// there. The tours are played as recorded, in time, however late the title
-// is: each but the house tour rests eight seconds or more on a screen
-// before it moves on, time for a busy machine to catch up; each rests
-// twelve seconds or more where the tour's view is taken, which first comes
-// to rest.
+// entered, the items shown); a screenshot of each screen is compared with
+// its reviewed picture (tours/screens/NAME.png, the window scaled to 160 x
+// 120).
+//
+// The tours play on the title's stepped clock (--fixed-step-clock): its time
+// is the title's own, a step per pass of the title's loop, so every record
+// of a tour meets the frame it meets on any machine, however busy, only
+// sooner or later by the wall clock. The title takes each screenshot itself
+// at a time of the tour (--shot-at: where the tour rests on the screen, just
+// before its next record), with no wait on the wall clock, and says so in
+// its log after the screen's line. A run's screenshots are the same picture
+// in every run, quiet or busy.
 //
 // Tolerance: the mean absolute difference per channel (0..255) between the
 // screenshot scaled to 160 x 120 (ImageMagick's -scale, a box average) and
-// the reviewed picture is at most kTolerance (4), over the window less the
-// area where a film, a slide show or the opening movie moves (the old
-// photograph: over the photograph only, the tour's view behind it turns a
-// little more or less from run to run). Replays of the same tour differ by
-// less than 0.3; another screen (or the same screen with its strip or panel
-// missing) by well over 4.
+// the reviewed picture is at most kTolerance (0.5), over the window less the
+// area where a film, a slide show or the opening movie moves (kept out
+// although it too is the same in every run: a change of the film's decoding
+// is no change of the screens). Another screen (or the same screen with its
+// strip or panel missing) differs by well over kAnotherScreen (4).
 //
 // A failed comparison keeps the screenshots in build/test/title-run-failure/
 // (the test's name); after looking at one, make it the reviewed picture
@@ -30,18 +30,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "support/PpmFile.h"
@@ -51,23 +43,24 @@ namespace {
 
 using namespace titlerun;
 
-constexpr double kTolerance = 4.0;
+constexpr double kTolerance = 0.5;
+constexpr double kAnotherScreen = 4.0;
+// The step of the title's clock per pass: 50 passes a second.
+constexpr int kStepMs = 20;
 constexpr int kSmallWidth = 160;
 constexpr int kSmallHeight = 120;
 
 // A screen the tour reaches: the run log's `line` for the `occurrence`th
-// time says it came; the screenshot follows `afterMs` later, or with
-// kOnceAtRest once the view has come to rest after it. The comparison
-// covers `compared` less `moving` (window coordinates): a film or a slide
-// show moves, and the tour's view behind a screen turns after the replayed
-// pointer by a little more or less from run to run.
+// time says it came; the title takes its screenshot at `ms` of the tour's
+// time (--shot-at, past the first frame), after that line. The comparison
+// covers the window less `moving` (window coordinates): a film, a slide
+// show or the opening movie.
 struct TourScreen {
   const char* name;
   const char* line;
   int occurrence;
-  int afterMs;
+  int ms;
   Area moving;
-  Area compared = {0, 0, 640, 480};
 };
 
 struct Tour {
@@ -77,22 +70,11 @@ struct Tour {
   std::vector<const char*> lines;
 };
 
-constexpr int kOnceAtRest = -1;
 constexpr Area kNothingMoves = {0, 0, 0, 0};
 // The opening movie in the middle of the black screen.
 constexpr Area kOpeningMovie = {128, 128, 512, 352};
 // A film in the viewer over the tour or in the aspects' viewer.
 constexpr Area kViewerFilm = {120, 60, 470, 340};
-// The film viewer over the tour: compared on the strip with the film's
-// caption only; the tour's view behind the viewer turns a little more or
-// less from run to run (as behind the old photograph).
-constexpr Area kViewerOverTheTour = {0, 380, 640, 480};
-// The old photograph on its screen, without the tour's view around it.
-constexpr Area kOldPhotograph = {226, 20, 528, 416};
-// The room overlay and the strip below it, without the tour's view around
-// the overlay (it stands as the stairs' film left it, turned a little more
-// or less from run to run).
-constexpr Area kRoomOverlayAndStrip = {56, 25, 584, 480};
 // The closing panel's animation.
 constexpr Area kClosingAnimation = {34, 97, 330, 380};
 // A slide show in the viewer that the storyline view opens.
@@ -116,11 +98,9 @@ std::string Small(const std::string& picture, const std::string& scratch) {
 
 // The mean absolute difference per channel of two RGB pictures of
 // width x height that show the 640 x 480 window (each pixel a square of
-// 640 / width window pixels) over the compared area less the moving one
-// (window coordinates): a pixel counts when its square lies within the
-// compared area and off the moving one.
-double MeanDifference(const std::string& a, const std::string& b, int width, int height, const Area& moving,
-                      const Area& compared = {0, 0, 640, 480}) {
+// 640 / width window pixels) less the moving area (window coordinates): a
+// pixel counts when its square lies off the moving area.
+double MeanDifference(const std::string& a, const std::string& b, int width, int height, const Area& moving) {
   if (a.size() != b.size() || a.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) return 255.0;
   const int side = 640 / width;
   double sum = 0;
@@ -129,9 +109,6 @@ double MeanDifference(const std::string& a, const std::string& b, int width, int
     for (int x = 0; x < width; ++x) {
       const int wx = x * side;
       const int wy = y * side;
-      if (wx < compared.left || wx + side > compared.right || wy < compared.top || wy + side > compared.bottom) {
-        continue;
-      }
       if (wx + side > moving.left && wx < moving.right && wy + side > moving.top && wy < moving.bottom) continue;
       for (int k = 0; k < 3; ++k) {
         const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
@@ -155,81 +132,6 @@ long MemoryKb(pid_t pid, const std::string& field) {
   return -1;
 }
 
-// Takes the screen's screenshot (NAME.ppm) once it has settled: a loaded
-// machine can still be fading or drawing the screen when the tour's pause is
-// over. Screenshots follow each other until two in a row show the same
-// picture (outside what moves), for at most kSettleMs; the later of the two
-// is kept. A screen that never stops changing (a ring that turns) keeps the
-// first screenshot, taken when the pause was over.
-constexpr int kSettleStepMs = 250;
-constexpr int kSettleMs = 2000;
-constexpr double kSettled = 0.1;
-
-bool TakeSettled(const RunningTitle& title, const TourScreen& screen, const std::string& folder) {
-  const std::string name = std::string(screen.name) + ".ppm";
-  Shot first;
-  if (!title.Take(name, first)) return false;
-  Shot last = first;
-  for (int waited = 0; waited < kSettleMs; waited += kSettleStepMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleStepMs));
-    Shot next;
-    if (!title.Take("settling.ppm", next)) return false;
-    if (next.width == last.width && next.height == last.height &&
-        MeanDifference(last.rgb, next.rgb, last.width, last.height, screen.moving, screen.compared) <= kSettled) {
-      return std::rename((folder + "/settling.ppm").c_str(), (folder + "/" + name).c_str()) == 0;
-    }
-    last = std::move(next);
-  }
-  return true;
-}
-
-// When each screen's line (at its occurrence) came into the title's log,
-// read every 20 ms on a thread of its own.
-class LineTimes {
- public:
-  using Time = std::chrono::steady_clock::time_point;
-  LineTimes(const std::string& log, const std::vector<TourScreen>& screens) : watcher_([this, log, screens] {
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      lock.unlock();
-      const std::string text = testsupport::ReadBytes(log);
-      const Time now = std::chrono::steady_clock::now();
-      lock.lock();
-      for (const TourScreen& screen : screens) {
-        const Key key{screen.line, screen.occurrence};
-        if (came_.count(key) == 0 && CountIn(text, screen.line) >= screen.occurrence) came_.emplace(key, now);
-      }
-      changed_.notify_all();
-      changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; });
-    }
-  }) {}
-  ~LineTimes() { Stop(); }
-
-  std::optional<Time> WaitFor(const TourScreen& screen, std::chrono::seconds limit) {
-    std::unique_lock lock(mutex_);
-    const Key key{screen.line, screen.occurrence};
-    if (!changed_.wait_for(lock, limit, [&] { return came_.count(key) != 0; })) return std::nullopt;
-    return came_.at(key);
-  }
-
-  void Stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
-  }
-
- private:
-  using Key = std::pair<std::string, int>;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<Key, Time> came_;
-  bool stop_ = false;
-  std::thread watcher_;
-};
-
 class EveryScreenRunTest : public TitleRunTest {
  protected:
   void PlayTour(const Tour& tour) {
@@ -240,36 +142,21 @@ class EveryScreenRunTest : public TitleRunTest {
     const std::string file = ToursDir() + "/" + tour.file;
     const std::string recorded = testsupport::ReadBytes(file);
     ASSERT_GE(recorded.size(), 24u) << file;
-    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                             {"--play-demo", file});
+    std::vector<std::string> args = {"--play-demo", file, "--fixed-step-clock", std::to_string(kStepMs)};
+    for (const TourScreen& screen : tour.screens) {
+      args.push_back("--shot-at");
+      args.push_back(std::to_string(screen.ms) + ":" + temp_.Path(std::string(screen.name) + ".ppm"));
+    }
+    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")), args);
     ASSERT_TRUE(title.Started()) << "Xvfb did not start";
     const std::string log = title.Log();
     const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-play " + file, 60)) << step("start") << title.Output();
-
-    // Each screen as the tour reaches it. The tour's own pauses (several
-    // seconds on each screen) leave room for a slow machine.
-    // The pause is timed from when its line came into the log, noted apart
-    // from the screenshots: on a loaded machine taking and settling the
-    // screen before can outlast the line's coming, and the tour moves on.
-    LineTimes seen(log, tour.screens);
-    for (const TourScreen& screen : tour.screens) {
-      const auto came = seen.WaitFor(screen, std::chrono::seconds(120));
-      ASSERT_TRUE(came.has_value()) << step(screen.name);
-      if (screen.afterMs == kOnceAtRest) {
-        // Nothing is drawn while the view rests: the screenshot is what it shows.
-        ASSERT_TRUE(WaitForStillView(title, 60)) << step(std::string(screen.name) + " at rest");
-        Shot shot;
-        EXPECT_TRUE(title.Take(std::string(screen.name) + ".ppm", shot)) << screen.name;
-        continue;
-      }
-      std::this_thread::sleep_until(*came + std::chrono::milliseconds(screen.afterMs));
-      EXPECT_TRUE(TakeSettled(title, screen, temp_.Path())) << screen.name;
-    }
-    seen.Stop();
     ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + file, 180)) << step("the tour's end");
     // Every tour ends on the closing panel; Escape ends the title there.
     ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 30)) << step("the closing panel");
+    // The title says each shot it took.
+    ASSERT_TRUE(WaitForCount(log, "\nshot ", static_cast<int>(tour.screens.size()), 60)) << step("the shots");
     // Reported only: under the sanitizers the figures are not the title's.
     std::printf("resident memory at the tour's end: %ld kB, its peak: %ld kB\n", MemoryKb(title.Child(), "VmRSS:"),
                 MemoryKb(title.Child(), "VmHWM:"));
@@ -292,16 +179,23 @@ class EveryScreenRunTest : public TitleRunTest {
     std::string before;
     for (const TourScreen& screen : tour.screens) {
       const std::string name = screen.name;
+      // The shot came after its screen's line.
+      const std::vector<size_t> came = PlacesAfter(played, screen.line);
+      const size_t taken = played.find("\nshot " + std::to_string(screen.ms) + " ");
+      EXPECT_TRUE(came.size() >= static_cast<size_t>(screen.occurrence) && taken != std::string::npos &&
+                  came[static_cast<size_t>(screen.occurrence) - 1] < taken)
+          << name << ": its shot was not taken after \"" << screen.line << "\"\n" << played;
       const std::string shot = Small(temp_.Path(name + ".ppm"), temp_.Path("small.ppm"));
       const std::string reviewed = Small(ToursDir() + "/screens/" + name + ".png", temp_.Path("small.ppm"));
       EXPECT_FALSE(shot.empty()) << name << ": no screenshot";
       EXPECT_FALSE(reviewed.empty()) << name << ": no reviewed picture tours/screens/" << name << ".png";
       if (shot.empty() || reviewed.empty()) continue;
-      const double difference = MeanDifference(shot, reviewed, kSmallWidth, kSmallHeight, screen.moving, screen.compared);
+      const double difference = MeanDifference(shot, reviewed, kSmallWidth, kSmallHeight, screen.moving);
       std::printf("%s: mean difference %.2f\n", name.c_str(), difference);
       EXPECT_LE(difference, kTolerance) << name << " differs from its reviewed picture";
       if (!before.empty()) {
-        EXPECT_GT(MeanDifference(shot, before, kSmallWidth, kSmallHeight, kNothingMoves), kTolerance) << name << " is still the screen before";
+        EXPECT_GT(MeanDifference(shot, before, kSmallWidth, kSmallHeight, kNothingMoves), kAnotherScreen)
+            << name << " is still the screen before";
       }
       before = reviewed;
     }
@@ -314,14 +208,14 @@ class EveryScreenRunTest : public TitleRunTest {
 // photograph (12), the closing panel.
 TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhotograph) {
   PlayTour({"house.mse",
-            {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 2500, kOpeningMovie},
-             {"house-02-hall", "script-done 1 ", 1, kOnceAtRest, kNothingMoves},
-             {"house-03-staircase", "bubble-entered BU004", 1, kOnceAtRest, kNothingMoves},
-             {"house-04-film-viewer", "item-shown VI003", 1, 3000, kViewerFilm, kViewerOverTheTour},
-             {"house-05-room-overlay", "screen-shown 10", 1, 2500, kNothingMoves, kRoomOverlayAndStrip},
-             {"house-06-garden", "bubble-entered BU008", 1, kOnceAtRest, kNothingMoves},
-             {"house-07-old-photograph", "screen-shown 12", 1, 3000, kNothingMoves, kOldPhotograph},
-             {"house-08-closing-panel", "panel 8193", 1, 3000, kClosingAnimation}},
+            {{"house-01-opening-movie", "opening-movie-first-frame-ms", 1, 3000, kOpeningMovie},
+             {"house-02-hall", "script-done 1 ", 1, 19500, kNothingMoves},
+             {"house-03-staircase", "bubble-entered BU004", 1, 35000, kNothingMoves},
+             {"house-04-film-viewer", "item-shown VI003", 1, 48000, kViewerFilm},
+             {"house-05-room-overlay", "screen-shown 10", 1, 69500, kNothingMoves},
+             {"house-06-garden", "bubble-entered BU008", 1, 153500, kNothingMoves},
+             {"house-07-old-photograph", "screen-shown 12", 1, 181500, kNothingMoves},
+             {"house-08-closing-panel", "panel 8193", 1, 198500, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
              "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
 }
@@ -329,18 +223,18 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
 // From the whole strip: the aspects (0) walked down to a film in their
 // viewer, the relations (1) and a person's text (4), the index (3) and a
 // room's pictures (a slide show), the info page (6), the closing panel. The
-// relations' text comes with no line of its own: its screenshot is timed
-// from the screen's opening (the tour rests on it for thirteen seconds).
+// relations' text comes with no line of its own: its shot follows its
+// screen's opening.
 TEST_F(EveryScreenRunTest, TheModulesTourReachesEachModuleAndItsItems) {
   PlayTour({"modules.mse",
-            {{"modules-01-strip", "script-done 0 ", 1, 1500, kNothingMoves},
-             {"modules-02-aspects", "script-done 3 ", 1, 2500, kNothingMoves},
-             {"modules-03-aspect-film", "item-shown VI003", 1, 3000, kViewerFilm},
-             {"modules-04-relations", "script-done 3 ", 2, 2500, kNothingMoves},
-             {"modules-05-relations-text", "script-done 3 ", 2, 23000, kNothingMoves},
-             {"modules-06-index", "script-done 3 ", 3, 2500, kNothingMoves},
-             {"modules-07-index-room-pictures", "item-shown SH001", 1, 4000, kIndexModel},
-             {"modules-08-info-page", "screen-shown 6", 1, 3000, kNothingMoves}},
+            {{"modules-01-strip", "script-done 0 ", 1, 36000, kNothingMoves},
+             {"modules-02-aspects", "script-done 3 ", 1, 50000, kNothingMoves},
+             {"modules-03-aspect-film", "item-shown VI003", 1, 83000, kViewerFilm},
+             {"modules-04-relations", "script-done 3 ", 2, 131000, kNothingMoves},
+             {"modules-05-relations-text", "script-done 3 ", 2, 155500, kNothingMoves},
+             {"modules-06-index", "script-done 3 ", 3, 203000, kNothingMoves},
+             {"modules-07-index-room-pictures", "item-shown SH001", 1, 225500, kIndexModel},
+             {"modules-08-info-page", "screen-shown 6", 1, 272500, kNothingMoves}},
             {"screen-shown 0", "item-shown VI003", "screen-shown 1", "screen-shown 3", "item-shown SH001",
              "screen-shown 6", "panel 8193"}});
 }
@@ -350,29 +244,28 @@ TEST_F(EveryScreenRunTest, TheModulesTourReachesEachModuleAndItsItems) {
 // closing panel.
 TEST_F(EveryScreenRunTest, TheStorylineAndCarouselTourEntersTheChosenPlace) {
   PlayTour({"storyline-carousel.mse",
-            {{"storyline-01-storyline", "script-done 3 ", 1, 2500, kNothingMoves},
-             {"storyline-02-carousel", "script-done 3 ", 2, 2500, kNothingMoves},
-             {"storyline-03-carousel-details", "script-done 3 ", 2, 17000, kNothingMoves},
-             {"storyline-04-salon", "bubble-entered BU003", 1, kOnceAtRest, kNothingMoves}},
+            {{"storyline-01-storyline", "script-done 3 ", 1, 47500, kNothingMoves},
+             {"storyline-02-carousel", "script-done 3 ", 2, 92500, kNothingMoves},
+             {"storyline-03-carousel-details", "script-done 3 ", 2, 107000, kNothingMoves},
+             {"storyline-04-salon", "bubble-entered BU003", 1, 134500, kNothingMoves}},
             {"screen-shown 2", "screen-shown 8", "bubble-entered BU003", "panel 8193"}});
 }
 
 // The items the module screens open. The storyline screen (2), travelled
 // back past the middle band's last event and forward again until the band
-// stops at that event (no line says so: its screenshot is timed from the
-// screen's opening, the tour resting there from about 45 to 65 seconds
-// after it); its card opens the storyline view at the event, whose next
+// stops at that event (no line says so: its shot follows the screen's
+// opening); its card opens the storyline view at the event, whose next
 // button opens the next event's slide show in the viewer. A person of the
-// relations (1): her text (timed from the screen's opening, as in the
-// modules tour), whose info button walks into the tour at her place (the
-// parlour); the closing panel.
+// relations (1): her text (no line of its own either, as in the modules
+// tour), whose info button walks into the tour at her place (the parlour);
+// the closing panel.
 TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
   PlayTour({"items.mse",
-            {{"items-01-storyline-last-event", "script-done 3 ", 1, 52000, kNothingMoves},
-             {"items-02-storyline-view", "storyline-shown EV036", 1, 3000, kNothingMoves},
-             {"items-03-event-slide-show", "item-shown SH003", 1, 3000, kStorylineViewerSlides},
-             {"items-04-relations-text", "script-done 3 ", 2, 22000, kNothingMoves},
-             {"items-05-parlour", "bubble-entered BU003", 1, kOnceAtRest, kNothingMoves}},
+            {{"items-01-storyline-last-event", "script-done 3 ", 1, 103000, kNothingMoves},
+             {"items-02-storyline-view", "storyline-shown EV036", 1, 139500, kNothingMoves},
+             {"items-03-event-slide-show", "item-shown SH003", 1, 152500, kStorylineViewerSlides},
+             {"items-04-relations-text", "script-done 3 ", 2, 234500, kNothingMoves},
+             {"items-05-parlour", "bubble-entered BU003", 1, 269500, kNothingMoves}},
             {"screen-shown 2", "storyline-shown EV036", "item-shown SH003", "screen-shown 1", "bubble-entered BU003",
              "panel 8193"}});
 }
@@ -382,9 +275,9 @@ TEST_F(EveryScreenRunTest, TheItemsTourOpensAStorylinesEventAndAPersonsPlace) {
 // panel.
 TEST_F(EveryScreenRunTest, TheStudyTourOpensTheDesksDetailPhoto) {
   PlayTour({"study.mse",
-            {{"study-01-study", "bubble-entered BU005", 1, kOnceAtRest, kNothingMoves},
-             {"study-02-detail-photo", "popup-shown DF001", 1, 3000, kNothingMoves},
-             {"study-03-photo-closed", "popup-hidden DF001", 1, kOnceAtRest, kNothingMoves}},
+            {{"study-01-study", "bubble-entered BU005", 1, 78500, kNothingMoves},
+             {"study-02-detail-photo", "popup-shown DF001", 1, 117500, kNothingMoves},
+             {"study-03-photo-closed", "popup-hidden DF001", 1, 135500, kNothingMoves}},
             {"bubble-entered BU004", "bubble-entered BU005", "popup-shown DF001", "popup-hidden DF001", "panel 8193"}});
 }
 

@@ -1,13 +1,17 @@
 // Runs that listen to the tour: a visitor standing still in a bubble whose
 // script names an ambient sound hears it all the while, across the loop's
-// restart, in the first bubble and in one reached through a door.
+// restart, in the first bubble and in one reached through a door. The
+// visitor is a demo tour played on the title's stepped clock
+// (--fixed-step-clock), whose sound is mixed for each step and captured
+// whole: the capture's sample N is the sound of the title's time N / 22050 s
+// from its start, where the tour begins, on a quiet machine as on a busy one.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "title/run/TitleRun.h"
 
@@ -21,49 +25,72 @@ constexpr int kStandMs = 10000;
 // The quietest half second of any of the disc's ambiences lies near -36
 // dBFS; with the loop lost the capture is exact zero.
 constexpr double kFloorDb = -45.0;
+// The tour: past the opening movie into the hall (BU001, AMBIENT 1), a stand
+// there from kHallStandMs; through its door into the staircase (BU004,
+// AMBIENT 4) at kDoorMs, a stand there from kStaircaseStandMs, once the walk
+// and the strip's return are over; the end at kEndMs.
+constexpr int kHallStandMs = 8000;
+constexpr int kDoorMs = kHallStandMs + kStandMs + 1000;
+constexpr int kStaircaseStandMs = kDoorMs + 9000;
+constexpr int kEndMs = kStaircaseStandMs + kStandMs + 1000;
+constexpr int kStepMs = 20;
+
+class TourSoundRunTest : public TitleRunTest {};
 
 double Db(double rms) { return rms > 0.0 ? 20.0 * std::log10(rms) : -200.0; }
 
-class TourSoundRunTest : public ScreenRunTest {
- protected:
-  // With the pointer resting in the middle (the view still, no footstep),
-  // the RMS (dBFS) of the quietest half second of a stand in the bubble.
-  double QuietestHalfSecondOfAStand(const std::string& bubble) {
-    EXPECT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    EXPECT_TRUE(WaitForStillView(*title_, 60)) << bubble << ": the view at rest";
-    const std::string audio = temp_.Path("audio.raw");
-    const size_t from = SizeOf(audio);
-    // The stand itself: the sound of this long is measured.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStandMs));
-    const size_t to = SizeOf(audio);
-    EXPECT_GE(to - from, kHalfSecondBytes * 2 * (kStandMs / 1000 - 1)) << bubble << ": the device kept playing";
-    const std::string raw = testsupport::ReadBytes(audio);
-    double quietest = 0.0;
-    bool first = true;
-    for (size_t at = from; at + kHalfSecondBytes <= to; at += kHalfSecondBytes) {
-      const double db = Db(RmsOfBytes(raw, at, at + kHalfSecondBytes));
-      quietest = first ? db : std::min(quietest, db);
-      first = false;
-    }
-    return quietest;
+// The RMS (dBFS) of the quietest half second of the stand from `fromMs` of
+// the title's time.
+double QuietestHalfSecondOfAStand(const std::string& raw, int fromMs) {
+  const size_t from = static_cast<size_t>(fromMs) / 1000 * 2 * 22050;
+  const size_t to = from + static_cast<size_t>(kStandMs) / 1000 * 2 * 22050;
+  if (raw.size() < to) return -200.0;
+  double quietest = 0.0;
+  for (size_t at = from; at + kHalfSecondBytes <= to; at += kHalfSecondBytes) {
+    const double db = Db(RmsOfBytes(raw, at, at + kHalfSecondBytes));
+    quietest = at == from ? db : std::min(quietest, db);
   }
-};
+  return quietest;
+}
 
-// The hall (BU001, AMBIENT 1) as the tour starts, then the staircase (BU004,
-// AMBIENT 4) through the hall's door: every half second of each stand is
-// heard, the loop's restart after 8 s included.
+// The hall as the tour starts, then the staircase through the hall's door:
+// every half second of each stand is heard, the loop's restart after 8 s
+// included.
 TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  EXPECT_GT(QuietestHalfSecondOfAStand("BU001"), kFloorDb) << "the hall's ambience\n" << Step("hall");
-
-  ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-  // The walk's last picture dissolves and the strip comes back; the stand
-  // begins once the view rests.
-  EXPECT_GT(QuietestHalfSecondOfAStand("BU004"), kFloorDb) << "the staircase's ambience\n" << Step("staircase");
-
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  DemoTourFile tour;
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.Click(kDoorMs, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(kDoorMs + 10, kViewCentre.x, kViewCentre.y);
+  tour.Move(kEndMs - 500, kViewCentre.x, kViewCentre.y);
+  const std::string file = temp_.Path("stand.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  const std::string audio = temp_.Path("audio.raw");
+  const RunningTitle title(xvfb, xdotool, import, temp_.Path(), kEndMs, RunEnvironment(audio),
+                           {"--play-demo", file, "--fixed-step-clock", std::to_string(kStepMs)});
+  ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
+  ExpectCleanOutput(title.Output());
+  const std::string played = testsupport::ReadBytes(title.Log());
+  // The tour went as planned: into the hall before its stand, into the
+  // staircase after the hall's, and on the clock's time from the start.
+  EXPECT_NE(played.find("first-frame-ms 0.0\n"), std::string::npos) << played;
+  const size_t hall = played.find("bubble-entered BU001");
+  const size_t staircase = played.find("bubble-entered BU004");
+  EXPECT_TRUE(hall != std::string::npos && staircase != std::string::npos && hall < staircase) << played;
+  const std::string raw = testsupport::ReadBytes(audio);
+  EXPECT_GE(raw.size(), static_cast<size_t>(kEndMs) / 1000 * 2 * 22050) << "the sound of the whole run";
+  const double hallDb = QuietestHalfSecondOfAStand(raw, kHallStandMs);
+  const double staircaseDb = QuietestHalfSecondOfAStand(raw, kStaircaseStandMs);
+  std::printf("the quietest half second: %.1f dBFS in the hall, %.1f dBFS in the staircase\n", hallDb, staircaseDb);
+  EXPECT_GT(hallDb, kFloorDb) << "the hall's ambience\n" << played;
+  EXPECT_GT(staircaseDb, kFloorDb) << "the staircase's ambience\n" << played;
 }
 
 }  // namespace

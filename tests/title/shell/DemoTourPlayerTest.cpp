@@ -245,6 +245,31 @@ TEST_F(DemoTourPlayerTest, PlaybackKeepsTheRecordedSpacing) {
   EXPECT_EQ(player.GetRecordCount(), 4u);
 }
 
+// On the clock of the title's test runs (platform::SteppedClock, moved one
+// step per pass of the loop) each record plays at the first pass at or past
+// its time, one a pass: a record due within the same step as the one before
+// plays a step later. The same tour meets the same passes in every run.
+TEST_F(DemoTourPlayerTest, PlaybackOnASteppedClockPlaysEachRecordAtItsPass) {
+  const std::string path = Path("tour.mse");
+  testsupport::WriteBytes(path, Record(5000, kMsgMouseMove, 10, 20, 0, 0) + Record(5300, kMsgLButtonDown, 10, 20, 0, 1) +
+                                    Record(5303, kMsgLButtonUp, 10, 20, 0, 0) +
+                                    Record(5310, kMsgMouseMove, 30, 40, 0, 0) +
+                                    Record(6001, kMsgMouseMove, 50, 60, 0, 0) + kEnd);
+  platform::SteppedClock stepped(20);
+  const platform::ScopedClockSource scope(&stepped);
+  TestPlayer player;
+  ASSERT_TRUE(player.StartPlayback(path));
+  const uint32_t start = platform::TickCount();
+  for (int pass = 0; pass < 100 && player.IsActive(); ++pass) {
+    player.Step(0);
+    platform::TakeWaitAsClockStep();
+  }
+  std::vector<uint32_t> at;
+  for (const TestPlayer::Played& p : player.played) at.push_back(p.at - start);
+  EXPECT_EQ(at, (std::vector<uint32_t>{0, 300, 320, 340, 1020}));
+  EXPECT_EQ(player.GetRecordCount(), 5u);
+}
+
 // Files that end early: the records that are whole play, and the playback
 // ends where the next one is cut, without reading past the end or looping.
 // A tour without its end marker, or that ends within a record or within the

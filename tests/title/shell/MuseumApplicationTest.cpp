@@ -180,11 +180,15 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 }
 
 // The demo-tour options: one of them at a time, a file with the two that
-// name one, and a tour to play that is there (playing never makes it).
+// name one, and a tour to play that is there (playing never makes it). The
+// options of the test runs that play a tour on the stepped clock: a step of
+// 1 to 1000 ms, a shot's time and file, and the disk driver's sound file
+// made at the start.
 TEST_F(MuseumApplicationTest, DemoTourOptions) {
   int code = -1;
   const std::string help = RunProgram(Path(""), "", "--help", code);
-  for (const char* said : {"--record-demo FILE", "--play-demo FILE", "--demo-keys"}) {
+  for (const char* said : {"--record-demo FILE", "--play-demo FILE", "--demo-keys", "--fixed-step-clock MS",
+                           "--shot-at MS:FILE"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
   struct Case {
@@ -198,6 +202,14 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       {"--log ''", 2, "option '--log' needs a file"},
       {"--record-demo a.mse --play-demo b.mse", 2, "only one of"},
       {"--demo-keys --demo-keys", 2, "only one of"},
+      {"--fixed-step-clock", 2, "option '--fixed-step-clock' needs a value"},
+      {"--fixed-step-clock 0", 2, "bad duration '0' for --fixed-step-clock (milliseconds, 1 to 1000)"},
+      {"--fixed-step-clock 1001", 2, "bad duration '1001' for --fixed-step-clock"},
+      {"--fixed-step-clock 20ms", 2, "bad duration '20ms' for --fixed-step-clock"},
+      {"--shot-at 100", 2, "bad shot '100' for --shot-at (MS:FILE)"},
+      {"--shot-at x:a.ppm", 2, "bad shot 'x:a.ppm' for --shot-at"},
+      {"--shot-at -5:a.ppm", 2, "bad shot '-5:a.ppm' for --shot-at"},
+      {"--shot-at 100:", 2, "option '--shot-at' needs a file after its time"},
   };
   for (const Case& c : cases) {
     const std::string out = RunProgram(Path(""), "", c.args, code);
@@ -206,6 +218,11 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   }
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
+  const std::string sound = Path("no/such/folder/sound.raw");
+  const std::string refused =
+      RunProgram(Path(""), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound, "--fixed-step-clock 20", code);
+  EXPECT_EQ(code, 1) << refused;
+  EXPECT_NE(refused.find("cannot write the sound '" + sound + "'"), std::string::npos) << refused;
   // A recording is never made over the program's archive, however it is
   // named (another spelling, a link): refused before the program starts,
   // the archive untouched.
