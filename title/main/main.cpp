@@ -52,14 +52,12 @@
 #include <vector>
 
 #include "engine/core/VTask.h"
-#include "engine/sound/AudioDevice.h"
-#include "engine/sound_output/SDLAudioDevices.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
-#include "platform/PixelBuffer.h"
 #include "platform/Process.h"
-#include "platform/devices/Display.h"
+#include "title/main/ShotTimer.h"
+#include "title/main/SteppedSound.h"
 #include "title/modules/index/IndexScreen.h"
 #include "title/modules/relations/RelationsScreen.h"
 #include "title/modules/aspects/AspectScreen.h"
@@ -131,10 +129,6 @@ int gQuitAfterMs = -1;
 
 // --fixed-step-clock's step (0: the system clock) and the --shot-at shots.
 uint32_t gStepMs = 0;
-struct ShotAt {
-  uint32_t ms;
-  std::string path;
-};
 std::vector<ShotAt> gShots;
 bool gShotFailed = false;
 
@@ -143,6 +137,18 @@ struct DemoOptions {
   std::optional<MuseumApplication::DemoTourStart> start;
   std::string path;
 };
+
+// What of the files the run reads or writes `path` reaches: the demo tour
+// it plays or records, the title's own files. nullptr for none.
+const char* RunFileReachedBy(const std::string& path, const DemoOptions& demo) {
+  if (demo.start == MuseumApplication::DemoTourStart::kPlay && platform::IsSameWrittenFile(path, demo.path)) {
+    return "the demo tour this run plays";
+  }
+  if (demo.start == MuseumApplication::DemoTourStart::kRecord && platform::IsSameWrittenFile(path, demo.path)) {
+    return "the demo tour this run records";
+  }
+  return TitleFileReachedBy(path);
+}
 
 void Log(const std::string& line) {
   if (gLog < 0 || gLogError != 0) return;
@@ -174,132 +180,6 @@ class QuitTimer : public VTask {
   bool started_ = false;
 };
 
-// Writes the screen's last frame to the --shot-at files, each when the
-// title's clock has gone its time past the first frame.
-class ShotTimer : public VTask {
- public:
-  explicit ShotTimer(std::vector<ShotAt> shots)
-      : VTask(0, true, true, true, ::GetTaskManager()), shots_(std::move(shots)) {
-    std::stable_sort(shots_.begin(), shots_.end(), [](const ShotAt& a, const ShotAt& b) { return a.ms < b.ms; });
-  }
-  bool Step(uint32_t /*pass*/) override {
-    const uint32_t now = GetTaskTickCount();
-    if (!started_) {
-      started_ = true;
-      start_ = now;
-    }
-    while (next_ < shots_.size() && now - start_ >= shots_[next_].ms) Take(shots_[next_++]);
-    if (next_ >= shots_.size()) return false;
-    SetNextStepTime(start_ + shots_[next_].ms);
-    return true;
-  }
-
- private:
-  // The frame shown as RGB: the display's back buffer keeps it.
-  static void Take(const ShotAt& shot) {
-    const std::string& path = shot.path;
-    const platform::PixelBuffer screen = platform::Display::Get().GetBackBuffer();
-    std::string bytes;
-    if (screen.IsValid()) {
-      bytes = "P6\n" + std::to_string(screen.width) + " " + std::to_string(screen.height) + "\n255\n";
-      bytes.reserve(bytes.size() + static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3);
-      for (int32_t y = 0; y < screen.height; ++y) {
-        for (int32_t x = 0; x < screen.width; ++x) {
-          const platform::Color c = platform::UnpackPixel(
-              platform::LoadPixel(screen.PixelAddress(x, y), screen.layout, screen.bigEndianWords), screen.layout,
-              nullptr);
-          bytes += static_cast<char>(c.red);
-          bytes += static_cast<char>(c.green);
-          bytes += static_cast<char>(c.blue);
-        }
-      }
-    }
-    errno = 0;
-    if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone)) {
-      std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(),
-                   bytes.empty() ? "no frame was shown" : std::strerror(errno));
-      gShotFailed = true;
-      return;
-    }
-    Log("shot " + std::to_string(shot.ms) + " " + path);
-  }
-
-  std::vector<ShotAt> shots_;
-  size_t next_ = 0;
-  uint32_t start_ = 0;
-  bool started_ = false;
-};
-
-// The sound of a run on the stepped clock under SDL's disk or dummy driver:
-// the output device is a capture device that nothing drains, and each step
-// of the clock pulls the frames of its time from the mixer (the rate's frames
-// from the clock's start to the step's end, less those pulled before, so the
-// steps add up exactly). The disk driver's file takes them as they come and
-// is put in place at the end; the dummy driver's are dropped. A device made
-// inactive (SetAudioOutputActive) mixes on: the capture keeps the run's time.
-class SteppedSound {
- public:
-  // Under SDL's disk or dummy driver, which stand for no real output, the
-  // sound is captured (Capturing); the disk driver's file is made now.
-  // False (said) when it cannot be.
-  bool Begin() {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    const std::string name = driver != nullptr ? driver : "";
-    if (name != "disk" && name != "dummy") return true;
-    capturing_ = true;
-    if (name == "disk") {
-      const char* file = std::getenv("SDL_DISKAUDIOFILE");
-      path_ = file != nullptr && *file != '\0' ? file : "sdlaudio.raw";
-      if (!file_.Begin(path_)) {
-        std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(), std::strerror(errno));
-        return false;
-      }
-      writing_ = true;
-    }
-    return true;
-  }
-  bool Capturing() const { return capturing_; }
-  // The audio set-up makes the capture device (after the services, whose
-  // factory this replaces).
-  static void InstallDevice() {
-    SetAudioDeviceFactory([](const VAudioFormat& format, bool) { return new VCaptureAudioDevice(format); });
-  }
-  // The step from `from` to `to` (the clock's nanoseconds).
-  void Pull(uint64_t from, uint64_t to) {
-    auto* device = dynamic_cast<VCaptureAudioDevice*>(GetCurrentAudioDevice());
-    if (device == nullptr) return;
-    device->PullTime(from, to);
-    const std::vector<uint8_t>& pulled = device->Captured();
-    if (writing_ && !failed_ && !platform::WriteAll(file_.Descriptor(), pulled.data(), pulled.size())) {
-      failed_ = true;
-      error_ = errno;
-    }
-    device->ClearCaptured();
-  }
-  // Puts the file in place; false (said) when it was not written whole.
-  bool End() {
-    if (!writing_) return true;
-    writing_ = false;
-    if (!failed_ && !file_.Commit(platform::FileReplacement::Sync::kNone)) {
-      failed_ = true;
-      error_ = errno;
-    }
-    if (failed_) {
-      std::fprintf(stderr, "ostrevan-haus: the sound '%s' could not be written whole: %s\n", path_.c_str(),
-                   std::strerror(error_));
-    }
-    return !failed_;
-  }
-
- private:
-  platform::FileReplacement file_;
-  std::string path_;
-  bool capturing_ = false;
-  bool writing_ = false;
-  bool failed_ = false;
-  int error_ = 0;
-};
-
 void OnFirstFrame() {
   const uint64_t elapsed = platform::Microseconds() - gStartMicroseconds;
   char text[64];
@@ -307,7 +187,7 @@ void OnFirstFrame() {
   Log(text);
   Log("resident-kb " + std::to_string(platform::ResidentMemoryKilobytes()));
   if (gQuitAfterMs >= 0) new QuitTimer(static_cast<uint32_t>(gQuitAfterMs));
-  if (!gShots.empty()) new ShotTimer(gShots);
+  if (!gShots.empty()) new ShotTimer(gShots, &gShotFailed);
 }
 
 // Reads the options. -1 to go on, else the exit code (0 after --help, 2 for
@@ -424,18 +304,21 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // A screenshot is never written over a file the run reads or writes: the
+  // demo tour, the title's own files, the log.
+  for (const ShotAt& shot : gShots) {
+    const char* what = RunFileReachedBy(shot.path, demo);
+    if (what == nullptr && !logPath.empty() && platform::IsSameWrittenFile(shot.path, logPath)) what = "the log";
+    if (what != nullptr) {
+      std::fprintf(stderr, "ostrevan-haus: the screenshot '%s' is %s; a screenshot is never written over a file the "
+                   "run reads or writes\n", shot.path.c_str(), what);
+      return 1;
+    }
+  }
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.
   if (!logPath.empty()) {
-    const char* what = nullptr;
-    if (demo.start == MuseumApplication::DemoTourStart::kPlay && platform::IsSameWrittenFile(logPath, demo.path)) {
-      what = "the demo tour this run plays";
-    } else if (demo.start == MuseumApplication::DemoTourStart::kRecord &&
-               platform::IsSameWrittenFile(logPath, demo.path)) {
-      what = "the demo tour this run records";
-    } else {
-      what = TitleFileReachedBy(logPath);
-    }
+    const char* what = RunFileReachedBy(logPath, demo);
     if (what != nullptr) {
       std::fprintf(stderr, "ostrevan-haus: the log '%s' is %s; the log is never written into a file the run reads or "
                    "writes\n", logPath.c_str(), what);

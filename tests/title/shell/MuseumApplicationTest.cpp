@@ -451,6 +451,13 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
        "the log 'cd3/media/qv_de.msf' is one of the CD-ROM's archives", "", "cd3"},
       {"the log into an empty Media folder searched first", true, "--log cdA/Media/QV_DE.msf", 1,
        "the log 'cdA/Media/QV_DE.msf' is one of the CD-ROM's archives", "cdA/Media/QV_DE.msf", "cdA:CD"},
+      {"a screenshot over the program's archive", true, "--shot-at 0:Media/QV_GUI.msf --log started.log", 1,
+       "the screenshot 'Media/QV_GUI.msf' is the program's archive", "started.log"},
+      {"a screenshot in another case of an archive on a lower-case disc", true,
+       "--shot-at 0:cd2/media/QV_DE.msf --log started.log", 1,
+       "the screenshot 'cd2/media/QV_DE.msf' is one of the CD-ROM's archives", "cd2/media/QV_DE.msf", "cd2"},
+      {"a screenshot into the log", true, "--shot-at 0:shot.log --log shot.log", 1,
+       "the screenshot 'shot.log' is the log", "shot.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

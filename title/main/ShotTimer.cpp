@@ -1,0 +1,57 @@
+#include "title/main/ShotTimer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/FileReplacement.h"
+#include "platform/PixelBuffer.h"
+#include "platform/devices/Display.h"
+#include "title/shell/TitleRunLog.h"
+
+ShotTimer::ShotTimer(std::vector<ShotAt> shots, bool* failed)
+    : VTask(0, true, true, true, ::GetTaskManager()), shots_(std::move(shots)), failed_(failed) {
+  std::stable_sort(shots_.begin(), shots_.end(), [](const ShotAt& a, const ShotAt& b) { return a.ms < b.ms; });
+}
+
+bool ShotTimer::Step(uint32_t /*pass*/) {
+  const uint32_t now = GetTaskTickCount();
+  if (!started_) {
+    started_ = true;
+    start_ = now;
+  }
+  while (next_ < shots_.size() && now - start_ >= shots_[next_].ms) Take(shots_[next_++]);
+  if (next_ >= shots_.size()) return false;
+  SetNextStepTime(start_ + shots_[next_].ms);
+  return true;
+}
+
+// The frame shown as RGB: the display's back buffer keeps it.
+void ShotTimer::Take(const ShotAt& shot) {
+  const std::string& path = shot.path;
+  const platform::PixelBuffer screen = platform::Display::Get().GetBackBuffer();
+  std::string bytes;
+  if (screen.IsValid()) {
+    bytes = "P6\n" + std::to_string(screen.width) + " " + std::to_string(screen.height) + "\n255\n";
+    bytes.reserve(bytes.size() + static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3);
+    for (int32_t y = 0; y < screen.height; ++y) {
+      for (int32_t x = 0; x < screen.width; ++x) {
+        const platform::Color c = platform::UnpackPixel(
+            platform::LoadPixel(screen.PixelAddress(x, y), screen.layout, screen.bigEndianWords), screen.layout,
+            nullptr);
+        bytes += static_cast<char>(c.red);
+        bytes += static_cast<char>(c.green);
+        bytes += static_cast<char>(c.blue);
+      }
+    }
+  }
+  errno = 0;
+  if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone)) {
+    std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(),
+                 bytes.empty() ? "no frame was shown" : std::strerror(errno));
+    *failed_ = true;
+    return;
+  }
+  title_run_log::Write("shot " + std::to_string(shot.ms) + " " + path);
+}
