@@ -314,6 +314,13 @@ int main(int argc, char** argv) {
                    "run reads or writes\n", shot.path.c_str(), what);
       return 1;
     }
+    // What would refuse the shot when it is taken is refused now, as for a
+    // recording.
+    if (!platform::FileReplacement::CanBegin(shot.path)) {
+      std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", shot.path.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
   }
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.

@@ -458,6 +458,8 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
        "the screenshot 'cd2/media/QV_DE.msf' is one of the CD-ROM's archives", "cd2/media/QV_DE.msf", "cd2"},
       {"a screenshot into the log", true, "--shot-at 0:shot.log --log shot.log", 1,
        "the screenshot 'shot.log' is the log", "shot.log"},
+      {"a screenshot into a folder not there", true, "--shot-at 0:no/such/shot.ppm --log started.log", 1,
+       "cannot write the screenshot 'no/such/shot.ppm': " + std::string(std::strerror(ENOENT)), "started.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
