@@ -18,6 +18,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PointerWarp.h"
 #include "platform/devices/SdlCursorBackend.h"
+#include "platform/devices/TypedKeys.h"
 #include "platform/devices/VirtualKeyMap.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
@@ -558,6 +559,48 @@ TEST_F(WindowQueueTest, AltKeysAreSystemKeysAndAltF4AsksToClose) {
   EXPECT_EQ(got[1].message, platform::kMsgSysKeyDown);
   EXPECT_EQ(got[1].wParam, 0x79u);
   EXPECT_TRUE(Drain().empty());
+}
+
+// Keys a test run types by name come as the keyboard's would: presses, the
+// character where one is typed, releases in the reverse order.
+TEST_F(WindowQueueTest, KeysTypedByNameComeAsTheKeyboardsWould) {
+  using platform::kMsgChar;
+  using platform::kMsgKeyDown;
+  using platform::kMsgKeyUp;
+  using platform::kMsgSysKeyDown;
+  using platform::kMsgSysKeyUp;
+  struct Row {
+    const char* name;
+    std::vector<std::pair<uint32_t, uintptr_t>> messages;
+  };
+  const Row rows[] = {
+      {"F1", {{kMsgKeyDown, platform::kKeyF1}, {kMsgKeyUp, platform::kKeyF1}}},
+      {"space", {{kMsgKeyDown, ' '}, {kMsgChar, ' '}, {kMsgKeyUp, ' '}}},
+      {"A", {{kMsgKeyDown, 'A'}, {kMsgChar, 'a'}, {kMsgKeyUp, 'A'}}},
+      {"shift+a", {{kMsgKeyDown, platform::kKeyShift}, {kMsgKeyDown, 'A'}, {kMsgChar, 'A'}, {kMsgKeyUp, 'A'},
+                   {kMsgKeyUp, platform::kKeyShift}}},
+      {"Escape", {{kMsgKeyDown, platform::kKeyEscape}, {kMsgChar, 0x1B}, {kMsgKeyUp, platform::kKeyEscape}}},
+      {"ALT+f4", {{kMsgSysKeyDown, platform::kKeyAlt}, {kMsgSysKeyDown, platform::kKeyF4},
+                  {kMsgSysKeyUp, platform::kKeyF4}, {kMsgSysKeyUp, platform::kKeyAlt}}},
+      {"ctrl+c", {{kMsgKeyDown, platform::kKeyControl}, {kMsgKeyDown, 'C'}, {kMsgChar, 3}, {kMsgKeyUp, 'C'},
+                  {kMsgKeyUp, platform::kKeyControl}}},
+  };
+  SDL_StartTextInput();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::TypedKey key;
+    ASSERT_TRUE(platform::ParseTypedKey(row.name, key));
+    platform::TypeKey(key);
+    std::vector<std::pair<uint32_t, uintptr_t>> got;
+    for (const Message& m : Drain()) {
+      if (m.message != platform::kMsgPaint) got.emplace_back(m.message, m.wParam);
+    }
+    EXPECT_EQ(got, row.messages);
+  }
+  platform::TypedKey key;
+  for (const char* name : {"", "F99", "alt+", "meta+F1", "alt", "+F1", "space+a"}) {
+    EXPECT_FALSE(platform::ParseTypedKey(name, key)) << name;
+  }
 }
 
 TEST_F(WindowQueueTest, PaintComesFromTheUpdateRegionWhenNothingElseWaits) {

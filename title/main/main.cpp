@@ -3,7 +3,7 @@
 // of OSTREVAN_CD first, then the optical mounts).
 //
 //   ostrevan-haus [--log FILE] [--quit-after MS] [--record-demo FILE | --play-demo FILE | --demo-keys]
-//                 [--fixed-step-clock MS] [--shot-at MS:FILE]... [--help]
+//                 [--fixed-step-clock MS] [--shot-at MS:FILE]... [--key-at MS:KEY]... [--help]
 //
 // --log appends the start-up's measurements to FILE: "start", then
 // "first-frame-ms MS" (from the program's entry to the first frame on the
@@ -18,14 +18,15 @@
 // sound played, MS the task tick count, and the detail photo's transitions,
 // "popup-shown CODE ms N frames F late-total-ms L" and "popup-hidden ...",
 // N their length, F the frames drawn on the way, L those frames' lateness),
-// "shot MS FILE" for each --shot-at written. --quit-after ends
+// "shot MS FILE" for each --shot-at written, "key MS KEY" for each --key-at
+// typed. --quit-after ends
 // the program MS milliseconds after its first frame (for measurements and
 // tests). --record-demo records the mouse input into a demo-tour file from
 // the first frame to the program's end, --play-demo plays one from the first
 // frame on; with either, and with --demo-keys, F12 then R or P records or
 // plays through the file dialogs (the option's file stands for them).
 //
-// --fixed-step-clock and --shot-at are for test runs whose outcome must be a
+// --fixed-step-clock, --shot-at and --key-at are for test runs whose outcome must be a
 // function of the demo tour they play, not of the machine's load. With
 // --fixed-step-clock the title's clock (the tick count, the performance
 // counter, the frame and task times, the demo player's record times) is a
@@ -40,7 +41,11 @@
 // always. --shot-at writes the screen (the last frame shown) as a binary PPM
 // to FILE once the title's clock is MS milliseconds past the first frame
 // (where a tour played with --play-demo begins); repeatable. A shot that cannot
-// be written is said and the run ends with status 1.
+// be written is said and the run ends with status 1. --key-at types KEY
+// (SDL's name of a key, after modifiers such as "alt+": "F1", "space",
+// "alt+F4") at the same kind of time, as the keyboard would: a demo tour
+// holds the mouse's input only, so a test run that needs keys gives them
+// here; repeatable.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -56,7 +61,7 @@
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/Process.h"
-#include "title/main/ShotTimer.h"
+#include "title/main/RunTimer.h"
 #include "title/main/SteppedSound.h"
 #include "title/modules/index/IndexScreen.h"
 #include "title/modules/relations/RelationsScreen.h"
@@ -101,6 +106,8 @@ constexpr const char* kUsage =
     "                   whole at the end)\n"
     "  --shot-at MS:FILE  write the screen as a PPM picture to FILE when the\n"
     "                   title's clock is MS past the first frame (repeatable)\n"
+    "  --key-at MS:KEY  type KEY (\"F1\", \"space\", \"alt+F4\") when the title's\n"
+    "                   clock is MS past the first frame (repeatable)\n"
     "  --help           show this text\n"
     "\n"
     "FILE names are taken as written (letters' case, \\ and : are the name's).\n"
@@ -127,9 +134,10 @@ int gLogError = 0;  // errno of the first line that was not written whole
 uint64_t gStartMicroseconds = 0;
 int gQuitAfterMs = -1;
 
-// --fixed-step-clock's step (0: the system clock) and the --shot-at shots.
+// --fixed-step-clock's step (0: the system clock), the --shot-at shots and
+// the --key-at keys.
 uint32_t gStepMs = 0;
-std::vector<ShotAt> gShots;
+std::vector<TimedStep> gTimedSteps;
 bool gShotFailed = false;
 
 // The demo-tour options.
@@ -187,7 +195,7 @@ void OnFirstFrame() {
   Log(text);
   Log("resident-kb " + std::to_string(platform::ResidentMemoryKilobytes()));
   if (gQuitAfterMs >= 0) new QuitTimer(static_cast<uint32_t>(gQuitAfterMs));
-  if (!gShots.empty()) new ShotTimer(gShots, &gShotFailed);
+  if (!gTimedSteps.empty()) new RunTimer(gTimedSteps, &gShotFailed);
 }
 
 // Reads the options. -1 to go on, else the exit code (0 after --help, 2 for
@@ -209,8 +217,8 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
       demo.start = MuseumApplication::DemoTourStart::kKeys;
       continue;
     }
-    if (option != "--log" && option != "--quit-after" && option != "--fixed-step-clock" && option != "--shot-at" &&
-        !demoOption) {
+    const bool timedStep = option == "--shot-at" || option == "--key-at";
+    if (option != "--log" && option != "--quit-after" && option != "--fixed-step-clock" && !timedStep && !demoOption) {
       return refuse("unknown argument '" + option + "'");
     }
     if (i + 1 >= argc) return refuse("option '" + option + "' needs a value");
@@ -227,8 +235,8 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
       continue;
     }
     // A time in milliseconds: MS of --quit-after and --fixed-step-clock, the
-    // MS before the ':' of --shot-at.
-    const size_t colon = option == "--shot-at" ? value.find(':') : std::string::npos;
+    // MS before the ':' of --shot-at and --key-at.
+    const size_t colon = timedStep ? value.find(':') : std::string::npos;
     const std::string time = value.substr(0, colon);
     const long most = option == "--fixed-step-clock" ? 1000 : INT_MAX;
     const long least = option == "--fixed-step-clock" ? 1 : 0;
@@ -236,14 +244,21 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
     errno = 0;
     const long ms = std::strtol(time.c_str(), &end, 10);
     if (time.empty() || *end != '\0' || errno == ERANGE || ms < least || ms > most ||
-        (option == "--shot-at" && colon == std::string::npos)) {
+        (timedStep && colon == std::string::npos)) {
       if (option == "--shot-at") return refuse("bad shot '" + value + "' for --shot-at (MS:FILE)");
+      if (option == "--key-at") return refuse("bad key '" + value + "' for --key-at (MS:KEY)");
       return refuse("bad duration '" + value + "' for " + option + " (milliseconds" +
                     (option == "--fixed-step-clock" ? ", 1 to 1000)" : ")"));
     }
     if (option == "--shot-at") {
       if (colon + 1 >= value.size()) return refuse("option '--shot-at' needs a file after its time");
-      gShots.push_back({static_cast<uint32_t>(ms), value.substr(colon + 1)});
+      gTimedSteps.push_back({static_cast<uint32_t>(ms), value.substr(colon + 1), {}});
+    } else if (option == "--key-at") {
+      TimedStep key{static_cast<uint32_t>(ms), value.substr(colon + 1), {}};
+      if (!platform::ParseTypedKey(key.what, key.key)) {
+        return refuse("unknown key '" + key.what + "' for --key-at (e.g. F1, space, alt+F4)");
+      }
+      gTimedSteps.push_back(std::move(key));
     } else if (option == "--fixed-step-clock") {
       gStepMs = static_cast<uint32_t>(ms);
     } else {
@@ -306,18 +321,19 @@ int main(int argc, char** argv) {
   }
   // A screenshot is never written over a file the run reads or writes: the
   // demo tour, the title's own files, the log.
-  for (const ShotAt& shot : gShots) {
-    const char* what = RunFileReachedBy(shot.path, demo);
-    if (what == nullptr && !logPath.empty() && platform::IsSameWrittenFile(shot.path, logPath)) what = "the log";
+  for (const TimedStep& shot : gTimedSteps) {
+    if (!shot.IsShot()) continue;
+    const char* what = RunFileReachedBy(shot.what, demo);
+    if (what == nullptr && !logPath.empty() && platform::IsSameWrittenFile(shot.what, logPath)) what = "the log";
     if (what != nullptr) {
       std::fprintf(stderr, "ostrevan-haus: the screenshot '%s' is %s; a screenshot is never written over a file the "
-                   "run reads or writes\n", shot.path.c_str(), what);
+                   "run reads or writes\n", shot.what.c_str(), what);
       return 1;
     }
     // What would refuse the shot when it is taken is refused now, as for a
     // recording.
-    if (!platform::FileReplacement::CanBegin(shot.path)) {
-      std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", shot.path.c_str(),
+    if (!platform::FileReplacement::CanBegin(shot.what)) {
+      std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", shot.what.c_str(),
                    std::strerror(errno));
       return 1;
     }

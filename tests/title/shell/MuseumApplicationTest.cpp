@@ -182,13 +182,13 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 // The demo-tour options: one of them at a time, a file with the two that
 // name one, and a tour to play that is there (playing never makes it). The
 // options of the test runs that play a tour on the stepped clock: a step of
-// 1 to 1000 ms, a shot's time and file, and the disk driver's sound file
-// made at the start.
+// 1 to 1000 ms, a shot's time and file, a key's time and name, and the disk
+// driver's sound file made at the start.
 TEST_F(MuseumApplicationTest, DemoTourOptions) {
   int code = -1;
   const std::string help = RunProgram(Path(""), "", "--help", code);
   for (const char* said : {"--record-demo FILE", "--play-demo FILE", "--demo-keys", "--fixed-step-clock MS",
-                           "--shot-at MS:FILE"}) {
+                           "--shot-at MS:FILE", "--key-at MS:KEY"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
   struct Case {
@@ -210,6 +210,11 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       {"--shot-at x:a.ppm", 2, "bad shot 'x:a.ppm' for --shot-at"},
       {"--shot-at -5:a.ppm", 2, "bad shot '-5:a.ppm' for --shot-at"},
       {"--shot-at 100:", 2, "option '--shot-at' needs a file after its time"},
+      {"--key-at F1", 2, "bad key 'F1' for --key-at (MS:KEY)"},
+      {"--key-at x:F1", 2, "bad key 'x:F1' for --key-at"},
+      {"--key-at 100:", 2, "unknown key '' for --key-at"},
+      {"--key-at 100:F99", 2, "unknown key 'F99' for --key-at (e.g. F1, space, alt+F4)"},
+      {"--key-at 100:hyper+a", 2, "unknown key 'hyper+a' for --key-at"},
   };
   for (const Case& c : cases) {
     const std::string out = RunProgram(Path(""), "", c.args, code);

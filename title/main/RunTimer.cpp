@@ -1,4 +1,4 @@
-#include "title/main/ShotTimer.h"
+#include "title/main/RunTimer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,26 +10,34 @@
 #include "platform/devices/Display.h"
 #include "title/shell/TitleRunLog.h"
 
-ShotTimer::ShotTimer(std::vector<ShotAt> shots, bool* failed)
-    : VTask(0, true, true, true, ::GetTaskManager()), shots_(std::move(shots)), failed_(failed) {
-  std::stable_sort(shots_.begin(), shots_.end(), [](const ShotAt& a, const ShotAt& b) { return a.ms < b.ms; });
+RunTimer::RunTimer(std::vector<TimedStep> steps, bool* failed)
+    : VTask(0, true, true, true, ::GetTaskManager()), steps_(std::move(steps)), failed_(failed) {
+  std::stable_sort(steps_.begin(), steps_.end(), [](const TimedStep& a, const TimedStep& b) { return a.ms < b.ms; });
 }
 
-bool ShotTimer::Step(uint32_t /*pass*/) {
+bool RunTimer::Step(uint32_t /*pass*/) {
   const uint32_t now = GetTaskTickCount();
   if (!started_) {
     started_ = true;
     start_ = now;
   }
-  while (next_ < shots_.size() && now - start_ >= shots_[next_].ms) Take(shots_[next_++]);
-  if (next_ >= shots_.size()) return false;
-  SetNextStepTime(start_ + shots_[next_].ms);
+  while (next_ < steps_.size() && now - start_ >= steps_[next_].ms) {
+    const TimedStep& step = steps_[next_++];
+    if (step.IsShot()) {
+      Take(step);
+    } else {
+      platform::TypeKey(step.key);
+      title_run_log::Write("key " + std::to_string(step.ms) + " " + step.what);
+    }
+  }
+  if (next_ >= steps_.size()) return false;
+  SetNextStepTime(start_ + steps_[next_].ms);
   return true;
 }
 
 // The frame shown as RGB: the display's back buffer keeps it.
-void ShotTimer::Take(const ShotAt& shot) {
-  const std::string& path = shot.path;
+void RunTimer::Take(const TimedStep& shot) {
+  const std::string& path = shot.what;
   const platform::PixelBuffer screen = platform::Display::Get().GetBackBuffer();
   std::string bytes;
   if (screen.IsValid()) {
