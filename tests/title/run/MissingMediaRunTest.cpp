@@ -5,10 +5,13 @@
 // 12) spared, and QV_GUI.msf with its picture fonts (ids up to 531) spared,
 // since the loss of one of them ends the start by design and would leave the
 // rest of that archive untried. On each such disc the demo tour of the killed runs walks from
-// the opening movie to the portrait, the staircase and its film, then
-// Alt+F4 leads to the closing panel and Escape ends the title. The title
-// never crashes or hangs (its "alive frames" line keeps coming, every
-// hand-over script ends, it ends when asked), its output holds no sanitizer
+// the opening movie to the portrait, the staircase and its film, played on
+// the title's stepped clock (each record meets the screen it meets on any
+// machine, however busy), then Alt+F4 leads to the closing panel and Escape
+// ends the title. The title never crashes or hangs (its "alive frames" line
+// keeps coming every two seconds of its time all through the tour, the tour
+// ends in its own time, every hand-over script ends, it ends when asked),
+// its output holds no sanitizer
 // report, and its run log names the media it missed ("media-missing ID
 // TYPE"): only media of the disc's gaps (or missing from the whole disc),
 // and when the title gives up early (a category table gone), the medium it
@@ -36,6 +39,26 @@ namespace {
 
 using namespace titlerun;
 using Clock = std::chrono::steady_clock;
+
+// The "alive frames" lines the title writes while it plays the tour, one
+// every two seconds of its time: the tour's length in those lines, give or
+// take the lines at its two ends.
+constexpr int kAliveLineMs = 2000;
+constexpr int kLeastTourLines = kTourMs / kAliveLineMs - 1;
+constexpr int kMostTourLines = kTourMs / kAliveLineMs + 2;
+// A title that writes nothing for so long by the wall clock has stopped: its
+// stepped clock moves on with every pass of its loop, and a line comes every
+// hundred passes, however busy the machine.
+constexpr auto kStandingStill = std::chrono::seconds(120);
+
+// The "alive frames" lines the log holds after the tour's start (its
+// "demo-play" line) and, when the tour has ended, before its end.
+int TourAliveLines(const std::string& log) {
+  const size_t from = log.find("demo-play ");
+  if (from == std::string::npos) return 0;
+  const size_t to = log.find("demo-play-end", from);
+  return CountIn(log.substr(from, to == std::string::npos ? std::string::npos : to - from), "alive frames ");
+}
 
 constexpr unsigned kDefaultSeed = 1161;
 constexpr int kHeaderSize = 8;
@@ -180,7 +203,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
                             kDiscs[i].spared, random, run.dropped);
       std::vector<std::string> env = RunEnvironment("/dev/null");
       env.push_back("XDG_RUNTIME_DIR=" + run.folder + "/runtime");
-      run.title.emplace(xvfb, xdotool, import, run.folder, -1, env, std::vector<std::string>{"--play-demo", tour});
+      run.title.emplace(xvfb, xdotool, import, run.folder, -1, env, PlayOnTheSteppedClock(tour));
       ASSERT_TRUE(run.title->Started()) << "Xvfb did not start";
     }
     const auto step = [&](const Run& run, const std::string& what) {
@@ -194,10 +217,10 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       return run.ended;
     };
     // The tour plays to its end, or the title ends by itself; the idle loop
-    // keeps going all along.
-    const Clock::time_point start = Clock::now();
+    // keeps going all along, and the tour ends in its own time: within the
+    // lines of the title's time it lasts.
     std::vector<int> alive(runs.size(), 0);
-    std::vector<Clock::time_point> lastAlive(runs.size(), start);
+    std::vector<Clock::time_point> lastAlive(runs.size(), Clock::now());
     bool waiting = true;
     while (waiting) {
       waiting = false;
@@ -205,12 +228,13 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       const Clock::time_point now = Clock::now();
       for (size_t i = 0; i < runs.size(); ++i) {
         Run& run = runs[i];
-        if (poll(run) || testsupport::ReadBytes(run.title->Log()).find("demo-play-end") != std::string::npos) continue;
-        const int lines = CountOf(run.title->Log(), "alive frames ");
+        const std::string log = testsupport::ReadBytes(run.title->Log());
+        if (poll(run) || log.find("demo-play-end") != std::string::npos) continue;
+        const int lines = CountIn(log, "alive frames ");
         if (lines > alive[i]) lastAlive[i] = now;
         alive[i] = lines;
-        ASSERT_LT(now - lastAlive[i], std::chrono::seconds(30)) << "the idle loop stands still\n" << step(run, "tour");
-        ASSERT_LT(now - start, std::chrono::seconds(150)) << "the tour does not end\n" << step(run, "tour");
+        ASSERT_LT(now - lastAlive[i], kStandingStill) << "the idle loop stands still\n" << step(run, "tour");
+        ASSERT_LE(TourAliveLines(log), kMostTourLines) << "the tour does not end\n" << step(run, "tour");
         waiting = true;
       }
     }
@@ -240,6 +264,13 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
       }
       EXPECT_EQ(CountOf(run.title->Log(), "script "), CountOf(run.title->Log(), "script-done "))
           << "every script ends\n" << step(run, "the end");
+      // A tour played to its end: the idle loop wrote its line every two
+      // seconds of the tour's time, and the tour ended in that time.
+      const std::string played = testsupport::ReadBytes(run.title->Log());
+      if (played.find("demo-play-end") != std::string::npos) {
+        EXPECT_GE(TourAliveLines(played), kLeastTourLines) << "the idle loop stood still\n" << step(run, "the end");
+        EXPECT_LE(TourAliveLines(played), kMostTourLines) << "the tour ended late\n" << step(run, "the end");
+      }
       EXPECT_TRUE(WIFEXITED(run.status)) << "status " << run.status << "\n" << step(run, "the end");
       ExpectCleanOutput(run.title->Output());
       const std::set<unsigned> named = NamedMissing(run.title->Log());

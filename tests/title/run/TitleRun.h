@@ -570,6 +570,19 @@ inline std::string VisitingTour() {
 }
 constexpr int kTourMs = 47000;
 
+// The step of the title's clock in the runs that play a demo tour on it: 50
+// passes a second.
+constexpr int kTourStepMs = 20;
+// The title's arguments that play the demo tour `file` on its stepped clock
+// (--fixed-step-clock): the title's time moves on by kTourStepMs a pass of
+// its loop, so every record of the tour meets the frame it meets on any
+// machine, however busy, only sooner or later by the wall clock. The
+// title's times (--quit-after, the "alive frames" lines every two seconds)
+// are then the tour's.
+inline std::vector<std::string> PlayOnTheSteppedClock(const std::string& file) {
+  return {"--play-demo", file, "--fixed-step-clock", std::to_string(kTourStepMs)};
+}
+
 // A positive whole number from the environment variable `name`, else
 // `fallback` (unset, empty, not a number, zero or negative).
 inline int IntFromEnvironment(const char* name, int fallback) {

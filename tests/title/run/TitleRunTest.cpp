@@ -725,8 +725,10 @@ TEST_F(ItemRunTest, AFilmPlaysToItsEnd) { PlayToTheEnd({kStaircaseDoor, kTurnToT
 
 // A demo tour recorded with --record-demo while a person opens the portrait
 // and goes back to the tour, then played with --play-demo into a fresh
-// title that nobody touches: the same panels and hand-over scripts run, the
-// same item opens, and the tour's file is left as it was.
+// title that nobody touches, on the title's stepped clock: the same panels
+// and hand-over scripts run, the same item opens, and the tour's file is
+// left as it was. The recording is made by the wall clock, as a person
+// makes one.
 class DemoTourRunTest : public TitleRunTest {
  protected:
   // A folder of its own for each run (its run log, its history.log).
@@ -769,8 +771,10 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
     // the staircase (a wide door in the middle of the view: a hotspot in a
     // view that turns after the pointer can move away from a replayed click
     // on a slower run). Each click comes once what it needs is there; the
-    // pauses besides are the recorded tour's own: played back in time it
-    // cannot wait, and they leave room for a slower playback.
+    // pauses besides are the recorded tour's own: the playback cannot wait
+    // for what a click needs, and its stepped clock ends each of the title's
+    // waits on a whole step, so it may come to a screen a little later than
+    // the recording did.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
     ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("main panel");
@@ -788,14 +792,17 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
   EXPECT_EQ(recorded.size() % 20, 4u);
   EXPECT_EQ(recorded.substr(recorded.size() - 4), std::string("\xFF\xFF\xFF\xFF", 4));
 
+  // The playback on the stepped clock: each record meets the screen it
+  // meets on any machine; the keys that end the title come once the tour has
+  // ended and the staircase rests.
   const std::string folder = RunFolder("play");
   const RunningTitle title(xvfb, xdotool, import, folder, -1, RunEnvironment(folder + "/audio.raw"),
-                           {"--play-demo", tour});
+                           PlayOnTheSteppedClock(tour));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   const std::string log = title.Log();
   const auto step = [&](const std::string& what) { return "playback, at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
-  ASSERT_TRUE(testsupport::WaitForText(log, "demo-play " + tour, 30)) << step("start") << title.Output();
-  ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + tour, 90)) << step("playing");
+  ASSERT_TRUE(testsupport::WaitForText(log, "demo-play " + tour, 60)) << step("start") << title.Output();
+  ASSERT_TRUE(testsupport::WaitForText(log, "demo-play-end " + tour, 180)) << step("playing");
   ASSERT_TRUE(testsupport::WaitForText(log, "bubble-entered BU004", 20)) << step("staircase");
   ASSERT_TRUE(WaitForStillView(title, 60)) << step("at rest in the staircase");
   EXPECT_EQ(CountOf(log, "panel 8192"), 1) << step("main panel");
@@ -847,7 +854,9 @@ TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
 // (held to the screen: the controls' arithmetic overflowed) and opens the
 // hall's portrait, a slide show whose sound streams, when the title is told
 // to quit (--quit-after). The title ends cleanly: no sanitizer report, the
-// streamed sound not left behind (LeakSanitizer, on for this run).
+// streamed sound not left behind (LeakSanitizer, on for this run). The tour
+// plays on the title's stepped clock, whose time --quit-after counts too:
+// the quit falls at the same moment of the slide show on any machine.
 TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehind) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
@@ -865,14 +874,15 @@ TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehin
   const std::string path = temp_.Path("far.mse");
   testsupport::WriteBytes(path, tour.Bytes());
   const std::string folder = RunFolder("far");
-  // The portrait opens about 10 s after the first frame; its show lasts 40 s.
+  // The portrait opens about 10 s of the title's time after the first
+  // frame; its show lasts 40 s.
   const RunningTitle title(xvfb, xdotool, import, folder, 16000, RunEnvironment(folder + "/audio.raw"),
-                           {"--play-demo", path});
+                           PlayOnTheSteppedClock(path));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   const std::string log = title.Log();
   const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
   int status = 0;
-  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 90, &status)) << step("the end") << title.Output();
+  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 180, &status)) << step("the end") << title.Output();
   EXPECT_NE(testsupport::ReadBytes(log).find("item-shown SH001"), std::string::npos) << step("portrait");
   EXPECT_EQ(testsupport::ReadBytes(log).find("item-ended SH001"), std::string::npos) << step("quit while it plays");
   EXPECT_EQ(testsupport::ReadBytes(log).find("demo-play-end"), std::string::npos) << step("quit while it plays");
