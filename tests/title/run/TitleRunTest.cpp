@@ -1,11 +1,12 @@
-// The whole title on the sample disc, driven from outside as a person would
-// use it: under Xvfb, with xdotool's clicks and keys, from the opening movie
-// through the main panel's strip, each module button and tool button, F1
-// and the space bar, to Alt+F4, the closing panel and the program's end.
-// The title's run log says which panel shows and when each hand-over script
-// has ended; screenshots show what the screen held at each step (kept in
-// the test's folder, named after the step, when the test fails). Sound goes
-// to SDL's disk driver and is measured afterwards.
+// The whole title on the sample disc, used as a person would use it, from
+// the opening movie through the main panel's strip, each module button and
+// tool button, F1 and the space bar, to Alt+F4, the closing panel and the
+// program's end: a visitor's demo tour played on the title's stepped clock
+// with keys typed at times of it (--key-at), or under Xvfb with xdotool's
+// clicks and keys. The title's run log says which panel shows and when each
+// hand-over script has ended; screenshots show what the screen held at each
+// step (kept in the test's folder, named after the step, when the test
+// fails). Sound goes to SDL's disk driver and is measured afterwards.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -354,65 +355,120 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
-// Interrupted walks. A click on the hall's staircase door starts the walk;
-// F1 0.3 s later opens the room overlay: the walk ends at once in the
-// staircase. The overlay closes and the strip's arrow leads back to the
-// tour, which is alive: the view turns with the pointer, and two moves
-// upwards bring the door up the stairs (to the bedroom, right above the
-// staircase's arrival view) under the middle, where a click walks through
-// it. In the bedroom seven moves to the left edge turn the view by 3.3 rad
-// to its door back down; the space bar 1 s into that walk (while the
-// interface hides for its pictures) is let pass: the walk goes on into the
-// staircase, and only there the space bar leaves the tour for the strip;
-// the arrow leads back into the staircase, where the view turns again.
+// Interrupted walks, a visitor's tour played on the title's stepped clock
+// with its keys typed and its shots taken at times of it: the outcome is
+// the tour's, on a quiet machine as on a busy one. A click on the hall's
+// staircase door starts the walk; F1 1.5 s later, as its pictures begin,
+// opens the room overlay: the walk ends at once in the staircase (it would
+// arrive 1.3 s later). The overlay closes and the strip's arrow leads back
+// to the tour, which is alive: the view turns with the pointer, and two
+// moves upwards bring the door up the stairs (to the bedroom, right above
+// the staircase's arrival view) under the middle, where a click walks
+// through it. In the bedroom seven moves to the left edge turn the view by
+// 3.3 rad to its door back down; the space bar 1 s into that walk (while
+// the interface hides for its pictures; it arrives 1.5 s later) is let
+// pass: the walk goes on into the staircase, and only there the space bar
+// leaves the tour for the strip; the arrow leads back into the staircase,
+// where the view turns again. Each other step comes a second or more after
+// the screen it needs has come to rest (runs with a shot every half second
+// showed when).
 TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
   constexpr Point kUpwards = {320, 40};
   constexpr Point kLeftEdge = {1, 240};
   constexpr Area kView = {0, 0, 640, 380};
-  // The strip's arrow leads back into the tour (its `returns`th arrival),
-  // whose view then turns with the pointer (the shot once it has turned
-  // away from where it rested); the view comes to rest after the turn.
-  const auto backIntoALiveTour = [&](int returns, const std::string& before, const std::string& after) {
-    ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", returns, 20)) << Step("back to the tour");
-    const Shot rest = TakeAtRest(before);
-    ASSERT_TRUE(title_->MoveTo(kUpwards.x, kUpwards.y));
-    const Shot turned = TakeOnceChanged(after, rest, kView, 640L * 380 * 10);
-    EXPECT_GT(turned.AreaDifference(rest, 0, 0, 640, 380), 640L * 380 * 10) << "the view turns with the pointer";
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the turn at rest");
+  const TourShot hall = {9000, "59-hall"};
+  const TourShot walking = {11500, "59a-walking"};
+  const TourKey f1 = {11500, "F1"};
+  const TourShot bedroomDoor = {57000, "61a-bedroom-door"};
+  const TourShot walkingDown = {59000, "61b-walking-down"};
+  const TourKey spaceDuringTheWalk = {59000, "space"};
+  const TourKey spaceInTheStaircase = {65000, "space"};
+  const TourKey altF4 = {78000, "alt+F4"};
+  const TourKey escape = {82000, "Escape"};
+  // The strip's arrow leads back into the tour at `ms`; the view at rest
+  // there, then turned with the pointer.
+  struct LiveTour {
+    int ms;
+    TourShot rest;
+    TourShot turned;
   };
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  // F1 once the walk's pictures have begun to change the view.
-  const Shot hall = TakeAtRest("59-hall");
-  ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-  TakeOnceChanged("59a-walking", hall, kView, 640L * 380 * 10);
-  ASSERT_TRUE(title_->Key("F1"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1 during the walk");
-  EXPECT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 5)) << Step("the walk arrives");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay at rest");
-  ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay closed");
-  ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(2, "60-staircase", "61-turned"));
-  ASSERT_TRUE(TurnAndClickTheMiddle(*title_, kUpwards)) << Step("turn to the door up the stairs");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU006", 10)) << Step("the door up the stairs");
+  const LiveTour intoTheStaircase = {18000, {22000, "60-staircase"}, {25000, "61-turned"}};
+  const LiveTour backIntoTheStaircase = {69000, {73000, "62-arrived"}, {76000, "63-turned-again"}};
 
-  // The walk back down, from the bedroom: the space bar in its middle, once
-  // its pictures have begun to change the view.
-  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the bedroom");
-  ASSERT_NO_FATAL_FAILURE(TurnTheView(std::vector<Point>(7, kLeftEdge)));
-  const Shot bedroomDoor = TakeAtRest("61a-bedroom-door");
-  ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
-  TakeOnceChanged("61b-walking-down", bedroomDoor, kView, 640L * 380 * 10);
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 10)) << Step("the walk back down arrives");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
-  EXPECT_EQ(CountOf(title_->Log(), "script-done 0 "), 0) << Step("space during the walk is let pass");
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space in the staircase");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
-  ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(3, "62-arrived", "63-turned-again"));
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  DemoTourFile tour;
+  std::vector<TourShot> shots = {hall, walking, bedroomDoor, walkingDown};
+  const std::vector<TourKey> keys = {f1, spaceDuringTheWalk, spaceInTheStaircase, altF4, escape};
+  const auto backIntoALiveTour = [&](const LiveTour& live) {
+    tour.Click(live.ms, kTourButton.x, kTourButton.y);
+    tour.Turn(live.turned.ms - 2000, kUpwards.x, kUpwards.y);
+    shots.push_back(live.rest);
+    shots.push_back(live.turned);
+  };
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  tour.Click(15000, kRoomOverlayClose.x, kRoomOverlayClose.y);
+  backIntoALiveTour(intoTheStaircase);
+  tour.Turn(27000, kUpwards.x, kUpwards.y);
+  tour.Click(30000, kViewCentre.x, kViewCentre.y);
+  for (int i = 0; i < 7; ++i) tour.Turn(37000 + 3000 * i, kLeftEdge.x, kLeftEdge.y);
+  tour.Click(58000, kViewCentre.x, kViewCentre.y);
+  backIntoALiveTour(backIntoTheStaircase);
+  const std::string file = temp_.Path("walks.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                 SteppedTourArgs(file, temp_.Path(), shots, keys));
+  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+  ExpectCleanOutput(title_->Output());
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  const auto changed = [&](const TourShot& from, const TourShot& to) {
+    return taken(to).AreaDifference(taken(from), kView.left, kView.top, kView.right, kView.bottom);
+  };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  // Back in the tour: the view at rest, then turned with the pointer.
+  const auto liveTour = [&](const LiveTour& live) {
+    ASSERT_TRUE(order.Then("script-done 1 ")) << live.rest.name;
+    ASSERT_TRUE(order.Then(LogLine(live.rest)));
+    EXPECT_GT(changed(live.rest, live.turned), 640L * 380 * 10)
+        << live.turned.name << ": the view turns with the pointer";
+  };
+  // Into the tour; F1 during the walk, once its pictures have changed the
+  // view: the walk had not arrived, and ends in the staircase.
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(hall)));
+  EXPECT_GT(changed(hall, walking), 640L * 380 * 10) << "the walk has begun";
+  EXPECT_EQ(CountIn(order.Before(LogLine(f1)), "bubble-entered BU004"), 0) << "F1 during the walk";
+  ASSERT_TRUE(order.Then(LogLine(f1)));
+  ASSERT_TRUE(order.Then("bubble-entered BU004"));
+  ASSERT_TRUE(order.Then("script-done 8 "));
+  ASSERT_NO_FATAL_FAILURE(liveTour(intoTheStaircase));
+  // Up the stairs; the space bar in the walk back down, once its pictures
+  // have changed the view, is let pass.
+  ASSERT_TRUE(order.Then("bubble-entered BU006"));
+  ASSERT_TRUE(order.Then(LogLine(bedroomDoor)));
+  EXPECT_GT(changed(bedroomDoor, walkingDown), 640L * 380 * 10) << "the walk back down has begun";
+  EXPECT_EQ(CountIn(order.Before(LogLine(spaceDuringTheWalk)), "bubble-entered BU004"), 0) << "space during the walk";
+  ASSERT_TRUE(order.Then(LogLine(spaceDuringTheWalk)));
+  ASSERT_TRUE(order.Then("bubble-entered BU004")) << "the walk back down arrives";
+  EXPECT_EQ(CountIn(order.Before(LogLine(spaceInTheStaircase)), "script-done 0 "), 0)
+      << "space during the walk is let pass";
+  ASSERT_TRUE(order.Then(LogLine(spaceInTheStaircase)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space in the staircase";
+  ASSERT_NO_FATAL_FAILURE(liveTour(backIntoTheStaircase));
+  // Alt+F4 to the closing panel, Escape to the end.
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
+  ASSERT_TRUE(order.Then(LogLine(escape)));
+  EXPECT_TRUE(order.Then("exit 0"));
 }
 
 // The space bar shows the whole strip, its info button the info page of the
