@@ -52,8 +52,6 @@ constexpr double kTolerance = 0.5;
 // screen differs by more than kAnotherScreen.
 constexpr double kDitheredPhotograph = 1.0;
 constexpr double kAnotherScreen = 4.0;
-// The step of the title's clock per pass: 50 passes a second.
-constexpr int kStepMs = 20;
 constexpr int kSmallWidth = 160;
 constexpr int kSmallHeight = 120;
 
@@ -150,12 +148,10 @@ class EveryScreenRunTest : public TitleRunTest {
     const std::string file = ToursDir() + "/" + tour.file;
     const std::string recorded = testsupport::ReadBytes(file);
     ASSERT_GE(recorded.size(), 24u) << file;
-    std::vector<std::string> args = {"--play-demo", file, "--fixed-step-clock", std::to_string(kStepMs)};
-    for (const TourScreen& screen : tour.screens) {
-      args.push_back("--shot-at");
-      args.push_back(std::to_string(screen.ms) + ":" + temp_.Path(std::string(screen.name) + ".ppm"));
-    }
-    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")), args);
+    std::vector<TourShot> shots;
+    for (const TourScreen& screen : tour.screens) shots.push_back({screen.ms, screen.name});
+    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                             SteppedTourArgs(file, temp_.Path(), shots));
     ASSERT_TRUE(title.Started()) << "Xvfb did not start";
     const std::string log = title.Log();
     const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };

@@ -1,7 +1,8 @@
 // Shared by the runs of the whole title on the sample disc, driven from
-// outside under Xvfb with xdotool: where the controls are, waiting on the
-// title's run log, measuring captured sound, and the fixtures that start
-// the title in a folder of its own.
+// outside under Xvfb with xdotool or by a demo tour on the title's stepped
+// clock: where the controls are, waiting on the title's run log or reading
+// it in order, measuring captured sound, and the fixtures that start the
+// title in a folder of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "support/BuildPaths.h"
+#include "support/PpmFile.h"
 #include "support/RequireTool.h"
 #include "support/RunningTitle.h"
 #include "support/TempDir.h"
@@ -547,6 +550,91 @@ class DemoTourFile {
     bytes_ += "\r\n";
   }
   std::string bytes_;
+};
+
+// The step of the title's clock per pass of its loop in the runs on the
+// stepped clock (--fixed-step-clock): 50 passes a second.
+constexpr int kStepMs = 20;
+
+// What a run on the stepped clock does at a time of its tour (ms past the
+// first frame, where the tour begins): a screenshot into NAME.ppm in the
+// run's folder (--shot-at; the log says "shot MS FILE"), a key typed
+// (--key-at, SDL's name after any of alt+, ctrl+, shift+; the log says "key
+// MS KEY").
+struct TourShot {
+  int ms;
+  std::string name;
+};
+struct TourKey {
+  int ms;
+  std::string key;
+};
+
+// The run log's line of a step done: "shot MS " (the file follows), "key MS
+// KEY".
+inline std::string LogLine(const TourShot& shot) { return "shot " + std::to_string(shot.ms) + " "; }
+inline std::string LogLine(const TourKey& key) { return "key " + std::to_string(key.ms) + " " + key.key + "\n"; }
+
+// The title's arguments that play the demo tour `tour` on the stepped clock
+// with those screenshots (into `folder`) and keys. A shot and a key of one
+// time come in this order: the shot shows the screen before the key.
+inline std::vector<std::string> SteppedTourArgs(const std::string& tour, const std::string& folder,
+                                                const std::vector<TourShot>& shots,
+                                                const std::vector<TourKey>& keys = {}) {
+  std::vector<std::string> args = {"--play-demo", tour, "--fixed-step-clock", std::to_string(kStepMs)};
+  for (const TourShot& shot : shots) {
+    args.push_back("--shot-at");
+    args.push_back(std::to_string(shot.ms) + ":" + folder + "/" + shot.name + ".ppm");
+  }
+  for (const TourKey& key : keys) {
+    args.push_back("--key-at");
+    args.push_back(std::to_string(key.ms) + ":" + key.key);
+  }
+  return args;
+}
+
+// A screenshot the run took (NAME.ppm in its folder); a black window when
+// there is none, so that the comparisons with it fail rather than read
+// outside it.
+inline Shot ShotTaken(const std::string& folder, const std::string& name) {
+  Shot shot;
+  if (!testsupport::ReadPpm(folder + "/" + name + ".ppm", shot.width, shot.height, shot.rgb) || shot.width != 640 ||
+      shot.height != 480) {
+    return BlackWindow();
+  }
+  return shot;
+}
+
+// A finished run's log read in its order: each text is looked for after the
+// place of the text found before it. The steps of a run on the stepped clock
+// are checked so to have come one after another: what a click or a key
+// brought about, and the shots and keys that followed it ("shot MS ", "key
+// MS KEY").
+class RunLogOrder {
+ public:
+  explicit RunLogOrder(std::string log) : log_(std::move(log)) {}
+  // Whether `text` stands after the last text found; found, it is the last.
+  ::testing::AssertionResult Then(const std::string& text) {
+    const size_t at = log_.find(text, at_);
+    if (at == std::string::npos) {
+      return ::testing::AssertionFailure() << "no \"" << text << "\" after \"" << last_ << "\" in the run log:\n"
+                                           << log_;
+    }
+    at_ = at + text.size();
+    last_ = text;
+    return ::testing::AssertionSuccess();
+  }
+  // The log from the last text found up to the next place of `text` (to the
+  // end without one).
+  std::string Before(const std::string& text) const {
+    const size_t to = log_.find(text, at_);
+    return log_.substr(at_, to == std::string::npos ? std::string::npos : to - at_);
+  }
+
+ private:
+  std::string log_;
+  size_t at_ = 0;
+  std::string last_ = "the start";
 };
 
 // The tour: past the opening movie; the portrait in the hall (SH001) and

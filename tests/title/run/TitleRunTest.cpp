@@ -1,11 +1,12 @@
-// The whole title on the sample disc, driven from outside as a person would
-// use it: under Xvfb, with xdotool's clicks and keys, from the opening movie
-// through the main panel's strip, each module button and tool button, F1
-// and the space bar, to Alt+F4, the closing panel and the program's end.
-// The title's run log says which panel shows and when each hand-over script
-// has ended; screenshots show what the screen held at each step (kept in
-// the test's folder, named after the step, when the test fails). Sound goes
-// to SDL's disk driver and is measured afterwards.
+// The whole title on the sample disc, used as a person would use it, from
+// the opening movie through the main panel's strip, each module button and
+// tool button, F1 and the space bar, to Alt+F4, the closing panel and the
+// program's end: a visitor's demo tour played on the title's stepped clock
+// with keys typed at times of it (--key-at), or under Xvfb with xdotool's
+// clicks and keys. The title's run log says which panel shows and when each
+// hand-over script has ended; screenshots show what the screen held at each
+// step (kept in the test's folder, named after the step, when the test
+// fails). Sound goes to SDL's disk driver and is measured afterwards.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -145,174 +146,235 @@ void ExpectSwitchesWithinTheirAnimations(const std::string& log) {
   EXPECT_GT(waits, 10) << "the run log times the scripts' waits";
 }
 
+// A visitor's tour from the opening movie to the end, played on the title's
+// stepped clock with its keys typed and its shots taken at times of it: the
+// outcome is the tour's, on a quiet machine as on a busy one, and the sound
+// captured is the sound of the title's time. A module screen opens within
+// 5.4 s of its click and closes within 6.9 s (the storylines'); every other
+// step comes a second or more after the screen it needs has come to rest
+// (runs with a shot every half second showed when).
 TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
   REQUIRE_TOOL(import, "import");
+  const TourShot movie = {1000, "01-opening-movie"};
+  const TourShot movieLater = {3000, "02-opening-movie-later"};
+  constexpr int kSkipMs = 4000;
+  const TourShot hall = {8000, "03-tour"};
+  const TourShot viewer = {17000, "03-viewer"};
+  const TourKey space = {22000, "space"};
+  const TourShot strip = {25000, "04-strip"};
+  const TourShot hover = {28000, "04-hover"};
+  // Each module from the whole strip: its click, the shot once it has
+  // opened, the arrow back to the tour, the space bar to the whole strip.
+  struct Module {
+    Point at;
+    const char* name;
+    int kind;
+  };
+  const Module aspects = {kModuleRegions[0], "aspects", 0};
+  const Module relations = {kModuleRegions[1], "relations", 1};
+  const Module storylines = {kModuleRegions[2], "storylines", 2};
+  const Module houseIndex = {kModuleRegions[3], "index", 3};
+  const Module carousel = {kCarouselButton, "carousel", 8};
+  const Module modules[] = {aspects, relations, storylines, houseIndex, carousel};
+  constexpr int kModulesMs = 30000;
+  constexpr int kModuleMs = 22000;
+  constexpr int kOpenedMs = 8000;
+  constexpr int kArrowMs = 9000;
+  constexpr int kSpaceMs = 18000;
+  // Then from one module straight to another.
+  const Module chain[] = {aspects, houseIndex, relations, aspects};
+  constexpr int kChainMs = kModulesMs + 5 * kModuleMs;
+  constexpr int kChainStepMs = 8000;
+  constexpr int kChainEndMs = kChainMs + 4 * kChainStepMs;
+  const TourKey spaceAfterTheChain = {kChainEndMs + 9000, "space"};
+  // The info and rooms buttons on the whole strip, their close buttons.
+  struct Overlay {
+    Point at;
+    const char* name;
+    Point close;
+    Area page;
+    int ms;
+  };
+  const Overlay overlays[] = {{kInfoButton, "info", kInfoCloseButton, kInfoPage, 185000},
+                              {kRoomsButton, "rooms", kRoomOverlayClose, kRoomOverlayArea, 195000}};
+  constexpr int kOverlayShownMs = 3000;
+  constexpr int kOverlayCloseMs = 5000;
+  constexpr int kOverlayClosedMs = 8000;
+  constexpr int kBackToTheTourMs = 205000;
+  const TourKey f1 = {209000, "F1"};
+  const TourShot roomOverlay = {213000, "08-F1"};
+  const TourKey altF4 = {218000, "alt+F4"};
+  const TourShot closing = {222000, "09-closing"};
+  const TourKey aKey = {224000, "a"};
+  const TourKey escape = {228000, "Escape"};
+
+  DemoTourFile tour;
+  std::vector<TourShot> shots = {movie, movieLater, hall, viewer, strip, hover, roomOverlay, closing};
+  std::vector<TourKey> keys = {space, spaceAfterTheChain, f1, altF4, aKey, escape};
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(kSkipMs, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(kSkipMs + 100, kViewCentre.x, kViewCentre.y);
+  // The portrait: the view turned to it, a click in the middle; the
+  // viewer's arrow back to the tour.
+  tour.Turn(10000, kTurnToThePortrait.x, kTurnToThePortrait.y);
+  tour.Click(12000, kViewCentre.x, kViewCentre.y);
+  tour.Click(18000, kTourButton.x, kTourButton.y);
+  tour.Move(26000, kModuleRegions[0].x, kModuleRegions[0].y);
+  std::vector<TourShot> moduleShots;
+  std::vector<TourKey> moduleSpaces;
+  for (size_t i = 0; i < std::size(modules); ++i) {
+    const int ms = kModulesMs + kModuleMs * static_cast<int>(i);
+    tour.Click(ms, modules[i].at.x, modules[i].at.y);
+    moduleShots.push_back({ms + kOpenedMs, std::string("05-") + modules[i].name});
+    tour.Click(ms + kArrowMs, kTourButton.x, kTourButton.y);
+    moduleSpaces.push_back({ms + kSpaceMs, "space"});
+  }
+  shots.insert(shots.end(), moduleShots.begin(), moduleShots.end());
+  keys.insert(keys.end(), moduleSpaces.begin(), moduleSpaces.end());
+  for (size_t i = 0; i < std::size(chain); ++i) {
+    tour.Click(kChainMs + kChainStepMs * static_cast<int>(i), chain[i].at.x, chain[i].at.y);
+  }
+  tour.Click(kChainEndMs, kTourButton.x, kTourButton.y);
+  std::vector<TourShot> overlayShots;
+  for (const Overlay& overlay : overlays) {
+    tour.Click(overlay.ms, overlay.at.x, overlay.at.y);
+    overlayShots.push_back({overlay.ms + kOverlayShownMs, std::string("06-") + overlay.name});
+    tour.Click(overlay.ms + kOverlayCloseMs, overlay.close.x, overlay.close.y);
+    overlayShots.push_back({overlay.ms + kOverlayClosedMs, std::string("07-") + overlay.name + "-closed"});
+  }
+  shots.insert(shots.end(), overlayShots.begin(), overlayShots.end());
+  tour.Click(kBackToTheTourMs, kTourButton.x, kTourButton.y);
+  tour.Click(roomOverlay.ms + 1000, kRoomOverlayClose.x, kRoomOverlayClose.y);
+  tour.Move(roomOverlay.ms + 3000, kViewCentre.x, kViewCentre.y);
+  const std::string file = temp_.Path("visit.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+
   const std::string audio = temp_.Path("audio.raw");
-  const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio));
+  const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio),
+                           SteppedTourArgs(file, temp_.Path(), shots, keys));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
-  const std::string log = title.Log();
-  const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
+  const std::string played = testsupport::ReadBytes(title.Log());
+  RunLogOrder order(played);
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
 
   // The opening movie plays in the middle of a black screen: its pictures
-  // come there, and a later one differs from the first one seen.
-  ASSERT_TRUE(testsupport::WaitForText(log, "first-frame-ms ", 30)) << step("start") << title.Output();
-  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8194", 30)) << step("opening panel");
-  ASSERT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
-  ASSERT_TRUE(testsupport::WaitForText(log, "opening-movie-first-frame-ms ", 30)) << step("the movie's first picture");
+  // come there, and a later one differs from the first one. A click on the
+  // black around it skips the rest of the ten seconds: the main panel with
+  // the tour and the strip. By the title's own clock (a line every two
+  // seconds) the main panel came before eight seconds of the movie had
+  // passed.
+  EXPECT_NE(played.find("first-frame-ms 0.0\n"), std::string::npos) << title.Output();
+  ASSERT_TRUE(order.Then("panel 8194"));
+  ASSERT_TRUE(order.Then("opening-movie-first-frame-ms "));
+  EXPECT_LT(CountIn(order.Before("panel 8192"), "alive frames "), 4) << "the movie cut short\n" << played;
+  ASSERT_TRUE(order.Then(LogLine(movie)));
+  ASSERT_TRUE(order.Then(LogLine(movieLater)));
   constexpr Area kMovie = {128, 128, 512, 352};
-  Shot movie;
-  Shot movieLater;
-  ASSERT_TRUE(TakeOnceChanged(title, "01-opening-movie", BlackWindow(), kMovie, 384L * 224 * 3 * 10, movie));
-  ASSERT_TRUE(TakeOnceChanged(title, "02-opening-movie-later", movie, kMovie, 384L * 224 * 3, movieLater));
-  EXPECT_GT(movie.Brightness(128, 128, 512, 352), 10.0) << "the movie shows";
-  EXPECT_LT(movie.Brightness(0, 0, 640, 120), 2.0) << "around it the screen is black";
-  EXPECT_GT(movie.AreaDifference(movieLater, 128, 128, 512, 352), 384L * 224 * 3) << "the movie moves";
+  const Shot movieShot = taken(movie);
+  EXPECT_GT(movieShot.Brightness(kMovie.left, kMovie.top, kMovie.right, kMovie.bottom), 10.0) << "the movie shows";
+  EXPECT_LT(movieShot.Brightness(0, 0, 640, 120), 2.0) << "around it the screen is black";
+  EXPECT_GT(Difference(movieShot, taken(movieLater), kMovie), 384L * 224 * 3) << "the movie moves";
+  ASSERT_TRUE(order.Then("panel 8192"));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(hall)));
+  const Shot tourShot = taken(hall);
+  EXPECT_GT(tourShot.Brightness(0, 0, 640, 380), 20.0) << "the hall shows";
+  EXPECT_GT(tourShot.Brightness(0, 430, 640, 480), 20.0) << "the strip shows";
 
-  // A click on the black around it skips the rest of the ten seconds: the
-  // main panel with the tour and the strip. By the title's own clock (a
-  // line every two seconds) the main panel came before eight seconds of
-  // the movie had passed.
-  ASSERT_TRUE(title.ClickAt(kBesideTheOpening.x, kBesideTheOpening.y));
-  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8192", 30)) << step("main panel");
-  {
-    const std::string bytes = testsupport::ReadBytes(log);
-    const size_t from = bytes.find("opening-movie-first-frame-ms ");
-    const size_t to = bytes.find("panel 8192");
-    ASSERT_LT(from, to) << step("main panel");
-    EXPECT_LT(CountIn(bytes.substr(from, to - from), "alive frames "), 4) << step("the movie cut short");
+  // The portrait on the hall's wall is a slide show: a click on it, the view
+  // turned to it, opens it (138 with the item, script 5) in the viewer over
+  // the tour, where it plays on; the arrow button beside the room's name
+  // leads back.
+  ASSERT_TRUE(order.Then("script-done 5 ")) << "the portrait";
+  ASSERT_TRUE(order.Then(LogLine(viewer)));
+  EXPECT_GT(taken(viewer).AreaDifference(tourShot, 0, 40, 640, 380), 640L * 340 * 10) << "the viewer covers the tour";
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "the viewer closed";
+
+  // The space bar leaves the tour for the whole strip (script 0). The
+  // pointer over a module button lights it up and names it in the caption
+  // line.
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 "));
+  ASSERT_TRUE(order.Then(LogLine(strip)));
+  ASSERT_TRUE(order.Then(LogLine(hover)));
+  const Shot stripShot = taken(strip);
+  const Shot hoverShot = taken(hover);
+  EXPECT_GT(stripShot.AreaDifference(tourShot, 20, 390, 92, 478), 72L * 88 * 20) << "the module selector came in";
+  EXPECT_GT(hoverShot.AreaDifference(stripShot, 20, 390, 56, 434), 0L) << "the button lights up";
+  EXPECT_GT(hoverShot.AreaDifference(stripShot, 96, 405, 416, 425), 200L * 10) << "the caption names it";
+
+  // Each module button opens its screen (script 3) over the tour, the one
+  // clicked; the arrow button beside the room's name leads back to the
+  // tour (script 1), the space bar to the whole strip again.
+  const auto opens = [&order](const Module& module) {
+    EXPECT_NE(order.Before("script-done 3 ").find("screen-shown " + std::to_string(module.kind) + "\n"),
+              std::string::npos)
+        << module.name << " opened\n" << order.Before("script-done 3 ");
+    ASSERT_TRUE(order.Then("script-done 3 ")) << module.name;
+  };
+  for (size_t i = 0; i < std::size(modules); ++i) {
+    const std::string name = modules[i].name;
+    ASSERT_NO_FATAL_FAILURE(opens(modules[i]));
+    ASSERT_TRUE(order.Then(LogLine(moduleShots[i])));
+    EXPECT_GT(taken(moduleShots[i]).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10)
+        << name << " covers the tour";
+    ASSERT_TRUE(order.Then("script-done 1 ")) << name << " closed";
+    ASSERT_TRUE(order.Then(LogLine(moduleSpaces[i])));
+    ASSERT_TRUE(order.Then("script-done 0 ")) << name << ": the strip again";
   }
-  ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 1, 20)) << step("first script");
-  Shot tour;
-  ASSERT_TRUE(TakeAtRest(title, "03-tour", tour)) << step("the tour");
-  EXPECT_GT(tour.Brightness(0, 0, 640, 380), 20.0) << "the hall shows";
-  EXPECT_GT(tour.Brightness(0, 430, 640, 480), 20.0) << "the strip shows";
-
-  // The portrait on the hall's wall is a slide show: a click on it turns the
-  // view to it and opens it (138 with the item, script 5) in the viewer
-  // over the tour; the arrow button beside the room's name leads back.
-  // The view turns to it first and comes to rest with it in the middle.
-  ASSERT_TRUE(TurnAndClickTheMiddle(title, kTurnToThePortrait)) << step("turn to the portrait");
-  ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step("portrait");
-  // The slide show plays on in the viewer: the shot once it covers the tour.
-  Shot viewer;
-  EXPECT_TRUE(TakeOnceChanged(title, "03-viewer", tour, {0, 40, 640, 380}, 640L * 340 * 10, viewer));
-  EXPECT_GT(viewer.AreaDifference(tour, 0, 40, 640, 380), 640L * 340 * 10) << "the viewer covers the tour";
-  ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
-  ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 2, 20)) << step("viewer closed");
-  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
-
-  // The space bar leaves the tour for the whole strip (script 0); each
-  // module button then opens its screen (script 3) over the tour, and the
-  // arrow button beside the room's name leads back to the tour (script 1).
-  int backToTour = 2;
-  int leaveTour = 0;
-  const auto openStrip = [&](const std::string& name) {
-    ASSERT_TRUE(title.Key("space"));
-    ASSERT_TRUE(WaitForCount(log, "script-done 0 ", ++leaveTour, 20)) << step(name);
-    ASSERT_TRUE(WaitForStillView(title, 60)) << step(name + ": the strip at rest");
-  };
-  const auto backToTheTour = [&](const std::string& name) {
-    ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
-    ASSERT_TRUE(WaitForCount(log, "script-done 1 ", ++backToTour, 20)) << step(name);
-  };
-  ASSERT_NO_FATAL_FAILURE(openStrip("space"));
-  Shot strip;
-  ASSERT_TRUE(title.Take("04-strip.ppm", strip));  // at rest (openStrip)
-  EXPECT_GT(strip.AreaDifference(tour, 20, 390, 92, 478), 72L * 88 * 20) << "the module selector came in";
-  // The pointer over a module button lights it up and names it in the
-  // caption line.
-  ASSERT_TRUE(title.MoveTo(kModuleRegions[0].x, kModuleRegions[0].y));
-  Shot hover;
-  ASSERT_TRUE(TakeAtRest(title, "04-hover", hover)) << step("hover");
-  EXPECT_GT(hover.AreaDifference(strip, 20, 390, 56, 434), 0L) << "the button lights up";
-  EXPECT_GT(hover.AreaDifference(strip, 96, 405, 416, 425), 200L * 10) << "the caption names it";
-
-  int modules = 0;
-  // Each starts and ends on the whole strip (after the space bar).
-  const auto openModule = [&](const Point& at, const std::string& name) {
-    ASSERT_TRUE(title.ClickAt(at.x, at.y));
-    ASSERT_TRUE(WaitForCount(log, "script-done 3 ", ++modules, 20)) << step(name);
-    Shot shot;
-    ASSERT_TRUE(TakeAtRest(title, "05-" + name, shot)) << step(name);
-    EXPECT_GT(shot.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 10) << name << " covers the tour";
-    ASSERT_NO_FATAL_FAILURE(backToTheTour(name + " closed"));
-    ASSERT_NO_FATAL_FAILURE(openStrip(name + " strip again"));
-  };
-  const char* moduleNames[4] = {"aspects", "relations", "storylines", "index"};
-  for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(openModule(kModuleRegions[i], moduleNames[i]));
-  ASSERT_NO_FATAL_FAILURE(openModule(kCarouselButton, "carousel"));
-
-  // From one module straight to another, clicked as soon as the pointer
-  // is on the button (the button's strip has not yet come in): each click
+  // From one module straight to another, clicked as soon as the pointer is
+  // on the button (the button's strip has not yet come in): each click
   // opens the module clicked.
-  const struct {
-    int region;
-    int kind;
-  } chain[] = {{0, 0}, {3, 3}, {1, 1}, {0, 0}};
-  for (const auto& next : chain) {
-    const std::string name = std::string("switch to ") + moduleNames[next.region];
-    ASSERT_TRUE(title.ClickAt(kModuleRegions[next.region].x, kModuleRegions[next.region].y));
-    ASSERT_TRUE(WaitForCount(log, "script-done 3 ", ++modules, 20)) << step(name);
-    const std::string bytes = testsupport::ReadBytes(log);
-    const size_t shown = bytes.rfind("screen-shown ");
-    ASSERT_NE(shown, std::string::npos) << step(name);
-    EXPECT_EQ(std::atoi(bytes.c_str() + shown + 13), next.kind) << step(name);
-  }
-  ASSERT_NO_FATAL_FAILURE(backToTheTour("the last module closed"));
-  ASSERT_NO_FATAL_FAILURE(openStrip("the strip for the tool buttons"));
+  for (const Module& next : chain) ASSERT_NO_FATAL_FAILURE(opens(next));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "the last module closed";
+  ASSERT_TRUE(order.Then(LogLine(spaceAfterTheChain)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "the strip for the tool buttons";
 
   // The info and rooms buttons open their overlays, which a click closes
   // (the info page and the room overlay on their close buttons).
-  const auto openOverlay = [&](const Point& at, const std::string& name, const Point& close, const Area& page) {
-    ASSERT_TRUE(title.ClickAt(at.x, at.y));
-    Shot shot;
-    ASSERT_TRUE(TakeAtRest(title, "06-" + name, shot)) << step(name);
-    EXPECT_GT(shot.AreaDifference(strip, 0, 0, 640, 380), 640L * 380 * 10) << name << " shows";
-    EXPECT_EQ(MagentaPixels(shot, page), 0) << name << ": its buttons' edges keep none of the key colour";
-    ASSERT_TRUE(title.ClickAt(close.x, close.y));
-    Shot closed;
-    ASSERT_TRUE(TakeAtRest(title, "07-" + name + "-closed", closed)) << step(name + " closed");
-    EXPECT_LT(closed.AreaDifference(strip, 0, 0, 640, 380), shot.AreaDifference(strip, 0, 0, 640, 380) / 4)
+  for (size_t i = 0; i < std::size(overlays); ++i) {
+    const std::string name = overlays[i].name;
+    const TourShot& shown = overlayShots[2 * i];
+    const TourShot& closed = overlayShots[2 * i + 1];
+    ASSERT_TRUE(order.Then(LogLine(shown)));
+    ASSERT_TRUE(order.Then(LogLine(closed)));
+    const Shot shot = taken(shown);
+    EXPECT_GT(shot.AreaDifference(stripShot, 0, 0, 640, 380), 640L * 380 * 10) << name << " shows";
+    EXPECT_EQ(MagentaPixels(shot, overlays[i].page), 0) << name << ": its buttons' edges keep none of the key colour";
+    EXPECT_LT(taken(closed).AreaDifference(stripShot, 0, 0, 640, 380),
+              shot.AreaDifference(stripShot, 0, 0, 640, 380) / 4)
         << name << " closed";
-  };
-  ASSERT_NO_FATAL_FAILURE(openOverlay(kInfoButton, "info", kInfoCloseButton, kInfoPage));
-  ASSERT_NO_FATAL_FAILURE(openOverlay(kRoomsButton, "rooms", kRoomOverlayClose, kRoomOverlayArea));
-  ASSERT_NO_FATAL_FAILURE(backToTheTour("back to the tour"));
+  }
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
 
   // F1 opens the room overlay through its script (8).
-  ASSERT_TRUE(title.Key("F1"));
-  ASSERT_TRUE(WaitForCount(log, "script-done 8 ", 1, 20)) << step("F1");
-  Shot rooms;
-  ASSERT_TRUE(TakeAtRest(title, "08-F1", rooms)) << step("F1");
-  EXPECT_GT(rooms.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 10) << "the room overlay shows";
-  ASSERT_TRUE(title.ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  ASSERT_TRUE(WaitForStillView(title, 60)) << step("the room overlay closed");
+  ASSERT_TRUE(order.Then(LogLine(f1)));
+  ASSERT_TRUE(order.Then("script-done 8 "));
+  ASSERT_TRUE(order.Then(LogLine(roomOverlay)));
+  EXPECT_GT(taken(roomOverlay).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10) << "the room overlay shows";
 
-  // Alt+F4 leads through script 7 to the closing panel; a key skips its
-  // text; Escape ends the program.
-  ASSERT_TRUE(title.Key("alt+F4"));
-  ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
-  // The closing animation loops: the shot once its pictures have come.
-  Shot closing;
-  EXPECT_TRUE(TakeOnceChanged(title, "09-closing", BlackWindow(), {34, 97, 330, 380}, 296L * 283 * 3 * 10, closing));
-  EXPECT_GT(closing.Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
-  // The key skips the text; the title goes on (its loop has gone round)
-  // before Escape ends it.
-  ASSERT_TRUE(title.Key("a"));
-  ASSERT_TRUE(WaitForAliveLines(log, 1, 20)) << step("a key on the closing panel");
-  ASSERT_TRUE(title.Key("Escape"));
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 30, &status)) << step("Escape");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
-  EXPECT_NE(testsupport::ReadBytes(log).find("exit 0"), std::string::npos) << step("end");
+  // Alt+F4 leads through script 7 to the closing panel, whose animation
+  // loops; a key skips its text, and the title goes on (its loop has gone
+  // round) before Escape ends it.
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
+  ASSERT_TRUE(order.Then(LogLine(closing)));
+  EXPECT_GT(taken(closing).Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
+  ASSERT_TRUE(order.Then(LogLine(aKey)));
+  ASSERT_TRUE(order.Then("alive frames ")) << "a key on the closing panel";
+  ASSERT_TRUE(order.Then(LogLine(escape)));
+  EXPECT_TRUE(order.Then("exit 0"));
 
   ExpectCleanOutput(title.Output());
-  ExpectSwitchesWithinTheirAnimations(testsupport::ReadBytes(log));
+  ExpectSwitchesWithinTheirAnimations(played);
 
-  // The opening movie's sound (music) reached the device in its first
-  // seconds, and the main panel's sounds after it.
+  // The opening movie's sound (music) in its first seconds of the title's
+  // time, and the main panel's sounds after it.
   const std::string raw = testsupport::ReadBytes(audio);
   ASSERT_GT(raw.size(), 22050u * 2 * 8) << "eight seconds of sound at least";
   EXPECT_GT(Rms(raw, 0.5, 3.0), 0.01) << "the opening movie's sound";
@@ -354,65 +416,120 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   ASSERT_NO_FATAL_FAILURE(EndTitle());
 }
 
-// Interrupted walks. A click on the hall's staircase door starts the walk;
-// F1 0.3 s later opens the room overlay: the walk ends at once in the
-// staircase. The overlay closes and the strip's arrow leads back to the
-// tour, which is alive: the view turns with the pointer, and two moves
-// upwards bring the door up the stairs (to the bedroom, right above the
-// staircase's arrival view) under the middle, where a click walks through
-// it. In the bedroom seven moves to the left edge turn the view by 3.3 rad
-// to its door back down; the space bar 1 s into that walk (while the
-// interface hides for its pictures) is let pass: the walk goes on into the
-// staircase, and only there the space bar leaves the tour for the strip;
-// the arrow leads back into the staircase, where the view turns again.
+// Interrupted walks, a visitor's tour played on the title's stepped clock
+// with its keys typed and its shots taken at times of it: the outcome is
+// the tour's, on a quiet machine as on a busy one. A click on the hall's
+// staircase door starts the walk; F1 1.5 s later, as its pictures begin,
+// opens the room overlay: the walk ends at once in the staircase (it would
+// arrive 1.3 s later). The overlay closes and the strip's arrow leads back
+// to the tour, which is alive: the view turns with the pointer, and two
+// moves upwards bring the door up the stairs (to the bedroom, right above
+// the staircase's arrival view) under the middle, where a click walks
+// through it. In the bedroom seven moves to the left edge turn the view by
+// 3.3 rad to its door back down; the space bar 1 s into that walk (while
+// the interface hides for its pictures; it arrives 1.5 s later) is let
+// pass: the walk goes on into the staircase, and only there the space bar
+// leaves the tour for the strip; the arrow leads back into the staircase,
+// where the view turns again. Each other step comes a second or more after
+// the screen it needs has come to rest (runs with a shot every half second
+// showed when).
 TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
   constexpr Point kUpwards = {320, 40};
   constexpr Point kLeftEdge = {1, 240};
   constexpr Area kView = {0, 0, 640, 380};
-  // The strip's arrow leads back into the tour (its `returns`th arrival),
-  // whose view then turns with the pointer (the shot once it has turned
-  // away from where it rested); the view comes to rest after the turn.
-  const auto backIntoALiveTour = [&](int returns, const std::string& before, const std::string& after) {
-    ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", returns, 20)) << Step("back to the tour");
-    const Shot rest = TakeAtRest(before);
-    ASSERT_TRUE(title_->MoveTo(kUpwards.x, kUpwards.y));
-    const Shot turned = TakeOnceChanged(after, rest, kView, 640L * 380 * 10);
-    EXPECT_GT(turned.AreaDifference(rest, 0, 0, 640, 380), 640L * 380 * 10) << "the view turns with the pointer";
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the turn at rest");
+  const TourShot hall = {9000, "59-hall"};
+  const TourShot walking = {11500, "59a-walking"};
+  const TourKey f1 = {11500, "F1"};
+  const TourShot bedroomDoor = {57000, "61a-bedroom-door"};
+  const TourShot walkingDown = {59000, "61b-walking-down"};
+  const TourKey spaceDuringTheWalk = {59000, "space"};
+  const TourKey spaceInTheStaircase = {65000, "space"};
+  const TourKey altF4 = {78000, "alt+F4"};
+  const TourKey escape = {82000, "Escape"};
+  // The strip's arrow leads back into the tour at `ms`; the view at rest
+  // there, then turned with the pointer.
+  struct LiveTour {
+    int ms;
+    TourShot rest;
+    TourShot turned;
   };
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  // F1 once the walk's pictures have begun to change the view.
-  const Shot hall = TakeAtRest("59-hall");
-  ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-  TakeOnceChanged("59a-walking", hall, kView, 640L * 380 * 10);
-  ASSERT_TRUE(title_->Key("F1"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1 during the walk");
-  EXPECT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 5)) << Step("the walk arrives");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay at rest");
-  ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the room overlay closed");
-  ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(2, "60-staircase", "61-turned"));
-  ASSERT_TRUE(TurnAndClickTheMiddle(*title_, kUpwards)) << Step("turn to the door up the stairs");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU006", 10)) << Step("the door up the stairs");
+  const LiveTour intoTheStaircase = {18000, {22000, "60-staircase"}, {25000, "61-turned"}};
+  const LiveTour backIntoTheStaircase = {69000, {73000, "62-arrived"}, {76000, "63-turned-again"}};
 
-  // The walk back down, from the bedroom: the space bar in its middle, once
-  // its pictures have begun to change the view.
-  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the bedroom");
-  ASSERT_NO_FATAL_FAILURE(TurnTheView(std::vector<Point>(7, kLeftEdge)));
-  const Shot bedroomDoor = TakeAtRest("61a-bedroom-door");
-  ASSERT_TRUE(title_->ClickAt(kViewCentre.x, kViewCentre.y));
-  TakeOnceChanged("61b-walking-down", bedroomDoor, kView, 640L * 380 * 10);
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered BU004", 2, 10)) << Step("the walk back down arrives");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
-  EXPECT_EQ(CountOf(title_->Log(), "script-done 0 "), 0) << Step("space during the walk is let pass");
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space in the staircase");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
-  ASSERT_NO_FATAL_FAILURE(backIntoALiveTour(3, "62-arrived", "63-turned-again"));
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  DemoTourFile tour;
+  std::vector<TourShot> shots = {hall, walking, bedroomDoor, walkingDown};
+  const std::vector<TourKey> keys = {f1, spaceDuringTheWalk, spaceInTheStaircase, altF4, escape};
+  const auto backIntoALiveTour = [&](const LiveTour& live) {
+    tour.Click(live.ms, kTourButton.x, kTourButton.y);
+    tour.Turn(live.turned.ms - 2000, kUpwards.x, kUpwards.y);
+    shots.push_back(live.rest);
+    shots.push_back(live.turned);
+  };
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  tour.Click(15000, kRoomOverlayClose.x, kRoomOverlayClose.y);
+  backIntoALiveTour(intoTheStaircase);
+  tour.Turn(27000, kUpwards.x, kUpwards.y);
+  tour.Click(30000, kViewCentre.x, kViewCentre.y);
+  for (int i = 0; i < 7; ++i) tour.Turn(37000 + 3000 * i, kLeftEdge.x, kLeftEdge.y);
+  tour.Click(58000, kViewCentre.x, kViewCentre.y);
+  backIntoALiveTour(backIntoTheStaircase);
+  const std::string file = temp_.Path("walks.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                 SteppedTourArgs(file, temp_.Path(), shots, keys));
+  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+  ExpectCleanOutput(title_->Output());
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  const auto changed = [&](const TourShot& from, const TourShot& to) {
+    return taken(to).AreaDifference(taken(from), kView.left, kView.top, kView.right, kView.bottom);
+  };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  // Back in the tour: the view at rest, then turned with the pointer.
+  const auto liveTour = [&](const LiveTour& live) {
+    ASSERT_TRUE(order.Then("script-done 1 ")) << live.rest.name;
+    ASSERT_TRUE(order.Then(LogLine(live.rest)));
+    EXPECT_GT(changed(live.rest, live.turned), 640L * 380 * 10)
+        << live.turned.name << ": the view turns with the pointer";
+  };
+  // Into the tour; F1 during the walk, once its pictures have changed the
+  // view: the walk had not arrived, and ends in the staircase.
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(hall)));
+  EXPECT_GT(changed(hall, walking), 640L * 380 * 10) << "the walk has begun";
+  EXPECT_EQ(CountIn(order.Before(LogLine(f1)), "bubble-entered BU004"), 0) << "F1 during the walk";
+  ASSERT_TRUE(order.Then(LogLine(f1)));
+  ASSERT_TRUE(order.Then("bubble-entered BU004"));
+  ASSERT_TRUE(order.Then("script-done 8 "));
+  ASSERT_NO_FATAL_FAILURE(liveTour(intoTheStaircase));
+  // Up the stairs; the space bar in the walk back down, once its pictures
+  // have changed the view, is let pass.
+  ASSERT_TRUE(order.Then("bubble-entered BU006"));
+  ASSERT_TRUE(order.Then(LogLine(bedroomDoor)));
+  EXPECT_GT(changed(bedroomDoor, walkingDown), 640L * 380 * 10) << "the walk back down has begun";
+  EXPECT_EQ(CountIn(order.Before(LogLine(spaceDuringTheWalk)), "bubble-entered BU004"), 0) << "space during the walk";
+  ASSERT_TRUE(order.Then(LogLine(spaceDuringTheWalk)));
+  ASSERT_TRUE(order.Then("bubble-entered BU004")) << "the walk back down arrives";
+  EXPECT_EQ(CountIn(order.Before(LogLine(spaceInTheStaircase)), "script-done 0 "), 0)
+      << "space during the walk is let pass";
+  ASSERT_TRUE(order.Then(LogLine(spaceInTheStaircase)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space in the staircase";
+  ASSERT_NO_FATAL_FAILURE(liveTour(backIntoTheStaircase));
+  // Alt+F4 to the closing panel, Escape to the end.
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
+  ASSERT_TRUE(order.Then(LogLine(escape)));
+  EXPECT_TRUE(order.Then("exit 0"));
 }
 
 // The space bar shows the whole strip, its info button the info page of the

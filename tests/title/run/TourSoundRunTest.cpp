@@ -33,7 +33,6 @@ constexpr int kHallStandMs = 8000;
 constexpr int kDoorMs = kHallStandMs + kStandMs + 1000;
 constexpr int kStaircaseStandMs = kDoorMs + 9000;
 constexpr int kEndMs = kStaircaseStandMs + kStandMs + 1000;
-constexpr int kStepMs = 20;
 
 class TourSoundRunTest : public TitleRunTest {};
 
@@ -71,7 +70,7 @@ TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
   testsupport::WriteBytes(file, tour.Bytes());
   const std::string audio = temp_.Path("audio.raw");
   const RunningTitle title(xvfb, xdotool, import, temp_.Path(), kEndMs, RunEnvironment(audio),
-                           {"--play-demo", file, "--fixed-step-clock", std::to_string(kStepMs)});
+                           SteppedTourArgs(file, temp_.Path(), {}));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   int status = 0;
   ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
