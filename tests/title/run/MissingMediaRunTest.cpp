@@ -203,7 +203,7 @@ TEST_F(MissingMediaRunTest, TheTitleNamesMissingMediaAndGoesOn) {
                             kDiscs[i].spared, random, run.dropped);
       std::vector<std::string> env = RunEnvironment("/dev/null");
       env.push_back("XDG_RUNTIME_DIR=" + run.folder + "/runtime");
-      run.title.emplace(xvfb, xdotool, import, run.folder, -1, env, PlayOnTheSteppedClock(tour));
+      run.title.emplace(xvfb, xdotool, import, run.folder, -1, env, SteppedTourArgs(tour, "", {}));
       ASSERT_TRUE(run.title->Started()) << "Xvfb did not start";
     }
     const auto step = [&](const Run& run, const std::string& what) {

@@ -553,7 +553,10 @@ class DemoTourFile {
 };
 
 // The step of the title's clock per pass of its loop in the runs on the
-// stepped clock (--fixed-step-clock): 50 passes a second.
+// stepped clock (--fixed-step-clock): 50 passes a second. Every record of a
+// tour then meets the frame it meets on any machine, however busy, only
+// sooner or later by the wall clock; the title's times (--quit-after, the
+// "alive frames" lines every two seconds) are the tour's.
 constexpr int kStepMs = 20;
 
 // What a run on the stepped clock does at a time of its tour (ms past the
@@ -657,19 +660,6 @@ inline std::string VisitingTour() {
   return tour.Bytes();
 }
 constexpr int kTourMs = 47000;
-
-// The step of the title's clock in the runs that play a demo tour on it: 50
-// passes a second.
-constexpr int kTourStepMs = 20;
-// The title's arguments that play the demo tour `file` on its stepped clock
-// (--fixed-step-clock): the title's time moves on by kTourStepMs a pass of
-// its loop, so every record of the tour meets the frame it meets on any
-// machine, however busy, only sooner or later by the wall clock. The
-// title's times (--quit-after, the "alive frames" lines every two seconds)
-// are then the tour's.
-inline std::vector<std::string> PlayOnTheSteppedClock(const std::string& file) {
-  return {"--play-demo", file, "--fixed-step-clock", std::to_string(kTourStepMs)};
-}
 
 // A positive whole number from the environment variable `name`, else
 // `fallback` (unset, empty, not a number, zero or negative).

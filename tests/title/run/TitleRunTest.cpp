@@ -914,7 +914,7 @@ TEST_F(DemoTourRunTest, ARecordedTourPlaysBackTheSameWalk) {
   // ended and the staircase rests.
   const std::string folder = RunFolder("play");
   const RunningTitle title(xvfb, xdotool, import, folder, -1, RunEnvironment(folder + "/audio.raw"),
-                           PlayOnTheSteppedClock(tour));
+                           SteppedTourArgs(tour, "", {}));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   const std::string log = title.Log();
   const auto step = [&](const std::string& what) { return "playback, at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
@@ -994,7 +994,7 @@ TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehin
   // The portrait opens about 10 s of the title's time after the first
   // frame; its show lasts 40 s.
   const RunningTitle title(xvfb, xdotool, import, folder, 16000, RunEnvironment(folder + "/audio.raw"),
-                           PlayOnTheSteppedClock(path));
+                           SteppedTourArgs(path, "", {}));
   ASSERT_TRUE(title.Started()) << "Xvfb did not start";
   const std::string log = title.Log();
   const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
