@@ -49,7 +49,9 @@ engine's) and verifies:
     the places where its three flying pictures stay;
   - the strip's texts (the room's name right-aligned at its end, the welcome
     line at its start) and their shadows lie on its bar, in the layouts that
-    show them there, drawn with the disc's own glyphs.
+    show them there, drawn with the disc's own glyphs;
+  - every random ImageMagick operator in the stages' scripts (+noise,
+    plasma: ...) is seeded, so that each build makes the same pictures.
 
 Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
@@ -2443,6 +2445,41 @@ def check_carousel_plate_ornament(disc, problems):
                        "which stands empty until a place is chosen" % (len(drawn), len(inside)))
 
 
+# ImageMagick operators that draw at random: added noise, plasma, random
+# pixels, a random spread or threshold.
+RANDOM_PICTURE_OPERATORS = re.compile(r"\+noise\b|\bplasma:|\brandom:|-spread\b|-random-threshold\b")
+
+
+def check_seeded_pictures(sources, problems):
+    """Every random picture operator of the stages' scripts (SOURCES: the
+    folder content/disc) comes after a -seed in its command, so that each
+    build of the disc makes the same pictures (and the title's screens match
+    their reviewed screenshots); unseeded, ImageMagick draws anew each time."""
+    for folder, subfolders, names in os.walk(sources):
+        subfolders.sort()
+        for name in sorted(names):
+            if not name.endswith(".sh"):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+            command, first = "", 0
+            for number, line in enumerate(lines, 1):
+                if not command:
+                    first = number
+                    if line.lstrip().startswith("#"):
+                        continue
+                if line.endswith("\\"):
+                    command += line[:-1] + " "
+                    continue
+                command += line
+                for found in RANDOM_PICTURE_OPERATORS.finditer(command):
+                    if "-seed" not in command[:found.start()]:
+                        problems.error("%s:%d: %s without a -seed before it: the picture differs from build to build"
+                                       % (os.path.relpath(path, ROOT), first, found.group(0)))
+                command = ""
+
+
 def main(argv=None):
     """Checks the disc; ARGV (default the command line's) as for the
     command. Callable more than once in one process (check_disc_faults.py):
@@ -2497,6 +2534,7 @@ def main(argv=None):
     check_story_arrow_plates(disc, problems)
     check_story_card_icons(disc, problems)
     check_carousel_plate_ornament(disc, problems)
+    check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
     if args.tool:
         measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
         check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)

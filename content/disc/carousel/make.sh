@@ -115,7 +115,7 @@ for xy in 10,10 321,10 10,170 321,170; do
   x=${xy%,*} y=${xy#*,}
   corners+=(-draw "polygon $x,$((y - 4)) $((x + 4)),$y $x,$((y + 4)) $((x - 4)),$y")
 done
-im_draw -size 332x181 xc:'#e8d9b5' +noise Uniform -attenuate 0.15 \
+im_draw -size 332x181 xc:'#e8d9b5' -seed 3150 +noise Uniform -attenuate 0.15 \
   -fill '#dccb9f' -stroke '#b89a68' -strokewidth 1 -draw "rectangle 47,68 299,143" \
   -stroke '#f4e8c8' -draw "line 48,143 299,143" -draw "line 299,69 299,143" \
   -stroke '#c9b488' "${ledger[@]}" \

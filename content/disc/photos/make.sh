@@ -97,8 +97,10 @@ paper='#efe6d2'
 for line in "${photos[@]}"; do
   read -r name base width height year <<<"$line"
   src="$out/renders/$name.png"
-  # The photograph: sepia, grain, darker edges and a paper border.
-  convert "$src" -modulate 92,40 -level 4%,96%,0.9 -sepia-tone 80% -attenuate 0.25 +noise Gaussian \
+  # The photograph: sepia, grain, darker edges and a paper border. The grain
+  # is seeded (with the item's base id), so that every build makes the same
+  # picture.
+  convert "$src" -modulate 92,40 -level 4%,96%,0.9 -sepia-tone 80% -seed "$base" -attenuate 0.25 +noise Gaussian \
     -background '#3a2a1a' -vignette 0x36+0+0 -bordercolor "$paper" -border 8 -resize "${width}x${height}!" \
     -type truecolor \
     "BMP3:$out/pictures/$name.bmp" || fail "could not age the photograph of $name"
@@ -141,7 +143,7 @@ print_card() { # picture rotation output: a print 151 x 154, the photograph inse
 }
 print_card "$out/pictures/HP003.bmp" -8 "$out/pictures/print-back.png" || fail "could not draw the decoration's prints (17000)"
 print_card "$out/pictures/HP002.bmp" 5 "$out/pictures/print-top.png" || fail "could not draw the decoration's prints (17000)"
-convert -size 242x419 xc:'#3a281c' -attenuate 0.5 +noise Multiplicative -blur 0x1 \
+convert -size 242x419 xc:'#3a281c' -seed 17000 -attenuate 0.5 +noise Multiplicative -blur 0x1 \
   "$out/pictures/print-back.png" -geometry +35+19 -composite \
   "$out/pictures/print-top.png" -geometry +34+29 -composite \
   -alpha off -type truecolor "BMP3:$out/pictures/decoration.bmp" || fail "could not draw the decoration (17000)"

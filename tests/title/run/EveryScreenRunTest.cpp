@@ -13,12 +13,12 @@
 // at a time of the tour (--shot-at: where the tour rests on the screen, just
 // before its next record), with no wait on the wall clock, and says so in
 // its log after the screen's line. A run's screenshots are the same picture
-// in every run, quiet or busy.
+// in every run, quiet or busy, and on every build of the sample disc (the
+// grain of its pictures is seeded: content.SampleDisc checks it).
 //
 // Tolerance: the mean absolute difference per channel (0..255) between the
 // screenshot scaled to 160 x 120 (ImageMagick's -scale, a box average) and
-// the reviewed picture is at most kTolerance (0.5; kDitheredPhotograph where
-// a photograph's random grain shows), over the window less the
+// the reviewed picture is at most kTolerance (0.5), over the window less the
 // area where a film, a slide show or the opening movie moves (kept out
 // although it too is the same in every run: a change of the film's decoding
 // is no change of the screens). Another screen (or the same screen with its
@@ -45,12 +45,6 @@ namespace {
 using namespace titlerun;
 
 constexpr double kTolerance = 0.5;
-// A photograph shown at the screen's 16 bits may be dithered at random: by
-// the generator of the thread that converts it, which the first random
-// ditherer seeds from the time of day. Its grain may then differ from run to
-// run (seen once: 0.51 on the old photograph), while a picture of another
-// screen differs by more than kAnotherScreen.
-constexpr double kDitheredPhotograph = 1.0;
 constexpr double kAnotherScreen = 4.0;
 constexpr int kSmallWidth = 160;
 constexpr int kSmallHeight = 120;
@@ -66,7 +60,6 @@ struct TourScreen {
   int occurrence;
   int ms;
   Area moving;
-  double tolerance = kTolerance;
 };
 
 struct Tour {
@@ -196,7 +189,7 @@ class EveryScreenRunTest : public TitleRunTest {
       if (shot.empty() || reviewed.empty()) continue;
       const double difference = MeanDifference(shot, reviewed, kSmallWidth, kSmallHeight, screen.moving);
       std::printf("%s: mean difference %.2f\n", name.c_str(), difference);
-      EXPECT_LE(difference, screen.tolerance) << name << " differs from its reviewed picture";
+      EXPECT_LE(difference, kTolerance) << name << " differs from its reviewed picture";
       if (!before.empty()) {
         EXPECT_GT(MeanDifference(shot, before, kSmallWidth, kSmallHeight, kNothingMoves), kAnotherScreen)
             << name << " is still the screen before";
@@ -218,7 +211,7 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
              {"house-04-film-viewer", "item-shown VI003", 1, 48000, kViewerFilm},
              {"house-05-room-overlay", "screen-shown 10", 1, 69500, kNothingMoves},
              {"house-06-garden", "bubble-entered BU008", 1, 153500, kNothingMoves},
-             {"house-07-old-photograph", "screen-shown 12", 1, 181500, kNothingMoves, kDitheredPhotograph},
+             {"house-07-old-photograph", "screen-shown 12", 1, 181500, kNothingMoves},
              {"house-08-closing-panel", "panel 8193", 1, 198500, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
              "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
