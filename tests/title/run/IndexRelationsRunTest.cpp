@@ -1,15 +1,18 @@
 // The index and relations screens on the sample disc, opened from the main
-// panel's module selector and used as a person would: the house model of
-// the index turned by dragging, a place chosen in the list playing its film
-// in the model's area and its go-there button walking into the tour at the
-// place; on the relations screen an item under the pointer turning the
-// house to its place and marking the other items of that place, and a
-// click on the item, or on its row of the list, opening its text.
+// panel's module selector and used as a person would, in demo tours played
+// on the title's stepped clock with screenshots taken at times of them: the
+// house model of the index turned by dragging, a place chosen in the list
+// playing its film in the model's area and its go-there button walking into
+// the tour at the place; on the relations screen an item under the pointer
+// turning the house to its place and marking the other items of that place,
+// and a click on the item, or on its row of the list, opening its text. The
+// outcome is the tour's, on a quiet machine as on a busy one; the run log's
+// order tells what each click brought about.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <sys/wait.h>
+
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "title/run/TitleRun.h"
@@ -90,20 +93,62 @@ constexpr Area kFirstRowText = {425, 30, 570, 45};
 
 class IndexRelationsRunTest : public ScreenRunTest {
  protected:
-  // A drag as a hand's mouse makes it: the button pressed where the pointer
-  // is, STEPS moves of DX pixels 20 ms apart (one xdotool run, so that the
-  // moves come as evenly as a mouse's), the button released.
-  bool Drag(int dx, int steps) {
-    std::vector<std::string> args = {"mousedown", "1"};
-    for (int k = 0; k < steps; ++k) {
-      for (const char* word : {"mousemove_relative", "--"}) args.emplace_back(word);
-      args.push_back(std::to_string(dx));
-      for (const char* word : {"0", "sleep", "0.02"}) args.emplace_back(word);
-    }
-    args.emplace_back("mouseup");
-    args.emplace_back("1");
-    return title_->Xdotool(args);
+  // The start of each tour here: the opening movie skipped with a click
+  // beside it, the space bar for the whole strip once the tour has come to
+  // rest in the hall, a click on the module selector's region `module` once
+  // the strip rests. The module's screen has opened and come to rest a
+  // second or more before kOpenedMs.
+  static constexpr int kSpaceMs = 9000;
+  static constexpr int kModuleMs = 13000;
+  static constexpr int kOpenedMs = 21000;
+  static void OpenTheModule(DemoTourFile& tour, std::vector<TourKey>& keys, int module) {
+    tour.Move(0, kViewCentre.x, kViewCentre.y);
+    tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+    tour.Move(1600, kViewCentre.x, kViewCentre.y);
+    keys.push_back({kSpaceMs, "space"});
+    tour.Click(kModuleMs, kModuleRegions[module].x, kModuleRegions[module].y);
   }
+  // A drag as a hand's mouse makes it, from `from` at `ms`: the button
+  // pressed, STEPS moves of DX pixels one step of the clock (20 ms) apart,
+  // the button released a step after the last.
+  static void Drag(DemoTourFile& tour, int ms, Point from, int dx, int steps) {
+    tour.Press(static_cast<uint32_t>(ms), from.x, from.y);
+    for (int k = 1; k <= steps; ++k) tour.MoveHeld(static_cast<uint32_t>(ms + kStepMs * k), from.x + dx * k, from.y);
+    tour.Release(static_cast<uint32_t>(ms + kStepMs * (steps + 1)), from.x + dx * steps, from.y);
+  }
+  // Plays the tour on the stepped clock with those shots and keys, then
+  // Alt+F4 at `endMs` and Escape 4 s later, to the title's end, which must
+  // be a clean one; the run log (none when a tool is missing: the test is
+  // then skipped, or failed in CI).
+  std::string Play(const DemoTourFile& tour, const std::vector<TourShot>& shots, std::vector<TourKey> keys,
+                   int endMs) {
+    const std::string xvfb = testsupport::RequireTool("Xvfb");
+    const std::string xdotool = testsupport::RequireTool("xdotool");
+    const std::string import = testsupport::RequireTool("import");
+    if (xvfb.empty() || xdotool.empty() || import.empty()) return {};
+    altF4_ = {endMs, "alt+F4"};
+    escape_ = {endMs + 4000, "Escape"};
+    keys.push_back(altF4_);
+    keys.push_back(escape_);
+    const std::string file = temp_.Path("tour.mse");
+    testsupport::WriteBytes(file, tour.Bytes());
+    title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                   SteppedTourArgs(file, temp_.Path(), shots, keys));
+    EXPECT_TRUE(title_->Started()) << "Xvfb did not start";
+    int status = 0;
+    EXPECT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+    ExpectCleanOutput(title_->Output());
+    return testsupport::ReadBytes(title_->Log());
+  }
+  // Alt+F4 to the closing panel, Escape to the end, in the log's order.
+  void ExpectTheEnd(RunLogOrder& order) const {
+    ASSERT_TRUE(order.Then(LogLine(altF4_)));
+    ASSERT_TRUE(order.Then("panel 8193"));
+    ASSERT_TRUE(order.Then(LogLine(escape_)));
+    EXPECT_TRUE(order.Then("exit 0"));
+  }
+  Shot Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
   // The pixels of the frame bars' gold over an area.
   static long Gold(const Shot& shot, const Area& area) {
     long count = 0;
@@ -115,10 +160,6 @@ class IndexRelationsRunTest : public ScreenRunTest {
     }
     return count;
   }
-  // The text panel's scroll-bar thumb (brass in the bar's middle column,
-  // between the two 13-pixel arrows) shows whole inside the track: on each
-  // of its rows its dark edges stand one pixel in from the track's edges,
-  // inside the bar. False when no thumb shows.
   // The pixels of dark ink (the panel's brown lettering) over an area.
   static long Ink(const Shot& shot, const Area& area) {
     long count = 0;
@@ -146,6 +187,10 @@ class IndexRelationsRunTest : public ScreenRunTest {
     const long total = static_cast<long>(area.right - area.left) * (area.bottom - area.top);
     return ink > 200 && parchment * 2 > total;
   }
+  // The text panel's scroll-bar thumb (brass in the bar's middle column,
+  // between the two 13-pixel arrows) shows whole inside the track: on each
+  // of its rows its dark edges stand one pixel in from the track's edges,
+  // inside the bar. False when no thumb shows.
   static bool ThumbInsideTheTrack(const Shot& shot) {
     const auto brass = [](const std::vector<int>& p) { return p[0] > 170 && p[1] > 130 && p[1] < 190 && p[2] < 100; };
     const auto dark = [](const std::vector<int>& p) { return p[0] < 120 && p[1] < 90 && p[2] < 60; };
@@ -158,200 +203,260 @@ class IndexRelationsRunTest : public ScreenRunTest {
     }
     return rows >= 10;
   }
+
+  TourKey altF4_;
+  TourKey escape_;
 };
 
-// The index screen: a drag that starts on the house's roof turns the
-// model; dragging in the spin area turns it, and it spins on after a quick
-// drag; the study's row, chosen and confirmed,
-// plays its film and a second click on the row closes it; the salon's row,
-// chosen and confirmed with a click, plays its film in the model's area
-// with the strip and the go-there button under its row; paused, the film keeps its picture and play goes
-// on; the go-there button walks into the tour at the salon's bubble.
+// The index screen, a tour played on the title's stepped clock with its
+// shots taken at times of it: a drag that starts on the house's roof turns
+// the model; dragging in the spin area turns it, and it spins on after a
+// quick drag; the study's row, chosen and confirmed, plays its film and a
+// second click on the row closes it; the salon's row, chosen and confirmed
+// with a click, plays its film in the model's area with the strip and the
+// go-there button under its row; paused, the film keeps its picture and
+// play goes on; the go-there button walks into the tour at the salon's
+// bubble. Each step comes a second or more after the screen it needs has
+// come to rest (runs with a shot every half second showed when).
 TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(3, "index screen"));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
-  const Shot opened = TakeAtRest("50-index");
+  const TourShot opened = {kOpenedMs, "50-index"};
+  const TourShot roofTurned = {27000, "50a-roof-turned"};
+  const TourShot turned = {36000, "51-turned"};
+  const TourShot studyPointed = {39000, "51b-study-pointed"};
+  const TourShot study = {43000, "51c-study"};
+  const TourShot salonPointed = {50000, "52-salon-pointed"};
+  const TourShot playing = {54000, "53-salon-playing"};
+  const TourShot later = {55000, "54-salon-later"};
+  const TourShot paused = {58000, "54a-salon-paused"};
+  const TourShot stillPaused = {59000, "54b-salon-still-paused"};
+  const TourShot resumed = {62000, "54c-salon-resumed"};
+  const TourShot salon = {74000, "55-salon-tour"};
+  const int studyY = kIndexListTop + kStudyRow * kIndexRowHeight + kIndexRowHeight / 2;
+  const int salonY = kIndexListTop + kSalonRow * kIndexRowHeight + kIndexRowHeight / 2;
+  DemoTourFile tour;
+  std::vector<TourKey> keys;
+  OpenTheModule(tour, keys, 3);
+  // A slow drag to the left (250 px/s) from the roof, the pointer then
+  // aside; a quicker one to the right across the spin area.
+  tour.Move(21500, kIndexRoof.x, kIndexRoof.y);
+  Drag(tour, 23000, kIndexRoof, -5, 16);
+  tour.Move(23500, kIndexAside.x, kIndexAside.y);
+  tour.Move(28000, kIndexSpinTo.x, kIndexSpinTo.y);
+  Drag(tour, 29500, kIndexSpinTo, 10, (kIndexSpinFrom.x - kIndexSpinTo.x) / 10);
+  tour.Move(37000, kIndexListX, studyY);
+  tour.Click(40000, kIndexListX, studyY);
+  tour.Click(44000, kIndexListX, studyY);
+  tour.Move(48000, kIndexListX, salonY);
+  tour.Click(51000, kIndexListX, salonY);
+  tour.Click(56000, kPlayPause.x, kPlayPause.y);
+  tour.Click(60000, kPlayPause.x, kPlayPause.y);
+  tour.Click(64000, kGoThere.x, kGoThere.y);
+  tour.Move(64100, kViewCentre.x, kViewCentre.y);
+  const std::vector<TourShot> shots = {opened,      roofTurned, turned, studyPointed, study,   salonPointed,
+                                       playing,     later,      paused, stillPaused,  resumed, salon};
+  const std::string log = Play(tour, shots, keys, 77000);
+  if (IsSkipped()) return;
+  RunLogOrder order(log);
+
+  ASSERT_TRUE(order.Then("screen-shown 3")) << "index screen";
+  ASSERT_TRUE(order.Then(LogLine(opened)));
+  const Shot openedShot = Taken(opened);
   for (const Area& bar : kFrameBars) {
     const long length = static_cast<long>(bar.right - bar.left) * (bar.bottom - bar.top);
-    EXPECT_GT(Gold(opened, bar), length * 9 / 10)
+    EXPECT_GT(Gold(openedShot, bar), length * 9 / 10)
         << "the bar at " << bar.left << ", " << bar.top << " shows in front of the backdrop";
   }
-
-  // A slow drag to the left (250 px/s) that starts on the roof turns the
-  // model: the house's near side goes with the hand.
-  ASSERT_TRUE(title_->MoveTo(kIndexRoof.x, kIndexRoof.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer on the roof");
-  ASSERT_TRUE(Drag(-5, 16));
-  ASSERT_TRUE(title_->MoveTo(kIndexAside.x, kIndexAside.y));
-  const Shot roofTurned = TakeAtRest("50a-roof-turned");
-  EXPECT_GT(Difference(roofTurned, opened, kIndexModel), 320L * 240 * 5) << "the drag from the roof turned the model";
-  EXPECT_EQ(CountOf(title_->Log(), "item-shown "), 0) << "the drag opened no place";
-
-  // A quicker drag back to the right across the model's spin area turns
-  // it back: each move adds speed, and the model spins on after the
-  // release, slowed by its friction.
-  ASSERT_TRUE(title_->MoveTo(kIndexSpinTo.x, kIndexSpinTo.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer in the spin area");
-  ASSERT_TRUE(Drag(10, (kIndexSpinFrom.x - kIndexSpinTo.x) / 10));
-  // Once the model has stopped spinning.
-  const Shot turned = TakeAtRest("51-turned");
-  EXPECT_GT(Difference(turned, roofTurned, kIndexModel), 320L * 240 * 5) << "the model turned";
+  // The drag from the roof turned the model: the house's near side went
+  // with the hand.
+  EXPECT_EQ(CountIn(order.Before(LogLine(roofTurned)), "item-shown "), 0) << "the drag opened no place";
+  ASSERT_TRUE(order.Then(LogLine(roofTurned)));
+  const Shot roofTurnedShot = Taken(roofTurned);
+  EXPECT_GT(Difference(roofTurnedShot, openedShot, kIndexModel), 320L * 240 * 5)
+      << "the drag from the roof turned the model";
+  // The quicker drag back: each move adds speed, and the model spins on
+  // after the release, slowed by its friction; shot once it has stopped.
+  const Shot turnedShot = Taken(turned);
+  EXPECT_GT(Difference(turnedShot, roofTurnedShot, kIndexModel), 320L * 240 * 5) << "the model turned";
 
   // The study, chosen and confirmed, plays its film in the model's area; a
   // second click closes the place.
-  const int studyY = kIndexListTop + kStudyRow * kIndexRowHeight + kIndexRowHeight / 2;
-  ASSERT_TRUE(title_->MoveTo(kIndexListX, studyY));
-  const Shot studyPointed = TakeAtRest("51b-study-pointed");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the study's film");
-  // The film's picture has come into the model's area.
-  TakeOnceChanged("51c-study", studyPointed, kIndexModel, 320L * 240 * 3);
-  PauseBetweenClicks();
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the study closed");
+  ASSERT_TRUE(order.Then(LogLine(studyPointed)));
+  ASSERT_TRUE(order.Then("item-shown VI003")) << "the study's film";
+  ASSERT_TRUE(order.Then(LogLine(study)));
+  EXPECT_GT(Difference(Taken(study), Taken(studyPointed), kIndexModel), 320L * 240 * 3)
+      << "the film's picture has come into the model's area";
 
-  const int salonY = kIndexListTop + kSalonRow * kIndexRowHeight + kIndexRowHeight / 2;
-  ASSERT_TRUE(title_->MoveTo(kIndexListX, salonY));
-  const Shot pointed = TakeAtRest("52-salon-pointed");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI001", 20)) << Step("the salon's film");
-  // The film playing on: its picture come into the model's area, then a
-  // later one.
-  const Shot playing = TakeOnceChanged("53-salon-playing", pointed, kIndexModel, 320L * 240 * 3);
-  const Shot later = TakeOnceChanged("54-salon-later", playing, kIndexModel, 320L * 240 * 3);
-  EXPECT_GT(Difference(later, playing, kIndexModel), 320L * 240 * 3) << "the film moves";
-  PauseBetweenClicks();
+  // The salon's film playing on: its picture come into the model's area,
+  // then a later one.
+  ASSERT_TRUE(order.Then(LogLine(salonPointed)));
+  ASSERT_TRUE(order.Then("item-shown VI001")) << "the salon's film";
+  ASSERT_TRUE(order.Then(LogLine(playing)));
+  const Shot playingShot = Taken(playing);
+  const Shot laterShot = Taken(later);
+  EXPECT_GT(Difference(playingShot, Taken(salonPointed), kIndexModel), 320L * 240 * 3) << "the film's picture came";
+  EXPECT_GT(Difference(laterShot, playingShot, kIndexModel), 320L * 240 * 3) << "the film moves";
   // Paused, the film keeps its picture (it is not rewound to its black
-  // start); play goes on from there.
-  ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
-  // A paused film comes to rest (one that played on would not).
-  const Shot paused = TakeAtRest("54a-salon-paused");
-  const Shot stillPaused = TakeAtRest("54b-salon-still-paused");
-  EXPECT_GT(stillPaused.Brightness(kIndexModel.left, kIndexModel.top, kIndexModel.right, kIndexModel.bottom), 40.0)
+  // start) and stands still; play goes on from there.
+  const Shot pausedShot = Taken(paused);
+  const Shot stillPausedShot = Taken(stillPaused);
+  EXPECT_GT(stillPausedShot.Brightness(kIndexModel.left, kIndexModel.top, kIndexModel.right, kIndexModel.bottom), 40.0)
       << "the paused film's picture shows";
-  EXPECT_LT(Difference(stillPaused, paused, kIndexModel), 320L * 240 / 2) << "the film stands still";
-  ASSERT_TRUE(title_->ClickAt(kPlayPause.x, kPlayPause.y));
-  const Shot resumed = TakeOnceChanged("54c-salon-resumed", stillPaused, kIndexModel, 320L * 240 * 3);
-  EXPECT_GT(Difference(resumed, stillPaused, kIndexModel), 320L * 240 * 3) << "the film moves again";
-  const int scripts = CountOf(title_->Log(), "script-done ");
-  PauseBetweenClicks();
-  ASSERT_TRUE(title_->ClickAt(kGoThere.x, kGoThere.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
-  // The main panel's hand-over into the tour ends with the salon on show.
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
-  const Shot salon = TakeAtRest("55-salon-tour");
-  EXPECT_GT(Difference(salon, later, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  EXPECT_LT(Difference(stillPausedShot, pausedShot, kIndexModel), 320L * 240 / 2) << "the film stands still";
+  EXPECT_GT(Difference(Taken(resumed), stillPausedShot, kIndexModel), 320L * 240 * 3) << "the film moves again";
+  // The go-there button walks into the salon; the main panel's hand-over
+  // into the tour ends with the salon on show.
+  ASSERT_TRUE(order.Then(LogLine(resumed)));
+  ASSERT_TRUE(order.Then("bubble-entered BU003")) << "into the salon";
+  ASSERT_TRUE(order.Then("script-done ")) << "the tour";
+  ASSERT_TRUE(order.Then(LogLine(salon)));
+  EXPECT_GT(Difference(Taken(salon), laterShot, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
 }
 
-// A place opened on the model, then another row opened by two clicks
-// where the pointer stands (the first closes the open place, the second
-// opens the row; the dimmed list reports no pointer moves, so the row is
-// never chosen by pointing): the go-there button leads to the row's place,
-// the one on show, and not to the place opened on the model before.
+// A place opened on the model, then another row opened by two clicks where
+// the pointer stands (the first closes the open place, the second opens the
+// row; the dimmed list reports no pointer moves, so the row is never chosen
+// by pointing), a tour played on the title's stepped clock: the go-there
+// button leads to the row's place, the one on show, and not to the place
+// opened on the model before. Each step comes a second or more after the
+// screen it needs has come to rest.
 TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointerMove) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(3, "index screen"));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 3", 5)) << Step("index screen");
-  ASSERT_TRUE(title_->MoveTo(kGardenOnTheModel.x, kGardenOnTheModel.y));
-  const Shot gardenPointed = TakeAtRest("55a-garden-pointed");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI002", 20)) << Step("the garden's film");
-  // The garden's film plays in the model's area (it never rests while it
-  // plays); the list is dimmed from then on.
-  TakeOnceChanged("55b-garden-open", gardenPointed, kIndexModel, 320L * 240 * 3);
-
-  // The first click, at the kitchen's row, closes the garden; once the
-  // screen rests, the second opens the row.
+  const TourShot gardenPointed = {23500, "55a-garden-pointed"};
+  const TourShot garden = {27500, "55b-garden-open"};
+  const TourShot closed = {32000, "55c-garden-closed"};
+  const TourShot kitchen = {36000, "56-kitchen-open"};
+  const TourShot kitchenTour = {46000, "57-kitchen-tour"};
   const int kitchenY = kIndexListTop + kKitchenRow * kIndexRowHeight + kIndexRowHeight / 2;
-  PauseBetweenClicks();
-  ASSERT_TRUE(title_->ClickAt(kIndexListX, kitchenY));
-  const Shot closed = TakeAtRest("55c-garden-closed");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH002", 20)) << Step("the kitchen's pictures");
-  // The kitchen's slide show has come into the model's area.
-  TakeOnceChanged("56-kitchen-open", closed, kIndexModel, 320L * 240 * 3);
+  DemoTourFile tour;
+  std::vector<TourKey> keys;
+  OpenTheModule(tour, keys, 3);
+  tour.Move(21500, kGardenOnTheModel.x, kGardenOnTheModel.y);
+  tour.Click(24500, kGardenOnTheModel.x, kGardenOnTheModel.y);
+  // The first click at the kitchen's row (the pointer moved there while the
+  // list is dimmed); the second where the pointer stands, with no move.
+  tour.Click(29000, kIndexListX, kitchenY);
+  tour.Press(33000, kIndexListX, kitchenY);
+  tour.Release(33003, kIndexListX, kitchenY);
+  tour.Click(38000, kGoThereKitchen.x, kGoThereKitchen.y);
+  tour.Move(38100, kViewCentre.x, kViewCentre.y);
+  const std::string log = Play(tour, {gardenPointed, garden, closed, kitchen, kitchenTour}, keys, 48000);
+  if (IsSkipped()) return;
+  RunLogOrder order(log);
 
-  const int entered = CountOf(title_->Log(), "bubble-entered ");
-  const int scripts = CountOf(title_->Log(), "script-done ");
-  ASSERT_TRUE(title_->ClickAt(kGoThereKitchen.x, kGoThereKitchen.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "bubble-entered ", entered + 1, 30)) << Step("go there");
-  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU002"), 1) << Step("into the kitchen");
-  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << Step("not into the garden");
-  // The main panel's hand-over into the tour ends before the title is left.
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done ", scripts + 1, 30)) << Step("the tour");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the kitchen at rest");
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then("screen-shown 3")) << "index screen";
+  // The garden's film plays in the model's area; the list is dimmed from
+  // then on.
+  ASSERT_TRUE(order.Then(LogLine(gardenPointed)));
+  ASSERT_TRUE(order.Then("item-shown VI002")) << "the garden's film";
+  ASSERT_TRUE(order.Then(LogLine(garden)));
+  EXPECT_GT(Difference(Taken(garden), Taken(gardenPointed), kIndexModel), 320L * 240 * 3) << "the garden's film shows";
+  // The first click closed the garden; the second opened the kitchen's
+  // slide show in the model's area.
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  ASSERT_TRUE(order.Then("item-shown SH002")) << "the kitchen's pictures";
+  ASSERT_TRUE(order.Then(LogLine(kitchen)));
+  EXPECT_GT(Difference(Taken(kitchen), Taken(closed), kIndexModel), 320L * 240 * 3) << "the kitchen's pictures show";
+  // Go there: into the kitchen, not the garden; the main panel's hand-over
+  // into the tour ends before the title is left.
+  ASSERT_TRUE(order.Then("bubble-entered ")) << "go there";
+  EXPECT_EQ(CountIn(log, "bubble-entered BU002"), 1) << "into the kitchen\n" << log;
+  EXPECT_EQ(CountIn(log, "bubble-entered BU008"), 0) << "not into the garden\n" << log;
+  ASSERT_TRUE(order.Then("script-done ")) << "the tour";
+  ASSERT_TRUE(order.Then(LogLine(kitchenTour)));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
 }
 
-// The relations screen: its hint shows whole under the items, clear of the
-// main interface; the three pictures that flew out as it opened show at
-// their places, and the heading beside them. The pointer on an item's button (Hinrich Ostrevan)
-// selects it, the house turns to his first place (the hall, lit) and the
-// other item of the hall (the cloth trade) is marked; a click opens his
-// text, which fits its panel, under a heading that leaves the screen's
-// heading and the list's first row uncovered; the close button closes it. A longer text
-// (Cornelius Ostrevan's) gets a scroll bar whose thumb stands on the bar
-// and moves down it when the text scrolls; closing takes the bar away with
-// the panel. The arrow button beside the room's name leads back to the tour.
+// The relations screen, a tour played on the title's stepped clock with its
+// shots taken at times of it: its hint shows whole under the items, clear
+// of the main interface; the three pictures that flew out as it opened show
+// at their places, and the heading beside them. The pointer on an item's
+// button (Hinrich Ostrevan) selects it, the house turns to his first place
+// (the hall, lit) and the other item of the hall (the cloth trade) is
+// marked; a click opens his text, which fits its panel, under a heading
+// that leaves the screen's heading and the list's first row uncovered; the
+// close button closes it. His row of the list opens and draws his text
+// again. A longer text (Cornelius Ostrevan's) gets a scroll bar whose thumb
+// stands on the bar and moves down it when the text scrolls; closing takes
+// the bar away with the panel. The arrow button beside the room's name
+// leads back to the tour. Each step comes a second or more after the
+// screen it needs has come to rest.
 TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(1, "relations screen"));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 1", 5)) << Step("relations screen");
-  const Shot opened = TakeAtRest("60-relations");
-  EXPECT_GT(Ink(opened, kHint), 300L) << "the hint shows under the items";
-  EXPECT_GT(Ink(opened, kScreenHeading), 300L) << "the heading shows";
+  const TourShot opened = {kOpenedMs, "60-relations"};
+  const TourShot chosen = {25000, "61-item-chosen"};
+  const TourShot text = {29000, "62-text"};
+  const TourShot closed = {33000, "63-text-closed"};
+  const TourShot rowText = {39000, "63-row-text"};
+  const TourShot longText = {47000, "64-long-text"};
+  const TourShot scrolled = {54000, "65-scrolled"};
+  const TourShot longClosed = {58000, "66-long-text-closed"};
+  constexpr int kScrollMs = 48000;
+  constexpr int kTourMs = 59000;
+  DemoTourFile tour;
+  std::vector<TourKey> keys;
+  OpenTheModule(tour, keys, 1);
+  tour.Move(22000, kFirstItem.x, kFirstItem.y);
+  tour.Click(26000, kFirstItem.x, kFirstItem.y);
+  tour.Click(30000, kTextClose.x, kTextClose.y);
+  tour.Move(34000, kFirstRowPoint.x, kFirstRowPoint.y);
+  tour.Click(36000, kFirstRowPoint.x, kFirstRowPoint.y);
+  tour.Click(40000, kTextClose.x, kTextClose.y);
+  tour.Move(42000, kCorneliusItem.x, kCorneliusItem.y);
+  tour.Click(44000, kCorneliusItem.x, kCorneliusItem.y);
+  // Twelve clicks on the scroll bar's down arrow.
+  for (int i = 0; i < 12; ++i) tour.Click(kScrollMs + 250 * i, kScrollDown.x, kScrollDown.y);
+  tour.Click(55000, kTextClose.x, kTextClose.y);
+  tour.Click(kTourMs, kTourButton.x, kTourButton.y);
+  tour.Move(kTourMs + 100, kViewCentre.x, kViewCentre.y);
+  const std::string log = Play(tour, {opened, chosen, text, closed, rowText, longText, scrolled, longClosed}, keys,
+                               kTourMs + 7000);
+  if (IsSkipped()) return;
+  RunLogOrder order(log);
+
+  ASSERT_TRUE(order.Then("screen-shown 1")) << "relations screen";
+  ASSERT_TRUE(order.Then(LogLine(opened)));
+  const Shot openedShot = Taken(opened);
+  EXPECT_GT(Ink(openedShot, kHint), 300L) << "the hint shows under the items";
+  EXPECT_GT(Ink(openedShot, kScreenHeading), 300L) << "the heading shows";
   // The first and the third flying picture show through the panel's keyed
   // holes; the second rests behind the house, whose layer stands in front.
   for (int i : {0, 2}) {
-    EXPECT_TRUE(DateLabelShows(opened, kFlyingPictures[i])) << "flying picture " << i + 1 << " shows at its place";
+    EXPECT_TRUE(DateLabelShows(openedShot, kFlyingPictures[i])) << "flying picture " << i + 1 << " shows at its place";
   }
-  ASSERT_TRUE(title_->MoveTo(kFirstItem.x, kFirstItem.y));
-  const Shot chosen = TakeAtRest("61-item-chosen");
-  EXPECT_GT(Difference(chosen, opened, kRelationsHouse), 178L * 134 * 5) << "the house turned";
-  EXPECT_GT(Difference(chosen, opened, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
-  EXPECT_GT(Difference(chosen, opened, kFirstRow), 100L * 10 * 10) << "his row is chosen";
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot text = TakeAtRest("62-text");
-  EXPECT_GT(Difference(text, chosen, kRelationsText), 376L * 226 * 10) << "the text shows";
-  EXPECT_GT(Difference(text, chosen, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
-  EXPECT_LT(Difference(text, chosen, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
+  const Shot chosenShot = Taken(chosen);
+  EXPECT_GT(Difference(chosenShot, openedShot, kRelationsHouse), 178L * 134 * 5) << "the house turned";
+  EXPECT_GT(Difference(chosenShot, openedShot, kClothTradeButton), 20L * 20 * 10) << "the cloth trade is marked";
+  EXPECT_GT(Difference(chosenShot, openedShot, kFirstRow), 100L * 10 * 10) << "his row is chosen";
+  const Shot textShot = Taken(text);
+  EXPECT_GT(Difference(textShot, chosenShot, kRelationsText), 376L * 226 * 10) << "the text shows";
+  EXPECT_GT(Difference(textShot, chosenShot, kTextHeading), 228L * 28 * 30) << "the text's heading shows";
+  EXPECT_LT(Difference(textShot, chosenShot, kScreenHeading), 107L * 45 * 3) << "the screen's heading stays uncovered";
   // The row itself changes with the list's dimmed look (its bar then
   // reaches from the list's left edge and is 1.3 rows high), by far less
   // than a panel over it would change it.
-  EXPECT_LT(Difference(text, chosen, kFirstRowText), 145L * 15 * 3 * 8) << "the list's first row stays uncovered";
-  ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  const Shot closed = TakeAtRest("63-text-closed");
-  EXPECT_LT(Difference(closed, chosen, kRelationsHouse), Difference(text, chosen, kRelationsHouse) / 4)
+  EXPECT_LT(Difference(textShot, chosenShot, kFirstRowText), 145L * 15 * 3 * 8)
+      << "the list's first row stays uncovered";
+  const Shot closedShot = Taken(closed);
+  EXPECT_LT(Difference(closedShot, chosenShot, kRelationsHouse), Difference(textShot, chosenShot, kRelationsHouse) / 4)
       << "the text closed";
   // His text again, from his row of the list: the click opens and draws it.
-  ASSERT_TRUE(title_->MoveTo(kFirstRowPoint.x, kFirstRowPoint.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("his row pointed at");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot rowText = TakeAtRest("63-row-text");
-  EXPECT_GT(Difference(rowText, closed, kRelationsText), 376L * 226 * 10) << "the row's text shows";
-  EXPECT_GT(Difference(rowText, closed, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
-  ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the row's text closed");
+  const Shot rowTextShot = Taken(rowText);
+  EXPECT_GT(Difference(rowTextShot, closedShot, kRelationsText), 376L * 226 * 10) << "the row's text shows";
+  EXPECT_GT(Difference(rowTextShot, closedShot, kTextHeading), 228L * 28 * 30) << "the row's text's heading shows";
 
-  ASSERT_TRUE(title_->MoveTo(kCorneliusItem.x, kCorneliusItem.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("Cornelius chosen");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot longText = TakeAtRest("64-long-text");
-  EXPECT_GT(Difference(longText, closed, kScrollBar), 9L * 187 * 20) << "the scroll bar shows";
-  EXPECT_TRUE(ThumbInsideTheTrack(longText)) << "the thumb stands in the track";
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(title_->ClickAt(kScrollDown.x, kScrollDown.y));
-  const Shot scrolled = TakeAtRest("65-scrolled");
-  EXPECT_GT(Difference(scrolled, longText, kTextLines), 100L * 20 * 10) << "the text scrolled";
-  EXPECT_GT(Difference(scrolled, longText, kScrollBar), 0L) << "the thumb moved";
-  EXPECT_TRUE(ThumbInsideTheTrack(scrolled)) << "the thumb stands in the track";
-  ASSERT_TRUE(title_->ClickAt(kTextClose.x, kTextClose.y));
-  const Shot longClosed = TakeAtRest("66-long-text-closed");
-  EXPECT_LT(Difference(longClosed, closed, kScrollBar), 9L * 187 * 5) << "the scroll bar went with the panel";
-  ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  const Shot longTextShot = Taken(longText);
+  EXPECT_GT(Difference(longTextShot, closedShot, kScrollBar), 9L * 187 * 20) << "the scroll bar shows";
+  EXPECT_TRUE(ThumbInsideTheTrack(longTextShot)) << "the thumb stands in the track";
+  const Shot scrolledShot = Taken(scrolled);
+  EXPECT_GT(Difference(scrolledShot, longTextShot, kTextLines), 100L * 20 * 10) << "the text scrolled";
+  EXPECT_GT(Difference(scrolledShot, longTextShot, kScrollBar), 0L) << "the thumb moved";
+  EXPECT_TRUE(ThumbInsideTheTrack(scrolledShot)) << "the thumb stands in the track";
+  EXPECT_LT(Difference(Taken(longClosed), closedShot, kScrollBar), 9L * 187 * 5)
+      << "the scroll bar went with the panel";
+  // The arrow button leads back to the tour: the main panel's hand-over
+  // script after the shots.
+  ASSERT_TRUE(order.Then(LogLine(longClosed)));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
 }
 
 }  // namespace

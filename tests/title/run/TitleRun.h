@@ -535,6 +535,11 @@ class DemoTourFile {
     Move(ms + 3, kViewCentre.x, kViewCentre.y);
   }
   std::string Bytes() const { return bytes_ + std::string(4, '\xFF'); }
+  // The left button pressed, moved with it held, released: each where the
+  // pointer then stands (a drag, or a click with no move before it).
+  void Press(uint32_t ms, int x, int y) { Record(ms, 0x201, x, y, 1); }
+  void MoveHeld(uint32_t ms, int x, int y) { Record(ms, 0x200, x, y, 1); }
+  void Release(uint32_t ms, int x, int y) { Record(ms, 0x202, x, y, 0); }
 
  private:
   void Put(uint32_t value, int size) {
