@@ -914,75 +914,82 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
 }
 
 // An item opened from its hotspot in the tour plays to its end with its
-// sound, and the viewer closes back to the tour. Each item runs in a title of
-// its own (the view stays turned to an item after its viewer closes).
+// sound, and the viewer closes back to the tour: a tour on the title's
+// stepped clock past the opening movie to the item, with its shots taken and
+// its keys typed at times of it; the run goes to its end, and its log then
+// tells the steps' order. Each item runs in a title of its own (the view
+// stays turned to an item after its viewer closes).
 class ItemRunTest : public TitleRunTest {
  protected:
-  // Starts the title and skips the opening movie into the tour; then runs
-  // the clicks that open the item, plays it to its end (its pictures change
-  // while it plays, its sound reaches the device, at its end it stands at
-  // its start again), closes it and ends the title.
+  // A tour that walks through the doors `clicks` names but the last, 8 s
+  // apart (the pointer then back in the middle, where the view does not
+  // turn), turns the view by the last, which brings the item to the middle,
+  // and clicks the middle 3 s later, the view at rest. The item plays to its
+  // end (`seconds` long): its picture comes over the tour and changes while
+  // it plays, its sound is heard, at its end it stands at its start again;
+  // the arrow button beside the room's name closes it, and the keys end the
+  // title.
   void PlayToTheEnd(const std::vector<Point>& clicks, const std::string& code, int seconds) {
     REQUIRE_TOOL(xvfb, "Xvfb");
     REQUIRE_TOOL(xdotool, "xdotool");
     REQUIRE_TOOL(import, "import");
-    const std::string audio = temp_.Path("audio.raw");
-    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio));
-    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
-    const std::string log = title.Log();
-    const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
-    ASSERT_NO_FATAL_FAILURE(SkipIntoTheTour(title, step));
-    Shot tour;
-    int bubbles = CountOf(log, "bubble-entered ");
-    for (size_t i = 0; i < clicks.size(); ++i) {
-      // The item: the view turns to it and comes to rest with it in the
-      // middle, where the click goes. A door in the middle of the view is
-      // clicked at once.
-      if (i + 1 == clicks.size()) {
-        ASSERT_TRUE(title.Take("10-tour.ppm", tour));
-        ASSERT_TRUE(TurnAndClickTheMiddle(title, clicks[i])) << step("turn to the item");
-        break;
-      }
-      ASSERT_TRUE(title.ClickAt(clicks[i].x, clicks[i].y));
-      // A click before the last walks through a door into the next bubble;
-      // the pointer then rests in the middle, where the view does not turn,
-      // and the view comes to rest at the walk's end.
-      ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
-      ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
-      ASSERT_TRUE(WaitForStillView(title, 60)) << step("after walk " + std::to_string(i));
+    DemoTourFile tour = IntoTheTour();
+    int ms = 10000;
+    for (size_t i = 0; i + 1 < clicks.size(); ++i) {
+      tour.Click(ms, clicks[i].x, clicks[i].y);
+      tour.Move(ms + 10, kViewCentre.x, kViewCentre.y);
+      ms += 8000;
     }
+    const TourShot tourShot = {ms - 1000, "10-tour"};
+    tour.Turn(ms, clicks.back().x, clicks.back().y);
+    const int openMs = ms + 3000;
+    tour.Click(openMs, kViewCentre.x, kViewCentre.y);
+    const TourShot early = {openMs + 6000, "11-early"};
+    const TourShot later = {early.ms + seconds * 500, "12-later"};
+    const TourShot ended = {openMs + seconds * 1000 + 6000, "13-ended"};
+    const int closeMs = ended.ms + 2000;
+    const TourShot back = {closeMs + 5000, "14-back"};
+    const TitleEnd end = {back.ms + 2000};
+    tour.Click(closeMs, kTourButton.x, kTourButton.y);
+    const std::string file = temp_.Path("item.mse");
+    testsupport::WriteBytes(file, tour.Bytes());
+    const std::vector<TourShot> shots = {tourShot, early, later, ended, back};
 
-    ASSERT_TRUE(testsupport::WaitForText(log, "item-shown " + code, 20)) << step(code + " opened");
-    const size_t soundFrom = SizeOf(audio);
-    // The viewer has opened (its script is done) and the item's picture has
-    // come over the tour; then it plays on: a later shot differs from it.
-    constexpr Area kItem = {160, 120, 480, 360};
-    ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step(code + " in the viewer");
-    Shot early;
-    ASSERT_TRUE(TakeOnceChanged(title, "11-early", tour, kItem, 100L * 100 * 10, early)) << step(code + " shows");
-    Shot later;
-    EXPECT_TRUE(TakeOnceChanged(title, "12-later", early, kItem, 100L * 100 * 10, later, seconds))
-        << step(code + " playing");
-    EXPECT_GT(later.AreaDifference(early, 160, 120, 480, 360), 100L * 100 * 10) << code << " moves on";
-    ASSERT_TRUE(testsupport::WaitForText(log, "item-ended " + code, seconds + 30)) << step(code + " playing");
-    const size_t soundTo = SizeOf(audio);
-    EXPECT_GT(RmsOfBytes(testsupport::ReadBytes(audio), soundFrom, soundTo), 0.01) << code << " is heard";
-    Shot ended;
-    ASSERT_TRUE(TakeAtRest(title, "13-ended", ended)) << step(code + " ended");
-    EXPECT_GT(ended.Brightness(160, 120, 480, 360), 10.0) << code << " shows its start again";
-
-    ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
-    ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 2, 20)) << step(code + " closed");
-    Shot back;
-    ASSERT_TRUE(TakeAtRest(title, "14-back", back)) << step(code + " closed");
-    EXPECT_GT(back.AreaDifference(ended, 160, 120, 480, 360), 320L * 240 * 10) << "the viewer went";
-    ASSERT_TRUE(title.Key("alt+F4"));
-    ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
-    ASSERT_TRUE(title.Key("Escape"));
+    const std::string audio = temp_.Path("audio.raw");
+    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio),
+                             SteppedTourArgs(file, temp_.Path(), shots, end.Keys()));
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
     int status = 0;
-    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 30, &status)) << step("Escape");
+    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
     ExpectCleanOutput(title.Output());
+
+    const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+    RunLogOrder order(testsupport::ReadBytes(title.Log()));
+    ASSERT_TRUE(order.Then("script-done 1 "));
+    ASSERT_TRUE(order.Then(LogLine(tourShot)));
+    ASSERT_TRUE(order.Then("item-shown " + code)) << code << " opened";
+    // The viewer has opened (its script is done) and the item's picture has
+    // come over the tour; then it plays on: a later shot differs from it.
+    ASSERT_TRUE(order.Then("script-done 5 ")) << code << " in the viewer";
+    ASSERT_TRUE(order.Then(LogLine(early)));
+    ASSERT_TRUE(order.Then(LogLine(later)));
+    constexpr Area kItem = {160, 120, 480, 360};
+    const Shot earlyShot = taken(early);
+    EXPECT_GT(Difference(earlyShot, taken(tourShot), kItem), 100L * 100 * 10) << code << " shows";
+    EXPECT_GT(Difference(taken(later), earlyShot, kItem), 100L * 100 * 10) << code << " moves on";
+    ASSERT_TRUE(order.Then("item-ended " + code)) << code << " playing";
+    // The sound of the title's time while the item played.
+    EXPECT_GT(Rms(testsupport::ReadBytes(audio), openMs / 1000.0 + 1, openMs / 1000.0 + seconds - 1), 0.01)
+        << code << " is heard";
+    ASSERT_TRUE(order.Then(LogLine(ended)));
+    const Shot endedShot = taken(ended);
+    EXPECT_GT(endedShot.Brightness(kItem.left, kItem.top, kItem.right, kItem.bottom), 10.0)
+        << code << " shows its start again";
+    ASSERT_TRUE(order.Then("script-done 1 ")) << code << " closed";
+    ASSERT_TRUE(order.Then(LogLine(back)));
+    EXPECT_GT(Difference(taken(back), endedShot, kItem), 320L * 240 * 10) << "the viewer went";
+    ASSERT_NO_FATAL_FAILURE(end.Check(order));
   }
 };
 
