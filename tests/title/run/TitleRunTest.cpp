@@ -381,8 +381,39 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   EXPECT_GT(Rms(raw, 5.0, static_cast<double>(raw.size()) / 44100.0), 0.003) << "the main panel's sounds";
 }
 
-// Runs of the title's screens over the tour, each in a title of its own:
-// started fresh, the opening movie skipped into the tour.
+// Runs of the title's screens over the tour, each in a title of its own: a
+// visitor's tour played on the title's stepped clock from the opening movie,
+// which a click skips, with its keys typed and its shots taken at times of
+// it; the run goes to its end, and its log then tells the steps' order. Each
+// step comes a second or more after the screen it needs has come to rest
+// (runs with a shot every half second showed when): the outcome is the
+// tour's, on a quiet machine as on a busy one.
+
+// The start of each such tour: the pointer in the middle, a click on the
+// black beside the opening movie, the pointer back in the middle of the tour,
+// which rests from 9 s on.
+DemoTourFile IntoTheTour() {
+  DemoTourFile tour;
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  return tour;
+}
+
+// The end of a run at `ms`: Alt+F4 to the closing panel, Escape 4 s later to
+// the program's end.
+struct TitleEnd {
+  int ms;
+  std::vector<TourKey> Keys() const { return {{ms, "alt+F4"}, {ms + 4000, "Escape"}}; }
+  // The run log, read on from the steps before, tells that end.
+  void Check(RunLogOrder& order) const {
+    ASSERT_TRUE(order.Then(LogLine(Keys()[0])));
+    ASSERT_TRUE(order.Then("panel 8193"));
+    ASSERT_TRUE(order.Then(LogLine(Keys()[1])));
+    EXPECT_TRUE(order.Then("exit 0"));
+  }
+};
+
 // F1 opens the room overlay over the tour: the tour's own page, the whole
 // plan. The "Räume" button at its top left lists the ten areas by their
 // ground-floor rooms; the garden chosen there shows on the plan with its
@@ -390,30 +421,58 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
 // and the overlay stays until its close button closes it, the tour where it
 // was.
 TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_TRUE(title_->Key("F1"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 8 ", 1, 20)) << Step("F1");
-  const Shot overlay = TakeAtRest("21-overlay");
-  EXPECT_EQ(MagentaPixels(overlay, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
-  ASSERT_TRUE(title_->ClickAt(kRoomOverlayRooms.x, kRoomOverlayRooms.y));
-  const Shot list = TakeAtRest("22-rooms-list");
-  EXPECT_GT(list.AreaDifference(overlay, 76, 44, 264, 218), 100L * 100 * 3) << "the list of areas opens";
-  EXPECT_LT(list.AreaDifference(overlay, 76, 255, 264, 295), 100L * 40 * 3) << "ten areas, not thirteen rooms";
-  ASSERT_TRUE(title_->ClickAt(kRoomListGarden.x, kRoomListGarden.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "room-shown 2", 5)) << Step("the garden's link");
-  const Shot garden = TakeAtRest("23-garden-chosen");
-  EXPECT_GT(garden.AreaDifference(overlay, 200, 26, 440, 44), 20L * 10 * 3) << "the overlay's header names the garden";
-  ASSERT_TRUE(title_->ClickAt(kGardenBubbleButton.x, kGardenBubbleButton.y));
-  const Shot clicked = TakeAtRest("24-bubble-button-clicked");
-  EXPECT_EQ(CountOf(title_->Log(), "script-done 2 "), 0) << Step("the bubble button walks nowhere");
+  const TourKey f1 = {9000, "F1"};
+  const TourShot overlay = {13000, "21-overlay"};
+  constexpr int kRoomsMs = 15000;
+  const TourShot list = {18000, "22-rooms-list"};
+  constexpr int kGardenMs = 20000;
+  const TourShot garden = {23000, "23-garden-chosen"};
+  constexpr int kBubbleButtonMs = 25000;
+  const TourShot clicked = {28000, "24-bubble-button-clicked"};
+  constexpr int kCloseMs = 30000;
+  const TourShot closed = {33000, "25-closed"};
+  const TitleEnd end = {35000};
+  DemoTourFile tour = IntoTheTour();
+  tour.Click(kRoomsMs, kRoomOverlayRooms.x, kRoomOverlayRooms.y);
+  tour.Click(kGardenMs, kRoomListGarden.x, kRoomListGarden.y);
+  tour.Click(kBubbleButtonMs, kGardenBubbleButton.x, kGardenBubbleButton.y);
+  tour.Click(kCloseMs, kRoomOverlayClose.x, kRoomOverlayClose.y);
+  const std::string file = temp_.Path("overlay.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  std::vector<TourKey> keys = end.Keys();
+  keys.push_back(f1);
+  const std::vector<TourShot> shots = {overlay, list, garden, clicked, closed};
+  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
+  if (IsSkipped()) return;  // no X server or tools here
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  const std::string played = testsupport::ReadBytes(title_->Log());
+  RunLogOrder order(played);
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(f1)));
+  ASSERT_TRUE(order.Then("script-done 8 "));
+  ASSERT_TRUE(order.Then(LogLine(overlay)));
+  const Shot overlayShot = taken(overlay);
+  EXPECT_EQ(MagentaPixels(overlayShot, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
+  ASSERT_TRUE(order.Then(LogLine(list)));
+  const Shot listShot = taken(list);
+  EXPECT_GT(listShot.AreaDifference(overlayShot, 76, 44, 264, 218), 100L * 100 * 3) << "the list of areas opens";
+  EXPECT_LT(listShot.AreaDifference(overlayShot, 76, 255, 264, 295), 100L * 40 * 3) << "ten areas, not thirteen rooms";
+  ASSERT_TRUE(order.Then("room-shown 2")) << "the garden's link";
+  ASSERT_TRUE(order.Then(LogLine(garden)));
+  const Shot gardenShot = taken(garden);
+  EXPECT_GT(gardenShot.AreaDifference(overlayShot, 200, 26, 440, 44), 20L * 10 * 3)
+      << "the overlay's header names the garden";
+  ASSERT_TRUE(order.Then(LogLine(clicked)));
+  const Shot clickedShot = taken(clicked);
+  EXPECT_EQ(CountIn(played, "script-done 2 "), 0) << "the bubble button walks nowhere\n" << played;
   // The overlay stays on the garden; only its text column names the button.
-  EXPECT_EQ(clicked.AreaDifference(garden, 200, 26, 440, 44), 0L) << "the header still names the garden";
-  EXPECT_EQ(clicked.AreaDifference(garden, 340, 95, 520, 365), 0L) << "the plan's boxes are as they were";
-  ASSERT_TRUE(title_->ClickAt(kRoomOverlayClose.x, kRoomOverlayClose.y));
-  const Shot closed = TakeAtRest("25-closed");
-  EXPECT_GT(closed.AreaDifference(garden, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
-  EXPECT_EQ(CountOf(title_->Log(), "bubble-entered BU008"), 0) << "the tour stays in the hall";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  EXPECT_EQ(clickedShot.AreaDifference(gardenShot, 200, 26, 440, 44), 0L) << "the header still names the garden";
+  EXPECT_EQ(clickedShot.AreaDifference(gardenShot, 340, 95, 520, 365), 0L) << "the plan's boxes are as they were";
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  EXPECT_GT(taken(closed).AreaDifference(gardenShot, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
+  EXPECT_EQ(CountIn(played, "bubble-entered BU008"), 0) << "the tour stays in the hall";
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
 
 // Interrupted walks, a visitor's tour played on the title's stepped clock
@@ -534,44 +593,74 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
 
 // The space bar shows the whole strip, its info button the info page of the
 // house's aspects: the pointer held on the list's lower arrow scrolls the
-// list; a click on an aspect shows its text below; the close button closes
-// the page.
+// list to its end, where it stops; a click on an aspect shows its text
+// below; the close button closes the page, and the arrow button beside the
+// room's name leads back to the tour.
 TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-  const Shot strip = TakeAtRest("30-strip");
-  ASSERT_TRUE(title_->ClickAt(kInfoButton.x, kInfoButton.y));
-  const Shot page = TakeAtRest("31-info");
-  EXPECT_GT(page.AreaDifference(strip, 190, 30, 450, 370), 260L * 340 * 20) << "the info page shows";
-  EXPECT_EQ(MagentaPixels(page, kInfoPage), 0) << "the arrows' edges keep none of the key colour";
+  const TourKey space = {9000, "space"};
+  const TourShot strip = {12000, "30-strip"};
+  constexpr int kInfoMs = 14000;
+  const TourShot page = {17000, "31-info"};
+  constexpr int kListDownMs = 19000;
+  const TourShot scrolled = {27000, "32-scrolled"};
+  constexpr int kAspectMs = 29000;
+  const TourShot chosen = {32000, "33-aspect"};
+  constexpr int kCloseMs = 34000;
+  const TourShot closed = {37000, "34-closed"};
+  constexpr int kTourMs = 39000;
+  const TitleEnd end = {43000};
+  DemoTourFile tour = IntoTheTour();
+  tour.Click(kInfoMs, kInfoButton.x, kInfoButton.y);
+  tour.Move(kListDownMs, kInfoListDown.x, kInfoListDown.y);
+  tour.Click(kAspectMs, kInfoLastAspect.x, kInfoLastAspect.y);
+  tour.Click(kCloseMs, kInfoCloseButton.x, kInfoCloseButton.y);
+  tour.Click(kTourMs, kTourButton.x, kTourButton.y);
+  const std::string file = temp_.Path("info.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  std::vector<TourKey> keys = end.Keys();
+  keys.push_back(space);
+  const std::vector<TourShot> shots = {strip, page, scrolled, chosen, closed};
+  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
+  if (IsSkipped()) return;  // no X server or tools here
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 "));
+  ASSERT_TRUE(order.Then(LogLine(strip)));
+  ASSERT_TRUE(order.Then(LogLine(page)));
+  ASSERT_TRUE(order.Then(LogLine(scrolled)));
+  ASSERT_TRUE(order.Then(LogLine(chosen)));
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  const Shot stripShot = taken(strip);
+  const Shot pageShot = taken(page);
+  EXPECT_GT(pageShot.AreaDifference(stripShot, 190, 30, 450, 370), 260L * 340 * 20) << "the info page shows";
+  EXPECT_EQ(MagentaPixels(pageShot, kInfoPage), 0) << "the arrows' edges keep none of the key colour";
   // The list scrolls to its end under the pointer and stops there.
-  ASSERT_TRUE(title_->MoveTo(kInfoListDown.x, kInfoListDown.y));
-  const Shot scrolled = TakeAtRest("32-scrolled");
-  EXPECT_GT(scrolled.AreaDifference(page, kInfoList.left, kInfoList.top, kInfoList.right, kInfoList.bottom),
+  const Shot scrolledShot = taken(scrolled);
+  EXPECT_GT(scrolledShot.AreaDifference(pageShot, kInfoList.left, kInfoList.top, kInfoList.right, kInfoList.bottom),
             80L * 10 * 3)
       << "the list moved";
-  EXPECT_EQ(scrolled.AreaDifference(page, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom), 0L)
+  EXPECT_EQ(scrolledShot.AreaDifference(pageShot, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom),
+            0L)
       << "the text stays";
-  ASSERT_TRUE(title_->ClickAt(kInfoLastAspect.x, kInfoLastAspect.y));
-  const Shot chosen = TakeAtRest("33-aspect");
   // The pointer stays on the aspect: the highlight bar rests on its row (the
   // list's titles on the bar are shifted with its distance from the list's
   // middle: at the last row they have moved out of it).
-  EXPECT_GT(chosen.AreaDifference(scrolled, kInfoLastAspectBar.left, kInfoLastAspectBar.top, kInfoLastAspectBar.right,
-                                  kInfoLastAspectBar.bottom),
+  const Shot chosenShot = taken(chosen);
+  EXPECT_GT(chosenShot.AreaDifference(scrolledShot, kInfoLastAspectBar.left, kInfoLastAspectBar.top,
+                                      kInfoLastAspectBar.right, kInfoLastAspectBar.bottom),
             100L * 5 * 3)
       << "the bar rests on the row";
-  EXPECT_GT(chosen.AreaDifference(scrolled, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom),
+  EXPECT_GT(chosenShot.AreaDifference(scrolledShot, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom),
             100L * 10 * 3)
       << "the aspect's text shows";
-  ASSERT_TRUE(title_->ClickAt(kInfoCloseButton.x, kInfoCloseButton.y));
-  const Shot closed = TakeAtRest("34-closed");
-  EXPECT_LT(closed.AreaDifference(strip, 190, 30, 450, 370), chosen.AreaDifference(strip, 190, 30, 450, 370) / 4)
+  EXPECT_LT(taken(closed).AreaDifference(stripShot, 190, 30, 450, 370),
+            chosenShot.AreaDifference(stripShot, 190, 30, 450, 370) / 4)
       << "the info page closed";
-  ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
 
 // The column of the first event card's icon on the middle band's scale row
@@ -610,227 +699,297 @@ constexpr Area kStorylineReadout = {400, 105, 580, 132};
 
 // The storyline screen from the module selector: the pointer resting on the
 // top band's forward arrow travels on from where the view opened (the date
-// readout changes); resting on a band's backward arrow travels back in time
-// (the dates on the bands
-// change); an event card's icon opens its storyline, whose next button
-// opens an event's item in the viewer; the viewer closes, and the arrow
+// readout changes, the travel ticks sound); resting on a band's backward
+// arrow travels back in time (the dates on the bands change) until an event
+// card's icon has come onto the middle band's scale, where the pointer aside
+// stops the time. The icon opens its storyline (EV029), whose next button
+// opens the event's item in the viewer; the viewer closes, and the arrow
 // button beside the room's name leads back to the tour.
 TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
-  const Shot opened = TakeAtRest("40-storyline");
+  const TourKey space = {9000, "space"};
+  constexpr int kModuleMs = 13000;
+  const TourShot opened = {22000, "40-storyline"};
+  constexpr int kForwardMs = 24000;
+  const TourShot now = {29000, "40b-later"};
+  constexpr int kBackwardMs = 30000;
+  const TourShot earlier = {36000, "41-earlier"};
+  // The travel back brings a card's icon to x 355 at 39 s, where the pointer
+  // aside stops it; the pointer rests on the icon before its click, as a
+  // person's does (a click at once as it arrives can come before the icon
+  // has taken the pointer).
+  constexpr int kAsideMs = 39000;
+  constexpr int kCardX = 355;
+  const TourShot beforeCard = {41000, "43-before-card"};
+  constexpr int kOnTheCardMs = 42000;
+  constexpr int kCardMs = 44000;
+  // The storyline is up about 8 s after the click.
+  const TourShot storyline = {55000, "44-storyline-view"};
+  constexpr int kNextMs = 57000;
+  const TourShot item = {60000, "45-item"};
+  constexpr int kViewerBackMs = 62000;
+  // The viewer goes at once, and the screen travels back to the bands, at
+  // rest 6 s after the click; the storyline screen's closing takes 6 s more.
+  const TourShot closed = {72000, "46-viewer-closed"};
+  constexpr int kTourMs = 74000;
+  const TitleEnd end = {83000};
+  DemoTourFile tour = IntoTheTour();
+  tour.Click(kModuleMs, kModuleRegions[2].x, kModuleRegions[2].y);
+  tour.Move(kForwardMs, kStorylineForwardArrow.x, kStorylineForwardArrow.y);
+  tour.Move(kBackwardMs, kStorylineBackArrow.x, kStorylineBackArrow.y);
+  tour.Move(kAsideMs, kPointerAside.x, kPointerAside.y);
+  tour.Move(kOnTheCardMs, kCardX, kStorylineScaleY + 1);
+  tour.Click(kCardMs, kCardX, kStorylineScaleY + 1);
+  tour.Click(kNextMs, kStorylineNext.x, kStorylineNext.y);
+  tour.Click(kViewerBackMs, kStorylineViewerBack.x, kStorylineViewerBack.y);
+  tour.Click(kTourMs, kTourButton.x, kTourButton.y);
+  const std::string file = temp_.Path("storyline.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  std::vector<TourKey> keys = end.Keys();
+  keys.push_back(space);
+  const std::vector<TourShot> shots = {opened, now, earlier, beforeCard, storyline, item, closed};
+  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
+  if (IsSkipped()) return;  // no X server or tools here
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 "));
+  ASSERT_TRUE(order.Then("screen-shown 2\n")) << "the storyline screen";
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "the storyline screen";
+  ASSERT_TRUE(order.Then(LogLine(opened)));
+  const Shot openedShot = taken(opened);
   // The date readout: year, day and month each in its box.
   for (const Area& box : kReadoutBoxes) {
-    EXPECT_TRUE(HasReadoutText(opened, box)) << "the readout box at x " << box.left << " is empty";
+    EXPECT_TRUE(HasReadoutText(openedShot, box)) << "the readout box at x " << box.left << " is empty";
   }
-  // The pointer on the arrow travels on for as long as it rests there: the
-  // shot once the readout has changed.
-  ASSERT_TRUE(title_->MoveTo(kStorylineForwardArrow.x, kStorylineForwardArrow.y));
-  const Shot now = TakeOnceChanged("40b-later", opened, kStorylineReadout, 20L * 10 * 3);
-  EXPECT_GT(now.AreaDifference(opened, kStorylineReadout.left, kStorylineReadout.top, kStorylineReadout.right,
-                               kStorylineReadout.bottom),
+  // The pointer on the arrow travels on for as long as it rests there. Each
+  // 250 hours of travel plays the travel tick, which the run log names
+  // (measure-mix.sh --travel counts them there).
+  ASSERT_TRUE(order.Then("sound-triggered 35 ")) << "the travel ticks";
+  ASSERT_TRUE(order.Then(LogLine(now)));
+  const Shot nowShot = taken(now);
+  EXPECT_GT(nowShot.AreaDifference(openedShot, kStorylineReadout.left, kStorylineReadout.top,
+                                   kStorylineReadout.right, kStorylineReadout.bottom),
             20L * 10 * 3)
       << "travel forward from where the view opened moves the date";
-  // Each 250 hours of travel plays the travel tick, which the run log names
-  // (measure-mix.sh --travel counts them there).
-  EXPECT_TRUE(WaitForCount(title_->Log(), "sound-triggered 35 ", 1, 30)) << Step("the travel ticks");
-  ASSERT_TRUE(title_->MoveTo(kStorylineBackArrow.x, kStorylineBackArrow.y));
   // The dates of the first and the last band.
-  const auto datesChanged = [&now](const Shot& shot) {
-    return shot.AreaDifference(now, 460, 28, 600, 64) + shot.AreaDifference(now, 14, 276, 150, 312) > 50L * 10 * 3;
-  };
-  Shot earlier;
-  EXPECT_TRUE(TakeOnceItShows(*title_, "41-earlier", datesChanged, earlier)) << Step("travelling back");
-  earlier = Whole(std::move(earlier));
-  EXPECT_GT(earlier.AreaDifference(now, 460, 28, 600, 64) + earlier.AreaDifference(now, 14, 276, 150, 312),
+  ASSERT_TRUE(order.Then(LogLine(earlier)));
+  const Shot earlierShot = taken(earlier);
+  EXPECT_GT(earlierShot.AreaDifference(nowShot, 460, 28, 600, 64) +
+                earlierShot.AreaDifference(nowShot, 14, 276, 150, 312),
             50L * 10 * 3)
       << "the dates changed";
 
   // An event card of the middle band: its icon sits on the band's scale
-  // where the event's date is, the scale's own pixels around it. With the
-  // pointer off the bands the time stands still; the band travels on until
-  // a card comes into view (the pointer on the backward arrow until a shot
-  // shows one), where the pointer aside stops it.
-  int cardX = -1;
-  for (int tries = 0; tries < 10 && cardX < 0; ++tries) {
-    ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
-    const Shot resting = TakeAtRest("42-resting-" + std::to_string(tries));
-    cardX = CardIconOnTheScale(resting);
-    if (cardX < 0) {
-      ASSERT_TRUE(title_->MoveTo(kStorylineBackArrow.x, kStorylineBackArrow.y));
-      Shot travelling;
-      TakeOnceItShows(*title_, "42-travelling-" + std::to_string(tries),
-                      [](const Shot& shot) { return CardIconOnTheScale(Whole(shot)) >= 0; }, travelling, 60);
-    }
-  }
-  ASSERT_GE(cardX, 0) << "no event card came into view on the middle band";
-  // The card opens its storyline beside the bands; the storyline's next (or,
-  // at its last event, previous) button opens the event's item in the
-  // viewer; the viewer's back button closes it.
-  // The pointer rests on the icon first, as a person's does: a click at
-  // once as it arrives can come before the icon has taken the pointer.
-  const Shot beforeCard = TakeAtRest("43-before-card");
-  // The card's title, printed turned, stands above its icon,
-  // from the icon's column rightwards, between the band's ends: it reads
-  // over its ground.
+  // where the event's date is, the scale's own pixels around it, under the
+  // pointer's place.
+  ASSERT_TRUE(order.Then(LogLine(beforeCard)));
+  const Shot beforeCardShot = taken(beforeCard);
+  const int cardX = CardIconOnTheScale(beforeCardShot);
+  EXPECT_NEAR(cardX, kCardX, 8) << "an event card on the middle band under the pointer's place";
+  // The card's title, printed turned, stands above its icon, from the icon's
+  // column rightwards, between the band's ends: it reads over its ground.
   constexpr int kMiddleBandRightEnd = 526;
-  const Area cardTitle = {cardX - 4, 140, std::min(cardX + 90, kMiddleBandRightEnd), 232};
-  EXPECT_GE(TextContrast(beforeCard, cardTitle), 4.5) << "the card's title reads over its ground";
-  ASSERT_TRUE(title_->MoveTo(cardX, kStorylineScaleY + 1));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer on the card");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  // The view's step buttons take clicks once the storyline is up (about 7.5 s
-  // after the click, longer on a busy machine).
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "storyline-shown ", 30)) << Step("the storyline opens");
-  const Shot storyline = TakeAtRest("44-storyline-view");
-  EXPECT_GT(storyline.AreaDifference(beforeCard, 456, 96, 590, 226), 100L * 100 * 10) << "the storyline opens";
-  // At the storyline's last event the next button opens nothing: once the
-  // screen rests with no item shown, the previous button.
-  ASSERT_TRUE(title_->ClickAt(kStorylineNext.x, kStorylineNext.y));
-  if (!testsupport::WaitForText(title_->Log(), "item-shown ", 5) && WaitForStillView(*title_, 60) &&
-      CountOf(title_->Log(), "item-shown ") == 0) {
-    ASSERT_TRUE(title_->ClickAt(kStorylinePrevious.x, kStorylinePrevious.y));
-  }
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown ", 30)) << Step("the event's item");
-  // The item plays in the viewer: the shot once it covers the screen.
-  const Shot item = TakeOnceChanged("45-item", storyline, {82, 70, 400, 308}, 318L * 238 * 20);
-  EXPECT_GT(item.AreaDifference(storyline, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer shows the item";
+  const Area cardTitle = {kCardX - 4, 140, std::min(kCardX + 90, kMiddleBandRightEnd), 232};
+  EXPECT_GE(TextContrast(beforeCardShot, cardTitle), 4.5) << "the card's title reads over its ground";
+  // The card opens its storyline beside the bands; the storyline's next
+  // button opens the event's item in the viewer.
+  ASSERT_TRUE(order.Then("storyline-shown ")) << "the storyline opens";
+  ASSERT_TRUE(order.Then(LogLine(storyline)));
+  const Shot storylineShot = taken(storyline);
+  EXPECT_GT(storylineShot.AreaDifference(beforeCardShot, 456, 96, 590, 226), 100L * 100 * 10) << "the storyline opens";
+  ASSERT_TRUE(order.Then("item-shown ")) << "the event's item";
+  ASSERT_TRUE(order.Then(LogLine(item)));
+  const Shot itemShot = taken(item);
+  EXPECT_GT(itemShot.AreaDifference(storylineShot, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer shows the item";
   // The back button closes the viewer whether or not its show has played to
-  // its end ("item-ended" comes only then), and the screen then travels back
-  // to the bands: the closing is seen on the screen, where the picture and
-  // the viewer's buttons beside it both go (a new slide would change the
-  // picture alone).
-  ASSERT_TRUE(title_->ClickAt(kStorylineViewerBack.x, kStorylineViewerBack.y));
-  const auto viewerGone = [&item](const Shot& shot) {
-    return shot.AreaDifference(item, 82, 70, 400, 308) > 318L * 238 * 20 &&
-           shot.AreaDifference(item, 460, 180, 515, 320) > 55L * 140 * 60;
-  };
-  Shot closed;
-  TakeOnceItShows(*title_, "46-viewer-closed", [&viewerGone](const Shot& shot) { return viewerGone(Whole(shot)); },
-                  closed);
-  EXPECT_TRUE(viewerGone(Whole(std::move(closed)))) << Step("the viewer closed");
+  // its end, and the screen then travels back to the bands: the closing is
+  // seen on the screen, where the picture and the viewer's buttons beside it
+  // both go (a new slide would change the picture alone).
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  const Shot closedShot = taken(closed);
+  EXPECT_GT(closedShot.AreaDifference(itemShot, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer closed";
+  EXPECT_GT(closedShot.AreaDifference(itemShot, 460, 180, 515, 320), 55L * 140 * 60) << "the viewer closed";
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
+}
 
-  ASSERT_TRUE(title_->ClickAt(kTourButton.x, kTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+// Turns of the tour's view by pointer moves from `ms` on, 3 s apart: each
+// comes once the view has come to rest after the one before (how far a move
+// turns the view depends on where the view stands when the title takes it).
+// The time after the last.
+int TurnsFrom(DemoTourFile& tour, int ms, const std::vector<Point>& turns) {
+  for (const Point& p : turns) {
+    tour.Turn(ms, p.x, p.y);
+    ms += 3000;
+  }
+  return ms;
+}
+
+// A walk through a door of the tour from `ms` on: the view turns to it, a
+// click on it, the pointer back in the middle. The time when the view has
+// come to rest in the next bubble.
+int WalkFrom(DemoTourFile& tour, int ms, const DoorWalk& walk) {
+  ms = TurnsFrom(tour, ms, walk.turns);
+  tour.Click(ms, walk.door.x, walk.door.y);
+  tour.Move(ms + 10, kViewCentre.x, kViewCentre.y);
+  return ms + 7000;
 }
 
 // The garden's hotspot on the house's back wall, above the door, opens the
 // old photograph of the house (the historical photo screen, kind 12). The
-// tour walks through the kitchen's doors into the garden; pointer moves turn
-// the view round to the hotspot, which comes to the middle; once the view
-// rests there (the small move names the hotspot in the caption line) a
-// click opens the photograph. The pointer over a region
-// of the photograph (its front door) lights it; a click there leaves the
-// photograph on show; the arrow button beside the room's name closes it,
-// and its caption with it.
+// tour walks from the hall's first view through its staircase door and back,
+// so that the hall's view is the one its door leaves, then through the
+// kitchen into the garden; pointer moves turn the view round to the hotspot,
+// which comes to the middle; once the view rests there (the small move names
+// the hotspot in the caption line) a click opens the photograph. The pointer
+// over a region of the photograph (its front door) lights it; a click there
+// leaves the photograph on show; the arrow button beside the room's name
+// closes it, and its caption with it.
 TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(WalkToTheGarden());
-  ASSERT_NO_FATAL_FAILURE(TurnTheView(kGardenToThePhotograph));
-  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot wall = TakeAtRest("50-back-wall");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the photograph's hotspot");
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 5)) << Step("the photograph's hotspot");
-  const Shot photo = TakeAtRest("51-photo");
-  EXPECT_GT(photo.AreaDifference(wall, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph shows";
-  ASSERT_TRUE(title_->MoveTo(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot door = TakeAtRest("52-door");
-  EXPECT_GT(door.AreaDifference(photo, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
-  EXPECT_GT(door.AreaDifference(photo, 96, 404, 400, 422), 100L * 10 * 3) << "the caption names it";
-  ASSERT_TRUE(title_->ClickAt(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot clicked = TakeAtRest("53-door-clicked");
-  EXPECT_LT(clicked.AreaDifference(door, 234, 30, 518, 410), 284L * 380) << "the photograph stays";
-  ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the photograph closed");
-  const Shot back = TakeAtRest("54-back");
-  EXPECT_GT(back.AreaDifference(photo, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph went";
-  EXPECT_LT(back.AreaDifference(wall, 0, 0, 640, 380), back.AreaDifference(photo, 0, 0, 640, 380) / 4)
+  DemoTourFile tour = IntoTheTour();
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  int ms = 16000;
+  for (const DoorWalk* walk : {&kStaircaseToHall, &kHallToKitchen, &kKitchenToGarden}) ms = WalkFrom(tour, ms, *walk);
+  ms = TurnsFrom(tour, ms, kGardenToThePhotograph);
+  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  const TourShot wall = {ms + 3000, "50-back-wall"};
+  const int hotspotMs = ms + 5000;
+  const TourShot photo = {hotspotMs + 8000, "51-photo"};
+  const int frontDoorMs = hotspotMs + 10000;
+  const TourShot door = {frontDoorMs + 3000, "52-door"};
+  const int doorClickMs = frontDoorMs + 5000;
+  const TourShot clicked = {doorClickMs + 3000, "53-door-clicked"};
+  const int closeMs = doorClickMs + 5000;
+  const TourShot back = {closeMs + 6000, "54-back"};
+  const TitleEnd end = {closeMs + 8000};
+  tour.Click(hotspotMs, kHotspotAhead.x, kHotspotAhead.y);
+  tour.Move(frontDoorMs, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
+  tour.Click(doorClickMs, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
+  tour.Click(closeMs, kPhotoTourButton.x, kPhotoTourButton.y);
+  const std::string file = temp_.Path("garden.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  const std::vector<TourShot> shots = {wall, photo, door, clicked, back};
+  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, end.Keys())));
+  if (IsSkipped()) return;  // no X server or tools here
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  for (const char* bubble : {"BU004", "BU001", "BU002", "BU008"}) {
+    ASSERT_TRUE(order.Then(std::string("bubble-entered ") + bubble));
+  }
+  ASSERT_TRUE(order.Then(LogLine(wall)));
+  ASSERT_TRUE(order.Then("screen-shown 12")) << "the photograph's hotspot";
+  ASSERT_TRUE(order.Then("script-done 5 ")) << "the photograph's hotspot";
+  ASSERT_TRUE(order.Then(LogLine(photo)));
+  ASSERT_TRUE(order.Then(LogLine(door)));
+  ASSERT_TRUE(order.Then(LogLine(clicked)));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "the photograph closed";
+  ASSERT_TRUE(order.Then(LogLine(back)));
+  const Shot wallShot = taken(wall);
+  const Shot photoShot = taken(photo);
+  EXPECT_GT(photoShot.AreaDifference(wallShot, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph shows";
+  const Shot doorShot = taken(door);
+  EXPECT_GT(doorShot.AreaDifference(photoShot, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
+  EXPECT_GT(doorShot.AreaDifference(photoShot, 96, 404, 400, 422), 100L * 10 * 3) << "the caption names it";
+  EXPECT_LT(taken(clicked).AreaDifference(doorShot, 234, 30, 518, 410), 284L * 380) << "the photograph stays";
+  const Shot backShot = taken(back);
+  EXPECT_GT(backShot.AreaDifference(photoShot, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph went";
+  EXPECT_LT(backShot.AreaDifference(wallShot, 0, 0, 640, 380), backShot.AreaDifference(photoShot, 0, 0, 640, 380) / 4)
       << "the garden again";
   // The photograph's caption went with it: no text (its black shadow) on the
   // caption line above the strip.
   int captionShadow = 0;
   for (int y = 404; y < 424; ++y) {
     for (int x = 10; x < 400; ++x) {
-      const std::vector<int> pixel = back.At(x, y);
+      const std::vector<int> pixel = backShot.At(x, y);
       captionShadow += std::max({pixel[0], pixel[1], pixel[2]}) < 40 ? 1 : 0;
     }
   }
   EXPECT_LT(captionShadow, 20) << "the photograph's caption stayed on the caption line";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
 
 // An item opened from its hotspot in the tour plays to its end with its
-// sound, and the viewer closes back to the tour. Each item runs in a title of
-// its own (the view stays turned to an item after its viewer closes).
+// sound, and the viewer closes back to the tour: a tour on the title's
+// stepped clock past the opening movie to the item, with its shots taken and
+// its keys typed at times of it; the run goes to its end, and its log then
+// tells the steps' order. Each item runs in a title of its own (the view
+// stays turned to an item after its viewer closes).
 class ItemRunTest : public TitleRunTest {
  protected:
-  // Starts the title and skips the opening movie into the tour; then runs
-  // the clicks that open the item, plays it to its end (its pictures change
-  // while it plays, its sound reaches the device, at its end it stands at
-  // its start again), closes it and ends the title.
+  // A tour that walks through the doors `clicks` names but the last, 8 s
+  // apart (the pointer then back in the middle, where the view does not
+  // turn), turns the view by the last, which brings the item to the middle,
+  // and clicks the middle 3 s later, the view at rest. The item plays to its
+  // end (`seconds` long): its picture comes over the tour and changes while
+  // it plays, its sound is heard, at its end it stands at its start again;
+  // the arrow button beside the room's name closes it, and the keys end the
+  // title.
   void PlayToTheEnd(const std::vector<Point>& clicks, const std::string& code, int seconds) {
     REQUIRE_TOOL(xvfb, "Xvfb");
     REQUIRE_TOOL(xdotool, "xdotool");
     REQUIRE_TOOL(import, "import");
-    const std::string audio = temp_.Path("audio.raw");
-    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio));
-    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
-    const std::string log = title.Log();
-    const auto step = [&](const std::string& what) { return "at \"" + what + "\":\n" + testsupport::ReadBytes(log); };
-    ASSERT_NO_FATAL_FAILURE(SkipIntoTheTour(title, step));
-    Shot tour;
-    int bubbles = CountOf(log, "bubble-entered ");
-    for (size_t i = 0; i < clicks.size(); ++i) {
-      // The item: the view turns to it and comes to rest with it in the
-      // middle, where the click goes. A door in the middle of the view is
-      // clicked at once.
-      if (i + 1 == clicks.size()) {
-        ASSERT_TRUE(title.Take("10-tour.ppm", tour));
-        ASSERT_TRUE(TurnAndClickTheMiddle(title, clicks[i])) << step("turn to the item");
-        break;
-      }
-      ASSERT_TRUE(title.ClickAt(clicks[i].x, clicks[i].y));
-      // A click before the last walks through a door into the next bubble;
-      // the pointer then rests in the middle, where the view does not turn,
-      // and the view comes to rest at the walk's end.
-      ASSERT_TRUE(WaitForCount(log, "bubble-entered ", ++bubbles, 30)) << step("walk " + std::to_string(i));
-      ASSERT_TRUE(title.MoveTo(kViewCentre.x, kViewCentre.y));
-      ASSERT_TRUE(WaitForStillView(title, 60)) << step("after walk " + std::to_string(i));
+    DemoTourFile tour = IntoTheTour();
+    int ms = 10000;
+    for (size_t i = 0; i + 1 < clicks.size(); ++i) {
+      tour.Click(ms, clicks[i].x, clicks[i].y);
+      tour.Move(ms + 10, kViewCentre.x, kViewCentre.y);
+      ms += 8000;
     }
+    const TourShot tourShot = {ms - 1000, "10-tour"};
+    tour.Turn(ms, clicks.back().x, clicks.back().y);
+    const int openMs = ms + 3000;
+    tour.Click(openMs, kViewCentre.x, kViewCentre.y);
+    const TourShot early = {openMs + 6000, "11-early"};
+    const TourShot later = {early.ms + seconds * 500, "12-later"};
+    const TourShot ended = {openMs + seconds * 1000 + 6000, "13-ended"};
+    const int closeMs = ended.ms + 2000;
+    const TourShot back = {closeMs + 5000, "14-back"};
+    const TitleEnd end = {back.ms + 2000};
+    tour.Click(closeMs, kTourButton.x, kTourButton.y);
+    const std::string file = temp_.Path("item.mse");
+    testsupport::WriteBytes(file, tour.Bytes());
+    const std::vector<TourShot> shots = {tourShot, early, later, ended, back};
 
-    ASSERT_TRUE(testsupport::WaitForText(log, "item-shown " + code, 20)) << step(code + " opened");
-    const size_t soundFrom = SizeOf(audio);
-    // The viewer has opened (its script is done) and the item's picture has
-    // come over the tour; then it plays on: a later shot differs from it.
-    constexpr Area kItem = {160, 120, 480, 360};
-    ASSERT_TRUE(WaitForCount(log, "script-done 5 ", 1, 20)) << step(code + " in the viewer");
-    Shot early;
-    ASSERT_TRUE(TakeOnceChanged(title, "11-early", tour, kItem, 100L * 100 * 10, early)) << step(code + " shows");
-    Shot later;
-    EXPECT_TRUE(TakeOnceChanged(title, "12-later", early, kItem, 100L * 100 * 10, later, seconds))
-        << step(code + " playing");
-    EXPECT_GT(later.AreaDifference(early, 160, 120, 480, 360), 100L * 100 * 10) << code << " moves on";
-    ASSERT_TRUE(testsupport::WaitForText(log, "item-ended " + code, seconds + 30)) << step(code + " playing");
-    const size_t soundTo = SizeOf(audio);
-    EXPECT_GT(RmsOfBytes(testsupport::ReadBytes(audio), soundFrom, soundTo), 0.01) << code << " is heard";
-    Shot ended;
-    ASSERT_TRUE(TakeAtRest(title, "13-ended", ended)) << step(code + " ended");
-    EXPECT_GT(ended.Brightness(160, 120, 480, 360), 10.0) << code << " shows its start again";
-
-    ASSERT_TRUE(title.ClickAt(kTourButton.x, kTourButton.y));
-    ASSERT_TRUE(WaitForCount(log, "script-done 1 ", 2, 20)) << step(code + " closed");
-    Shot back;
-    ASSERT_TRUE(TakeAtRest(title, "14-back", back)) << step(code + " closed");
-    EXPECT_GT(back.AreaDifference(ended, 160, 120, 480, 360), 320L * 240 * 10) << "the viewer went";
-    ASSERT_TRUE(title.Key("alt+F4"));
-    ASSERT_TRUE(testsupport::WaitForText(log, "panel 8193", 20)) << step("Alt+F4");
-    ASSERT_TRUE(title.Key("Escape"));
+    const std::string audio = temp_.Path("audio.raw");
+    const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(audio),
+                             SteppedTourArgs(file, temp_.Path(), shots, end.Keys()));
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
     int status = 0;
-    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 30, &status)) << step("Escape");
+    ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
     ExpectCleanOutput(title.Output());
+
+    const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+    RunLogOrder order(testsupport::ReadBytes(title.Log()));
+    ASSERT_TRUE(order.Then("script-done 1 "));
+    ASSERT_TRUE(order.Then(LogLine(tourShot)));
+    ASSERT_TRUE(order.Then("item-shown " + code)) << code << " opened";
+    // The viewer has opened (its script is done) and the item's picture has
+    // come over the tour; then it plays on: a later shot differs from it.
+    ASSERT_TRUE(order.Then("script-done 5 ")) << code << " in the viewer";
+    ASSERT_TRUE(order.Then(LogLine(early)));
+    ASSERT_TRUE(order.Then(LogLine(later)));
+    constexpr Area kItem = {160, 120, 480, 360};
+    const Shot earlyShot = taken(early);
+    EXPECT_GT(Difference(earlyShot, taken(tourShot), kItem), 100L * 100 * 10) << code << " shows";
+    EXPECT_GT(Difference(taken(later), earlyShot, kItem), 100L * 100 * 10) << code << " moves on";
+    ASSERT_TRUE(order.Then("item-ended " + code)) << code << " playing";
+    // The sound of the title's time while the item played.
+    EXPECT_GT(Rms(testsupport::ReadBytes(audio), openMs / 1000.0 + 1, openMs / 1000.0 + seconds - 1), 0.01)
+        << code << " is heard";
+    ASSERT_TRUE(order.Then(LogLine(ended)));
+    const Shot endedShot = taken(ended);
+    EXPECT_GT(endedShot.Brightness(kItem.left, kItem.top, kItem.right, kItem.bottom), 10.0)
+        << code << " shows its start again";
+    ASSERT_TRUE(order.Then("script-done 1 ")) << code << " closed";
+    ASSERT_TRUE(order.Then(LogLine(back)));
+    EXPECT_GT(Difference(taken(back), endedShot, kItem), 320L * 240 * 10) << "the viewer went";
+    ASSERT_NO_FATAL_FAILURE(end.Check(order));
   }
 };
 
