@@ -1,14 +1,19 @@
-// The aspects module and the carousel on the sample disc, driven from outside
-// as a person would use them: under Xvfb, with xdotool's pointer and clicks.
+// The aspects module and the carousel on the sample disc under Xvfb.
 // The aspects module opens from the main panel's module selector; the tree
 // is walked down two levels to a leaf, whose film plays in the item viewer.
+// Its runs are visitors' tours played on the title's stepped clock, their
+// keys typed and their shots taken at times of the tour: the outcome is the
+// tour's, on a quiet machine as on a busy one.
 // The carousel opens from the strip's button; the pointer resting at the
 // ring's edge turns it; a place chosen in the list turns the ring to it and
-// opens its details, whose go button takes the tour into the place.
+// opens its details, whose go button takes the tour into the place. Its run
+// is driven from outside as a person would use it, with xdotool's pointer
+// and clicks, each step once the view has come to rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "title/run/TitleRun.h"
@@ -20,13 +25,6 @@ using namespace titlerun;
 // The aspect list stands at x 342 with rows of 20, centred in the 380 rows
 // of the screen's list area: row `row` of a list of `count` rows.
 Point AspectRow(int row, int count) { return {400, (380 - 20 * count) / 2 + 20 * row + 10}; }
-
-// A row of the aspects' list chosen as a person does: pointed at, then
-// clicked once the title bar, which follows the pointer along the children
-// for 500 ms, has come to rest (a click while it moves is ignored).
-bool ChooseAspectRow(const RunningTitle& title, const Point& row) {
-  return title.MoveTo(row.x, row.y) && WaitForStillView(title, 60) && title.ClickAt(row.x, row.y);
-}
 
 // Where the item viewer plays a film, in the middle of the screen.
 constexpr Area kFilm = {130, 84, 450, 324};
@@ -113,37 +111,88 @@ double PlainShare(const Shot& shot, const Area& area) {
   return all > 0 ? static_cast<double>(plain) / all : 1.0;
 }
 
+// The tour's start on every run below: past the opening movie into the
+// hall, whose view has come to rest at `kTourRestsMs`; the space bar leaves
+// it for the whole strip at `kSpaceMs`, which has come to rest at
+// `kStripRestsMs`; a module screen opened from it has come to rest
+// `kScreenRestsMs` after its click.
+constexpr int kSkipMs = 1500;
+constexpr int kTourRestsMs = 8000;
+constexpr int kSpaceMs = 10000;
+constexpr int kStripRestsMs = 14000;
+constexpr int kScreenRestsMs = 8000;
+
 // The aspects module from the selector: Architektur, Das Dachwerk, Treppen
 // und Stuben (a film, VI003). Each step moves the chosen title into the
 // title bar and lists the children; the leaf's title slides down as a link
-// and the viewer plays the film; the link leads back to the list.
+// and the viewer plays the film; the link leads back to the list. A tour on
+// the stepped clock: each row is pointed at and clicked two seconds later,
+// once the title bar, which follows the pointer along the children for
+// 500 ms, has come to rest (a click while it moves is ignored); each shot
+// comes a second or more after the screen it shows has come to rest (runs
+// with a shot every half second showed when), the film's two a second
+// apart while it plays.
 TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  const Shot tour = TakeAtRest("50-tour");
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(0, "aspects screen opened"));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 0", 20)) << Step("aspects screen");
-  const Shot top = TakeAtRest("51-aspects");
-  EXPECT_GT(top.AreaDifference(tour, 0, 0, 640, 380), 640L * 380 * 20) << "the aspects screen covers the tour";
-  // Nothing of the tour shows between the screen and the strip.
-  EXPECT_LT(Correlation(top, tour, kBesideTheStrip), 0.5) << "the tour shows between the screen and the strip";
-
+  const TourShot tourShot = {kTourRestsMs, "50-tour"};
+  const TourKey space = {kSpaceMs, "space"};
+  constexpr int kAspectsMs = kStripRestsMs;
+  const TourShot topShot = {kAspectsMs + kScreenRestsMs, "51-aspects"};
+  // The rows, each pointed at `kRowMs` before its click, and the shot after.
+  constexpr int kRowMs = 2000;
   const Point architecture = AspectRow(0, 4);
-  ASSERT_TRUE(ChooseAspectRow(*title_, architecture));
-  const Shot node = TakeAtRest("52-architecture");
-  EXPECT_GT(node.AreaDifference(top, 342, 20, 580, 400), 100L * 20 * 3) << "the children are listed";
-
+  constexpr int kArchitectureMs = 25000;
+  const TourShot nodeShot = {29000, "52-architecture"};
   const Point roof = AspectRow(1, 3);
-  ASSERT_TRUE(ChooseAspectRow(*title_, roof));
-  const Shot lower = TakeAtRest("53-roof");
+  constexpr int kRoofMs = 32000;
+  const TourShot lowerShot = {36000, "53-roof"};
+  const Point stairs = AspectRow(1, 2);
+  constexpr int kStairsMs = 39000;
+  const TourShot filmShot = {44000, "54-film"};
+  const TourShot laterShot = {45000, "55-film-later"};
+  constexpr int kLinkMs = 47000;
+  const TourShot backShot = {52000, "56-back-to-the-list"};
+  const TourKey altF4 = {54000, "alt+F4"};
+  const TourKey escape = {58000, "Escape"};
+
+  DemoTourFile tour;
+  tour.SkipTheOpening(kSkipMs);
+  tour.Click(kAspectsMs, kModuleRegions[0].x, kModuleRegions[0].y);
+  for (const auto& [row, ms] : {std::pair{architecture, kArchitectureMs}, {roof, kRoofMs}, {stairs, kStairsMs}}) {
+    tour.Move(static_cast<uint32_t>(ms - kRowMs), row.x, row.y);
+    tour.Click(static_cast<uint32_t>(ms), row.x, row.y);
+  }
+  tour.Click(kLinkMs, kAspectLink.x, kAspectLink.y);
+  tour.Move(kLinkMs + 100, kPointerAside.x, kPointerAside.y);
+  if (!PlaySteppedTour(tour.Bytes(), {tourShot, topShot, nodeShot, lowerShot, filmShot, laterShot, backShot},
+                       {space, altF4, escape})) {
+    return;
+  }
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(tourShot)));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space";
+  ASSERT_TRUE(order.Then("screen-shown 0")) << "aspects screen";
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "aspects screen opened";
+  ASSERT_TRUE(order.Then(LogLine(topShot)));
+  const Shot hall = Taken(tourShot);
+  const Shot top = Taken(topShot);
+  EXPECT_GT(top.AreaDifference(hall, 0, 0, 640, 380), 640L * 380 * 20) << "the aspects screen covers the tour";
+  // Nothing of the tour shows between the screen and the strip.
+  EXPECT_LT(Correlation(top, hall, kBesideTheStrip), 0.5) << "the tour shows between the screen and the strip";
+
+  const Shot node = Taken(nodeShot);
+  EXPECT_GT(node.AreaDifference(top, 342, 20, 580, 400), 100L * 20 * 3) << "the children are listed";
+  const Shot lower = Taken(lowerShot);
   EXPECT_GT(lower.AreaDifference(node, 342, 20, 580, 400), 100L * 20 * 3) << "the grandchildren are listed";
 
-  const Point stairs = AspectRow(1, 2);
-  ASSERT_TRUE(ChooseAspectRow(*title_, stairs));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown VI003", 20)) << Step("the leaf's film");
-  // The film plays in the middle of the screen, around (290, 204): the
-  // first shot once it shows there, then a later one.
-  const Shot film = TakeOnceChanged("54-film", lower, kFilm, 320L * 240 * 20);
-  const Shot later = TakeOnceChanged("55-film-later", film, kFilm, 320L * 240 * 2);
+  ASSERT_TRUE(order.Then(LogLine(lowerShot)));
+  ASSERT_TRUE(order.Then("item-shown VI003")) << "the leaf's film";
+  ASSERT_TRUE(order.Then(LogLine(filmShot)));
+  // The film plays in the middle of the screen, around (290, 204).
+  const Shot film = Taken(filmShot);
+  const Shot later = Taken(laterShot);
   EXPECT_GT(Difference(later, film, kFilm), 320L * 240 * 2) << "the film moves";
   EXPECT_GT(Difference(film, lower, kFilm), 320L * 240 * 20) << "the viewer shows the film";
   // The side bar stands right of the film, beside the brass column.
@@ -156,31 +205,44 @@ TEST_F(ScreenRunTest, TheAspectsModuleWalksDownToAFilm) {
   EXPECT_EQ(CrowdedPixels(film, {539, 209, 595, 257}), 0) << "Zum Ort";
 
   // The leaf's title at the bottom is a link back to the list.
-  ASSERT_TRUE(title_->ClickAt(kAspectLink.x, kAspectLink.y));
-  ASSERT_TRUE(title_->MoveTo(kPointerAside.x, kPointerAside.y));
-  const Shot back = TakeAtRest("56-back-to-the-list");
-  EXPECT_LT(Difference(back, lower, kFilm), Difference(film, lower, kFilm) / 4)
-      << "the film went";
+  const Shot back = Taken(backShot);
+  EXPECT_LT(Difference(back, lower, kFilm), Difference(film, lower, kFilm) / 4) << "the film went";
   EXPECT_LT(back.AreaDifference(lower, 342, 20, 580, 380), 100L * 20 * 3) << "the list is back";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
 }
 
 // The strip's link back to the tour (the room's name at the bottom, left of
 // the aspects' list) lies below the list's rows: the pointer that comes
 // down to it from a row of the list leaves the list, and the click takes
-// the user back to the tour.
+// the user back to the tour. A tour on the stepped clock: the row is
+// pointed at once the aspects screen has come to rest, the link clicked
+// two seconds later, once the title bar has come to rest at the row.
 TEST_F(ScreenRunTest, TheStripBelowTheAspectsListTakesTheClick) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(0, "aspects screen opened"));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 0", 20)) << Step("aspects screen");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the aspects screen at rest");
+  const TourKey space = {kSpaceMs, "space"};
+  constexpr int kAspectsMs = kStripRestsMs;
   const Point architecture = AspectRow(0, 4);
-  ASSERT_TRUE(title_->MoveTo(architecture.x, architecture.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the title bar at the row");
+  constexpr int kRowMs = kAspectsMs + kScreenRestsMs;
   constexpr Point kLinkToTheTour = {424, 452};
-  ASSERT_TRUE(title_->ClickAt(kLinkToTheTour.x, kLinkToTheTour.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("back to the tour");
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  constexpr int kLinkMs = kRowMs + 2000;
+  const TourKey altF4 = {kLinkMs + 6000, "alt+F4"};
+  const TourKey escape = {kLinkMs + 10000, "Escape"};
+
+  DemoTourFile tour;
+  tour.SkipTheOpening(kSkipMs);
+  tour.Click(kAspectsMs, kModuleRegions[0].x, kModuleRegions[0].y);
+  tour.Move(kRowMs, architecture.x, architecture.y);
+  tour.Click(kLinkMs, kLinkToTheTour.x, kLinkToTheTour.y);
+  if (!PlaySteppedTour(tour.Bytes(), {}, {space, altF4, escape})) return;
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space";
+  ASSERT_TRUE(order.Then("screen-shown 0")) << "aspects screen";
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "aspects screen opened";
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
 }
 
 // The carousel from the strip's button: the ring turns under the pointer at

@@ -2,11 +2,13 @@
 // of the detail photo's window on one line, the desk's caption back at once
 // when its detail photo closes, the old photograph's caption over the dark
 // leather of the decoration, and the storyline screen's lowest band with its
-// name plate clear of the strip.
+// name plate clear of the strip. Each run is a visitor's tour played on the
+// title's stepped clock under Xvfb, its keys typed and its shots taken at
+// times of it: the outcome is the tour's, on a quiet machine as on a busy
+// one.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "title/run/TitleRun.h"
@@ -64,80 +66,167 @@ double Brassiness(const Shot& shot, const Area& area) {
 // the ledger's slide show opens and closes, and the caption follows the
 // pointer from the ledger to the bar. The house button closes the detail
 // photo and empties the caption line; the pointer, still on the desk, goes
-// to the floor beside it and back, and the desk names itself as before.
+// to the floor beside it and back, and the desk names itself as before. A
+// visitor's tour on the title's stepped clock, its keys typed and its shots
+// taken at times of it: from the hall through the staircase into the study
+// (each turn of the view three seconds after the one before, once it has
+// come to rest), round to the desk; each click and shot a second or more
+// after the screen it needs has come to rest (runs with a shot every half
+// second showed when).
 TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(WalkToTheDesk());
-  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot study = TakeAtRest("70-study");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 10)) << Step("the detail photo");
-  const Shot desk = TakeAtRest("71-detail-photo");
+  constexpr int kTurnMs = 3000;
+  constexpr int kStaircaseDoorMs = 10000;
+  constexpr int kStudyTurnsMs = 17000;
+  constexpr int kStudyDoorMs = kStudyTurnsMs + 3 * kTurnMs;
+  constexpr int kDeskTurnsMs = 33000;
+  constexpr int kHotspotMs = kDeskTurnsMs + 5 * kTurnMs;
+  const TourShot studyShot = {50000, "70-study"};
+  constexpr int kDeskMs = 51000;
+  const TourShot deskShot = {55000, "71-detail-photo"};
+  constexpr int kWindowPointedMs = 56000;
+  const TourShot windowShot = {58000, "72-window"};
+  constexpr int kWindowMs = 59000;
+  const TourShot photoShot = {66000, "73-old-photograph"};
+  constexpr int kPhotoClosedMs = 67000;
+  const TourShot backShot = {75000, "74-back-to-the-detail-photo"};
+  constexpr int kBesideMs = 76000;
+  const TourShot besideShot = {78000, "74a-beside-the-ledger"};
+  constexpr int kLedgerMs = 79000;
+  const TourShot slideShowShot = {85000, "74a2-the-ledgers-slide-show"};
+  constexpr int kSlideShowBackMs = 86000;
+  const TourShot middleShot = {92000, "74b-back-from-the-slide-show"};
+  constexpr int kBarMs = 93000;
+  const TourShot barShot = {95000, "74c-pointer-on-the-bar"};
+  constexpr int kCloseMs = 96000;
+  const TourShot closedShot = {100000, "75-closed"};
+  constexpr int kFloorMs = 101000;
+  constexpr int kWallMs = 104000;
+  constexpr Point kOverTheWall = {640 - kFloorBesideTheDesk.x, 100};
+  constexpr int kBackOnTheDeskMs = 107000;
+  const TourShot namedShot = {110000, "75a-desk-named"};
+  const TourKey altF4 = {112000, "alt+F4"};
+  const TourKey escape = {116000, "Escape"};
 
-  ASSERT_TRUE(title_->MoveTo(kDeskWindow.x, kDeskWindow.y));
-  const Shot window = TakeAtRest("72-window");
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
+  tour.Click(kStaircaseDoorMs, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(kStaircaseDoorMs + 10, kViewCentre.x, kViewCentre.y);
+  for (size_t i = 0; i < kStaircaseToStudy.turns.size(); ++i) {
+    tour.Turn(static_cast<uint32_t>(kStudyTurnsMs + kTurnMs * static_cast<int>(i)), kStaircaseToStudy.turns[i].x,
+              kStaircaseToStudy.turns[i].y);
+  }
+  tour.Click(kStudyDoorMs, kStaircaseToStudy.door.x, kStaircaseToStudy.door.y);
+  tour.Move(kStudyDoorMs + 10, kViewCentre.x, kViewCentre.y);
+  for (size_t i = 0; i < kStudyToTheDesk.size(); ++i) {
+    tour.Turn(static_cast<uint32_t>(kDeskTurnsMs + kTurnMs * static_cast<int>(i)), kStudyToTheDesk[i].x,
+              kStudyToTheDesk[i].y);
+  }
+  // The pointer onto the desk's hotspot turns the view a little, and the
+  // title puts it back in the middle, still on the desk, where it clicks.
+  tour.Move(kHotspotMs, kHotspotAhead.x, kHotspotAhead.y);
+  tour.Click(kDeskMs, kViewCentre.x, kViewCentre.y);
+  tour.Move(kWindowPointedMs, kDeskWindow.x, kDeskWindow.y);
+  tour.Click(kWindowMs, kDeskWindow.x, kDeskWindow.y);
+  tour.Click(kPhotoClosedMs, kPhotoTourButton.x, kPhotoTourButton.y);
+  tour.Move(kBesideMs, kDeskBesideTheLedger.x, kDeskBesideTheLedger.y);
+  tour.Click(kLedgerMs, kLedger.x, kLedger.y);
+  tour.Click(kSlideShowBackMs, kSlideShowBackArrow.x, kSlideShowBackArrow.y);
+  // The script back to the tour put the pointer in the middle of the view;
+  // it comes back to the bar.
+  tour.Move(kBarMs, kSlideShowBackArrow.x, kSlideShowBackArrow.y);
+  tour.Click(kCloseMs, kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y);
+  // The pointer onto the floor beside the desk turns the view after it (the
+  // title puts the pointer back in the middle, off the desk); a move up to
+  // the left, over the wall, turns it back round and a little up, and a move
+  // down onto the desk brings the view back to it, the pointer on the desk.
+  tour.Move(kFloorMs, kFloorBesideTheDesk.x, kFloorBesideTheDesk.y);
+  tour.Move(kWallMs, kOverTheWall.x, kOverTheWall.y);
+  tour.Move(kBackOnTheDeskMs, kViewCentre.x,
+            2 * kViewCentre.y - kOverTheWall.y - (kFloorBesideTheDesk.y - kViewCentre.y));
+  const std::vector<TourShot> shots = {studyShot,     deskShot,   windowShot, photoShot,  backShot, besideShot,
+                                       slideShowShot, middleShot, barShot,    closedShot, namedShot};
+  if (!PlaySteppedTour(tour.Bytes(), shots, {altF4, escape})) return;
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+
+  ASSERT_TRUE(order.Then("bubble-entered BU004")) << "into the staircase";
+  ASSERT_TRUE(order.Then("bubble-entered BU005")) << "into the study";
+  ASSERT_TRUE(order.Then(LogLine(studyShot)));
+  ASSERT_TRUE(order.Then("popup-shown DF001")) << "the detail photo";
+  ASSERT_TRUE(order.Then(LogLine(deskShot)));
+  const Shot study = Taken(studyShot);
+  const Shot desk = Taken(deskShot);
+  const Shot window = Taken(windowShot);
   EXPECT_GT(Difference(window, desk, kCaptionText), 100L * 10 * 3) << "the caption names the window";
   EXPECT_LT(Difference(window, desk, kCaptionSecondLine), 20000L) << "the caption ran onto a second line";
 
-  ASSERT_TRUE(title_->ClickAt(kDeskWindow.x, kDeskWindow.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 10)) << Step("the old photograph");
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the old photograph");
-  const Shot photo = TakeAtRest("73-old-photograph");
+  ASSERT_TRUE(order.Then(LogLine(windowShot)));
+  ASSERT_TRUE(order.Then("screen-shown 12")) << "the old photograph";
+  ASSERT_TRUE(order.Then("script-done 5 ")) << "the old photograph";
+  ASSERT_TRUE(order.Then(LogLine(photoShot)));
   // Dark leather (about 40 bright); the prints' paper is above 200.
-  EXPECT_LT(Brightness(photo, kAboveTheCaption), 100.0) << "the decoration's prints reach the caption line";
-  ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the old photograph closed");
-  TakeAtRest("74-back-to-the-detail-photo");
+  EXPECT_LT(Brightness(Taken(photoShot), kAboveTheCaption), 100.0) << "the decoration's prints reach the caption line";
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "the old photograph closed";
+  ASSERT_TRUE(order.Then(LogLine(backShot)));
 
   // The ledger opens its slide show; its back arrow returns to the detail
   // photo, and the script back to the tour puts the pointer in the middle
   // of the view, on the ledger: lit and named. On the bar the caption is the
   // desk's alone and the ledger unlit, as before the slide show.
-  ASSERT_TRUE(title_->MoveTo(kDeskBesideTheLedger.x, kDeskBesideTheLedger.y));
-  const Shot beside = TakeAtRest("74a-beside-the-ledger");
-  ASSERT_TRUE(title_->ClickAt(kLedger.x, kLedger.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH001", 10)) << Step("the ledger's slide show");
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 2, 20)) << Step("the ledger's slide show");
-  TakeAtRest("74a2-the-ledgers-slide-show");
-  ASSERT_TRUE(title_->ClickAt(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 3, 20)) << Step("back from the slide show");
-  const Shot middle = TakeAtRest("74b-back-from-the-slide-show");
+  ASSERT_TRUE(order.Then(LogLine(besideShot)));
+  ASSERT_TRUE(order.Then("item-shown SH001")) << "the ledger's slide show";
+  ASSERT_TRUE(order.Then("script-done 5 ")) << "the ledger's slide show";
+  ASSERT_TRUE(order.Then(LogLine(slideShowShot)));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back from the slide show";
+  ASSERT_TRUE(order.Then(LogLine(middleShot)));
+  const Shot beside = Taken(besideShot);
+  const Shot middle = Taken(middleShot);
   EXPECT_GT(Difference(middle, beside, kLedgerArea), 100L * 50 * 10) << "the ledger under the pointer lights";
   EXPECT_GT(Difference(middle, beside, kCaptionText), 100L * 10 * 3) << "the caption names the ledger";
-  ASSERT_TRUE(title_->MoveTo(kSlideShowBackArrow.x, kSlideShowBackArrow.y));
-  const Shot bar = TakeAtRest("74c-pointer-on-the-bar");
+  const Shot bar = Taken(barShot);
   EXPECT_LT(Difference(bar, beside, kLedgerArea), 100L * 50) << "the ledger still lit";
   EXPECT_LT(Difference(bar, beside, kCaptionText), 2000L) << "the caption still names the ledger";
 
-  ASSERT_TRUE(title_->ClickAt(kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 10)) << Step("the detail photo closed");
-  const Shot closed = TakeAtRest("75-closed");
+  ASSERT_TRUE(order.Then("popup-hidden DF001")) << "the detail photo closed";
+  ASSERT_TRUE(order.Then(LogLine(closedShot)));
+  const Shot closed = Taken(closedShot);
   EXPECT_LT(Difference(closed, study, {0, 0, 640, 400}), 640L * 400 * 3) << "the study's view as before";
   EXPECT_GT(Difference(closed, study, kDeskCaption), 100L * 10 * 3) << "the caption line emptied";
-  const int hotspotSounds = CountOf(title_->Log(), "sound-triggered 65 ");
-  ASSERT_TRUE(title_->MoveTo(kFloorBesideTheDesk.x, kFloorBesideTheDesk.y));
   // The desk unlit and unnamed with the pointer off it, before it comes back.
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer beside the desk");
-  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot named = TakeAtRest("75a-desk-named");
-  EXPECT_EQ(CountOf(title_->Log(), "sound-triggered 65 "), hotspotSounds + 1)
+  EXPECT_EQ(CountIn(order.Before(LogLine(namedShot)), "sound-triggered 65 "), 1)
       << "the desk's sound as the pointer comes onto it";
-  EXPECT_GT(Difference(named, closed, kDeskCaption), 100L * 10 * 3) << "the caption names the desk";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then(LogLine(namedShot)));
+  EXPECT_GT(Difference(Taken(namedShot), closed, kDeskCaption), 100L * 10 * 3) << "the caption names the desk";
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
 }
 
 // The storyline screen's lowest band has its name plate above the module
 // selector: nothing of it shows in the gap between the selector and the
-// strip's board.
+// strip's board. A tour on the title's stepped clock: the space bar, the
+// selector's storyline region once the whole strip has come to rest, the
+// shot a second or more after the screen has come to rest.
 TEST_F(ScreenRunTest, TheStorylineBandsNamePlateStandsClearOfTheStrip) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
-  const Shot screen = TakeAtRest("76-storyline");
+  const TourKey space = {10000, "space"};
+  constexpr int kStorylineMs = 14000;
+  const TourShot screenShot = {22000, "76-storyline"};
+  const TourKey altF4 = {24000, "alt+F4"};
+  const TourKey escape = {28000, "Escape"};
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
+  tour.Click(kStorylineMs, kModuleRegions[2].x, kModuleRegions[2].y);
+  if (!PlaySteppedTour(tour.Bytes(), {screenShot}, {space, altF4, escape})) return;
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space";
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "storyline screen";
+  ASSERT_TRUE(order.Then(LogLine(screenShot)));
+  const Shot screen = Taken(screenShot);
   // The band's pale blue parchment is no redder than blue; the brass plate
   // is far redder.
   EXPECT_LT(Brassiness(screen, kBesideTheSelector), 30.0) << "a piece of the plate beside the selector";
   EXPECT_GT(Brassiness(screen, kLowestBandPlate), 60.0) << "the plate above the selector";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
 }
 
 }  // namespace

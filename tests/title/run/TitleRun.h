@@ -415,6 +415,9 @@ class TitleRunTest : public ::testing::Test {
   std::string disc_;
 };
 
+struct TourShot;
+struct TourKey;
+
 class ScreenRunTest : public TitleRunTest {
  protected:
   // Starts the title and waits for the tour after the opening movie.
@@ -526,6 +529,14 @@ class ScreenRunTest : public TitleRunTest {
     ExpectCleanOutput(title_->Output());
   }
   std::optional<RunningTitle> title_;
+
+  // Plays the tour `tour` (DemoTourFile::Bytes) with those shots and keys on
+  // the stepped clock to the title's end, which must be clean; false when it
+  // could not run to its end (a tool missing, the title not ending).
+  bool PlaySteppedTour(const std::string& tour, const std::vector<TourShot>& shots,
+                       const std::vector<TourKey>& keys);
+  // A screenshot that run took.
+  Shot Taken(const TourShot& shot) const;
 };
 
 // A demo-tour file: 20-byte records (time, window message, x, y, middle
@@ -553,6 +564,13 @@ class DemoTourFile {
   void Press(uint32_t ms, int x, int y) { Record(ms, 0x201, x, y, 1); }
   void MoveHeld(uint32_t ms, int x, int y) { Record(ms, 0x200, x, y, 1); }
   void Release(uint32_t ms, int x, int y) { Record(ms, 0x202, x, y, 0); }
+  // The pointer in the middle from the start; a click on the black beside
+  // the opening movie at `ms` skips it, the pointer then back in the middle.
+  void SkipTheOpening(uint32_t ms) {
+    Move(0, kViewCentre.x, kViewCentre.y);
+    Click(ms, kBesideTheOpening.x, kBesideTheOpening.y);
+    Move(ms + 100, kViewCentre.x, kViewCentre.y);
+  }
 
  private:
   void Put(uint32_t value, int size) {
@@ -625,6 +643,31 @@ inline Shot ShotTaken(const std::string& folder, const std::string& name) {
   }
   return shot;
 }
+
+inline bool ScreenRunTest::PlaySteppedTour(const std::string& tour, const std::vector<TourShot>& shots,
+                                           const std::vector<TourKey>& keys) {
+  const std::string xvfb = testsupport::RequireTool("Xvfb");
+  const std::string xdotool = testsupport::RequireTool("xdotool");
+  const std::string import = testsupport::RequireTool("import");
+  if (xvfb.empty() || xdotool.empty() || import.empty()) return false;
+  const std::string file = temp_.Path("tour.mse");
+  testsupport::WriteBytes(file, tour);
+  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                 SteppedTourArgs(file, temp_.Path(), shots, keys));
+  if (!title_->Started()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return false;
+  }
+  int status = 0;
+  if (!testsupport::WaitFor(title_->Child(), 300, &status)) {
+    ADD_FAILURE() << "the title did not end within 300 s\n" << Step("the end");
+    return false;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+  ExpectCleanOutput(title_->Output());
+  return true;
+}
+inline Shot ScreenRunTest::Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
 
 // A finished run's log read in its order: each text is looked for after the
 // place of the text found before it. The steps of a run on the stepped clock
