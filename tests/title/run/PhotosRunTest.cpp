@@ -1,11 +1,11 @@
-// Runs of the photographs on the sample disc: the detail photo of the desk in
-// the study, which opens over the tour with a picture transition, and the old
-// photograph of the house that the window on it opens.
+// Runs of the photographs on the sample disc, a demo tour played on the
+// title's stepped clock: the detail photo of the desk in the study, which
+// opens over the tour with a picture transition, and the old photograph of
+// the house that the window on it opens.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "title/run/TitleRun.h"
@@ -35,9 +35,9 @@ long FieldOf(const std::string& log, const std::string& name, const std::string&
 }
 
 // The pop-up's picture transition of 1000 ms, as the run log tells it: it
-// lasted as long, less what a busy machine kept the title from running
-// (with a margin for a slow run under the sanitizers), and drew frames on
-// its way, not only its first and last picture.
+// lasted as long on the title's clock, less the lateness the title counted
+// of its frames (with a margin), and drew frames on its way, not only its
+// first and last picture.
 void ExpectATransitionOf1000Ms(const std::string& log, const std::string& line) {
   const long took = FieldOf(log, line, "ms");
   const long late = FieldOf(log, line, "late-total-ms");
@@ -50,9 +50,6 @@ void ExpectATransitionOf1000Ms(const std::string& log, const std::string& line) 
 
 class PhotosRunTest : public ScreenRunTest {
  protected:
-  // Through the staircase's door into the study (bubble BU005), the view
-  // turned to the desk: the desk's hotspot lies in the middle.
-  void WalkIntoTheStudy() { ASSERT_NO_FATAL_FAILURE(WalkToTheDesk()); }
   // The detail photo as the disc holds it, read by ImageMagick.
   Shot DeskPhotograph() {
     const std::string ppm = temp_.Path("DF001.ppm");
@@ -64,62 +61,127 @@ class PhotosRunTest : public ScreenRunTest {
   }
 };
 
-// The desk's hotspot in the study opens its detail photo over the tour: a
-// picture transition of 1000 ms from the view to the photograph (frames
-// drawn on its way), the photograph then as the disc holds it. The
-// pointer over the window lights it and names it on the caption line; a
-// click there asks the main panel for the item of its region (138), the
-// old photograph of the house (the historical photo screen), whose front
-// door lights under the pointer and stays on show when clicked. The arrow
-// beside the room's name closes the old photograph, back to the detail
-// photo without its caption; the house button closes the detail photo with
-// the reverse transition, back to the study's view.
+// A visitor's tour played on the title's stepped clock with its keys typed
+// and its shots taken at times of it: the outcome is the tour's, on a quiet
+// machine as on a busy one. Through the hall's door into the staircase and
+// its door into the study (bubble BU005), the view turned round to the desk.
+// The desk's hotspot opens its detail photo over the tour: a picture
+// transition of 1000 ms from the view to the photograph (frames drawn on its
+// way), the photograph then as the disc holds it. The pointer over the
+// window lights it and names it on the caption line; a click there asks the
+// main panel for the item of its region (138), the old photograph of the
+// house (the historical photo screen), whose front door lights under the
+// pointer and stays on show when clicked. The arrow beside the room's name
+// closes the old photograph, back to the detail photo without its caption
+// (the tour's pointer then in the middle of the view, over the ledger);
+// the house button closes the detail photo with the reverse transition,
+// back to the study's view. Each shot comes a second or more after the
+// screen it shows has come to rest (runs with a shot every half second
+// showed when).
 TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
   REQUIRE_TOOL(convert, "convert");
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(WalkIntoTheStudy());
-  ASSERT_TRUE(title_->MoveTo(kHotspotAhead.x, kHotspotAhead.y));
-  const Shot study = TakeAtRest("60-study");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-shown DF001", 30)) << Step("the detail photo");
+  const TourShot study = {49000, "60-study"};
+  const TourShot desk = {53000, "62-detail-photo"};
+  const TourShot window = {56000, "63-window"};
+  const TourShot photo = {62000, "64-old-photograph"};
+  const TourShot door = {65000, "65-front-door"};
+  const TourShot clicked = {68000, "66-front-door-clicked"};
+  const TourShot back = {74000, "67-back-to-the-desk"};
+  const TourShot closed = {78000, "69-closed"};
+  const TourKey altF4 = {80000, "alt+F4"};
+  const TourKey escape = {84000, "Escape"};
+
+  DemoTourFile tour;
+  std::vector<TourShot> shots = {study, desk, window, photo, door, clicked, back, closed};
+  const std::vector<TourKey> keys = {altF4, escape};
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  // Into the staircase, round to the study's door and through it, round to
+  // the desk: each turn once the view has rested after the one before.
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  int ms = 16000;
+  for (const Point& turn : kStaircaseToStudy.turns) {
+    tour.Turn(ms, turn.x, turn.y);
+    ms += 3000;
+  }
+  tour.Click(ms, kStaircaseToStudy.door.x, kStaircaseToStudy.door.y);
+  tour.Move(ms + 10, kViewCentre.x, kViewCentre.y);
+  ms += 7000;
+  for (const Point& turn : kStudyToTheDesk) {
+    tour.Turn(ms, turn.x, turn.y);
+    ms += 3000;
+  }
+  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  tour.Click(study.ms + 1000, kHotspotAhead.x, kHotspotAhead.y);
+  tour.Move(desk.ms + 1000, kDeskWindow.x, kDeskWindow.y);
+  tour.Click(window.ms + 1000, kDeskWindow.x, kDeskWindow.y);
+  tour.Move(photo.ms + 1000, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
+  tour.Click(door.ms + 1000, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
+  tour.Click(clicked.ms + 1000, kPhotoTourButton.x, kPhotoTourButton.y);
+  // Back on the detail photo the pointer goes to the middle of the view.
+  tour.Move(back.ms - 1500, kViewCentre.x, kViewCentre.y);
+  tour.Click(back.ms + 1000, kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y);
+  const std::string file = temp_.Path("desk.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                 SteppedTourArgs(file, temp_.Path(), shots, keys));
+  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+  ExpectCleanOutput(title_->Output());
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  // In the tour, through the staircase into the study; the desk ahead.
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then("bubble-entered BU004"));
+  ASSERT_TRUE(order.Then("bubble-entered BU005"));
+  ASSERT_TRUE(order.Then(LogLine(study)));
+  ASSERT_TRUE(order.Then("popup-shown DF001"));
   ExpectATransitionOf1000Ms(title_->Log(), "popup-shown DF001");
-  const Shot desk = TakeAtRest("62-detail-photo");
+  ASSERT_TRUE(order.Then(LogLine(desk)));
   // The photograph as the disc holds it (the screen keeps 16 bits a pixel).
   const Shot photograph = DeskPhotograph();
-  EXPECT_LT(Difference(desk, photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
-  EXPECT_GT(Difference(study, photograph, kPhotoArea), 640L * 400 * 3 * 20) << "the study's view is not the photo";
+  EXPECT_LT(Difference(taken(desk), photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
+  EXPECT_GT(Difference(taken(study), photograph, kPhotoArea), 640L * 400 * 3 * 20)
+      << "the study's view is not the photo";
 
-  ASSERT_TRUE(title_->MoveTo(kDeskWindow.x, kDeskWindow.y));
-  const Shot window = TakeAtRest("63-window");
-  EXPECT_GT(Difference(window, desk, kDeskWindowArea), 300L * 80 * 10) << "the window lights up";
-  EXPECT_GT(Difference(window, desk, kCaptionLine), 100L * 10 * 3) << "the caption names it";
-  ASSERT_TRUE(title_->ClickAt(kDeskWindow.x, kDeskWindow.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 12", 10)) << Step("the window's photograph");
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 5 ", 1, 20)) << Step("the window's photograph");
-  const Shot photo = TakeAtRest("64-old-photograph");
-  EXPECT_GT(Difference(photo, window, kHistoricalPhotoArea), 284L * 380 * 20) << "the old photograph shows";
-  ASSERT_TRUE(title_->MoveTo(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot door = TakeAtRest("65-front-door");
-  EXPECT_GT(door.AreaDifference(photo, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
-  ASSERT_TRUE(title_->ClickAt(kPhotoFrontDoor.x, kPhotoFrontDoor.y));
-  const Shot clicked = TakeAtRest("66-front-door-clicked");
-  EXPECT_LT(Difference(clicked, door, kHistoricalPhotoArea), 284L * 380) << "the old photograph stays";
+  EXPECT_GT(Difference(taken(window), taken(desk), kDeskWindowArea), 300L * 80 * 10) << "the window lights up";
+  EXPECT_GT(Difference(taken(window), taken(desk), kCaptionLine), 100L * 10 * 3) << "the caption names it";
+  ASSERT_TRUE(order.Then(LogLine(window)));
+  ASSERT_TRUE(order.Then("screen-shown 12"));
+  ASSERT_TRUE(order.Then("script-done 5 "));
+  ASSERT_TRUE(order.Then(LogLine(photo)));
+  EXPECT_GT(Difference(taken(photo), taken(window), kHistoricalPhotoArea), 284L * 380 * 20)
+      << "the old photograph shows";
+  EXPECT_GT(taken(door).AreaDifference(taken(photo), 330, 190, 405, 335), 40L * 100 * 10)
+      << "the front door lights up";
+  EXPECT_LT(Difference(taken(clicked), taken(door), kHistoricalPhotoArea), 284L * 380)
+      << "the old photograph stays";
 
-  ASSERT_TRUE(title_->ClickAt(kPhotoTourButton.x, kPhotoTourButton.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 1 ", 2, 20)) << Step("the old photograph closed");
-  const Shot back = TakeAtRest("67-back-to-the-desk");
-  EXPECT_GT(Difference(back, photo, kHistoricalPhotoArea), 284L * 380 * 20) << "the old photograph went";
-  // The pointer comes back to the middle of the view (over the ledger, which
-  // lights): above it, the detail photo as it was shown.
-  EXPECT_LT(Difference(back, photograph, kAboveTheLedger), 640L * 150 * 3 * 6) << "the detail photo again";
+  ASSERT_TRUE(order.Then(LogLine(clicked)));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(back)));
+  EXPECT_GT(Difference(taken(back), taken(photo), kHistoricalPhotoArea), 284L * 380 * 20)
+      << "the old photograph went";
+  // The pointer in the middle of the view (over the ledger, which lights):
+  // above it, the detail photo as it was shown.
+  EXPECT_LT(Difference(taken(back), photograph, kAboveTheLedger), 640L * 150 * 3 * 6) << "the detail photo again";
 
-  ASSERT_TRUE(title_->ClickAt(kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "popup-hidden DF001", 30)) << Step("the detail photo closed");
+  ASSERT_TRUE(order.Then("popup-hidden DF001"));
   ExpectATransitionOf1000Ms(title_->Log(), "popup-hidden DF001");
-  const Shot closed = TakeAtRest("69-closed");
-  EXPECT_LT(Difference(closed, study, kPhotoArea), Difference(closed, photograph, kPhotoArea) / 4)
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  EXPECT_LT(Difference(taken(closed), taken(study), kPhotoArea), Difference(taken(closed), photograph, kPhotoArea) / 4)
       << "the study's view again";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
+  ASSERT_TRUE(order.Then(LogLine(escape)));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The storyline screen left while an event's item plays in its viewer: the
-// viewer goes from the screen as the leaving starts, and does not stay
-// painted until the screen's last redraw.
+// The storyline screen left while an event's item plays in its viewer, a
+// demo tour played on the title's stepped clock: the viewer goes from the
+// screen as the leaving starts, and does not stay painted until the
+// screen's last redraw.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "title/run/TitleRun.h"
 
@@ -20,8 +21,10 @@ using namespace titlerun;
 constexpr Point kMiddleBandBack = {272, 196};
 constexpr Point kMiddleBandForward = {559, 196};
 constexpr Point kLastEventCard = {355, 244};
-// The run-log line of the band's sound for a new current event.
+// The run-log lines of the band's sound for a new current event and of its
+// sound at its first or last date.
 constexpr const char* kCurrentEventSound = "sound-triggered 36 ";
+constexpr const char* kBandEndSound = "sound-triggered 38 ";
 // The viewer's slide show, and the viewer's buttons on its side bar.
 constexpr Area kViewerPicture = {82, 70, 400, 308};
 constexpr Area kViewerSideBar = {460, 180, 515, 320};
@@ -38,73 +41,128 @@ long DifferenceRoundTheViewer(const Shot& a, const Shot& b) {
   return Difference(a, b, kAboveTheStrip) - Difference(a, b, kViewerPicture) - Difference(a, b, kViewerSideBar);
 }
 
-// The card opens its storyline (the building's conversions), whose next
-// button opens the next event's slide show (SH003) in the viewer; a click on
-// another module leaves the screen. Screenshots one right after another from
-// the click until the next screen is shown: in none that shows the storyline
-// screen changed round the viewer (the leaving begun) is the viewer's
-// picture or its side bar left on the screen as it was. A viewer left
-// painted until the screen's last redraw shows in the shots of the leaving
-// however slowly the machine draws them.
+// A visitor's tour played on the title's stepped clock with its keys typed
+// and its shots taken at times of it: the outcome is the tour's, on a quiet
+// machine as on a busy one. The space bar opens the strip and its module
+// selector the storyline screen; the pointer on the middle band's arrows
+// travels the band back past its last event and forward until it stops
+// there. The card opens its storyline (the building's conversions), whose
+// next button opens the next event's slide show (SH003) in the viewer; a
+// click on another module leaves the screen. Screenshots from the click
+// until the relations screen's script has ended, at every step of the
+// title's clock for the first second and every 100 ms after: in none that shows the storyline screen changed round
+// the viewer (the leaving begun) is the viewer's picture or its side bar
+// left on the screen as it was. A viewer left painted until the screen's
+// last redraw shows in the shots of the leaving. Each other step comes a
+// second or more after the screen it needs has come to rest (runs with a
+// shot every half second showed when).
 TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_NO_FATAL_FAILURE(OpenModuleFromTheStrip(2, "storyline screen"));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the storyline screen at rest");
-  // The band travels while the pointer stays on one of its arrows. Back past
-  // its last event: the band sounds as it wakes and each time another event
-  // becomes its current one; five events back it is well past the last.
-  // Then forward until it stops at its last date, that event: at rest there.
-  const int eventSounds = CountOf(title_->Log(), kCurrentEventSound);
-  ASSERT_TRUE(title_->MoveTo(kMiddleBandBack.x, kMiddleBandBack.y));
-  ASSERT_TRUE(WaitForCount(title_->Log(), kCurrentEventSound, eventSounds + 6, 120)) << Step("the band back");
-  ASSERT_TRUE(title_->MoveTo(kMiddleBandForward.x, kMiddleBandForward.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 180)) << Step("the band forward at its last event");
-  ASSERT_TRUE(title_->MoveTo(kLastEventCard.x, kLastEventCard.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the pointer on the last event's card");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "storyline-shown EV036", 30)) << Step("the storyline opens");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the storyline view at rest");
-  ASSERT_TRUE(title_->ClickAt(kStorylineNext.x, kStorylineNext.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "item-shown SH003", 10)) << Step("the event's slide show");
-  const Shot item = TakeAtRest("70-item");
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  const TourKey space = {8000, "space"};
+  constexpr int kStorylineClickMs = 12000;
+  const TourShot storyline = {20000, "69-storyline"};
+  constexpr int kBandBackMs = 21000;
+  const TourShot bandBack = {32500, "69a-band-back"};
+  const TourShot bandStopped = {57000, "69b-band-at-its-last-event"};
+  constexpr int kCardClickMs = 60000;
+  constexpr int kNextClickMs = 70000;
+  const TourShot item = {73000, "70-item"};
+  const TourShot pointed = {76000, "70a-pointer-on-the-module"};
+  constexpr int kLeavingMs = 77000;
+  constexpr int kLeavingEndMs = 85500;
+  // A shot at every step of the first second of the leaving (where a viewer
+  // left behind shows first, for a few frames), then every 100 ms.
+  constexpr int kLeavingEveryStepMs = kLeavingMs + 1000;
+  constexpr int kLeavingLaterStepMs = 5 * kStepMs;
+  const TourKey altF4 = {89000, "alt+F4"};
+  const TourKey escape = {93000, "Escape"};
+
+  DemoTourFile tour;
+  std::vector<TourShot> shots = {storyline, bandBack, bandStopped, item, pointed};
+  const std::vector<TourKey> keys = {space, altF4, escape};
+  tour.Move(0, kViewCentre.x, kViewCentre.y);
+  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
+  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.Click(kStorylineClickMs, kModuleRegions[2].x, kModuleRegions[2].y);
+  // The band travels while the pointer stays on one of its arrows: back
+  // past its last event (it sounds as it wakes and each time another event
+  // becomes its current one), then forward until it stops at its last date,
+  // that event, whose card then stands at the band's date mark.
+  tour.Move(kBandBackMs, kMiddleBandBack.x, kMiddleBandBack.y);
+  tour.Move(bandBack.ms, kMiddleBandForward.x, kMiddleBandForward.y);
+  tour.Move(bandStopped.ms + 1000, kLastEventCard.x, kLastEventCard.y);
+  tour.Click(kCardClickMs, kLastEventCard.x, kLastEventCard.y);
+  tour.Click(kNextClickMs, kStorylineNext.x, kStorylineNext.y);
   // The pointer on the module first, its light and caption drawn: what
   // changes after the click is the leaving's.
-  ASSERT_TRUE(title_->MoveTo(kModuleRegions[1].x, kModuleRegions[1].y));
-  const Shot pointed = TakeAtRest("70a-pointer-on-the-module");
-
-  ASSERT_TRUE(title_->ClickAt(kModuleRegions[1].x, kModuleRegions[1].y));
-  // Shot after shot until the relations screen's script has ended (how many
-  // that is depends on how fast the machine takes them), each judged as it
-  // comes; a shot that shows the viewer left behind is kept under its number.
-  long begun = 0;
-  bool shown = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  for (int i = 1; !shown && std::chrono::steady_clock::now() < deadline; ++i) {
-    shown = CountOf(title_->Log(), "script-done 3 ") >= 2;
-    Shot taken;
-    EXPECT_TRUE(title_->Take("71-leaving.ppm", taken)) << "leaving shot " << i;
-    const Shot shot = Whole(std::move(taken));
-    if (DifferenceRoundTheViewer(shot, pointed) < kLeavingBegun) continue;
-    ++begun;
-    // The slide show may have gone on to another picture between the two
-    // shots before the click: the viewer is gone when it shows neither.
-    bool gone = true;
-    for (const Shot* before : {&item, &pointed}) {
-      const long picture = Difference(shot, *before, kViewerPicture);
-      const long sideBar = Difference(shot, *before, kViewerSideBar);
-      EXPECT_GT(picture, 318L * 238 * 20) << "the viewer's picture stays in leaving shot " << i;
-      EXPECT_GT(sideBar, 55L * 140 * 20) << "the viewer's side bar stays in leaving shot " << i;
-      gone = gone && picture > 318L * 238 * 20 && sideBar > 55L * 140 * 20;
-    }
-    if (!gone) {
-      std::error_code ignored;
-      std::filesystem::copy_file(temp_.Path("71-leaving.ppm"), temp_.Path("71-leaving-" + std::to_string(i) + ".ppm"),
-                                 std::filesystem::copy_options::overwrite_existing, ignored);
-    }
+  tour.Move(item.ms + 1000, kModuleRegions[1].x, kModuleRegions[1].y);
+  tour.Click(kLeavingMs, kModuleRegions[1].x, kModuleRegions[1].y);
+  std::vector<TourShot> leaving;
+  for (int ms = kLeavingMs; ms <= kLeavingEndMs; ms += ms < kLeavingEveryStepMs ? kStepMs : kLeavingLaterStepMs) {
+    leaving.push_back({ms, "71-leaving-" + std::to_string(ms)});
   }
-  ASSERT_TRUE(shown) << Step("the relations screen");
-  EXPECT_GT(begun, 0) << "no shot of the leaving";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  shots.insert(shots.end(), leaving.begin(), leaving.end());
+  const std::string file = temp_.Path("storyline.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
+                 SteppedTourArgs(file, temp_.Path(), shots, keys));
+  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
+  ExpectCleanOutput(title_->Output());
+
+  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 "));
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "the storyline screen";
+  ASSERT_TRUE(order.Then(LogLine(storyline)));
+  // Five events back the band is well past the last; forward it stops at
+  // its last date (its end sound) before the pointer goes to the card.
+  EXPECT_GE(CountIn(order.Before(LogLine(bandBack)), kCurrentEventSound), 6) << "the band back";
+  ASSERT_TRUE(order.Then(LogLine(bandBack)));
+  ASSERT_TRUE(order.Then(kBandEndSound)) << "the band forward at its last event";
+  ASSERT_TRUE(order.Then(LogLine(bandStopped)));
+  ASSERT_TRUE(order.Then("storyline-shown EV036"));
+  ASSERT_TRUE(order.Then("item-shown SH003"));
+  ASSERT_TRUE(order.Then(LogLine(item)));
+  ASSERT_TRUE(order.Then(LogLine(pointed)));
+  const Shot itemShot = taken(item);
+  const Shot pointedShot = taken(pointed);
+
+  // Each shot of the leaving judged in turn: the viewer is gone when its
+  // picture and side bar show neither of the two shots before the click
+  // (the slide show may have gone on to another picture between them); a
+  // shot where it is not must not show the leaving begun. Only such a shot
+  // is kept.
+  bool begun = false;
+  for (const TourShot& shot : leaving) {
+    const Shot at = taken(shot);
+    bool gone = true;
+    for (const Shot* before : {&itemShot, &pointedShot}) {
+      gone = gone && Difference(at, *before, kViewerPicture) > 318L * 238 * 20 &&
+             Difference(at, *before, kViewerSideBar) > 55L * 140 * 20;
+    }
+    if (gone && begun) {
+      std::error_code ignored;
+      std::filesystem::remove(temp_.Path(shot.name + ".ppm"), ignored);
+      continue;
+    }
+    const bool leavingBegun = DifferenceRoundTheViewer(at, pointedShot) >= kLeavingBegun;
+    begun = begun || leavingBegun;
+    EXPECT_TRUE(gone || !leavingBegun) << "the viewer's picture or side bar stays in " << shot.name;
+  }
+  EXPECT_TRUE(begun) << "no shot of the leaving";
+  // The shots reach past the relations screen's script.
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "the relations screen";
+  ASSERT_TRUE(order.Then(LogLine(leaving.back())));
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
+  ASSERT_TRUE(order.Then(LogLine(escape)));
 }
 
 }  // namespace
