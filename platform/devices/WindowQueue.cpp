@@ -555,6 +555,12 @@ bool WaitForMessageMicroseconds(uint64_t timeoutMicroseconds) {
   for (bool first = true;; first = false) {
     Message m;
     if (PeekMessage(m, false)) {
+      // Only a paint waiting (nothing posted, no input): the pass drew into
+      // a window, and a clock that runs by steps takes the wait as the
+      // step of that frame, as real time passes while a frame is drawn. A
+      // pass that draws a frame each time it runs (a turning carousel)
+      // would otherwise hold its time still.
+      if (first && timeout > 0 && m.message == kMsgPaint) TakeWaitAsClockStep();
       return true;
     }
     // A clock that runs by steps (platform::SteppedClock) takes the wait as

@@ -30,7 +30,9 @@ bool GetMessage(Message& out);
 // block on its input (X11, Wayland, with a window shown through SDL), else on
 // the posted-message signal (looking at SDL's queue every 100 ms for events
 // other threads push). Under a clock that runs by steps
-// (platform::SteppedClock) the wait is one step of that clock, not a sleep.
+// (platform::SteppedClock) the wait is one step of that clock, not a sleep;
+// a wait that finds only a paint waiting (the pass drew into a window) takes
+// that step too, so a pass that draws each time it runs moves the time on.
 bool WaitForMessage(uint32_t timeoutMilliseconds);
 // The same to the microsecond; kWaitForever waits until a message comes.
 inline constexpr uint64_t kWaitForever = UINT64_MAX;

@@ -843,6 +843,24 @@ TEST_F(WindowQueueTest, UnderASteppedClockEachIdleWaitIsOneStep) {
   for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 20u) << i;
   EXPECT_EQ(dispatched, (std::vector<uint32_t>{platform::kMsgUser}));
   EXPECT_EQ(platform::TickCount(), ticks.back()) << "the message came before the next step";
+
+  // A pass that draws into a window each time (its paint waits when the
+  // wait is asked for) still moves the clock on by a step a pass.
+  ticks.clear();
+  dispatched.clear();
+  int paints = 0;
+  window_->SetProcedure([&](platform::Window&, const Message& m) -> intptr_t {
+    if (m.message == platform::kMsgPaint && ++paints == 4) platform::PostQuitMessage(0);
+    return 0;
+  });
+  hooks.onIdle = [&](int32_t) {
+    ticks.push_back(platform::TickCount());
+    window_->Invalidate(nullptr);
+    return true;
+  };
+  EXPECT_EQ(platform::RunMessageLoop(hooks), 0);
+  ASSERT_GE(ticks.size(), 4u);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 20u) << i;
 }
 
 // The stacking order: the window made, shown or raised last stands in front
