@@ -122,23 +122,11 @@ class IndexRelationsRunTest : public ScreenRunTest {
   // then skipped, or failed in CI).
   std::string Play(const DemoTourFile& tour, const std::vector<TourShot>& shots, std::vector<TourKey> keys,
                    int endMs) {
-    const std::string xvfb = testsupport::RequireTool("Xvfb");
-    const std::string xdotool = testsupport::RequireTool("xdotool");
-    const std::string import = testsupport::RequireTool("import");
-    if (xvfb.empty() || xdotool.empty() || import.empty()) return {};
     altF4_ = {endMs, "alt+F4"};
     escape_ = {endMs + 4000, "Escape"};
     keys.push_back(altF4_);
     keys.push_back(escape_);
-    const std::string file = temp_.Path("tour.mse");
-    testsupport::WriteBytes(file, tour.Bytes());
-    title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                   SteppedTourArgs(file, temp_.Path(), shots, keys));
-    EXPECT_TRUE(title_->Started()) << "Xvfb did not start";
-    int status = 0;
-    EXPECT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
-    ExpectCleanOutput(title_->Output());
+    if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return {};
     return testsupport::ReadBytes(title_->Log());
   }
   // Alt+F4 to the closing panel, Escape to the end, in the log's order.

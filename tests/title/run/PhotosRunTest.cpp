@@ -79,9 +79,6 @@ class PhotosRunTest : public ScreenRunTest {
 // screen it shows has come to rest (runs with a shot every half second
 // showed when).
 TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(import, "import");
   REQUIRE_TOOL(convert, "convert");
   const TourShot study = {49000, "60-study"};
   const TourShot desk = {53000, "62-detail-photo"};
@@ -126,15 +123,7 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   // Back on the detail photo the pointer goes to the middle of the view.
   tour.Move(back.ms - 1500, kViewCentre.x, kViewCentre.y);
   tour.Click(back.ms + 1000, kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y);
-  const std::string file = temp_.Path("desk.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
-  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                 SteppedTourArgs(file, temp_.Path(), shots, keys));
-  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
-  ExpectCleanOutput(title_->Output());
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));

@@ -57,9 +57,6 @@ long DifferenceRoundTheViewer(const Shot& a, const Shot& b) {
 // second or more after the screen it needs has come to rest (runs with a
 // shot every half second showed when).
 TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(import, "import");
   const TourKey space = {8000, "space"};
   constexpr int kStorylineClickMs = 12000;
   const TourShot storyline = {20000, "69-storyline"};
@@ -104,15 +101,7 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
     leaving.push_back({ms, "71-leaving-" + std::to_string(ms)});
   }
   shots.insert(shots.end(), leaving.begin(), leaving.end());
-  const std::string file = temp_.Path("storyline.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
-  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                 SteppedTourArgs(file, temp_.Path(), shots, keys));
-  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
-  ExpectCleanOutput(title_->Output());
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));

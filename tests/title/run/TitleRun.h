@@ -515,19 +515,6 @@ class ScreenRunTest : public TitleRunTest {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
     ExpectCleanOutput(title_->Output());
   }
-  // Runs the title with `args` (a tour on the stepped clock: SteppedTourArgs)
-  // to its end; it ended well, and nothing in its output says otherwise.
-  void RunToTheEnd(const std::vector<std::string>& args) {
-    REQUIRE_TOOL(xvfb, "Xvfb");
-    REQUIRE_TOOL(xdotool, "xdotool");
-    REQUIRE_TOOL(import, "import");
-    title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")), args);
-    ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
-    int status = 0;
-    ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
-    ExpectCleanOutput(title_->Output());
-  }
   std::optional<RunningTitle> title_;
 
   // Plays the tour `tour` (DemoTourFile::Bytes) with those shots and keys on

@@ -389,17 +389,6 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
 // (runs with a shot every half second showed when): the outcome is the
 // tour's, on a quiet machine as on a busy one.
 
-// The start of each such tour: the pointer in the middle, a click on the
-// black beside the opening movie, the pointer back in the middle of the tour,
-// which rests from 9 s on.
-DemoTourFile IntoTheTour() {
-  DemoTourFile tour;
-  tour.Move(0, kViewCentre.x, kViewCentre.y);
-  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-  tour.Move(1600, kViewCentre.x, kViewCentre.y);
-  return tour;
-}
-
 // The end of a run at `ms`: Alt+F4 to the closing panel, Escape 4 s later to
 // the program's end.
 struct TitleEnd {
@@ -432,18 +421,16 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   constexpr int kCloseMs = 30000;
   const TourShot closed = {33000, "25-closed"};
   const TitleEnd end = {35000};
-  DemoTourFile tour = IntoTheTour();
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
   tour.Click(kRoomsMs, kRoomOverlayRooms.x, kRoomOverlayRooms.y);
   tour.Click(kGardenMs, kRoomListGarden.x, kRoomListGarden.y);
   tour.Click(kBubbleButtonMs, kGardenBubbleButton.x, kGardenBubbleButton.y);
   tour.Click(kCloseMs, kRoomOverlayClose.x, kRoomOverlayClose.y);
-  const std::string file = temp_.Path("overlay.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
   std::vector<TourKey> keys = end.Keys();
   keys.push_back(f1);
   const std::vector<TourShot> shots = {overlay, list, garden, clicked, closed};
-  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
-  if (IsSkipped()) return;  // no X server or tools here
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   const std::string played = testsupport::ReadBytes(title_->Log());
@@ -493,9 +480,6 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
 // the screen it needs has come to rest (runs with a shot every half second
 // showed when).
 TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour) {
-  REQUIRE_TOOL(xvfb, "Xvfb");
-  REQUIRE_TOOL(xdotool, "xdotool");
-  REQUIRE_TOOL(import, "import");
   constexpr Point kUpwards = {320, 40};
   constexpr Point kLeftEdge = {1, 240};
   constexpr Area kView = {0, 0, 640, 380};
@@ -539,15 +523,7 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
   for (int i = 0; i < 7; ++i) tour.Turn(37000 + 3000 * i, kLeftEdge.x, kLeftEdge.y);
   tour.Click(58000, kViewCentre.x, kViewCentre.y);
   backIntoALiveTour(backIntoTheStaircase);
-  const std::string file = temp_.Path("walks.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
-  title_.emplace(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")),
-                 SteppedTourArgs(file, temp_.Path(), shots, keys));
-  ASSERT_TRUE(title_->Started()) << "Xvfb did not start";
-  int status = 0;
-  ASSERT_TRUE(testsupport::WaitFor(title_->Child(), 300, &status)) << Step("the end");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title_->Output();
-  ExpectCleanOutput(title_->Output());
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   const auto changed = [&](const TourShot& from, const TourShot& to) {
@@ -609,19 +585,17 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   const TourShot closed = {37000, "34-closed"};
   constexpr int kTourMs = 39000;
   const TitleEnd end = {43000};
-  DemoTourFile tour = IntoTheTour();
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
   tour.Click(kInfoMs, kInfoButton.x, kInfoButton.y);
   tour.Move(kListDownMs, kInfoListDown.x, kInfoListDown.y);
   tour.Click(kAspectMs, kInfoLastAspect.x, kInfoLastAspect.y);
   tour.Click(kCloseMs, kInfoCloseButton.x, kInfoCloseButton.y);
   tour.Click(kTourMs, kTourButton.x, kTourButton.y);
-  const std::string file = temp_.Path("info.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
   std::vector<TourKey> keys = end.Keys();
   keys.push_back(space);
   const std::vector<TourShot> shots = {strip, page, scrolled, chosen, closed};
-  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
-  if (IsSkipped()) return;  // no X server or tools here
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
@@ -732,7 +706,8 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   const TourShot closed = {72000, "46-viewer-closed"};
   constexpr int kTourMs = 74000;
   const TitleEnd end = {83000};
-  DemoTourFile tour = IntoTheTour();
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
   tour.Click(kModuleMs, kModuleRegions[2].x, kModuleRegions[2].y);
   tour.Move(kForwardMs, kStorylineForwardArrow.x, kStorylineForwardArrow.y);
   tour.Move(kBackwardMs, kStorylineBackArrow.x, kStorylineBackArrow.y);
@@ -742,13 +717,10 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   tour.Click(kNextMs, kStorylineNext.x, kStorylineNext.y);
   tour.Click(kViewerBackMs, kStorylineViewerBack.x, kStorylineViewerBack.y);
   tour.Click(kTourMs, kTourButton.x, kTourButton.y);
-  const std::string file = temp_.Path("storyline.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
   std::vector<TourKey> keys = end.Keys();
   keys.push_back(space);
   const std::vector<TourShot> shots = {opened, now, earlier, beforeCard, storyline, item, closed};
-  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, keys)));
-  if (IsSkipped()) return;  // no X server or tools here
+  if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
@@ -848,7 +820,8 @@ int WalkFrom(DemoTourFile& tour, int ms, const DoorWalk& walk) {
 // leaves the photograph on show; the arrow button beside the room's name
 // closes it, and its caption with it.
 TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
-  DemoTourFile tour = IntoTheTour();
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
   tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
   tour.Move(10010, kViewCentre.x, kViewCentre.y);
   int ms = 16000;
@@ -869,11 +842,8 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   tour.Move(frontDoorMs, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
   tour.Click(doorClickMs, kPhotoFrontDoor.x, kPhotoFrontDoor.y);
   tour.Click(closeMs, kPhotoTourButton.x, kPhotoTourButton.y);
-  const std::string file = temp_.Path("garden.mse");
-  testsupport::WriteBytes(file, tour.Bytes());
   const std::vector<TourShot> shots = {wall, photo, door, clicked, back};
-  ASSERT_NO_FATAL_FAILURE(RunToTheEnd(SteppedTourArgs(file, temp_.Path(), shots, end.Keys())));
-  if (IsSkipped()) return;  // no X server or tools here
+  if (!PlaySteppedTour(tour.Bytes(), shots, end.Keys())) return;
 
   const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
@@ -933,7 +903,8 @@ class ItemRunTest : public TitleRunTest {
     REQUIRE_TOOL(xvfb, "Xvfb");
     REQUIRE_TOOL(xdotool, "xdotool");
     REQUIRE_TOOL(import, "import");
-    DemoTourFile tour = IntoTheTour();
+    DemoTourFile tour;
+  tour.SkipTheOpening(1500);
     int ms = 10000;
     for (size_t i = 0; i + 1 < clicks.size(); ++i) {
       tour.Click(ms, clicks[i].x, clicks[i].y);
