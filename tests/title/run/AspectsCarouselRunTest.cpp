@@ -1,14 +1,12 @@
 // The aspects module and the carousel on the sample disc under Xvfb.
 // The aspects module opens from the main panel's module selector; the tree
 // is walked down two levels to a leaf, whose film plays in the item viewer.
-// Its runs are visitors' tours played on the title's stepped clock, their
-// keys typed and their shots taken at times of the tour: the outcome is the
-// tour's, on a quiet machine as on a busy one.
 // The carousel opens from the strip's button; the pointer resting at the
 // ring's edge turns it; a place chosen in the list turns the ring to it and
-// opens its details, whose go button takes the tour into the place. Its run
-// is driven from outside as a person would use it, with xdotool's pointer
-// and clicks, each step once the view has come to rest.
+// opens its details, whose go button takes the tour into the place.
+// The runs are visitors' tours played on the title's stepped clock, their
+// keys typed and their shots taken at times of the tour: the outcome is the
+// tour's, on a quiet machine as on a busy one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,48 +245,78 @@ TEST_F(ScreenRunTest, TheStripBelowTheAspectsListTakesTheClick) {
 
 // The carousel from the strip's button: the ring turns under the pointer at
 // its edge; a place chosen in the list comes to the ring's front and opens
-// its details; the go button takes the tour there.
+// its details; the go button takes the tour there. A tour on the stepped
+// clock: the carousel is clicked once the strip has come to rest, the
+// pointer then beside the ring; the two shots of the ring at rest come a
+// second or more after the screen has come to rest, those of the turning
+// ring one and two seconds after the pointer came to its edge. The ring
+// turns on until a second and a half after the pointer left it for the
+// salon's row, which is clicked two seconds after that; the go button is
+// clicked once the details have come to rest, and the salon is shot once
+// its view has (runs with a shot every half second showed when).
 TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
-  ASSERT_NO_FATAL_FAILURE(StartInTheTour());
-  ASSERT_TRUE(title_->Key("space"));
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the strip at rest");
-  ASSERT_TRUE(title_->ClickAt(kCarouselButton.x, kCarouselButton.y));
-  ASSERT_TRUE(title_->MoveTo(kBesideTheRing.x, kBesideTheRing.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "screen-shown 8", 20)) << Step("carousel screen");
-  ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step("carousel screen opened");
-  const Shot still = TakeAtRest("60-carousel");
-  const Shot stillLater = TakeAtRest("61-carousel-still");
-  EXPECT_EQ(stillLater.AreaDifference(still, kRing.left, kRing.top, kRing.right, kRing.bottom), 0L)
-      << "the ring rests while the pointer is beside it";
-
-  ASSERT_TRUE(title_->MoveTo(kRingLeftEdge.x, kRingLeftEdge.y));
-  // The ring never rests while the pointer stays there: the first shot
-  // that shows it turned, then one that shows it turned on.
-  const Shot turning = TakeOnceChanged("62-turning", still, kRing, 100L * 50 * 20);
-  const Shot turned = TakeOnceChanged("63-turned", turning, kRing, 100L * 50 * 20);
-  EXPECT_GT(turning.AreaDifference(still, kRing.left, kRing.top, kRing.right, kRing.bottom), 100L * 50 * 20)
-      << "the ring turns";
-  EXPECT_GT(turned.AreaDifference(turning, kRing.left, kRing.top, kRing.right, kRing.bottom), 100L * 50 * 20)
-      << "the ring keeps turning";
-
-  // The salon (row 2, BU003): pointed at, then chosen; the ring brings it to
-  // the front and the details open.
+  const TourKey space = {kSpaceMs, "space"};
+  constexpr int kCarouselMs = kStripRestsMs;
+  const TourShot stillShot = {20000, "60-carousel"};
+  const TourShot stillLaterShot = {23000, "61-carousel-still"};
+  constexpr int kRingEdgeMs = 26000;
+  const TourShot turningShot = {kRingEdgeMs + 1000, "62-turning"};
+  const TourShot turnedShot = {kRingEdgeMs + 2000, "63-turned"};
+  // The salon (row 2, BU003): pointed at, then chosen.
   const Point salon = PlaceRow(2);
-  ASSERT_TRUE(title_->MoveTo(salon.x, salon.y));
-  ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the salon's row pointed at");
-  ASSERT_TRUE(title_->Xdotool({"click", "1"}));
-  const Shot details = TakeAtRest("64-details");
+  constexpr int kSalonRowMs = 30000;
+  constexpr int kSalonClickMs = 34000;
+  const TourShot detailsShot = {38000, "64-details"};
+  constexpr int kGoMs = 42000;
+  const TourShot salonShot = {50000, "65-salon"};
+  const TourKey altF4 = {52000, "alt+F4"};
+  const TourKey escape = {56000, "Escape"};
+
+  DemoTourFile tour;
+  tour.SkipTheOpening(kSkipMs);
+  tour.Click(kCarouselMs, kCarouselButton.x, kCarouselButton.y);
+  tour.Move(kCarouselMs + 100, kBesideTheRing.x, kBesideTheRing.y);
+  tour.Move(kRingEdgeMs, kRingLeftEdge.x, kRingLeftEdge.y);
+  tour.Move(kSalonRowMs, salon.x, salon.y);
+  tour.Click(kSalonClickMs, salon.x, salon.y);
+  tour.Click(kGoMs, kCarouselGoButton.x, kCarouselGoButton.y);
+  tour.Move(kGoMs + 100, kViewCentre.x, kViewCentre.y);
+  if (!PlaySteppedTour(tour.Bytes(),
+                       {stillShot, stillLaterShot, turningShot, turnedShot, detailsShot, salonShot},
+                       {space, altF4, escape})) {
+    return;
+  }
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then("script-done 1 "));
+  ASSERT_TRUE(order.Then(LogLine(space)));
+  ASSERT_TRUE(order.Then("script-done 0 ")) << "space";
+  ASSERT_TRUE(order.Then("screen-shown 8")) << "carousel screen";
+  ASSERT_TRUE(order.Then("script-done 3 ")) << "carousel screen opened";
+  ASSERT_TRUE(order.Then(LogLine(stillShot)));
+  const Shot still = Taken(stillShot);
+  const Shot stillLater = Taken(stillLaterShot);
+  EXPECT_EQ(Difference(stillLater, still, kRing), 0L) << "the ring rests while the pointer is beside it";
+
+  // The ring never rests while the pointer stays at its edge: turned a
+  // second after the pointer came there, turned on a second later.
+  const Shot turning = Taken(turningShot);
+  const Shot turned = Taken(turnedShot);
+  EXPECT_GT(Difference(turning, still, kRing), 100L * 50 * 20) << "the ring turns";
+  EXPECT_GT(Difference(turned, turning, kRing), 100L * 50 * 20) << "the ring keeps turning";
+
+  // The ring brings the salon to the front and the details open.
+  const Shot details = Taken(detailsShot);
   EXPECT_GT(details.AreaDifference(turned, 44, 164, 376, 345), 200L * 100 * 20) << "the details open";
   // The salon's views are not visited yet: the list is empty, and the panel
   // still reads as filled in (within its frame).
   EXPECT_LT(PlainShare(details, {52, 172, 368, 337}), 0.4) << "the detail panel is mostly empty";
-  ASSERT_TRUE(title_->ClickAt(kCarouselGoButton.x, kCarouselGoButton.y));
-  ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU003", 30)) << Step("into the salon");
-  const Shot salonView = TakeAtRest("65-salon");
+  ASSERT_TRUE(order.Then(LogLine(detailsShot)));
+  ASSERT_TRUE(order.Then("bubble-entered BU003")) << "into the salon";
+  ASSERT_TRUE(order.Then(LogLine(salonShot)));
+  const Shot salonView = Taken(salonShot);
   EXPECT_GT(salonView.AreaDifference(details, 0, 0, 640, 380), 640L * 380 * 20) << "the tour shows the salon";
-  ASSERT_NO_FATAL_FAILURE(EndTitle());
+  ASSERT_TRUE(order.Then(LogLine(altF4)));
+  ASSERT_TRUE(order.Then("panel 8193"));
 }
 
 }  // namespace
