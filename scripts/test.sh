@@ -29,10 +29,9 @@ stage "checked build"
 # replayed by the main build's tests), then the whole tree as a user builds
 # it, in Release and RelWithDebInfo (scripts/build-types.sh: every object,
 # those of the test code, the targets ostrevan_test_code marks, in Release
-# only, as this build compiles them as RelWithDebInfo does). The runs of the
-# whole title spend most of their time waiting as a person would, and the
-# compiles take only what the tests leave of the processors. Their output
-# goes to logs, told at the end.
+# only, as this build compiles them as RelWithDebInfo does). The compiles
+# take only what the tests leave of the processors. Their output goes to
+# logs, told at the end.
 fuzz_log=$BUILD_DIR/fuzz-check.log
 types_log=$BUILD_DIR/build-types.log
 idle=(nice -n 19)
@@ -52,8 +51,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 JOBS=$JOBS bash scripts/test-threads.sh
 stage "ThreadSanitizer tests"
 # As many tests at once as processors, and beside them the three lanes of
-# the runs of the whole title, which spend most of their time waiting as a
-# person would.
+# the runs of the whole title (tests/CMakeLists.txt). A run on the title's
+# stepped clock shows the same however the processors are shared, only later.
 tests_status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${CTEST_JOBS:-$((JOBS + 3))}" --timeout 300) || tests_status=$?
 stage "tests"
