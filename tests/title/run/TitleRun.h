@@ -204,42 +204,6 @@ inline ::testing::AssertionResult TakeAtRest(const RunningTitle& title, const st
 // and what stands for a shot that could not be taken.
 inline Shot BlackWindow() { return Shot{640, 480, std::string(640u * 480 * 3, '\0')}; }
 
-// Screenshots (NAME.ppm), one after another, until one shows what `shows`
-// looks for (a picture come or gone, a card come into view): for what moves
-// by itself. The first that does is kept; after `seconds` the last one
-// taken, and a failure that says what `why` tells of it.
-inline ::testing::AssertionResult TakeOnceItShows(
-    const RunningTitle& title, const std::string& name, const std::function<bool(const Shot&)>& shows, Shot& shot,
-    int seconds = 30, const std::function<std::string(const Shot&)>& why = nullptr) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  bool taken = false;
-  for (;;) {
-    taken = title.Take(name + ".ppm", shot);
-    if (taken && shows(shot)) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > end) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << name << ": not shown within " << seconds << " s";
-  if (taken && why) failure << " (" << why(shot) << ")";
-  return failure;
-}
-
-// The first screenshot whose area differs from `from` by more than
-// `threshold` (TakeOnceItShows): a film that plays on, a picture that comes.
-inline ::testing::AssertionResult TakeOnceChanged(const RunningTitle& title, const std::string& name,
-                                                  const Shot& from, const Area& area, long threshold, Shot& shot,
-                                                  int seconds = 30) {
-  if (from.width != 640 || from.height != 480) return ::testing::AssertionFailure() << name << ": no shot to compare";
-  return TakeOnceItShows(
-      title, name, [&](const Shot& s) { return Difference(s, from, area) > threshold; }, shot, seconds,
-      [&](const Shot& s) {
-        return "the area " + std::to_string(area.left) + ", " + std::to_string(area.top) + " - " +
-               std::to_string(area.right) + ", " + std::to_string(area.bottom) + " differed by " +
-               std::to_string(Difference(s, from, area)) + ", not more than " + std::to_string(threshold);
-      });
-}
-
 // The backward arrow of the storyline screen's middle band.
 constexpr Point kStorylineBackArrow = {272, 196};
 // The middle band's scale row; the storyline's next and previous buttons
@@ -317,41 +281,11 @@ constexpr Point kStairs = {500, 300};
 constexpr Point kTurnToThePortrait = {560, 228};
 constexpr Point kTurnToTheStairs = {600, 340};
 
-// Turns the tour's view by pointing at `turn` and clicks what then lies in
-// the middle of the view, once the view has come to rest. The title puts
-// the pointer back in the middle as soon as it has taken the move, and the
-// view turns after it for as long as the machine takes: a click moved
-// onto the place again would turn the view once more, and a hotspot takes a
-// click whose press and release both fall on it. The click in the middle
-// of a resting view lands on the same place however fast the frames come.
-inline ::testing::AssertionResult TurnAndClickTheMiddle(const RunningTitle& title, const Point& turn,
-                                                        int seconds = 60) {
-  if (!title.MoveTo(turn.x, turn.y)) return ::testing::AssertionFailure() << "the pointer did not move";
-  if (!WaitForStillView(title, seconds)) {
-    return ::testing::AssertionFailure() << "the view did not come to rest within " << seconds << " s";
-  }
-  if (!title.ClickAt(kViewCentre.x, kViewCentre.y)) return ::testing::AssertionFailure() << "no click";
-  return ::testing::AssertionSuccess();
-}
-
-// A person's pause between two clicks that are not meant as a double click:
-// a press within the title's double-click time (500 ms) of the last release
-// counts as the second click of a double click, which a list row, for one,
-// does not take as a choice.
-inline void PauseBetweenClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
-
 // Nothing in the title's output says that it went wrong.
 inline void ExpectCleanOutput(const std::string& output) {
   for (const char* bad : {"AddressSanitizer", "LeakSanitizer", "runtime error", "no owner message"}) {
     EXPECT_EQ(output.find(bad), std::string::npos) << bad << "\n" << output;
   }
-}
-
-// The size of a file now (0 when it is not there).
-inline size_t SizeOf(const std::string& path) {
-  std::error_code ignored;
-  const auto size = std::filesystem::file_size(path, ignored);
-  return ignored ? 0 : static_cast<size_t>(size);
 }
 
 // The RMS (full scale 1) of the 16-bit samples between two byte offsets.
@@ -433,70 +367,10 @@ class ScreenRunTest : public TitleRunTest {
   std::string Step(const std::string& what) const {
     return "at \"" + what + "\":\n" + testsupport::ReadBytes(title_->Log());
   }
-  // Turns the view by pointer moves, each once the view has come to rest
-  // after the one before (how far a move turns the view depends on where
-  // the view stands when the title takes it), and rests the pointer in the
-  // middle, where the view does not turn.
-  void TurnTheView(const std::vector<Point>& turns) {
-    for (const Point& p : turns) {
-      ASSERT_TRUE(title_->MoveTo(p.x, p.y));
-      ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("turning the view");
-    }
-    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-  }
-  // Walks through a door of the tour: the view turns to it, a click on it,
-  // and the walk enters the next bubble; the view settles.
-  void WalkThroughTheDoor(const DoorWalk& walk) {
-    ASSERT_NO_FATAL_FAILURE(TurnTheView(walk.turns));
-    const std::string entered = std::string("bubble-entered ") + walk.bubble;
-    const int before = CountOf(title_->Log(), entered);
-    ASSERT_TRUE(title_->ClickAt(walk.door.x, walk.door.y));
-    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    ASSERT_TRUE(WaitForCount(title_->Log(), entered, before + 1, 30)) << Step(std::string("into ") + walk.bubble);
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step(std::string("at rest in ") + walk.bubble);
-  }
-  // From the hall's first view through its staircase door and back, so that
-  // the hall's view is the one its door leaves, then through the kitchen into
-  // the garden.
-  void WalkToTheGarden() {
-    ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
-    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToHall));
-    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kHallToKitchen));
-    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kKitchenToGarden));
-  }
-  // From the hall through the staircase into the study, the view turned
-  // round to the desk, whose detail photo lies in the middle.
-  void WalkToTheDesk() {
-    ASSERT_TRUE(title_->ClickAt(kStaircaseDoor.x, kStaircaseDoor.y));
-    ASSERT_TRUE(title_->MoveTo(kViewCentre.x, kViewCentre.y));
-    ASSERT_TRUE(testsupport::WaitForText(title_->Log(), "bubble-entered BU004", 30)) << Step("into the staircase");
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("at rest in the staircase");
-    ASSERT_NO_FATAL_FAILURE(WalkThroughTheDoor(kStaircaseToStudy));
-    ASSERT_NO_FATAL_FAILURE(TurnTheView(kStudyToTheDesk));
-  }
-  // Space opens the strip; a click on the module selector's region `module`
-  // opens that module's screen (script 3).
-  void OpenModuleFromTheStrip(int module, const std::string& what) {
-    ASSERT_TRUE(title_->Key("space"));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 0 ", 1, 20)) << Step("space");
-    ASSERT_TRUE(WaitForStillView(*title_, 60)) << Step("the whole strip at rest");
-    ASSERT_TRUE(title_->ClickAt(kModuleRegions[module].x, kModuleRegions[module].y));
-    ASSERT_TRUE(WaitForCount(title_->Log(), "script-done 3 ", 1, 20)) << Step(what);
-  }
   // A screenshot once the view has come to rest (titlerun::TakeAtRest).
   Shot TakeAtRest(const std::string& name) {
     Shot shot;
     EXPECT_TRUE(titlerun::TakeAtRest(*title_, name, shot)) << Step(name);
-    return Whole(std::move(shot));
-  }
-  // The first screenshot whose area differs from `from` by more than
-  // `threshold` (titlerun::TakeOnceChanged).
-  Shot TakeOnceChanged(const std::string& name, const Shot& from, const Area& area, long threshold) {
-    Shot shot;
-    EXPECT_TRUE(titlerun::TakeOnceChanged(*title_, name, from, area, threshold, shot)) << Step(name);
     return Whole(std::move(shot));
   }
   // A shot that could not be taken stands as a black window, so that the
