@@ -102,9 +102,7 @@ class IndexRelationsRunTest : public ScreenRunTest {
   static constexpr int kModuleMs = 13000;
   static constexpr int kOpenedMs = 21000;
   static void OpenTheModule(DemoTourFile& tour, std::vector<TourKey>& keys, int module) {
-    tour.Move(0, kViewCentre.x, kViewCentre.y);
-    tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-    tour.Move(1600, kViewCentre.x, kViewCentre.y);
+    tour.SkipTheOpening(1500);
     keys.push_back({kSpaceMs, "space"});
     tour.Click(kModuleMs, kModuleRegions[module].x, kModuleRegions[module].y);
   }

@@ -94,9 +94,7 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   DemoTourFile tour;
   std::vector<TourShot> shots = {study, desk, window, photo, door, clicked, back, closed};
   const std::vector<TourKey> keys = {altF4, escape};
-  tour.Move(0, kViewCentre.x, kViewCentre.y);
-  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.SkipTheOpening(1500);
   // Into the staircase, round to the study's door and through it, round to
   // the desk: each turn once the view has rested after the one before.
   tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);

@@ -79,9 +79,7 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
   DemoTourFile tour;
   std::vector<TourShot> shots = {storyline, bandBack, bandStopped, item, pointed};
   const std::vector<TourKey> keys = {space, altF4, escape};
-  tour.Move(0, kViewCentre.x, kViewCentre.y);
-  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.SkipTheOpening(1500);
   tour.Click(kStorylineClickMs, kModuleRegions[2].x, kModuleRegions[2].y);
   // The band travels while the pointer stays on one of its arrows: back
   // past its last event (it sounds as it wakes and each time another event

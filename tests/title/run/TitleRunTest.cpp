@@ -511,9 +511,7 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
     shots.push_back(live.rest);
     shots.push_back(live.turned);
   };
-  tour.Move(0, kViewCentre.x, kViewCentre.y);
-  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.SkipTheOpening(1500);
   tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
   tour.Move(10010, kViewCentre.x, kViewCentre.y);
   tour.Click(15000, kRoomOverlayClose.x, kRoomOverlayClose.y);

@@ -60,9 +60,7 @@ TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
   REQUIRE_TOOL(xdotool, "xdotool");
   REQUIRE_TOOL(import, "import");
   DemoTourFile tour;
-  tour.Move(0, kViewCentre.x, kViewCentre.y);
-  tour.Click(1500, kBesideTheOpening.x, kBesideTheOpening.y);
-  tour.Move(1600, kViewCentre.x, kViewCentre.y);
+  tour.SkipTheOpening(1500);
   tour.Click(kDoorMs, kStaircaseDoor.x, kStaircaseDoor.y);
   tour.Move(kDoorMs + 10, kViewCentre.x, kViewCentre.y);
   tour.Move(kEndMs - 500, kViewCentre.x, kViewCentre.y);
