@@ -120,19 +120,10 @@ class IndexRelationsRunTest : public ScreenRunTest {
   // then skipped, or failed in CI).
   std::string Play(const DemoTourFile& tour, const std::vector<TourShot>& shots, std::vector<TourKey> keys,
                    int endMs) {
-    altF4_ = {endMs, "alt+F4"};
-    escape_ = {endMs + 4000, "Escape"};
-    keys.push_back(altF4_);
-    keys.push_back(escape_);
+    end_ = {endMs};
+    for (const TourKey& key : end_.Keys()) keys.push_back(key);
     if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return {};
     return testsupport::ReadBytes(title_->Log());
-  }
-  // Alt+F4 to the closing panel, Escape to the end, in the log's order.
-  void ExpectTheEnd(RunLogOrder& order) const {
-    ASSERT_TRUE(order.Then(LogLine(altF4_)));
-    ASSERT_TRUE(order.Then("panel 8193"));
-    ASSERT_TRUE(order.Then(LogLine(escape_)));
-    EXPECT_TRUE(order.Then("exit 0"));
   }
   Shot Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
   // The pixels of the frame bars' gold over an area.
@@ -190,8 +181,7 @@ class IndexRelationsRunTest : public ScreenRunTest {
     return rows >= 10;
   }
 
-  TourKey altF4_;
-  TourKey escape_;
+  TitleEnd end_ = {0};
 };
 
 // The index screen, a tour played on the title's stepped clock with its
@@ -296,7 +286,7 @@ TEST_F(IndexRelationsRunTest, TheIndexTurnsItsModelPlaysAPlaceAndGoesThere) {
   ASSERT_TRUE(order.Then("script-done ")) << "the tour";
   ASSERT_TRUE(order.Then(LogLine(salon)));
   EXPECT_GT(Difference(Taken(salon), laterShot, {0, 0, 640, 380}), 640L * 380 * 10) << "the tour covers the screen";
-  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
+  ASSERT_NO_FATAL_FAILURE(end_.Check(order));
 }
 
 // A place opened on the model, then another row opened by two clicks where
@@ -349,7 +339,7 @@ TEST_F(IndexRelationsRunTest, TheGoThereButtonLeadsToTheRowOpenedWithoutAPointer
   EXPECT_EQ(CountIn(log, "bubble-entered BU008"), 0) << "not into the garden\n" << log;
   ASSERT_TRUE(order.Then("script-done ")) << "the tour";
   ASSERT_TRUE(order.Then(LogLine(kitchenTour)));
-  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
+  ASSERT_NO_FATAL_FAILURE(end_.Check(order));
 }
 
 // The relations screen, a tour played on the title's stepped clock with its
@@ -442,7 +432,7 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   // script after the shots.
   ASSERT_TRUE(order.Then(LogLine(longClosed)));
   ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
-  ASSERT_NO_FATAL_FAILURE(ExpectTheEnd(order));
+  ASSERT_NO_FATAL_FAILURE(end_.Check(order));
 }
 
 }  // namespace

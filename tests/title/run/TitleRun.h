@@ -562,6 +562,20 @@ class RunLogOrder {
   std::string last_ = "the start";
 };
 
+// The end of a run at `ms`: Alt+F4 to the closing panel, Escape 4 s later to
+// the program's end.
+struct TitleEnd {
+  int ms;
+  std::vector<TourKey> Keys() const { return {{ms, "alt+F4"}, {ms + 4000, "Escape"}}; }
+  // The run log, read on from the steps before, tells that end.
+  void Check(RunLogOrder& order) const {
+    ASSERT_TRUE(order.Then(LogLine(Keys()[0])));
+    ASSERT_TRUE(order.Then("panel 8193"));
+    ASSERT_TRUE(order.Then(LogLine(Keys()[1])));
+    EXPECT_TRUE(order.Then("exit 0"));
+  }
+};
+
 // The tour: past the opening movie; the portrait in the hall (SH001) and
 // back; the hall's first view again, through its door into the staircase
 // (BU004) and its stairs (VI003), and back to the tour.

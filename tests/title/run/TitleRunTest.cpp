@@ -389,20 +389,6 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
 // (runs with a shot every half second showed when): the outcome is the
 // tour's, on a quiet machine as on a busy one.
 
-// The end of a run at `ms`: Alt+F4 to the closing panel, Escape 4 s later to
-// the program's end.
-struct TitleEnd {
-  int ms;
-  std::vector<TourKey> Keys() const { return {{ms, "alt+F4"}, {ms + 4000, "Escape"}}; }
-  // The run log, read on from the steps before, tells that end.
-  void Check(RunLogOrder& order) const {
-    ASSERT_TRUE(order.Then(LogLine(Keys()[0])));
-    ASSERT_TRUE(order.Then("panel 8193"));
-    ASSERT_TRUE(order.Then(LogLine(Keys()[1])));
-    EXPECT_TRUE(order.Then("exit 0"));
-  }
-};
-
 // F1 opens the room overlay over the tour: the tour's own page, the whole
 // plan. The "Räume" button at its top left lists the ten areas by their
 // ground-floor rooms; the garden chosen there shows on the plan with its
