@@ -204,6 +204,27 @@ inline ::testing::AssertionResult TakeAtRest(const RunningTitle& title, const st
 // and what stands for a shot that could not be taken.
 inline Shot BlackWindow() { return Shot{640, 480, std::string(640u * 480 * 3, '\0')}; }
 
+// Screenshots (NAME.ppm), one after another, until one shows what `shows`
+// looks for (a picture come or gone, a card come into view): for what moves
+// by itself. The first that does is kept; after `seconds` the last one
+// taken, and a failure that says what `why` tells of it.
+inline ::testing::AssertionResult TakeOnceItShows(
+    const RunningTitle& title, const std::string& name, const std::function<bool(const Shot&)>& shows, Shot& shot,
+    int seconds = 30, const std::function<std::string(const Shot&)>& why = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool taken = false;
+  for (;;) {
+    taken = title.Take(name + ".ppm", shot);
+    if (taken && shows(shot)) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << name << ": not shown within " << seconds << " s";
+  if (taken && why) failure << " (" << why(shot) << ")";
+  return failure;
+}
+
 // The backward arrow of the storyline screen's middle band.
 constexpr Point kStorylineBackArrow = {272, 196};
 // The middle band's scale row; the storyline's next and previous buttons
