@@ -10,14 +10,27 @@
 #include "engine/sound_output/SDLAudioDevices.h"
 #include "platform/File.h"
 
-bool SteppedSound::Begin() {
+namespace {
+
+std::string AudioDriver() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  const std::string name = driver != nullptr ? driver : "";
+  return driver != nullptr ? driver : "";
+}
+
+}  // namespace
+
+std::string SteppedSound::DiskFile() {
+  if (AudioDriver() != "disk") return std::string();
+  const char* file = std::getenv("SDL_DISKAUDIOFILE");
+  return file != nullptr && *file != '\0' ? file : "sdlaudio.raw";
+}
+
+bool SteppedSound::Begin() {
+  const std::string name = AudioDriver();
   if (name != "disk" && name != "dummy") return true;
   capturing_ = true;
   if (name == "disk") {
-    const char* file = std::getenv("SDL_DISKAUDIOFILE");
-    path_ = file != nullptr && *file != '\0' ? file : "sdlaudio.raw";
+    path_ = DiskFile();
     if (!file_.Begin(path_)) {
       std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(), std::strerror(errno));
       return false;

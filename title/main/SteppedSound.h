@@ -18,6 +18,9 @@ class SteppedSound {
   // sound is captured (Capturing); the disk driver's file is made now.
   // False (said) when it cannot be.
   bool Begin();
+  // The disk driver's file (SDL_DISKAUDIOFILE, else sdlaudio.raw); "" under
+  // another driver.
+  static std::string DiskFile();
   bool Capturing() const { return capturing_; }
   // The audio set-up makes the capture device (after the services, whose
   // factory this replaces).

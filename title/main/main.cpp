@@ -285,7 +285,6 @@ int main(int argc, char** argv) {
     steppedClock.emplace(gStepMs);
     steppedScope.emplace(&*steppedClock);
     gStartMicroseconds = platform::Microseconds();
-    if (!steppedSound.Begin()) return 1;
   }
   // The names on the command line (--log, --record-demo, --play-demo) are
   // Linux names, taken as written: no name's case is looked up, and "\" and
@@ -319,13 +318,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // What of the run's files, the log included, `path` reaches; nullptr for
+  // none.
+  const auto reachedBy = [&](const std::string& path) -> const char* {
+    if (const char* what = RunFileReachedBy(path, demo)) return what;
+    if (!logPath.empty() && platform::IsSameWrittenFile(path, logPath)) return "the log";
+    return nullptr;
+  };
   // A screenshot is never written over a file the run reads or writes: the
   // demo tour, the title's own files, the log.
   for (const TimedStep& shot : gTimedSteps) {
     if (!shot.IsShot()) continue;
-    const char* what = RunFileReachedBy(shot.what, demo);
-    if (what == nullptr && !logPath.empty() && platform::IsSameWrittenFile(shot.what, logPath)) what = "the log";
-    if (what != nullptr) {
+    if (const char* what = reachedBy(shot.what)) {
       std::fprintf(stderr, "ostrevan-haus: the screenshot '%s' is %s; a screenshot is never written over a file the "
                    "run reads or writes\n", shot.what.c_str(), what);
       return 1;
@@ -337,6 +341,21 @@ int main(int argc, char** argv) {
                    std::strerror(errno));
       return 1;
     }
+  }
+  // The stepped sound's file, put in place at the run's end, is never one
+  // the run reads or writes either, nor a screenshot taken before it.
+  if (gStepMs > 0) {
+    const std::string sound = SteppedSound::DiskFile();
+    const char* what = sound.empty() ? nullptr : reachedBy(sound);
+    for (const TimedStep& shot : gTimedSteps) {
+      if (what == nullptr && shot.IsShot() && platform::IsSameWrittenFile(sound, shot.what)) what = "a screenshot";
+    }
+    if (what != nullptr) {
+      std::fprintf(stderr, "ostrevan-haus: the sound '%s' is %s; the sound is never written over a file the run "
+                   "reads or writes\n", sound.c_str(), what);
+      return 1;
+    }
+    if (!steppedSound.Begin()) return 1;
   }
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.

@@ -241,6 +241,31 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
     EXPECT_NE(out.find("is the program's archive"), std::string::npos) << name << "\n" << out;
     EXPECT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), archive);
   }
+  // The stepped sound's file, put in place at the run's end, is never a
+  // file the run reads or writes, nor one of its screenshots: refused before
+  // the start, the file untouched.
+  const std::string tour = std::string(4, '\xFF');
+  testsupport::WriteBytes(Path("played.mse"), tour);
+  testsupport::WriteBytes(Path("kept.log"), "kept\n");
+  testsupport::WriteBytes(Path("kept.ppm"), "kept\n");
+  const struct {
+    const char* file;
+    std::string args;
+    const char* said;
+  } sounds[] = {
+      {"Media/QV_GUI.msf", "", "is the program's archive"},
+      {"played.mse", "--play-demo played.mse", "is the demo tour this run plays"},
+      {"kept.log", "--log kept.log", "is the log"},
+      {"kept.ppm", "--shot-at 0:kept.ppm", "is a screenshot"},
+  };
+  for (const auto& row : sounds) {
+    const std::string before = testsupport::ReadBytes(Path(row.file));
+    const std::string out = RunProgram(Path(""), std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=") + row.file,
+                                       "--fixed-step-clock 20 " + row.args, code);
+    EXPECT_EQ(code, 1) << row.file << "\n" << out;
+    EXPECT_NE(out.find(std::string("the sound '") + row.file + "' " + row.said), std::string::npos) << out;
+    EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before) << row.file;
+  }
 }
 
 // The names on the command line are Linux names, taken as written: a
