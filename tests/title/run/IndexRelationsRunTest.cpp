@@ -125,7 +125,6 @@ class IndexRelationsRunTest : public ScreenRunTest {
     if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return {};
     return testsupport::ReadBytes(title_->Log());
   }
-  Shot Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
   // The pixels of the frame bars' gold over an area.
   static long Gold(const Shot& shot, const Area& area) {
     long count = 0;

@@ -123,7 +123,6 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   tour.Click(back.ms + 1000, kDetailPhotoCloseButton.x, kDetailPhotoCloseButton.y);
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   // In the tour, through the staircase into the study; the desk ahead.
   ASSERT_TRUE(order.Then("script-done 1 "));
@@ -135,36 +134,36 @@ TEST_F(PhotosRunTest, TheDeskInTheStudyOpensItsDetailPhotoAndTheOldPhotograph) {
   ASSERT_TRUE(order.Then(LogLine(desk)));
   // The photograph as the disc holds it (the screen keeps 16 bits a pixel).
   const Shot photograph = DeskPhotograph();
-  EXPECT_LT(Difference(taken(desk), photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
-  EXPECT_GT(Difference(taken(study), photograph, kPhotoArea), 640L * 400 * 3 * 20)
+  EXPECT_LT(Difference(Taken(desk), photograph, kPhotoArea), 640L * 400 * 3 * 6) << "the detail photo shows";
+  EXPECT_GT(Difference(Taken(study), photograph, kPhotoArea), 640L * 400 * 3 * 20)
       << "the study's view is not the photo";
 
-  EXPECT_GT(Difference(taken(window), taken(desk), kDeskWindowArea), 300L * 80 * 10) << "the window lights up";
-  EXPECT_GT(Difference(taken(window), taken(desk), kCaptionLine), 100L * 10 * 3) << "the caption names it";
+  EXPECT_GT(Difference(Taken(window), Taken(desk), kDeskWindowArea), 300L * 80 * 10) << "the window lights up";
+  EXPECT_GT(Difference(Taken(window), Taken(desk), kCaptionLine), 100L * 10 * 3) << "the caption names it";
   ASSERT_TRUE(order.Then(LogLine(window)));
   ASSERT_TRUE(order.Then("screen-shown 12"));
   ASSERT_TRUE(order.Then("script-done 5 "));
   ASSERT_TRUE(order.Then(LogLine(photo)));
-  EXPECT_GT(Difference(taken(photo), taken(window), kHistoricalPhotoArea), 284L * 380 * 20)
+  EXPECT_GT(Difference(Taken(photo), Taken(window), kHistoricalPhotoArea), 284L * 380 * 20)
       << "the old photograph shows";
-  EXPECT_GT(taken(door).AreaDifference(taken(photo), 330, 190, 405, 335), 40L * 100 * 10)
+  EXPECT_GT(Taken(door).AreaDifference(Taken(photo), 330, 190, 405, 335), 40L * 100 * 10)
       << "the front door lights up";
-  EXPECT_LT(Difference(taken(clicked), taken(door), kHistoricalPhotoArea), 284L * 380)
+  EXPECT_LT(Difference(Taken(clicked), Taken(door), kHistoricalPhotoArea), 284L * 380)
       << "the old photograph stays";
 
   ASSERT_TRUE(order.Then(LogLine(clicked)));
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(back)));
-  EXPECT_GT(Difference(taken(back), taken(photo), kHistoricalPhotoArea), 284L * 380 * 20)
+  EXPECT_GT(Difference(Taken(back), Taken(photo), kHistoricalPhotoArea), 284L * 380 * 20)
       << "the old photograph went";
   // The pointer in the middle of the view (over the ledger, which lights):
   // above it, the detail photo as it was shown.
-  EXPECT_LT(Difference(taken(back), photograph, kAboveTheLedger), 640L * 150 * 3 * 6) << "the detail photo again";
+  EXPECT_LT(Difference(Taken(back), photograph, kAboveTheLedger), 640L * 150 * 3 * 6) << "the detail photo again";
 
   ASSERT_TRUE(order.Then("popup-hidden DF001"));
   ExpectATransitionOf1000Ms(title_->Log(), "popup-hidden DF001");
   ASSERT_TRUE(order.Then(LogLine(closed)));
-  EXPECT_LT(Difference(taken(closed), taken(study), kPhotoArea), Difference(taken(closed), photograph, kPhotoArea) / 4)
+  EXPECT_LT(Difference(Taken(closed), Taken(study), kPhotoArea), Difference(Taken(closed), photograph, kPhotoArea) / 4)
       << "the study's view again";
   ASSERT_TRUE(order.Then(LogLine(altF4)));
   ASSERT_TRUE(order.Then("panel 8193"));

@@ -101,7 +101,6 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
   shots.insert(shots.end(), leaving.begin(), leaving.end());
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(space)));
@@ -118,8 +117,8 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
   ASSERT_TRUE(order.Then("item-shown SH003"));
   ASSERT_TRUE(order.Then(LogLine(item)));
   ASSERT_TRUE(order.Then(LogLine(pointed)));
-  const Shot itemShot = taken(item);
-  const Shot pointedShot = taken(pointed);
+  const Shot itemShot = Taken(item);
+  const Shot pointedShot = Taken(pointed);
 
   // Each shot of the leaving judged in turn: the viewer is gone when its
   // picture and side bar show neither of the two shots before the click
@@ -128,7 +127,7 @@ TEST_F(StorylineRunTest, LeavingWithAnItemOpenTakesTheViewerAwayAtOnce) {
   // is kept.
   bool begun = false;
   for (const TourShot& shot : leaving) {
-    const Shot at = taken(shot);
+    const Shot at = Taken(shot);
     bool gone = true;
     for (const Shot* before : {&itemShot, &pointedShot}) {
       gone = gone && Difference(at, *before, kViewerPicture) > 318L * 238 * 20 &&

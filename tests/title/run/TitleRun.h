@@ -326,6 +326,9 @@ inline void SkipIntoTheTour(const RunningTitle& title, const std::function<std::
   ASSERT_TRUE(WaitForStillView(title, 60)) << step("the tour at rest");
 }
 
+struct TourShot;
+struct TourKey;
+
 class TitleRunTest : public ::testing::Test {
  protected:
   TitleRunTest() : temp_("title-run-") {}
@@ -366,12 +369,12 @@ class TitleRunTest : public ::testing::Test {
             "LSAN_OPTIONS=suppressions=" + suppressions};
   }
 
+  // A screenshot a run on the stepped clock took (--shot-at into temp_).
+  Shot Taken(const TourShot& shot) const;
+
   testsupport::TempDir temp_;
   std::string disc_;
 };
-
-struct TourShot;
-struct TourKey;
 
 class ScreenRunTest : public TitleRunTest {
  protected:
@@ -417,8 +420,6 @@ class ScreenRunTest : public TitleRunTest {
   // could not run to its end (a tool missing, the title not ending).
   bool PlaySteppedTour(const std::string& tour, const std::vector<TourShot>& shots,
                        const std::vector<TourKey>& keys);
-  // A screenshot that run took.
-  Shot Taken(const TourShot& shot) const;
 };
 
 // A demo-tour file: 20-byte records (time, window message, x, y, middle
@@ -549,7 +550,7 @@ inline bool ScreenRunTest::PlaySteppedTour(const std::string& tour, const std::v
   ExpectCleanOutput(title_->Output());
   return true;
 }
-inline Shot ScreenRunTest::Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
+inline Shot TitleRunTest::Taken(const TourShot& shot) const { return ShotTaken(temp_.Path(), shot.name); }
 
 // A finished run's log read in its order: each text is looked for after the
 // place of the text found before it. The steps of a run on the stepped clock

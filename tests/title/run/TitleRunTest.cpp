@@ -260,7 +260,6 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
   const std::string played = testsupport::ReadBytes(title.Log());
   RunLogOrder order(played);
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
 
   // The opening movie plays in the middle of a black screen: its pictures
   // come there, and a later one differs from the first one. A click on the
@@ -275,14 +274,14 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(order.Then(LogLine(movie)));
   ASSERT_TRUE(order.Then(LogLine(movieLater)));
   constexpr Area kMovie = {128, 128, 512, 352};
-  const Shot movieShot = taken(movie);
+  const Shot movieShot = Taken(movie);
   EXPECT_GT(movieShot.Brightness(kMovie.left, kMovie.top, kMovie.right, kMovie.bottom), 10.0) << "the movie shows";
   EXPECT_LT(movieShot.Brightness(0, 0, 640, 120), 2.0) << "around it the screen is black";
-  EXPECT_GT(Difference(movieShot, taken(movieLater), kMovie), 384L * 224 * 3) << "the movie moves";
+  EXPECT_GT(Difference(movieShot, Taken(movieLater), kMovie), 384L * 224 * 3) << "the movie moves";
   ASSERT_TRUE(order.Then("panel 8192"));
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(hall)));
-  const Shot tourShot = taken(hall);
+  const Shot tourShot = Taken(hall);
   EXPECT_GT(tourShot.Brightness(0, 0, 640, 380), 20.0) << "the hall shows";
   EXPECT_GT(tourShot.Brightness(0, 430, 640, 480), 20.0) << "the strip shows";
 
@@ -292,7 +291,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   // leads back.
   ASSERT_TRUE(order.Then("script-done 5 ")) << "the portrait";
   ASSERT_TRUE(order.Then(LogLine(viewer)));
-  EXPECT_GT(taken(viewer).AreaDifference(tourShot, 0, 40, 640, 380), 640L * 340 * 10) << "the viewer covers the tour";
+  EXPECT_GT(Taken(viewer).AreaDifference(tourShot, 0, 40, 640, 380), 640L * 340 * 10) << "the viewer covers the tour";
   ASSERT_TRUE(order.Then("script-done 1 ")) << "the viewer closed";
 
   // The space bar leaves the tour for the whole strip (script 0). The
@@ -302,8 +301,8 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(order.Then("script-done 0 "));
   ASSERT_TRUE(order.Then(LogLine(strip)));
   ASSERT_TRUE(order.Then(LogLine(hover)));
-  const Shot stripShot = taken(strip);
-  const Shot hoverShot = taken(hover);
+  const Shot stripShot = Taken(strip);
+  const Shot hoverShot = Taken(hover);
   EXPECT_GT(stripShot.AreaDifference(tourShot, 20, 390, 92, 478), 72L * 88 * 20) << "the module selector came in";
   EXPECT_GT(hoverShot.AreaDifference(stripShot, 20, 390, 56, 434), 0L) << "the button lights up";
   EXPECT_GT(hoverShot.AreaDifference(stripShot, 96, 405, 416, 425), 200L * 10) << "the caption names it";
@@ -321,7 +320,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
     const std::string name = modules[i].name;
     ASSERT_NO_FATAL_FAILURE(opens(modules[i]));
     ASSERT_TRUE(order.Then(LogLine(moduleShots[i])));
-    EXPECT_GT(taken(moduleShots[i]).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10)
+    EXPECT_GT(Taken(moduleShots[i]).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10)
         << name << " covers the tour";
     ASSERT_TRUE(order.Then("script-done 1 ")) << name << " closed";
     ASSERT_TRUE(order.Then(LogLine(moduleSpaces[i])));
@@ -343,10 +342,10 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
     const TourShot& closed = overlayShots[2 * i + 1];
     ASSERT_TRUE(order.Then(LogLine(shown)));
     ASSERT_TRUE(order.Then(LogLine(closed)));
-    const Shot shot = taken(shown);
+    const Shot shot = Taken(shown);
     EXPECT_GT(shot.AreaDifference(stripShot, 0, 0, 640, 380), 640L * 380 * 10) << name << " shows";
     EXPECT_EQ(MagentaPixels(shot, overlays[i].page), 0) << name << ": its buttons' edges keep none of the key colour";
-    EXPECT_LT(taken(closed).AreaDifference(stripShot, 0, 0, 640, 380),
+    EXPECT_LT(Taken(closed).AreaDifference(stripShot, 0, 0, 640, 380),
               shot.AreaDifference(stripShot, 0, 0, 640, 380) / 4)
         << name << " closed";
   }
@@ -356,7 +355,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(order.Then(LogLine(f1)));
   ASSERT_TRUE(order.Then("script-done 8 "));
   ASSERT_TRUE(order.Then(LogLine(roomOverlay)));
-  EXPECT_GT(taken(roomOverlay).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10) << "the room overlay shows";
+  EXPECT_GT(Taken(roomOverlay).AreaDifference(tourShot, 0, 0, 640, 380), 640L * 380 * 10) << "the room overlay shows";
 
   // Alt+F4 leads through script 7 to the closing panel, whose animation
   // loops; a key skips its text, and the title goes on (its loop has gone
@@ -364,7 +363,7 @@ TEST_F(TitleRunTest, RunFromTheOpeningMovieToTheEnd) {
   ASSERT_TRUE(order.Then(LogLine(altF4)));
   ASSERT_TRUE(order.Then("panel 8193"));
   ASSERT_TRUE(order.Then(LogLine(closing)));
-  EXPECT_GT(taken(closing).Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
+  EXPECT_GT(Taken(closing).Brightness(34, 97, 330, 380), 10.0) << "the closing animation shows";
   ASSERT_TRUE(order.Then(LogLine(aKey)));
   ASSERT_TRUE(order.Then("alive frames ")) << "a key on the closing panel";
   ASSERT_TRUE(order.Then(LogLine(escape)));
@@ -418,32 +417,31 @@ TEST_F(ScreenRunTest, TheRoomOverlayShowsTheChosenRoomAndItsButtonsOnlyPoint) {
   const std::vector<TourShot> shots = {overlay, list, garden, clicked, closed};
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   const std::string played = testsupport::ReadBytes(title_->Log());
   RunLogOrder order(played);
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(f1)));
   ASSERT_TRUE(order.Then("script-done 8 "));
   ASSERT_TRUE(order.Then(LogLine(overlay)));
-  const Shot overlayShot = taken(overlay);
+  const Shot overlayShot = Taken(overlay);
   EXPECT_EQ(MagentaPixels(overlayShot, kRoomOverlayArea), 0) << "the badges' edges keep none of the key colour";
   ASSERT_TRUE(order.Then(LogLine(list)));
-  const Shot listShot = taken(list);
+  const Shot listShot = Taken(list);
   EXPECT_GT(listShot.AreaDifference(overlayShot, 76, 44, 264, 218), 100L * 100 * 3) << "the list of areas opens";
   EXPECT_LT(listShot.AreaDifference(overlayShot, 76, 255, 264, 295), 100L * 40 * 3) << "ten areas, not thirteen rooms";
   ASSERT_TRUE(order.Then("room-shown 2")) << "the garden's link";
   ASSERT_TRUE(order.Then(LogLine(garden)));
-  const Shot gardenShot = taken(garden);
+  const Shot gardenShot = Taken(garden);
   EXPECT_GT(gardenShot.AreaDifference(overlayShot, 200, 26, 440, 44), 20L * 10 * 3)
       << "the overlay's header names the garden";
   ASSERT_TRUE(order.Then(LogLine(clicked)));
-  const Shot clickedShot = taken(clicked);
+  const Shot clickedShot = Taken(clicked);
   EXPECT_EQ(CountIn(played, "script-done 2 "), 0) << "the bubble button walks nowhere\n" << played;
   // The overlay stays on the garden; only its text column names the button.
   EXPECT_EQ(clickedShot.AreaDifference(gardenShot, 200, 26, 440, 44), 0L) << "the header still names the garden";
   EXPECT_EQ(clickedShot.AreaDifference(gardenShot, 340, 95, 520, 365), 0L) << "the plan's boxes are as they were";
   ASSERT_TRUE(order.Then(LogLine(closed)));
-  EXPECT_GT(taken(closed).AreaDifference(gardenShot, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
+  EXPECT_GT(Taken(closed).AreaDifference(gardenShot, 56, 25, 584, 380), 528L * 355 * 10) << "the overlay closed";
   EXPECT_EQ(CountIn(played, "bubble-entered BU008"), 0) << "the tour stays in the hall";
   ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
@@ -509,9 +507,8 @@ TEST_F(ScreenRunTest, AWalkInterruptedByTheRoomOverlayOrTheStripLeavesALiveTour)
   backIntoALiveTour(backIntoTheStaircase);
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   const auto changed = [&](const TourShot& from, const TourShot& to) {
-    return taken(to).AreaDifference(taken(from), kView.left, kView.top, kView.right, kView.bottom);
+    return Taken(to).AreaDifference(Taken(from), kView.left, kView.top, kView.right, kView.bottom);
   };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   // Back in the tour: the view at rest, then turned with the pointer.
@@ -581,7 +578,6 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   const std::vector<TourShot> shots = {strip, page, scrolled, chosen, closed};
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(space)));
@@ -591,12 +587,12 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   ASSERT_TRUE(order.Then(LogLine(scrolled)));
   ASSERT_TRUE(order.Then(LogLine(chosen)));
   ASSERT_TRUE(order.Then(LogLine(closed)));
-  const Shot stripShot = taken(strip);
-  const Shot pageShot = taken(page);
+  const Shot stripShot = Taken(strip);
+  const Shot pageShot = Taken(page);
   EXPECT_GT(pageShot.AreaDifference(stripShot, 190, 30, 450, 370), 260L * 340 * 20) << "the info page shows";
   EXPECT_EQ(MagentaPixels(pageShot, kInfoPage), 0) << "the arrows' edges keep none of the key colour";
   // The list scrolls to its end under the pointer and stops there.
-  const Shot scrolledShot = taken(scrolled);
+  const Shot scrolledShot = Taken(scrolled);
   EXPECT_GT(scrolledShot.AreaDifference(pageShot, kInfoList.left, kInfoList.top, kInfoList.right, kInfoList.bottom),
             80L * 10 * 3)
       << "the list moved";
@@ -606,7 +602,7 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   // The pointer stays on the aspect: the highlight bar rests on its row (the
   // list's titles on the bar are shifted with its distance from the list's
   // middle: at the last row they have moved out of it).
-  const Shot chosenShot = taken(chosen);
+  const Shot chosenShot = Taken(chosen);
   EXPECT_GT(chosenShot.AreaDifference(scrolledShot, kInfoLastAspectBar.left, kInfoLastAspectBar.top,
                                       kInfoLastAspectBar.right, kInfoLastAspectBar.bottom),
             100L * 5 * 3)
@@ -614,7 +610,7 @@ TEST_F(ScreenRunTest, TheInfoPageScrollsAndShowsAnAspect) {
   EXPECT_GT(chosenShot.AreaDifference(scrolledShot, kInfoText.left, kInfoText.top, kInfoText.right, kInfoText.bottom),
             100L * 10 * 3)
       << "the aspect's text shows";
-  EXPECT_LT(taken(closed).AreaDifference(stripShot, 190, 30, 450, 370),
+  EXPECT_LT(Taken(closed).AreaDifference(stripShot, 190, 30, 450, 370),
             chosenShot.AreaDifference(stripShot, 190, 30, 450, 370) / 4)
       << "the info page closed";
   ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
@@ -706,7 +702,6 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   const std::vector<TourShot> shots = {opened, now, earlier, beforeCard, storyline, item, closed};
   if (!PlaySteppedTour(tour.Bytes(), shots, keys)) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   ASSERT_TRUE(order.Then("script-done 1 "));
   ASSERT_TRUE(order.Then(LogLine(space)));
@@ -714,7 +709,7 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   ASSERT_TRUE(order.Then("screen-shown 2\n")) << "the storyline screen";
   ASSERT_TRUE(order.Then("script-done 3 ")) << "the storyline screen";
   ASSERT_TRUE(order.Then(LogLine(opened)));
-  const Shot openedShot = taken(opened);
+  const Shot openedShot = Taken(opened);
   // The date readout: year, day and month each in its box.
   for (const Area& box : kReadoutBoxes) {
     EXPECT_TRUE(HasReadoutText(openedShot, box)) << "the readout box at x " << box.left << " is empty";
@@ -724,14 +719,14 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // (measure-mix.sh --travel counts them there).
   ASSERT_TRUE(order.Then("sound-triggered 35 ")) << "the travel ticks";
   ASSERT_TRUE(order.Then(LogLine(now)));
-  const Shot nowShot = taken(now);
+  const Shot nowShot = Taken(now);
   EXPECT_GT(nowShot.AreaDifference(openedShot, kStorylineReadout.left, kStorylineReadout.top,
                                    kStorylineReadout.right, kStorylineReadout.bottom),
             20L * 10 * 3)
       << "travel forward from where the view opened moves the date";
   // The dates of the first and the last band.
   ASSERT_TRUE(order.Then(LogLine(earlier)));
-  const Shot earlierShot = taken(earlier);
+  const Shot earlierShot = Taken(earlier);
   EXPECT_GT(earlierShot.AreaDifference(nowShot, 460, 28, 600, 64) +
                 earlierShot.AreaDifference(nowShot, 14, 276, 150, 312),
             50L * 10 * 3)
@@ -741,7 +736,7 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // where the event's date is, the scale's own pixels around it, under the
   // pointer's place.
   ASSERT_TRUE(order.Then(LogLine(beforeCard)));
-  const Shot beforeCardShot = taken(beforeCard);
+  const Shot beforeCardShot = Taken(beforeCard);
   const int cardX = CardIconOnTheScale(beforeCardShot);
   EXPECT_NEAR(cardX, kCardX, 8) << "an event card on the middle band under the pointer's place";
   // The card's title, printed turned, stands above its icon, from the icon's
@@ -753,18 +748,18 @@ TEST_F(ScreenRunTest, TheStorylineScreenTravelsInTimeAndOpensAnEvent) {
   // button opens the event's item in the viewer.
   ASSERT_TRUE(order.Then("storyline-shown ")) << "the storyline opens";
   ASSERT_TRUE(order.Then(LogLine(storyline)));
-  const Shot storylineShot = taken(storyline);
+  const Shot storylineShot = Taken(storyline);
   EXPECT_GT(storylineShot.AreaDifference(beforeCardShot, 456, 96, 590, 226), 100L * 100 * 10) << "the storyline opens";
   ASSERT_TRUE(order.Then("item-shown ")) << "the event's item";
   ASSERT_TRUE(order.Then(LogLine(item)));
-  const Shot itemShot = taken(item);
+  const Shot itemShot = Taken(item);
   EXPECT_GT(itemShot.AreaDifference(storylineShot, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer shows the item";
   // The back button closes the viewer whether or not its show has played to
   // its end, and the screen then travels back to the bands: the closing is
   // seen on the screen, where the picture and the viewer's buttons beside it
   // both go (a new slide would change the picture alone).
   ASSERT_TRUE(order.Then(LogLine(closed)));
-  const Shot closedShot = taken(closed);
+  const Shot closedShot = Taken(closed);
   EXPECT_GT(closedShot.AreaDifference(itemShot, 82, 70, 400, 308), 318L * 238 * 20) << "the viewer closed";
   EXPECT_GT(closedShot.AreaDifference(itemShot, 460, 180, 515, 320), 55L * 140 * 60) << "the viewer closed";
   ASSERT_TRUE(order.Then("script-done 1 ")) << "back to the tour";
@@ -829,7 +824,6 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   const std::vector<TourShot> shots = {wall, photo, door, clicked, back};
   if (!PlaySteppedTour(tour.Bytes(), shots, end.Keys())) return;
 
-  const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
   RunLogOrder order(testsupport::ReadBytes(title_->Log()));
   ASSERT_TRUE(order.Then("script-done 1 "));
   for (const char* bubble : {"BU004", "BU001", "BU002", "BU008"}) {
@@ -843,14 +837,14 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   ASSERT_TRUE(order.Then(LogLine(clicked)));
   ASSERT_TRUE(order.Then("script-done 1 ")) << "the photograph closed";
   ASSERT_TRUE(order.Then(LogLine(back)));
-  const Shot wallShot = taken(wall);
-  const Shot photoShot = taken(photo);
+  const Shot wallShot = Taken(wall);
+  const Shot photoShot = Taken(photo);
   EXPECT_GT(photoShot.AreaDifference(wallShot, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph shows";
-  const Shot doorShot = taken(door);
+  const Shot doorShot = Taken(door);
   EXPECT_GT(doorShot.AreaDifference(photoShot, 330, 190, 405, 335), 40L * 100 * 10) << "the front door lights up";
   EXPECT_GT(doorShot.AreaDifference(photoShot, 96, 404, 400, 422), 100L * 10 * 3) << "the caption names it";
-  EXPECT_LT(taken(clicked).AreaDifference(doorShot, 234, 30, 518, 410), 284L * 380) << "the photograph stays";
-  const Shot backShot = taken(back);
+  EXPECT_LT(Taken(clicked).AreaDifference(doorShot, 234, 30, 518, 410), 284L * 380) << "the photograph stays";
+  const Shot backShot = Taken(back);
   EXPECT_GT(backShot.AreaDifference(photoShot, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph went";
   EXPECT_LT(backShot.AreaDifference(wallShot, 0, 0, 640, 380), backShot.AreaDifference(photoShot, 0, 0, 640, 380) / 4)
       << "the garden again";
@@ -919,7 +913,6 @@ class ItemRunTest : public TitleRunTest {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
     ExpectCleanOutput(title.Output());
 
-    const auto taken = [this](const TourShot& shot) { return ShotTaken(temp_.Path(), shot.name); };
     RunLogOrder order(testsupport::ReadBytes(title.Log()));
     ASSERT_TRUE(order.Then("script-done 1 "));
     ASSERT_TRUE(order.Then(LogLine(tourShot)));
@@ -930,20 +923,20 @@ class ItemRunTest : public TitleRunTest {
     ASSERT_TRUE(order.Then(LogLine(early)));
     ASSERT_TRUE(order.Then(LogLine(later)));
     constexpr Area kItem = {160, 120, 480, 360};
-    const Shot earlyShot = taken(early);
-    EXPECT_GT(Difference(earlyShot, taken(tourShot), kItem), 100L * 100 * 10) << code << " shows";
-    EXPECT_GT(Difference(taken(later), earlyShot, kItem), 100L * 100 * 10) << code << " moves on";
+    const Shot earlyShot = Taken(early);
+    EXPECT_GT(Difference(earlyShot, Taken(tourShot), kItem), 100L * 100 * 10) << code << " shows";
+    EXPECT_GT(Difference(Taken(later), earlyShot, kItem), 100L * 100 * 10) << code << " moves on";
     ASSERT_TRUE(order.Then("item-ended " + code)) << code << " playing";
     // The sound of the title's time while the item played.
     EXPECT_GT(Rms(testsupport::ReadBytes(audio), openMs / 1000.0 + 1, openMs / 1000.0 + seconds - 1), 0.01)
         << code << " is heard";
     ASSERT_TRUE(order.Then(LogLine(ended)));
-    const Shot endedShot = taken(ended);
+    const Shot endedShot = Taken(ended);
     EXPECT_GT(endedShot.Brightness(kItem.left, kItem.top, kItem.right, kItem.bottom), 10.0)
         << code << " shows its start again";
     ASSERT_TRUE(order.Then("script-done 1 ")) << code << " closed";
     ASSERT_TRUE(order.Then(LogLine(back)));
-    EXPECT_GT(Difference(taken(back), endedShot, kItem), 320L * 240 * 10) << "the viewer went";
+    EXPECT_GT(Difference(Taken(back), endedShot, kItem), 320L * 240 * 10) << "the viewer went";
     ASSERT_NO_FATAL_FAILURE(end.Check(order));
   }
 };
