@@ -733,9 +733,10 @@ bool WriteAll(int fd, const void* bytes, size_t count) {
   return true;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync, mode_t mode) {
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync, mode_t mode,
+                         const std::function<bool()>& stop) {
   FileReplacement file;
-  if (!file.Begin(path, FileReplacement::Name::kChosen, mode)) return false;
+  if (!file.Begin(path, FileReplacement::Name::kChosen, mode, stop)) return false;
   if (!WriteAll(file.Descriptor(), bytes.data(), bytes.size())) {
     const int error = errno;
     file.Discard();

@@ -201,8 +201,9 @@ bool IsStartingDescriptor(int fd);
 
 // Writes `bytes` as the whole new content of `path` (a chosen name) through a
 // FileReplacement. False with errno set on any failure (the old file stays).
+// `stop` ends the wait for a named pipe's reader as for Begin.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync,
-                         mode_t mode = 0666);
+                         mode_t mode = 0666, const std::function<bool()>& stop = {});
 
 // Writes all of `bytes` to the descriptor, going on after short writes and
 // interruptions. False with errno set when the system takes no more.

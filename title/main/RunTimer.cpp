@@ -8,6 +8,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/PixelBuffer.h"
 #include "platform/devices/Display.h"
+#include "platform/devices/WindowQueue.h"
 #include "title/shell/TitleRunLog.h"
 
 RunTimer::RunTimer(std::vector<TimedStep> steps, bool* failed)
@@ -55,9 +56,14 @@ void RunTimer::Take(const TimedStep& shot) {
     }
   }
   errno = 0;
-  if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone)) {
-    std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(),
-                 bytes.empty() ? "no frame was shown" : std::strerror(errno));
+  // A named pipe nobody reads is waited for until a request to end the
+  // program comes.
+  if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone, 0666,
+                                                      [] { return platform::TerminationSignal() != 0; })) {
+    const char* why = bytes.empty()     ? "no frame was shown"
+                      : errno == EINTR ? "the program was ended while it waited for a reader"
+                                       : std::strerror(errno);
+    std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(), why);
     *failed_ = true;
     return;
   }

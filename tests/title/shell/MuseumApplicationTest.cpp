@@ -614,8 +614,9 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
 
 // A recording into a named pipe no one reads waits for its reader when it
 // starts (at the first frame, in the pass whose frame brings the log's
-// first "panel" line), yet SIGTERM, SIGINT and SIGHUP still end the run
-// within two seconds: the recording not made is said on standard error, the
+// first "panel" line), and so does a screenshot at the first frame of a run
+// on the stepped clock, yet SIGTERM, SIGINT and SIGHUP still end the run
+// within two seconds: what was not written is said on standard error, the
 // status is 1, and the pipe stays a pipe with no temporary beside it. (A run
 // that waits regardless is killed when the two seconds are over; the guard
 // lets nothing through the pipe before the test is done with it.)
@@ -623,30 +624,46 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    const std::string log = Path("pipe-" + std::to_string(signal) + ".log");
-    const std::string err = Path("pipe-" + std::to_string(signal) + ".err");
-    const std::string tour = "pipe-" + std::to_string(signal) + ".mse";
+  // The recording with each signal; a screenshot of a run on the stepped
+  // clock, written at its first pass, with SIGTERM.
+  const struct {
+    int signal;
+    const char* option;
+    const char* said;
+    const char* waitsAfter;  // the log's line of the pass before the wait
+  } rows[] = {
+      {SIGTERM, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
+      {SIGINT, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
+      {SIGHUP, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
+      {SIGTERM, "--fixed-step-clock 20 --shot-at 0:", "cannot write the screenshot '%s'", "first-frame-ms "},
+  };
+  for (const auto& row : rows) {
+    const int signal = row.signal;
+    SCOPED_TRACE(std::string(row.option) + " " + std::to_string(signal));
+    const std::string name = "pipe-" + std::to_string(&row - rows);
+    const std::string log = Path(name + ".log");
+    const std::string err = Path(name + ".err");
+    const std::string tour = name + ".mse";
     testsupport::FifoGuard pipe(Path(tour), 60000);
     ASSERT_TRUE(pipe.Made());
+    const std::string option = row.option;
+    const std::string named = option.back() == ':' ? option + tour : option + " " + tour;
+    std::string said = row.said;
+    said.replace(said.find("%s"), 2, tour);
     const pid_t child = testsupport::Spawn(
         {"/bin/sh", "-c",
-         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --record-demo " + tour + " --log '" + log + "' 2>'" +
-             err + "'"},
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' " + named + " --log '" + log + "' 2>'" + err + "'"},
         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
     ASSERT_GT(child, 0);
     testsupport::KillOnExit guard(child);
-    ASSERT_TRUE(testsupport::WaitForText(log, "panel ", 60)) << testsupport::ReadBytes(log);
+    ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
     kill(child, signal);
     int status = 0;
     ASSERT_TRUE(testsupport::WaitFor(child, 2, &status)) << "still running 2 s after the signal\n"
                                                           << testsupport::ReadBytes(log);
     guard.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_NE(testsupport::ReadBytes(err).find("the demo tour '" + tour +
-                                               "' was not recorded: the program was ended while it waited for a "
-                                               "reader\n"),
+    EXPECT_NE(testsupport::ReadBytes(err).find(said + ": the program was ended while it waited for a reader\n"),
               std::string::npos)
         << testsupport::ReadBytes(err);
     struct stat info {};
