@@ -1125,12 +1125,21 @@ def check_tour(disc, tables, parser, problems):
             if int(b[2:]) not in bubbles:
                 problems.error("%s names the bubble %s, which category table 1 does not list" % (code, b))
         # The steps after the first are the ones whose sounds the walk acquires
-        # and plays (the first one's sound is never acquired): a walk where
-        # none of them names a sound crosses the door in silence.
-        step_sounds = [int(v) for v in fields[5:]]
+        # and plays: a walk where none of them names a sound crosses the door
+        # in silence. The first step's sound is not acquired for itself: it
+        # sounds when a later step names the same. The click on the door has
+        # stopped the room's sound; a first step without a sound of its own
+        # leaves the walk silent until its second picture.
+        first_sound = int(fields[5]) if len(fields) > 5 else 0
+        step_sounds = [int(v) for v in fields[6:]]
         if not any(step_sounds):
             problems.error("%s: no step after the first names a sound, so the walk is silent" % code)
-        for sound in step_sounds:
+        elif first_sound == 0:
+            problems.error("%s: its first step names no sound, so the walk starts in silence" % code)
+        elif first_sound not in step_sounds:
+            problems.error("%s: its first step's sound %d is none of the later steps', which the walk acquires: "
+                           "the walk starts in silence" % (code, first_sound))
+        for sound in [first_sound] + step_sounds:
             if not 0 <= sound < TITLE_SOUND_INDEXES:
                 problems.error("%s: step sound %d is not one of the title's sound indexes 0-%d"
                                % (code, sound, TITLE_SOUND_INDEXES - 1))

@@ -53,6 +53,8 @@ CASES = [
      "BT001 names the bubble BU099, which category table 1 does not list"),
     ("walk without a sound", [("+", "BT001 SOUND 38=>SOUND 0")],
      "BT001: no step after the first names a sound, so the walk is silent"),
+    ("walk starting in silence", [("+", "BT001 FADE 300 SOUND 38=>FADE 300 SOUND 0")],
+     "BT001: its first step names no sound, so the walk starts in silence"),
     ("slide-show picture missing", [(r"^19625 .*$", "")],
      "SH002 sequence picture: 19625 (JPEG/RIX ) missing from QV_DE"),
     ("slide-show picture larger than its panel", [(r'^19626 0 "media/19626.jpg"', '19626 0 "tour/detail/DF001.jpg"')],

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "title/run/TitleRun.h"
 
@@ -88,6 +89,68 @@ TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
   std::printf("the quietest half second: %.1f dBFS in the hall, %.1f dBFS in the staircase\n", hallDb, staircaseDb);
   EXPECT_GT(hallDb, kFloorDb) << "the hall's ambience\n" << played;
   EXPECT_GT(staircaseDb, kFloorDb) << "the staircase's ambience\n" << played;
+}
+
+// The title's ticks of the triggers of a sound ("sound-triggered INDEX ")
+// in the run log between two of its places.
+std::vector<long> TriggerTicks(const std::string& played, const std::string& trigger, size_t from, size_t until) {
+  std::vector<long> ticks;
+  for (size_t at = played.find(trigger, from); at != std::string::npos && at < until;
+       at = played.find(trigger, at + 1)) {
+    ticks.push_back(std::stol(played.substr(at + trigger.size())));
+  }
+  return ticks;
+}
+
+// A click on the hall's door to the staircase: the click stops the hall's
+// ambience, the view turns to where the walk starts and the strip makes
+// way, then the walk's four pictures replace each other and the staircase's
+// view, each change with a step. The first change (the start view giving
+// way to the walk's first picture) sounds its step too, so that the walk
+// is heard from its first step rather than from its second, a further
+// third of a second into the silence the click began.
+TEST_F(TourSoundRunTest, AWalkIsHeardFromItsFirstStep) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  constexpr int kClickMs = 8000;
+  constexpr int kEndMs = kClickMs + 9000;
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
+  tour.Click(kClickMs, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(kClickMs + 10, kViewCentre.x, kViewCentre.y);
+  tour.Move(kEndMs - 500, kViewCentre.x, kViewCentre.y);
+  const std::string file = temp_.Path("walk.mse");
+  testsupport::WriteBytes(file, tour.Bytes());
+  const std::string audio = temp_.Path("audio.raw");
+  const RunningTitle title(xvfb, xdotool, import, temp_.Path(), kEndMs, RunEnvironment(audio),
+                           SteppedTourArgs(file, temp_.Path(), {}));
+  ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(title.Child(), 300, &status)) << testsupport::ReadBytes(title.Log());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
+  ExpectCleanOutput(title.Output());
+  const std::string played = testsupport::ReadBytes(title.Log());
+  const size_t hall = played.find("bubble-entered BU001");
+  const size_t staircase = played.find("bubble-entered BU004");
+  ASSERT_TRUE(hall != std::string::npos && staircase != std::string::npos && hall < staircase) << played;
+  // The door's hover sound came as the pointer reached the door, 150 ms
+  // before the click (DemoTourFile::Click): it ties the title's ticks to the
+  // capture's time.
+  const std::vector<long> hover = TriggerTicks(played, "sound-triggered 65 ", hall, staircase);
+  ASSERT_FALSE(hover.empty()) << played;
+  // The walk enters the staircase as its last picture gives way to the
+  // staircase's view: before that each of its four pictures came with its
+  // step, the first one included.
+  const std::vector<long> steps = TriggerTicks(played, "sound-triggered 38 ", hall, staircase);
+  ASSERT_EQ(steps.size(), 4u) << "a step with each of the walk's pictures\n" << played;
+  // And the first one is heard: the capture from its trigger up to the
+  // second step (a fade and a wait, 360 ms, later) is not silent.
+  const long firstMs = kClickMs - 150 + (steps.front() - hover.front());
+  const size_t first = static_cast<size_t>(firstMs) * 2 * 22050 / 1000;
+  const double firstDb = Db(RmsOfBytes(testsupport::ReadBytes(audio), first, first + kHalfSecondBytes * 3 / 5));
+  std::printf("the walk's first step %ld ms after the click: %.1f dBFS over 300 ms\n", firstMs - kClickMs, firstDb);
+  EXPECT_GT(firstDb, kFloorDb) << "the walk's first step\n" << played;
 }
 
 }  // namespace
