@@ -2,11 +2,13 @@
 // installer started by Express and Custom with its arguments and working
 // folder, progress that arrives through the window directory, the end at 100
 // and not at 99, a report that comes before the progress dialog exists, an
-// installer that dies early, a missing picture and a failed start.
+// installer that dies early, a picture that cannot be read and a failed
+// start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,21 +173,39 @@ TEST_F(SetupDialogTest, CustomStartsTheInstallerWithoutSilentAndEnds) {
   EXPECT_EQ(records[0].cwd, disc_);
 }
 
-TEST_F(SetupDialogTest, MissingPictureSaysSoAndStartsNothing) {
-  std::filesystem::remove(disc_ + "/Setup/setup.jpg");
-  CSetupTypeDlg type(session_);
-  type.Create();
-  EXPECT_TRUE(type.IsEnded());
-  EXPECT_EQ(type.GetResult(), -1);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "F E H L E R|Setup\\Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
+// A picture that cannot be shown is said in each dialog's box, and nothing
+// is started: a missing one, and one larger than any picture (a picture
+// followed by zeros, a sparse file of 100 GiB), refused by its size before
+// any of it is read.
+TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
+  const std::string path = disc_ + "/Setup/setup.jpg";
+  struct Case {
+    const char* name;
+    std::uintmax_t size;  // 0: no file
+  };
+  for (const Case& c : {Case{"missing", 0}, Case{"1 GiB", std::uintmax_t{1} << 30},
+                        Case{"100 GiB", std::uintmax_t{100} << 30}}) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    std::filesystem::remove(path);
+    if (c.size != 0) {
+      testsupport::WriteBytes(path, std::string(picture_.begin(), picture_.end()));
+      std::filesystem::resize_file(path, c.size);
+    }
+    CSetupTypeDlg type(session_);
+    type.Create();
+    EXPECT_TRUE(type.IsEnded());
+    EXPECT_EQ(type.GetResult(), -1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "F E H L E R|Setup\\Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
 
-  CInstallProgressDlg progress(session_);
-  progress.Create();
-  EXPECT_EQ(progress.GetResult(), -1);
-  ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_EQ(messages_[1], "F E H L E R|Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
-  EXPECT_TRUE(Records().empty());
+    CInstallProgressDlg progress(session_);
+    progress.Create();
+    EXPECT_EQ(progress.GetResult(), -1);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1], "F E H L E R|Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
+    EXPECT_TRUE(Records().empty());
+  }
 }
 
 TEST_F(SetupDialogTest, FailedStartSaysSo) {
