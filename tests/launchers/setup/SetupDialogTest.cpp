@@ -2,8 +2,8 @@
 // installer started by Express and Custom with its arguments and working
 // folder, progress that arrives through the window directory, the end at 100
 // and not at 99, a report that comes before the progress dialog exists, an
-// installer that dies early, a picture that cannot be read and a failed
-// start.
+// installer that ends before its completion, a picture that cannot be read
+// and a failed start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -144,10 +144,21 @@ TEST_F(SetupDialogTest, HundredBeforeTheProgressDialogExistsIsKept) {
   EXPECT_EQ(progress.GetResult(), 0);
 }
 
+// An installer that ends before it reports completion ends the progress
+// dialog without it: one that dies early, one that reports nothing, and one
+// whose registry store refuses the installation (a folder in its place),
+// which must not report 100 all the same.
 TEST_F(SetupDialogTest, InstallerThatDiesEarlyEndsTheProgressDialog) {
-  for (const char* mode : {"die-early", "silent"}) {
-    SCOPED_TRACE(mode);
-    WriteResponse(mode, 20);
+  struct Case {
+    const char* mode;
+    bool storeRefuses;
+  };
+  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : ""));
+    WriteResponse(c.mode, 20);
+    const std::string store = Path(c.storeRefuses ? "store-folder" : "registry");
+    if (c.storeRefuses) std::filesystem::create_directories(store);
+    setenv(platform::kRegistryFileVariable, store.c_str(), 1);
     SetupSession session;
     session.launcherDir = session_.launcherDir;
     CSetupTypeDlg type(session);
