@@ -376,6 +376,11 @@ int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "ostrevan-tool: movie frames: option '--audio' needs a file name\n";
         return 2;
       }
+      // One sound, one file: a second name would leave one of them unwritten.
+      if (!audio.empty()) {
+        err << "ostrevan-tool: movie frames: option '--audio' given twice\n";
+        return 2;
+      }
       audio = value;
     }
   }

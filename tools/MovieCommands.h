@@ -18,5 +18,6 @@
 // is decoded and checked as `sound decode` does it, before any picture is
 // written: one whose rate or channel count changes midway (one WAVE header
 // describes one layout), or that cannot be decoded from its first frame, is
-// refused (1), and nothing is written.
+// refused (1), and nothing is written. --audio given twice is a command line
+// not understood.
 int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -617,6 +617,7 @@ TEST_F(MovieFramesToolTest, RefusedOptionsAreNamed) {
       {{"--depth"}, "ostrevan-tool: movie frames: option '--depth' needs a value\n"},
       {{"--audio"}, "ostrevan-tool: movie frames: option '--audio' needs a value\n"},
       {{"--audio", ""}, "ostrevan-tool: movie frames: option '--audio' needs a file name\n"},
+      {{"--audio", Path("a.wav"), "--audio", Path("b.wav")}, "ostrevan-tool: movie frames: option '--audio' given twice\n"},
       {{"--fast"}, "ostrevan-tool: movie frames: unknown option '--fast'\n"},
       {{"extra"}, "ostrevan-tool: movie frames: unexpected argument 'extra'\n"},
   };
