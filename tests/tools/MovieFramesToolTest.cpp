@@ -384,16 +384,15 @@ std::string SoundLoss(const std::string& line) {
 TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   // The clip's sound as a stream of its own (ffmpeg copies its frames), and
-  // 0.3 s of sound alone, in movies of Layer II and of Layer III.
-  const std::string sound = ffmpeg + " -nostdin -loglevel error -y -f lavfi -i sine=sample_rate=44100 -t 0.3 -b:a 128k ";
-  ASSERT_NO_FATAL_FAILURE(MakeClip(ffmpeg, " && " + ffmpeg + " -nostdin -loglevel error -y -i " + Path("clip.mpg") +
-                                               " -map 0:a -c copy -f mp2 " + Path("clip.mp2") + " && " + sound +
-                                               "-c:a mp2 -f mpeg " + Path("layer2.mpg") + " && " + sound +
-                                               "-c:a libmp3lame -f mpeg " + Path("layer3.mpg") + " && " + ffmpeg +
-                                               " -nostdin -loglevel error -y -i " + Path("layer2.mpg") +
-                                               " -c copy -f mp2 " + Path("layer2.mp2") + " && " + ffmpeg +
-                                               " -nostdin -loglevel error -y -i " + Path("layer3.mpg") +
-                                               " -c copy -f mp3 -id3v2_version 0 -write_xing 0 " + Path("layer3.mp3")));
+  // 0.3 s of sound alone, in movies of Layer II and of Layer III, and as
+  // streams of their own.
+  const std::string run = " && " + ffmpeg + " -nostdin -loglevel error -y ";
+  const std::string sound = run + "-f lavfi -i sine=sample_rate=44100 -t 0.3 -b:a 128k ";
+  ASSERT_NO_FATAL_FAILURE(MakeClip(
+      ffmpeg, run + "-i " + Path("clip.mpg") + " -map 0:a -c copy -f mp2 " + Path("clip.mp2") + sound +
+                  "-c:a mp2 -f mpeg " + Path("layer2.mpg") + sound + "-c:a libmp3lame -f mpeg " + Path("layer3.mpg") +
+                  run + "-i " + Path("layer2.mpg") + " -c copy -f mp2 " + Path("layer2.mp2") + run + "-i " +
+                  Path("layer3.mpg") + " -c copy -f mp3 -id3v2_version 0 -write_xing 0 " + Path("layer3.mp3")));
   const std::string mpeg = ReadBytes(Path("clip.mpg")), video = ReadBytes(Path("clip.m1v"));
   // The header of a frame in the middle of the sound zeroed, in the movie
   // and in the sound alone.
@@ -458,8 +457,8 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
        3, "cut short", -1},
       {"system stream with a sound frame's header zeroed", "zeroed.mpg", zeroedMovie, true, 3, "damaged", 0,
        Path("zeroed.mp2")},
-      {"sound alone that turns to Layer III", "turns.mpg", ReadBytes(Path("layer2.mpg")) + ReadBytes(Path("layer3.mpg")),
-       true, 3, "damaged", 0, Path("turns.mp2")},
+      {"sound alone that turns to Layer III", "turns.mpg",
+       ReadBytes(Path("layer2.mpg")) + ReadBytes(Path("layer3.mpg")), true, 3, "damaged", 0, Path("turns.mp2")},
   };
   const std::string whole = AllFrames(Path("clip.m1v"), 15);
   const size_t frameSize = whole.size() / 15;
@@ -573,8 +572,8 @@ TEST_F(MovieFramesToolTest, SoundThatChangesItsLayoutMidwayIsRefused) {
                               .c_str()),
               0);
     const std::string lead = Path(c.secondFirst ? "second.mpg" : "first.mpg");
-    testsupport::WriteBytes(Path("both.mpg"), c.secondFirst ? ReadBytes(Path("second.mpg")) + ReadBytes(Path("first.mpg"))
-                                                            : ReadBytes(Path("first.mpg")) + ReadBytes(Path("second.mpg")));
+    const std::string first = ReadBytes(Path("first.mpg")), second = ReadBytes(Path("second.mpg"));
+    testsupport::WriteBytes(Path("both.mpg"), c.secondFirst ? second + first : first + second);
     // The samples of the leading stream's sound (mono), as ffmpeg decodes it.
     ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -i " + lead + " -map 0:a -f s16le " +
                            Path("lead.raw")).c_str()),
@@ -617,7 +616,8 @@ TEST_F(MovieFramesToolTest, RefusedOptionsAreNamed) {
       {{"--depth"}, "ostrevan-tool: movie frames: option '--depth' needs a value\n"},
       {{"--audio"}, "ostrevan-tool: movie frames: option '--audio' needs a value\n"},
       {{"--audio", ""}, "ostrevan-tool: movie frames: option '--audio' needs a file name\n"},
-      {{"--audio", Path("a.wav"), "--audio", Path("b.wav")}, "ostrevan-tool: movie frames: option '--audio' given twice\n"},
+      {{"--audio", Path("a.wav"), "--audio", Path("b.wav")},
+       "ostrevan-tool: movie frames: option '--audio' given twice\n"},
       {{"--fast"}, "ostrevan-tool: movie frames: unknown option '--fast'\n"},
       {{"extra"}, "ostrevan-tool: movie frames: unexpected argument 'extra'\n"},
   };
