@@ -423,6 +423,10 @@ int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
   }
   if ((args.size() == 3 || args.size() == 4) && args[0] == "build") {
+    if (args.size() == 4 && args[3].empty()) {
+      err << "ostrevan-tool: archive build: the log's name is empty\n";
+      return 2;
+    }
     return BuildArchive(args[1], args[2], args.size() == 4 ? args[3] : std::string(), out, err);
   }
   if (args.size() == 2 && args[0] == "list") return ListArchive(args[1], out, err);

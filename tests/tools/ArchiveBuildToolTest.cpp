@@ -92,7 +92,8 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
 // written whole (it says why a build stopped), the archive only when the
 // build finished, and neither when the script reads one of them. A log
 // that cannot take every line costs the command its success, not the
-// archive. Each row runs in a folder of its own; "@" stands for it, "%"
+// archive. An empty name for the log is a command line not understood.
+// Each row runs in a folder of its own; "@" stands for it, "%"
 // for it as the builder names a file the script reads ('\\' between names).
 TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
   struct Row {
@@ -102,6 +103,7 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
     const char* out;
     const char* err;
     std::vector<std::string> left;  // the folder's names afterwards
+    bool usage = false;             // the usage follows `err`
   } rows[] = {
       {"built, with its log", {"@s.txt", "@a.msf", "@l.log"}, 0, "built '@a.msf' (log '@l.log')\n", "",
        {"a.msf", "a.txt", "bad.txt", "l.log", "s.txt"}},
@@ -133,7 +135,11 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
        "ostrevan-tool: the output '@a.txt' is the file '%a.txt' that the script reads; it would be destroyed, "
        "nothing was written\n",
        {"a.txt", "bad.txt", "s.txt"}},
+      {"an empty log name", {"@s.txt", "@a.msf", ""}, 2, "", "ostrevan-tool: archive build: the log's name is empty\n",
+       {"a.txt", "bad.txt", "s.txt"}, true},
   };
+  std::ostringstream usage, noErr;
+  ASSERT_EQ(RunTool({"--help"}, usage, noErr), 0);
   int number = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -153,7 +159,7 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
     std::ostringstream out, err;
     EXPECT_EQ(RunTool(args, out, err), row.status);
     EXPECT_EQ(out.str(), here(row.out));
-    EXPECT_EQ(err.str(), here(row.err));
+    EXPECT_EQ(err.str(), here(row.err) + (row.usage ? usage.str() : std::string()));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
