@@ -92,14 +92,6 @@ VString PathText(VFileSpec spec) {
   return path;
 }
 
-// The origin file of a merged sequence: its source's name with ".txt" in
-// place of the extension, as the engine reads a name's extension.
-std::string OriginFileName(const VString& source) {
-  VString stem(source);
-  stem.RemoveExtension();
-  return std::string(stem.GetChars() != nullptr ? stem.GetChars() : "") + ".txt";
-}
-
 // The pixel map of a loaded picture, or null (logged) when it could not be read.
 PixelMap* LoadedMap(VPicture* picture, ConversionContext& context, const VFileSpec& spec) {
   PixelMap* map = picture->HasLoadFailed() ? nullptr : picture->GetPixelMap();
@@ -252,14 +244,10 @@ bool PictureConversion::WriteSingle(ConversionContext& context, BuildRecord& rec
 
 bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vector<VPoint>& corners) {
   BuildLog& log = *context.log;
-  const std::string source = OriginFileName(context.line->source);
+  VFileSpec origin = OriginFileSpec(context.line->source, context.scriptSpec);
+  VString originPath = PathText(origin);
   VString scriptPath;
   context.scriptSpec.GetPathWithSlashes(scriptPath);
-  std::string folder, scriptFile;
-  platform::SplitPath(scriptPath.GetChars(), &folder, &scriptFile);
-  VFileSpec folderSpec(folder.c_str());
-  VFileSpec origin = folder.empty() ? VFileSpec(source.c_str()) : VFileSpec(source.c_str(), &folderSpec);
-  VString originPath = PathText(origin);
   VString scriptName, originName;
   context.scriptSpec.GetFileName(scriptName);
   origin.GetFileName(originName);

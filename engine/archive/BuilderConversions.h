@@ -110,6 +110,16 @@ bool ConvertCopy(ConversionContext& context, BuildRecord& record);           // 
 bool ConvertText(ConversionContext& context, BuildRecord& record);           // 40
 bool ConvertNumbers(ConversionContext& context, BuildRecord& record);        // 50
 
+// Whether the line writes an origin file beside the script: a merged
+// sequence of images or alpha channels (code 10 or 30, P1 bit 0) whose
+// frames keep their own content (P1 bit 2).
+bool WritesOriginFile(const BuildMediaLine& line);
+// The origin file's name as the script gives it: SOURCE with ".txt" in place
+// of its extension (as the engine reads a name's extension).
+std::string OriginFileName(const VString& source);
+// The origin file of SOURCE, in the folder of the script.
+VFileSpec OriginFileSpec(const VString& source, VFileSpec scriptSpec);
+
 // Replaces the two-character escapes of literal strings (\n \t \b \r \f \a \\,
 // letters without case) in table order.
 void ApplyLiteralEscapes(VString& text);

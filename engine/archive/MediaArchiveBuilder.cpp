@@ -63,6 +63,7 @@ class Builder {
  private:
   bool CheckSources();
   bool MayRead(VFileSpec spec);
+  bool MayWriteOrigin(const BuildMediaLine& line);
   bool NextLine(VString& line, LineKind& kind);
   bool Pass1();
   bool WriteEmptyHeader();
@@ -184,12 +185,24 @@ bool Builder::MayRead(VFileSpec spec) {
   return false;
 }
 
+// The origin file a line writes beside the script may not be one of the
+// build's outputs, which would be put in place over it.
+bool Builder::MayWriteOrigin(const BuildMediaLine& line) {
+  if (mayWrite_ == nullptr || !WritesOriginFile(line)) return true;
+  VFileSpec origin = OriginFileSpec(line.source, scriptSpec_);
+  VString path;
+  origin.GetPathWithSlashes(path);
+  if ((*mayWrite_)(path.GetChars() != nullptr ? path.GetChars() : "")) return true;
+  log_.Text("Build aborted: origin file ").Quoted(path).Text(" would overwrite an output of this build").LineEnd();
+  return false;
+}
+
 // Lists every file the script names (for the conversions, whose origin
 // files never replace one) and offers each to the caller's check before
 // anything is read or written, so that a build refused for it leaves no
 // trace, and a build that would stop earlier on another line still never
-// writes over a file named later. Lines the first pass refuses are left to
-// it.
+// writes over a file named later. So are the origin files the build writes
+// beside the script. Lines the first pass refuses are left to it.
 bool Builder::CheckSources() {
   std::vector<std::string> options;
   VString text;
@@ -204,7 +217,7 @@ bool Builder::CheckSources() {
     BuildMediaLine line;
     if (!ReadMediaLine(text, line, true) || line.code < 0) continue;
     VFileSpec source = SourceSpec(line.source);
-    if (!MayRead(source)) return false;
+    if (!MayRead(source) || !MayWriteOrigin(line)) return false;
     const std::string base = StoredPath(source);
     const std::string folder = FolderOf(base), name = FileNameOf(base);
     for (const std::string& option : options) {

@@ -28,7 +28,8 @@ using BuildSourceCheck = std::function<bool(const std::string& path)>;
 // refuses aborts the build before anything is converted ("Build aborted:
 // ... is an output of this build"). `mayWrite`, when given, tells whether a
 // file the build writes beside the script (an origin file) may be written:
-// false for one of the build's outputs, which is then not written (a warning
-// in the log).
+// false for one of the build's outputs. The origin files of the script are
+// offered to it before the first pass as well: one it refuses aborts the
+// build there; one refused later is not written (a warning in the log).
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead,
                        const BuildSourceCheck* mayWrite = nullptr);
