@@ -20,6 +20,7 @@
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PictureConversions.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -210,6 +211,8 @@ struct ArchiveBuild {
   // the outputs, and that output.
   std::string refusedSource, refusedOutput;
   bool refusedOrigin = false;
+  // The sources stored as far as their data go (cut short or damaged).
+  std::vector<DamagedSource> damaged;
   bool built = false;           // the builder reached the script's end
   bool archiveWritten = false;  // every byte of the archive landed
   LogProgress log = LogProgress::kNone;
@@ -323,7 +326,7 @@ void RunBuilder(ArchiveBuild& build, VTextFile* log) {
     OpenHeldInput(scriptFile, build.scriptForBuilder, build.heldScript);
     VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     AttachOutput(archiveFile, build.archiveOut);
-    build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite);
+    build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite, &build.damaged);
     scriptFile.Close();
     build.archiveWritten = archiveFile.Close();
   }
@@ -389,6 +392,13 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (!build.archiveOut.Commit(err)) return 1;
+  // The media were stored from what their files hold: said once the archive
+  // is in place, whatever the log says.
+  for (const DamagedSource& source : build.damaged) {
+    err << "ostrevan-tool: '" << source.file << "': " << source.damage << "; medium " << source.entryId << " of '"
+        << build.archive << "' holds " << source.held << "\n";
+  }
+  const int finished = build.damaged.empty() ? 0 : kExitDamagedInput;
   switch (build.log) {
     case LogProgress::kNotOpened:
     case LogProgress::kShort:
@@ -397,10 +407,10 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
       return 1;
     case LogProgress::kNone:
       out << "built '" << build.archive << "'\n";
-      return 0;
+      return finished;
     default:  // kept
       out << "built '" << build.archive << "' (log '" << build.logName << "')\n";
-      return 0;
+      return finished;
   }
 }
 
