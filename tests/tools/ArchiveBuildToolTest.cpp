@@ -172,7 +172,8 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
   }
 }
 
-// A picture or a sound the build stores from a file cut inside its data is
+// A picture or a sound the build stores from a file cut inside its data (or
+// a picture whose data a marker stops) is
 // told as `image decode` and `sound decode` tell it (their damage, the
 // medium's id and what it holds), after the archive is in place, with exit
 // code 3; the log keeps its own text. The medium holds the samples the
@@ -194,9 +195,11 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   const std::string jpeg = ReadBytes(Path("whole.jpg")), tone = ReadBytes(Path("tone.wav")),
                     adpcm = ReadBytes(Path("adpcm.wav"));
   WriteFile("half.jpg", jpeg.substr(0, jpeg.size() / 2));
+  // Its first 60 % and an end-of-image marker: the data stop, damaged, not cut.
+  WriteFile("stop.jpg", jpeg.substr(0, jpeg.size() * 6 / 10) + "\xFF\xD9");
   WriteFile("cut.wav", tone.substr(0, 3001));
   WriteFile("cutadpcm.wav", adpcm.substr(0, adpcm.size() / 2 + 7));
-  WriteFile("s.txt", "200 10 \"half.jpg\"\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
+  WriteFile("s.txt", "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
   const std::string archive = Path("a.msf");
   const struct {
     const char* group;
@@ -205,6 +208,7 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
     const char* out;
     const char* told;  // how the decode begins its line, before the rest
   } rows[] = {{"image", "half.jpg", 200, "o.ppm", "image '@'"},
+              {"image", "stop.jpg", 201, "o201.ppm", "image '@'"},
               {"sound", "cut.wav", 300, "o300.wav", "@"},
               {"sound", "cutadpcm.wav", 301, "o301.wav", "@"}};
   std::string expected;
