@@ -211,10 +211,21 @@ namespace {
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
 // What a read of the engine's JPEG reader made of a picture whose data end
-// before its last row, in the words of the warning line; "" when the data
-// reached every row.
+// before its last row, or are followed by bytes that belong to no block, in
+// the words of the warning line; "" when the data reached every row and the
+// marker after them.
 std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string& outPath, int32_t height) {
-  if (!jpeg.WasTruncated()) return std::string();
+  if (!jpeg.WasTruncated()) {
+    // Every block decoded, but bytes that belong to none follow the data.
+    const int64_t extra = jpeg.GetExtraneousBytes();
+    if (extra == 0) return std::string();
+    const int32_t marker = jpeg.GetMarkerAfterExtraneousBytes();
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(marker & 0xFF));
+    return "its picture data are damaged: " + std::to_string(extra) + " extraneous byte" + (extra == 1 ? "" : "s") +
+           " follow them " + (marker < 0 ? std::string("up to the file's end") : "before marker " + std::string(name)) +
+           "; '" + outPath + "' holds the whole picture they give";
+  }
   return std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
                                          : "its picture data are damaged: they stop") +
          " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +

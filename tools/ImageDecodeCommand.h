@@ -16,8 +16,9 @@ class VPicture;
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
 // understood (one line on `err` naming what; the caller prints the usage),
 // kExitDamagedInput a picture written from a JPEG file whose data end before
-// its last row, or (--libjpeg) of whose data libjpeg warns (one line on `err`
-// says where, once the output is in place). An empty OUT or --alpha is
+// its last row or are followed by bytes that belong to no block, or
+// (--libjpeg) of whose data libjpeg warns (one line on `err` says where, once
+// the output is in place). An empty OUT or --alpha is
 // refused (1) before anything is read or written.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
@@ -30,8 +31,9 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 // `damage` says, for the caller's warning line, what was made of a JPEG file
-// whose data end before its last row (cut short or damaged), at any depth,
-// as the decode that made the picture found it; "" otherwise.
+// whose data end before its last row (cut short or damaged) or are followed
+// by bytes that belong to no block, at any depth, as the decode that made
+// the picture found it; "" otherwise.
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
                 const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err);
 
