@@ -116,7 +116,11 @@ int32_t FirstPictureSelection(const std::string& path) {
   return PictureTypeOf(path) == MakeTypeCode("8BPS") ? -1 : 0;
 }
 
+namespace {
 
+// Decodes JPEG bytes through libjpeg (the application's picture path) with
+// its message boxes held back: a picture with pixels (the caller releases
+// it), or null with GetJpegFailureReason saying why.
 VPicture* DecodeJpegQuietly(const std::string& bytes) {
   platform::MessageBoxCapture previous = platform::SetMessageBoxCapture(
       [](const std::string&, const std::string&, platform::MessageBoxIcon) { return platform::kMessageBoxOk; });
@@ -129,6 +133,8 @@ VPicture* DecodeJpegQuietly(const std::string& bytes) {
   }
   return picture;
 }
+
+}  // namespace
 
 std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags) {
   const uint32_t type = PictureTypeOf(path);
@@ -159,42 +165,46 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
   return reason;
 }
 
-namespace {
-
-// What libjpeg made of damaged data (its warnings in the decode that made the
-// picture), in the words of the warning line; "" when it gave none.
-std::string DescribeJpegLibraryDamage(const JpegDamage& damage, const std::string& outPath, int32_t height) {
-  if (damage.warnings == 0) return std::string();
-  std::string text = "its picture data are damaged: libjpeg warns \"" + damage.firstWarning + "\"";
-  if (damage.row >= 0) text += " at row " + std::to_string(damage.row) + " of " + std::to_string(height);
-  if (damage.warnings > 1) text += " (" + std::to_string(damage.warnings) + " warnings in all)";
-  return text + "; '" + outPath + "' holds the picture as libjpeg decodes them";
-}
-
-}  // namespace
-
-int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::string& damage, std::ostream& err) {
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason) {
   damage.clear();
-  // libjpeg's message box would repeat the error line below.
+  reason.clear();
+  // libjpeg's message box would repeat the caller's error line.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
-    std::string reason = GetJpegFailureReason();
+    reason = GetJpegFailureReason();
     // libjpeg says "Empty input file" whenever the data run out; of a file
     // that holds bytes that means it was cut short.
     if (JpegDataEndedEarly() && !held.bytes->empty()) {
       reason = "the file is cut short: its " + std::to_string(held.bytes->size()) +
                " bytes end before the picture does";
     }
+    return nullptr;
+  }
+  // The decode that made the picture tells its damage: libjpeg's warnings.
+  const JpegDamage& warned = GetJpegDamage();
+  if (warned.warnings > 0) {
+    damage = "its picture data are damaged: libjpeg warns \"" + warned.firstWarning + "\"";
+    if (warned.row >= 0) {
+      damage += " at row " + std::to_string(warned.row) + " of " + std::to_string(picture->GetPixelMap()->GetHeight());
+    }
+    if (warned.warnings > 1) damage += " (" + std::to_string(warned.warnings) + " warnings in all)";
+  }
+  return picture;
+}
+
+int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
+                             std::string& damage, std::ostream& err) {
+  std::string reason;
+  VPicture* picture = DecodeJpegReportingDamage(held, damage, reason);
+  if (!picture) {
     err << "ostrevan-tool: libjpeg cannot decode '" << input << "'"
         << (reason.empty() ? std::string() : ": " + reason) << "\n";
     return 1;
   }
   PixelMap* map = picture->GetPixelMap();
   const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, map->GetWidth(), map->GetHeight());
-  // The decode that made the picture tells its damage.
-  damage = DescribeJpegLibraryDamage(GetJpegDamage(), output.Path(), map->GetHeight());
   picture->Release();
+  if (!damage.empty()) damage += "; '" + output.Path() + "' holds the picture as libjpeg decodes them";
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;

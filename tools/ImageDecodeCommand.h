@@ -18,8 +18,8 @@ class VPicture;
 // kExitDamagedInput a picture written from a JPEG file whose data end before
 // its last row or are followed by bytes that belong to no block, or
 // (--libjpeg) of whose data libjpeg warns (one line on `err` says where, once
-// the output is in place). An empty OUT or --alpha is
-// refused (1) before anything is read or written.
+// the output is in place). An empty OUT or --alpha is refused (1) before
+// anything is read or written.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
@@ -38,12 +38,18 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
                 const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
-// picture path, at 24 bits without a display) instead of the registry's
-// reader and writes it as binary PPM. 0 or 1 (data that end before the
-// picture does are libjpeg's error: a file cut short is refused, and said so).
-// `damage` says, for the caller's warning line, what libjpeg warned of in
-// the decode that made the picture (corrupt data it decoded on: the first
-// warning, its row, how many); "" when it warned of nothing.
+// picture path, at 24 bits without a display) with its message boxes held
+// back: the picture (the caller releases it), with `damage` saying what
+// libjpeg warned of in that decode (corrupt data it decoded on: "its picture
+// data are damaged: libjpeg warns ..." with the first warning, its row, how
+// many; "" when it warned of nothing), for the caller to end with what its
+// output holds. Null with `reason` saying why (data that end before the
+// picture does are libjpeg's error: a file cut short is said so).
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason);
+
+// DecodeJpegReportingDamage instead of the registry's reader, written as
+// binary PPM. 0 or 1. `damage` says, for the caller's warning line, what
+// libjpeg warned of and what the output holds; "" when it warned of nothing.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              std::string& damage, std::ostream& err);
 
@@ -62,7 +68,3 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 // of the read that failed.
 std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags);
 
-// Decodes JPEG bytes through libjpeg (the application's picture path) with
-// its message boxes held back: a picture with pixels (the caller releases
-// it), or null with GetJpegFailureReason saying why.
-VPicture* DecodeJpegQuietly(const std::string& bytes);
