@@ -86,16 +86,27 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 namespace {
 
 // The alpha channel's levels 0..63 scaled to 0..255 as binary PGM, through
-// `fd`. "" on success, else why not.
-std::string WritePGM(int fd, VAlphaChannel& channel, int32_t width, int32_t height) {
+// `fd`; a picture without one (null) is opaque, 255 throughout. "" on
+// success, else why not.
+std::string WritePGM(int fd, const VAlphaChannel* channel, int32_t width, int32_t height) {
   std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   const size_t header = bytes.size();
-  bytes.resize(header + static_cast<size_t>(width) * static_cast<size_t>(height));
+  bytes.resize(header + static_cast<size_t>(width) * static_cast<size_t>(height), static_cast<char>(255));
   char* pixel = bytes.data() + header;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) *pixel++ = static_cast<char>((channel.GetValueAt(x, y) * 255 + 31) / 63);
+  for (int32_t y = 0; channel != nullptr && y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) *pixel++ = static_cast<char>((channel->GetValueAt(x, y) * 255 + 31) / 63);
   }
   return platform::WriteAll(fd, bytes.data(), bytes.size()) ? std::string() : std::strerror(errno);
+}
+
+// The alpha file of a picture `width` x `height` from its channel (null:
+// opaque); 0, or 1 with the line on `err`.
+int WriteAlphaFile(const OutputFile& alpha, const VAlphaChannel* channel, int32_t width, int32_t height,
+                   std::ostream& err) {
+  const std::string problem = WritePGM(alpha.Descriptor(), channel, width, height);
+  if (problem.empty()) return 0;
+  err << "ostrevan-tool: cannot write '" << alpha.Path() << "': " << problem << "\n";
+  return 1;
 }
 
 bool ParseDepth(const std::string& text, int32_t& depth) {
@@ -193,7 +204,7 @@ VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, 
 }
 
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::string& damage, std::ostream& err) {
+                             const OutputFile* alpha, std::string& damage, std::ostream& err) {
   std::string reason;
   VPicture* picture = DecodeJpegReportingDamage(held, damage, reason);
   if (!picture) {
@@ -202,14 +213,16 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
     return 1;
   }
   PixelMap* map = picture->GetPixelMap();
-  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, map->GetWidth(), map->GetHeight());
+  const int32_t width = map->GetWidth(), height = map->GetHeight();
+  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, width, height);
   picture->Release();
   if (!damage.empty()) damage += "; '" + output.Path() + "' holds the picture as libjpeg decodes them";
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
-  return 0;
+  // A JPEG file has no alpha channel: its mask is opaque.
+  return alpha != nullptr ? WriteAlphaFile(*alpha, nullptr, width, height, err) : 0;
 }
 
 namespace {
@@ -296,9 +309,8 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
 }  // namespace
 
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
-                const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err) {
+                const OutputFile* alpha, std::string& damage, std::ostream& err) {
   DecodeSettings settings(depth);
-  if (alphaWritten != nullptr) *alphaWritten = false;
   damage.clear();
   if (depth == 24 && alpha == nullptr) {
     std::string problem;
@@ -335,17 +347,12 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
   }
   if (alpha == nullptr) return 0;
 
+  // A picture without an alpha channel gets an opaque mask.
   VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
-  VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
-  std::string alphaProblem;
-  if (channel) alphaProblem = WritePGM(alpha->Descriptor(), *channel, width, height);
+  const VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
+  const int result = WriteAlphaFile(*alpha, channel, width, height, err);
   if (withAlpha) withAlpha->Release();
-  if (!alphaProblem.empty()) {
-    err << "ostrevan-tool: cannot write '" << alpha->Path() << "': " << alphaProblem << "\n";
-    return 1;
-  }
-  if (alphaWritten != nullptr) *alphaWritten = channel != nullptr;
-  return 0;
+  return result;
 }
 
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -360,6 +367,7 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   std::vector<std::string> positional;
   int32_t depth = 24;
+  bool depthNamed = false;
   std::string alpha;
   bool alphaNamed = false;
   bool libjpeg = false;
@@ -370,6 +378,13 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
       err << "ostrevan-tool: option '" << arg << "' needs a value\n";
       return 2;
     }
+    // A second value would silently replace the first.
+    bool& named = arg == "--depth" ? depthNamed : alphaNamed;
+    if (takesValue && named) {
+      err << "ostrevan-tool: option '" << arg << "' given twice\n";
+      return 2;
+    }
+    if (takesValue) named = true;
     if (arg == "--depth") {
       if (!ParseDepth(args[++i], depth)) {
         err << "ostrevan-tool: bad depth '" << args[i] << "' (8, 15, 16, 24, 32 or -1)\n";
@@ -377,7 +392,6 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
       }
     } else if (arg == "--alpha") {
       alpha = args[++i];
-      alphaNamed = true;
     } else if (arg == "--libjpeg") {
       libjpeg = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -405,18 +419,16 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   const HeldInput held = ReadInputWithin(input, input_bound::kPicture, err);
   if (!held) return 1;
   int result = 0;
-  bool alphaWritten = false;
   std::string damage;
+  const OutputFile* alphaOutput = alphaNamed ? &alphaFile : nullptr;
   if (libjpeg) {
-    result = DecodeJpegThroughLibrary(input, held, picture, damage, err);
+    result = DecodeJpegThroughLibrary(input, held, picture, alphaOutput, damage, err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, held, picture, depth, alphaNamed ? &alphaFile : nullptr, &alphaWritten, damage, err);
+    result = DecodeImage(input, held, picture, depth, alphaOutput, damage, err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
-  // A picture without an alpha channel writes no alpha file.
-  if (alphaNamed && !alphaWritten) alphaFile.Discard();
-  if (alphaNamed && alphaWritten && !alphaFile.Commit(err)) return 1;
+  if (alphaNamed && !alphaFile.Commit(err)) return 1;
   if (damage.empty()) return 0;
   // The picture was written from what the file holds: said once it is in place.
   err << "ostrevan-tool: image '" << input << "': " << damage << "\n";
