@@ -86,16 +86,27 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 namespace {
 
 // The alpha channel's levels 0..63 scaled to 0..255 as binary PGM, through
-// `fd`. "" on success, else why not.
-std::string WritePGM(int fd, VAlphaChannel& channel, int32_t width, int32_t height) {
+// `fd`; a picture without one (null) is opaque, 255 throughout. "" on
+// success, else why not.
+std::string WritePGM(int fd, const VAlphaChannel* channel, int32_t width, int32_t height) {
   std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   const size_t header = bytes.size();
-  bytes.resize(header + static_cast<size_t>(width) * static_cast<size_t>(height));
+  bytes.resize(header + static_cast<size_t>(width) * static_cast<size_t>(height), static_cast<char>(255));
   char* pixel = bytes.data() + header;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) *pixel++ = static_cast<char>((channel.GetValueAt(x, y) * 255 + 31) / 63);
+  for (int32_t y = 0; channel != nullptr && y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) *pixel++ = static_cast<char>((channel->GetValueAt(x, y) * 255 + 31) / 63);
   }
   return platform::WriteAll(fd, bytes.data(), bytes.size()) ? std::string() : std::strerror(errno);
+}
+
+// The alpha file of a picture `width` x `height` from its channel (null:
+// opaque); 0, or 1 with the line on `err`.
+int WriteAlphaFile(const OutputFile& alpha, const VAlphaChannel* channel, int32_t width, int32_t height,
+                   std::ostream& err) {
+  const std::string problem = WritePGM(alpha.Descriptor(), channel, width, height);
+  if (problem.empty()) return 0;
+  err << "ostrevan-tool: cannot write '" << alpha.Path() << "': " << problem << "\n";
+  return 1;
 }
 
 bool ParseDepth(const std::string& text, int32_t& depth) {
@@ -116,7 +127,11 @@ int32_t FirstPictureSelection(const std::string& path) {
   return PictureTypeOf(path) == MakeTypeCode("8BPS") ? -1 : 0;
 }
 
+namespace {
 
+// Decodes JPEG bytes through libjpeg (the application's picture path) with
+// its message boxes held back: a picture with pixels (the caller releases
+// it), or null with GetJpegFailureReason saying why.
 VPicture* DecodeJpegQuietly(const std::string& bytes) {
   platform::MessageBoxCapture previous = platform::SetMessageBoxCapture(
       [](const std::string&, const std::string&, platform::MessageBoxIcon) { return platform::kMessageBoxOk; });
@@ -129,6 +144,8 @@ VPicture* DecodeJpegQuietly(const std::string& bytes) {
   }
   return picture;
 }
+
+}  // namespace
 
 std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags) {
   const uint32_t type = PictureTypeOf(path);
@@ -159,47 +176,53 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
   return reason;
 }
 
-namespace {
-
-// What libjpeg made of damaged data (its warnings in the decode that made the
-// picture), in the words of the warning line; "" when it gave none.
-std::string DescribeJpegLibraryDamage(const JpegDamage& damage, const std::string& outPath, int32_t height) {
-  if (damage.warnings == 0) return std::string();
-  std::string text = "its picture data are damaged: libjpeg warns \"" + damage.firstWarning + "\"";
-  if (damage.row >= 0) text += " at row " + std::to_string(damage.row) + " of " + std::to_string(height);
-  if (damage.warnings > 1) text += " (" + std::to_string(damage.warnings) + " warnings in all)";
-  return text + "; '" + outPath + "' holds the picture as libjpeg decodes them";
-}
-
-}  // namespace
-
-int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::string& damage, std::ostream& err) {
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason) {
   damage.clear();
-  // libjpeg's message box would repeat the error line below.
+  reason.clear();
+  // libjpeg's message box would repeat the caller's error line.
   VPicture* picture = DecodeJpegQuietly(*held.bytes);
   if (!picture) {
-    std::string reason = GetJpegFailureReason();
+    reason = GetJpegFailureReason();
     // libjpeg says "Empty input file" whenever the data run out; of a file
     // that holds bytes that means it was cut short.
     if (JpegDataEndedEarly() && !held.bytes->empty()) {
       reason = "the file is cut short: its " + std::to_string(held.bytes->size()) +
                " bytes end before the picture does";
     }
+    return nullptr;
+  }
+  // The decode that made the picture tells its damage: libjpeg's warnings.
+  const JpegDamage& warned = GetJpegDamage();
+  if (warned.warnings > 0) {
+    damage = "its picture data are damaged: libjpeg warns \"" + warned.firstWarning + "\"";
+    if (warned.row >= 0) {
+      damage += " at row " + std::to_string(warned.row) + " of " + std::to_string(picture->GetPixelMap()->GetHeight());
+    }
+    if (warned.warnings > 1) damage += " (" + std::to_string(warned.warnings) + " warnings in all)";
+  }
+  return picture;
+}
+
+int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
+                             const OutputFile* alpha, std::string& damage, std::ostream& err) {
+  std::string reason;
+  VPicture* picture = DecodeJpegReportingDamage(held, damage, reason);
+  if (!picture) {
     err << "ostrevan-tool: libjpeg cannot decode '" << input << "'"
         << (reason.empty() ? std::string() : ": " + reason) << "\n";
     return 1;
   }
   PixelMap* map = picture->GetPixelMap();
-  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, map->GetWidth(), map->GetHeight());
-  // The decode that made the picture tells its damage.
-  damage = DescribeJpegLibraryDamage(GetJpegDamage(), output.Path(), map->GetHeight());
+  const int32_t width = map->GetWidth(), height = map->GetHeight();
+  const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, width, height);
   picture->Release();
+  if (!damage.empty()) damage += "; '" + output.Path() + "' holds the picture as libjpeg decodes them";
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
-  return 0;
+  // A JPEG file has no alpha channel: its mask is opaque.
+  return alpha != nullptr ? WriteAlphaFile(*alpha, nullptr, width, height, err) : 0;
 }
 
 namespace {
@@ -211,10 +234,21 @@ namespace {
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
 // What a read of the engine's JPEG reader made of a picture whose data end
-// before its last row, in the words of the warning line; "" when the data
-// reached every row.
+// before its last row, or are followed by bytes that belong to no block, in
+// the words of the warning line; "" when the data reached every row and the
+// marker after them.
 std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string& outPath, int32_t height) {
-  if (!jpeg.WasTruncated()) return std::string();
+  if (!jpeg.WasTruncated()) {
+    // Every block decoded, but bytes that belong to none follow the data.
+    const int64_t extra = jpeg.GetExtraneousBytes();
+    if (extra == 0) return std::string();
+    const int32_t marker = jpeg.GetMarkerAfterExtraneousBytes();
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(marker & 0xFF));
+    return "its picture data are damaged: " + std::to_string(extra) + " extraneous byte" + (extra == 1 ? "" : "s") +
+           " follow them " + (marker < 0 ? std::string("up to the file's end") : "before marker " + std::string(name)) +
+           "; '" + outPath + "' holds the whole picture they give";
+  }
   return std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
                                          : "its picture data are damaged: they stop") +
          " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +
@@ -275,9 +309,8 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
 }  // namespace
 
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
-                const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err) {
+                const OutputFile* alpha, std::string& damage, std::ostream& err) {
   DecodeSettings settings(depth);
-  if (alphaWritten != nullptr) *alphaWritten = false;
   damage.clear();
   if (depth == 24 && alpha == nullptr) {
     std::string problem;
@@ -314,17 +347,12 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
   }
   if (alpha == nullptr) return 0;
 
+  // A picture without an alpha channel gets an opaque mask.
   VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
-  VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
-  std::string alphaProblem;
-  if (channel) alphaProblem = WritePGM(alpha->Descriptor(), *channel, width, height);
+  const VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
+  const int result = WriteAlphaFile(*alpha, channel, width, height, err);
   if (withAlpha) withAlpha->Release();
-  if (!alphaProblem.empty()) {
-    err << "ostrevan-tool: cannot write '" << alpha->Path() << "': " << alphaProblem << "\n";
-    return 1;
-  }
-  if (alphaWritten != nullptr) *alphaWritten = channel != nullptr;
-  return 0;
+  return result;
 }
 
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -339,6 +367,7 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   }
   std::vector<std::string> positional;
   int32_t depth = 24;
+  bool depthNamed = false;
   std::string alpha;
   bool alphaNamed = false;
   bool libjpeg = false;
@@ -349,6 +378,13 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
       err << "ostrevan-tool: option '" << arg << "' needs a value\n";
       return 2;
     }
+    // A second value would silently replace the first.
+    bool& named = arg == "--depth" ? depthNamed : alphaNamed;
+    if (takesValue && named) {
+      err << "ostrevan-tool: option '" << arg << "' given twice\n";
+      return 2;
+    }
+    if (takesValue) named = true;
     if (arg == "--depth") {
       if (!ParseDepth(args[++i], depth)) {
         err << "ostrevan-tool: bad depth '" << args[i] << "' (8, 15, 16, 24, 32 or -1)\n";
@@ -356,7 +392,6 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
       }
     } else if (arg == "--alpha") {
       alpha = args[++i];
-      alphaNamed = true;
     } else if (arg == "--libjpeg") {
       libjpeg = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -384,18 +419,16 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   const HeldInput held = ReadInputWithin(input, input_bound::kPicture, err);
   if (!held) return 1;
   int result = 0;
-  bool alphaWritten = false;
   std::string damage;
+  const OutputFile* alphaOutput = alphaNamed ? &alphaFile : nullptr;
   if (libjpeg) {
-    result = DecodeJpegThroughLibrary(input, held, picture, damage, err);
+    result = DecodeJpegThroughLibrary(input, held, picture, alphaOutput, damage, err);
   } else {
     RegisterJPEGImageReader();
-    result = DecodeImage(input, held, picture, depth, alphaNamed ? &alphaFile : nullptr, &alphaWritten, damage, err);
+    result = DecodeImage(input, held, picture, depth, alphaOutput, damage, err);
   }
   if (result != 0 || !picture.Commit(err)) return result != 0 ? result : 1;
-  // A picture without an alpha channel writes no alpha file.
-  if (alphaNamed && !alphaWritten) alphaFile.Discard();
-  if (alphaNamed && alphaWritten && !alphaFile.Commit(err)) return 1;
+  if (alphaNamed && !alphaFile.Commit(err)) return 1;
   if (damage.empty()) return 0;
   // The picture was written from what the file holds: said once it is in place.
   err << "ostrevan-tool: image '" << input << "': " << damage << "\n";

@@ -14,36 +14,46 @@ class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
-// understood (one line on `err` naming what; the caller prints the usage),
-// kExitDamagedInput a picture written from a JPEG file whose data end before
-// its last row, or (--libjpeg) of whose data libjpeg warns (one line on `err`
-// says where, once the output is in place). An empty OUT or --alpha is
-// refused (1) before anything is read or written.
+// understood (one line on `err` naming what, an option given twice among it;
+// the caller prints the usage), kExitDamagedInput a picture written from a
+// JPEG file whose data end before its last row or are followed by bytes that
+// belong to no block, or (--libjpeg) of whose data libjpeg warns (one line on
+// `err` says where, once the output is in place). An empty OUT or --alpha is
+// refused (1) before anything is read or written. --alpha writes a mask for
+// every picture: an opaque one for a picture without an alpha channel.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Decodes the bytes read of `input` (`held`, whose name's extension tells the
 // kind of picture) at the depth (8, 15, 16, 24, 32, or -1 for the file's own)
 // and writes frame 0 as binary PPM to `output`, row by row from the pixel
-// map's memory; with `alpha` given and an alpha channel present (then
-// *alphaWritten is set), its levels 0..63 scaled to 0..255 as binary PGM. 0, or 1 with one line on `err`
+// map's memory; with `alpha` given, the alpha channel's levels 0..63 scaled
+// to 0..255 as binary PGM (255 throughout without a channel). 0, or 1 with one line on `err`
 // saying why: the extension names no picture format, the reader's reason
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
 // `damage` says, for the caller's warning line, what was made of a JPEG file
-// whose data end before its last row (cut short or damaged), at any depth,
-// as the decode that made the picture found it; "" otherwise.
+// whose data end before its last row (cut short or damaged) or are followed
+// by bytes that belong to no block, at any depth, as the decode that made
+// the picture found it; "" otherwise.
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
-                const OutputFile* alpha, bool* alphaWritten, std::string& damage, std::ostream& err);
+                const OutputFile* alpha, std::string& damage, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
-// picture path, at 24 bits without a display) instead of the registry's
-// reader and writes it as binary PPM. 0 or 1 (data that end before the
-// picture does are libjpeg's error: a file cut short is refused, and said so).
-// `damage` says, for the caller's warning line, what libjpeg warned of in
-// the decode that made the picture (corrupt data it decoded on: the first
-// warning, its row, how many); "" when it warned of nothing.
+// picture path, at 24 bits without a display) with its message boxes held
+// back: the picture (the caller releases it), with `damage` saying what
+// libjpeg warned of in that decode (corrupt data it decoded on: "its picture
+// data are damaged: libjpeg warns ..." with the first warning, its row, how
+// many; "" when it warned of nothing), for the caller to end with what its
+// output holds. Null with `reason` saying why (data that end before the
+// picture does are libjpeg's error: a file cut short is said so).
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason);
+
+// DecodeJpegReportingDamage instead of the registry's reader, written as
+// binary PPM (with `alpha`, an opaque mask as PGM). 0 or 1. `damage` says,
+// for the caller's warning line, what libjpeg warned of and what the output
+// holds; "" when it warned of nothing.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
-                             std::string& damage, std::ostream& err);
+                             const OutputFile* alpha, std::string& damage, std::ostream& err);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.
@@ -60,7 +70,3 @@ VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32
 // of the read that failed.
 std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& input, int32_t flags);
 
-// Decodes JPEG bytes through libjpeg (the application's picture path) with
-// its message boxes held back: a picture with pixels (the caller releases
-// it), or null with GetJpegFailureReason saying why.
-VPicture* DecodeJpegQuietly(const std::string& bytes);

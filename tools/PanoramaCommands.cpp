@@ -20,7 +20,6 @@
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VPicture.h"
-#include "engine/image/JpegLibraryLoader.h"
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/PanoramaMap.h"
 #include "engine/panorama/PanoramaRenderer.h"
@@ -29,6 +28,7 @@
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -151,20 +151,23 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   // Read once, whole: every decode reads these bytes.
   const HeldInput input = ReadInput(path, input_bound::kPicture);
   reason = input.why;
-  return input ? LoadPanoramaPicture(path, input, reason) : nullptr;
+  std::string damage;
+  return input ? LoadPanoramaPicture(path, input, reason, damage) : nullptr;
 }
 
-VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, std::string& reason) {
+VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, std::string& reason,
+                              std::string& damage) {
   reason.clear();
+  damage.clear();
   if (VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("JPEG")) {
-    VPicture* picture = DecodeJpegQuietly(*input.bytes);
+    VPicture* picture = DecodeJpegReportingDamage(input, damage, reason);
     if (picture != nullptr && IsUsable(picture)) {
       picture = FitToMapWidth(picture);
       if (picture == nullptr) reason = "no memory for the picture resampled to the map's width";
       return picture;
     }
     if (picture != nullptr) picture->Release();
-    reason = GetJpegFailureReason();
+    damage.clear();
     reason = reason.empty() ? "libjpeg cannot decode it" : "libjpeg cannot decode it: " + reason;
     return nullptr;
   }
@@ -192,8 +195,8 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
   if (!output.Begin(o.output, {o.picture}, err)) return 1;
   const HeldInput input = ReadInputWithin(o.picture, input_bound::kPicture, err);
   if (!input) return 1;
-  std::string reason;
-  VPicture* picture = LoadPanoramaPicture(o.picture, input, reason);
+  std::string reason, damage;
+  VPicture* picture = LoadPanoramaPicture(o.picture, input, reason, damage);
   if (picture == nullptr) {
     err << "ostrevan-tool: cannot read panorama '" << o.picture << "': " << reason << "\n";
     return 1;
@@ -225,5 +228,10 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
     err << "ostrevan-tool: cannot write '" << o.output << "': " << problem << "\n";
     return 1;
   }
-  return output.Commit(err) ? 0 : 1;
+  if (!output.Commit(err)) return 1;
+  if (damage.empty()) return 0;
+  // The frame was rendered from what the file holds: said once it is in place.
+  err << "ostrevan-tool: panorama '" << o.picture << "': " << damage << "; '" << o.output
+      << "' holds the view of the picture as libjpeg decodes them\n";
+  return kExitDamagedInput;
 }

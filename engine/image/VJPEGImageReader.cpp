@@ -347,13 +347,15 @@ class VJPEGDecoding {
     }
   }
 
-  // The marker (or end) that stopped the bits was reached: a restart marker
-  // resets the predictors and decoding resumes after it; anything else ends
-  // the data.
+  // The marker (or end) that stopped the bits was reached: in a file with a
+  // restart interval a restart marker resets the predictors and decoding
+  // resumes after it; anything else ends the data. Without an interval the
+  // encoder never reset its predictions, so the data after such a marker
+  // would decode with every later DC term off: they are not used.
   Event AtMarker() {
     acc_ = 0;
     bits_ = 0;
-    if (end_ - p_ >= 2 && p_[0] == 0xFF && p_[1] >= 0xD0 && p_[1] <= 0xD7) {
+    if (r_.restartInterval_ > 0 && end_ - p_ >= 2 && p_[0] == 0xFF && p_[1] >= 0xD0 && p_[1] <= 0xD7) {
       p_ += 2;
       atMarker_ = false;
       for (int32_t& pred : predictor_) pred = 0;
@@ -363,6 +365,40 @@ class VJPEGDecoding {
     atMarker_ = true;
     return Event::kStopped;
   }
+  // After the last block: the bytes from the one that holds its last bit
+  // (the rest of it is padding) to the next marker, as a decoder that reads
+  // on to the marker passes them over (a stuffed zero counted with its 0xFF,
+  // fill bytes before the marker not at all), and that marker (-1 for the
+  // file's end).
+  int64_t BytesBeforeNextMarker(int32_t& marker) const {
+    // The whole bytes still in the bit buffer, back from where the reading
+    // stopped: a 0xFF data byte was stored as 0xFF 0x00.
+    const uint8_t* start = r_.buffer_ + r_.entropyStart_;
+    const uint8_t* back = p_;
+    for (int32_t n = bits_ / 8; n > 0 && back > start; --n) back -= back - start >= 2 && back[-1] == 0x00 && back[-2] == 0xFF ? 2 : 1;
+    int64_t count = p_ - back;
+    const uint8_t* q = p_;
+    marker = -1;
+    while (q < end_) {
+      if (q[0] != 0xFF) {
+        ++count;
+        ++q;
+        continue;
+      }
+      if (end_ - q < 2) return count + 1;
+      if (q[1] == 0xFF) {
+        ++q;
+      } else if (q[1] == 0x00) {
+        count += 2;
+        q += 2;
+      } else {
+        marker = q[1];
+        break;
+      }
+    }
+    return count;
+  }
+
   // A code that is in no table: the data up to the next marker are dropped.
   Event Resynchronise() {
     while (!atMarker_) {
@@ -857,6 +893,7 @@ void VJPEGDecoding::Run(Rows& target, Sink& sink) {
       return;
     }
   }
+  r_.extraneousBytes_ = BytesBeforeNextMarker(r_.markerAfterExtraneous_);
 }
 
 // ---------------------------------------------------------------------------
@@ -882,6 +919,7 @@ int32_t VJPEGImageReader::ReadHeader() {
   frameSeen_ = false;
   sawJfif_ = sawAdobe_ = rgb_ = false;
   adobeTransform_ = 1;
+  restartInterval_ = 0;
   componentCount_ = 0;
   width_ = height_ = 0;
   for (bool& defined : quantDefined_) defined = false;
@@ -976,6 +1014,10 @@ bool VJPEGImageReader::ParseSegment(uint8_t marker, const uint8_t* data, int32_t
     case 0xDA:
       stop = true;
       return ParseScan(data, length);
+    case 0xDD:
+      // The restart interval: its two bytes (a shorter segment sets none).
+      restartInterval_ = length >= 2 ? bytefields::LoadBE16(data) : 0;
+      return true;
     case 0xC1:
       return Refuse("extended JPEG");
     case 0xC2:
@@ -994,7 +1036,7 @@ bool VJPEGImageReader::ParseSegment(uint8_t marker, const uint8_t* data, int32_t
     case 0xCD:
       return Refuse("arithmetic-coded JPEG");
     default:
-      // Application data, comments, restart intervals and the rest.
+      // Application data, comments and the rest.
       ParseApplicationData(marker, data, length);
       return true;
   }
@@ -1127,6 +1169,8 @@ int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t)
   truncated_ = false;
   cutShort_ = false;
   truncatedRow_ = 0;
+  extraneousBytes_ = 0;
+  markerAfterExtraneous_ = -1;
   if (!headerOk_ || !buffer_) return -1;
   const int32_t outWidth = std::min(width_, target.GetWidth());
   const int32_t outHeight = std::min(height_, target.GetHeight());
@@ -1203,6 +1247,8 @@ int32_t VJPEGImageReader::ReadRgbRows(int32_t bandRows, const RgbRowRoom& room) 
   truncated_ = false;
   cutShort_ = false;
   truncatedRow_ = 0;
+  extraneousBytes_ = 0;
+  markerAfterExtraneous_ = -1;
   if (!headerOk_ || !buffer_ || width_ < 1 || height_ < 1 || bandRows < 1) return -1;
   VJPEGDecoding decoding(*this);
   if (!decoding.Prepare(width_, height_)) return -1;

@@ -8,6 +8,8 @@
 // components named 'R', 'G', 'B' without a JFIF marker) are taken as RGB;
 // when G and B are sampled at half of R's width and height they are widened
 // as libjpeg widens them, so the colours are djpeg's.
+// Restart markers in the data are honoured in files that give a restart
+// interval; elsewhere one ends the data, as any other marker does.
 // Progressive, lossless, arithmetic-coded, 12-bit and CMYK files, and
 // pictures over kMaxImagePixels, are refused with a reason
 // (GetFailureReason).
@@ -59,6 +61,13 @@ class VJPEGImageReader : public VImageReader {
   // data.
   int32_t GetTruncatedRow() const { return truncatedRow_; }
   bool WasCutShort() const { return cutShort_; }
+  // After a read that decoded every block: the bytes that lie between the
+  // scan's last data byte and the marker after it (or the file's end), which
+  // belong to no block; 0 when the data end where the marker begins.
+  int64_t GetExtraneousBytes() const { return extraneousBytes_; }
+  // The marker those bytes stand before (0xD9 the end of the image), or -1
+  // when they run to the file's end.
+  int32_t GetMarkerAfterExtraneousBytes() const { return markerAfterExtraneous_; }
 
  private:
   bool ParseSegment(uint8_t marker, const uint8_t* data, int32_t length, bool& stop);
@@ -78,6 +87,11 @@ class VJPEGImageReader : public VImageReader {
   bool truncated_ = false;
   bool cutShort_ = false;
   int32_t truncatedRow_ = 0;
+  int64_t extraneousBytes_ = 0;
+  int32_t markerAfterExtraneous_ = -1;
+  // MCUs between restart markers (a DRI segment); 0 when the file has none,
+  // and then a restart marker in the data is damage that ends them.
+  int32_t restartInterval_ = 0;
   // Colour-space evidence: a JFIF marker, an Adobe marker and its transform
   // (0 RGB or CMYK, 1 YCbCr, 2 YCCK); whether the components hold R, G, B.
   bool sawJfif_ = false;

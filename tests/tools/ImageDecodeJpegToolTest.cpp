@@ -78,8 +78,12 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
 // stopped by an end-of-image marker, random bytes in the scan) give its
 // picture, which is djpeg's, with one line that names its first warning and
 // the row of it (where the engine's reader finds the data end) and exit code
-// 3; djpeg warns of them and exits 2. Each decode, whatever the depth, tells
-// the damage it found itself.
+// 3; djpeg warns of them and exits 2. A restart marker in a scan that has no
+// restart interval stops the data there, as djpeg stops them ("premature end
+// of data segment"); bytes between the scan's data and the marker after them
+// leave the picture whole, with a line that counts them (djpeg: "extraneous
+// bytes before marker 0xd9", short of those it read ahead). Each decode,
+// whatever the depth, tells the damage it found itself.
 TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
@@ -111,6 +115,22 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     }
     std::ofstream(noise, std::ios::binary) << bytes;
   }
+  // A restart marker put into the middle of the scan's data (the file has no
+  // restart interval).
+  const std::string restart = dir_ + "/restart.jpg";
+  {
+    const size_t sos = big.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const size_t at = sos + (big.size() - sos) / 2;
+    std::ofstream(restart, std::ios::binary) << big.substr(0, at) + "\xFF\xD0" + big.substr(at);
+  }
+  // 37 bytes (none 0xFF) between the scan's data and the end-of-image
+  // marker, and the same without the marker.
+  std::string junk;
+  for (char b = 1; b <= 37; ++b) junk += b;
+  const std::string extra = dir_ + "/extra.jpg", extraAtEnd = dir_ + "/extra-end.jpg";
+  std::ofstream(extra, std::ios::binary) << big.substr(0, big.size() - 2) + junk + "\xFF\xD9";
+  std::ofstream(extraAtEnd, std::ios::binary) << big.substr(0, big.size() - 2) + junk;
   // djpeg takes the file for cut, and fills what its data do not reach.
   const int djpeg = std::system(("djpeg -ppm -outfile '" + dir_ + "/djpeg.ppm' '" + bigCut + "' 2>'" + dir_ +
                                  "/djpeg.txt'")
@@ -130,8 +150,8 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     const size_t found = err.str().find("at row ");
     return found == std::string::npos ? -1 : std::atoi(err.str().c_str() + found + 7);
   };
-  const int end = endOf(bigCut), end60 = endOf(stop60), endNoise = endOf(noise);
-  for (const int e : {end, end60, endNoise}) ASSERT_TRUE(e > 0 && e % 16 == 0 && e + 16 < 277) << e;
+  const int end = endOf(bigCut), end60 = endOf(stop60), endNoise = endOf(noise), endRestart = endOf(restart);
+  for (const int e : {end, end60, endNoise, endRestart}) ASSERT_TRUE(e > 0 && e % 16 == 0 && e + 16 < 277) << e;
   ASSERT_GT(end60, end);
   // The engine's reader's line for data that stop at `stop`, and libjpeg's
   // for its first warning there.
@@ -150,6 +170,10 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string cutLine =
       "ostrevan-tool: image '" + bigCut + "': the file is cut short: its picture data end at row " + rowsFrom(end);
   const std::string premature = "Corrupt JPEG data: premature end of data segment";
+  const auto extraLine = [&](const std::string& input, const std::string& where) {
+    return "ostrevan-tool: image '" + input + "': its picture data are damaged: 37 extraneous bytes follow them " +
+           where + "; '" + dir_ + "/x.ppm' holds the whole picture they give\n";
+  };
   struct Case {
     const char* name;
     std::string input;
@@ -157,7 +181,8 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     int exit;
     std::string err;  // the whole of it, or "" to look for `says`
     std::string says = "";
-    int stop = 0;  // exit code 3 from the engine's reader: the row its data end at
+    int stop = 0;  // exit code 3 from the engine's reader: the row its data end at (277: every row decoded)
+    bool djpegStops = false;  // djpeg's picture is flat from the next MCU row on too
   } cases[] = {
       {"cut in its header, through libjpeg", dir_ + "/cut.jpg", {"--libjpeg"}, 1,
        "ostrevan-tool: libjpeg cannot decode '" + dir_ + "/cut.jpg': the file is cut short: its 200 bytes end before "
@@ -183,6 +208,15 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
        "", endNoise},
       {"random bytes in its scan, through libjpeg", noise, {"--libjpeg"}, 3,
        libjpegLine(noise, "Corrupt JPEG data: bad Huffman code", endNoise)},
+      {"a restart marker in a scan without a restart interval", restart, {}, 3, stopLine(restart, endRestart), "",
+       endRestart, true},
+      {"a restart marker in a scan without a restart interval, at 32 bits", restart, {"--depth", "32"}, 3,
+       stopLine(restart, endRestart), "", endRestart, true},
+      {"bytes between its scan and the end marker", extra, {}, 3, extraLine(extra, "before marker 0xd9"), "", 277},
+      {"bytes between its scan and the end marker, at the file's own depth", extra, {"--depth", "-1"}, 3,
+       extraLine(extra, "before marker 0xd9"), "", 277},
+      {"bytes after its scan up to the file's end", extraAtEnd, {}, 3,
+       extraLine(extraAtEnd, "up to the file's end"), "", 277},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,10 +243,14 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
       continue;
     }
     ASSERT_EQ(picture.size(), header.size() + 277 * row);
+    // djpeg warns of the same file (exit code 2).
+    const int status = std::system(("djpeg -ppm -outfile '" + dir_ + "/ref.ppm' '" + c.input + "' 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     if (c.stop == 0) continue;  // dithered to 16 bits: not the whole picture's colours
     const size_t above = header.size() + static_cast<size_t>(c.stop) * row;
     EXPECT_TRUE(picture.compare(0, above, wholePicture, 0, above) == 0);
-    const std::string theirs = c.input == bigCut ? ReadFile(dir_ + "/djpeg.ppm") : picture;
+    if (c.stop == 277) continue;
+    const std::string theirs = c.input == bigCut || c.djpegStops ? ReadFile(dir_ + "/ref.ppm") : picture;
     ASSERT_EQ(theirs.size(), picture.size());
     for (const std::string* p : {&picture, &theirs}) {
       // From the next MCU row on (djpeg's first row of it still blends in

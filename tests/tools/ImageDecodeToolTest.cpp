@@ -200,11 +200,36 @@ TEST_F(ImageDecodeTool, AlphaChannelAsPGM) {
     const int level = static_cast<uint8_t>(levels[i]) >> 2;
     ASSERT_EQ(static_cast<uint8_t>(alpha.pixels[i]), (level * 255 + 31) / 63) << i;
   }
-  // A file without an alpha channel writes no PGM.
-  const std::string plain = Make("plain.bmp", "rose:");
-  const std::string none = Path("none.pgm");
-  ASSERT_EQ(Tool("image decode '" + plain + "' '" + Path("plain.ppm") + "' --alpha '" + none + "'", err), 0);
-  EXPECT_FALSE(std::filesystem::exists(none));
+  // A picture without an alpha channel, of every kind, has an opaque mask:
+  // 255 throughout, as ImageMagick extracts it.
+  struct Case {
+    const char* file;
+    const char* args;
+    const char* options;
+  } cases[] = {
+      {"plain.bmp", "rose:", ""},
+      {"plain.tga", "rose:", ""},
+      {"plain.gif", "rose: -colors 32", ""},
+      {"plain.psd", "rose:", ""},
+      {"plain.jpg", "rose:", ""},
+      {"plain.jpg", "rose:", "--libjpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.options);
+    const std::string plain = Make(c.file, c.args);
+    const std::string mask = Path("mask.pgm");
+    std::filesystem::remove(mask);
+    ASSERT_EQ(Tool("image decode '" + plain + "' '" + Path("plain.ppm") + "' --alpha '" + mask + "' " + c.options, err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    ASSERT_TRUE(std::filesystem::exists(mask));
+    const Pnm opaque = ParsePnm(ReadBytes(mask));
+    EXPECT_EQ(opaque.magic, "P5");
+    EXPECT_EQ(opaque.width, 70);
+    EXPECT_EQ(opaque.height, 46);
+    EXPECT_TRUE(opaque.pixels == Capture("convert '" + plain + "'[0] -alpha extract -depth 8 gray:-"));
+  }
 }
 
 TEST_F(ImageDecodeTool, UnreadableFilesSayWhy) {
@@ -261,6 +286,10 @@ TEST_F(ImageDecodeTool, BadCommandLines) {
       {"image decode a b --depth 12", 2, "bad depth '12'"},
       {"image decode a b --quality 3", 2, "unknown option '--quality'"},
       {"image decode a b --alpha", 2, "option '--alpha' needs a value"},
+      // A second value would replace the first: refused, whatever the values.
+      {"image decode a b --alpha c.pgm --alpha d.pgm", 2, "option '--alpha' given twice"},
+      {"image decode a b --alpha c.pgm --alpha c.pgm", 2, "option '--alpha' given twice"},
+      {"image decode a b --depth 16 --depth 32", 2, "option '--depth' given twice"},
       {"image frobnicate", 2, "unknown command 'frobnicate'"},
       {"image decode --help", 0, ""},
   };
@@ -269,6 +298,9 @@ TEST_F(ImageDecodeTool, BadCommandLines) {
     std::string err;
     EXPECT_EQ(Tool(c.args, err), c.code);
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    if (c.code == 2) {
+      EXPECT_NE(err.find("usage: ostrevan-tool"), std::string::npos) << err;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // projection end to end), pictures of any width, and the refusals.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,33 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
   testsupport::WriteBytes(Path("text.bmp"), "this is not a picture");
   testsupport::WriteBytes(Path("text.jpg"), "this is not a picture");
   testsupport::WriteBytes(Path("cut.jpg"), ReadBytes(Path("progressive.jpg")).substr(0, 300));
+  // Damaged baseline files: 40 bytes of bad codes in the middle of the scan, a
+  // restart marker there (the file has no restart interval), the file cut at
+  // 10,000 bytes.
+  ASSERT_EQ(std::system(("'" + cjpeg + "' -quality 85 -outfile '" + Path("baseline.jpg") + "' '" + Path("pano.ppm") +
+                         "'")
+                            .c_str()),
+            0);
+  const std::string baseline = ReadBytes(Path("baseline.jpg"));
+  ASSERT_GT(baseline.size(), 12000u);
+  const size_t middle = baseline.find("\xFF\xDA") + (baseline.size() - baseline.find("\xFF\xDA")) / 2;
+  std::string garbage = baseline;
+  // 0xFF, 0x00 twenty times: one-bits no code of the tables is made of.
+  for (size_t i = 0; i < 40; ++i) garbage[middle + i] = static_cast<char>(i % 2 == 0 ? 0xFF : 0x00);
+  testsupport::WriteBytes(Path("garbage.jpg"), garbage);
+  testsupport::WriteBytes(Path("restart.jpg"), baseline.substr(0, middle) + "\xFF\xD0" + baseline.substr(middle));
+  testsupport::WriteBytes(Path("cut10000.jpg"), baseline.substr(0, 10000));
+  // What "image decode --libjpeg" says of a file, as the panorama says it: the
+  // same damage, the frame in place of the picture.
+  const auto damageLine = [&](const std::string& file) {
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunTool({"image", "decode", file, Path("lib.ppm"), "--libjpeg"}, out, errors), 3);
+    std::string line = errors.str();
+    const std::string image = "ostrevan-tool: image '", tail = "; '" + Path("lib.ppm") + "' holds the picture";
+    if (line.rfind(image, 0) != 0 || line.find(tail) == std::string::npos) return "unexpected: " + line;
+    line.replace(line.find(tail), tail.size(), "; '" + file + ".ppm' holds the view of the picture");
+    return line.replace(0, image.size(), "ostrevan-tool: panorama '");
+  };
   struct Case {
     std::string file;
     int code;
@@ -164,7 +193,12 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
       {Path("missing.bmp"), 1, "missing.bmp': no such file\n", "ostrevan-tool: cannot read '"},
       {Path("folder.bmp"), 1, "folder.bmp': it is a folder\n", "ostrevan-tool: cannot read '"},
       {Path("text.jpg"), 1, "text.jpg': libjpeg cannot decode it: Not a JPEG file: starts with 0x74 0x68\n"},
-      {Path("cut.jpg"), 1, "cut.jpg': libjpeg cannot decode it: "},
+      {Path("cut.jpg"), 1, "cut.jpg': libjpeg cannot decode it: the file is cut short: its 300 bytes end before the "
+       "picture does\n"},
+      {Path("cut10000.jpg"), 1, "cut10000.jpg': libjpeg cannot decode it: the file is cut short: its 10000 bytes end "
+       "before the picture does\n"},
+      {Path("garbage.jpg"), 3, damageLine(Path("garbage.jpg")), ""},
+      {Path("restart.jpg"), 3, damageLine(Path("restart.jpg")), ""},
       {Path("text.bmp"), 1, "text.bmp': "},
   };
   for (const Case& c : cases) {
@@ -174,6 +208,18 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
         << c.file << ": " << err;
     if (c.code == 0) {
       EXPECT_EQ(err, "") << c.file;
+      continue;
+    }
+    if (c.code == 3) {
+      // The frame is that of the picture djpeg decodes, which warns of the damage.
+      EXPECT_EQ(err, c.message);
+      const int status = std::system(("'" + djpeg + "' -bmp -outfile '" + Path("ref.bmp") + "' '" + c.file +
+                                      "' 2>/dev/null")
+                                         .c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      std::string refErr;
+      ASSERT_EQ(Run({"render", Path("ref.bmp"), Path("ref.ppm"), "--size", "160x120"}, refErr), 0) << refErr;
+      EXPECT_TRUE(ReadBytes(c.file + ".ppm") == ReadBytes(Path("ref.ppm"))) << c.file;
       continue;
     }
     EXPECT_EQ(err.rfind(c.start, 0), 0u) << err;

@@ -499,6 +499,57 @@ TEST_F(JpegDecoderTest, TruncatedDataDecodeWhatArrivedAndKeepTheRest) {
   }
 }
 
+// Data that do not fit the scan: a restart marker where the file gives no
+// restart interval ends the data (the predictions were never reset there),
+// while in a file with one it is where decoding resumes; bytes between the
+// last block's data and the marker after them are counted (fill bytes
+// before the marker are not), the picture being whole.
+TEST_F(JpegDecoderTest, DataThatDoNotFitTheScanAreTold) {
+  const std::string plain = ReadBytes(Encode("p", 64, 64, "-sample 2x2 -quality 90"));
+  const std::string restarts = ReadBytes(Encode("r", 64, 64, "-sample 2x2 -quality 90 -restart 1"));
+  const auto middle = [](const std::string& bytes) {
+    const size_t sos = bytes.find(std::string("\xFF\xDA", 2));
+    return sos + (bytes.size() - sos) / 2;
+  };
+  const std::string rst("\xFF\xD0", 2), eoi("\xFF\xD9", 2), junk(37, '\x55');
+  const std::string body = plain.substr(0, plain.size() - 2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool truncated;
+    int64_t extraneous;
+    int32_t marker;  // the one after the extraneous bytes
+  } cases[] = {
+      {"whole", plain, false, 0, 0xD9},
+      {"restart marker without an interval", plain.substr(0, middle(plain)) + rst + plain.substr(middle(plain)), true,
+       0, -1},
+      {"restart intervals", restarts, false, 0, 0xD9},
+      {"bytes before the end marker", body + junk + eoi, false, 37, 0xD9},
+      {"bytes and fill bytes before the end marker", body + junk + "\xFF\xFF" + eoi, false, 37, 0xD9},
+      {"a stuffed zero before the end marker", body + std::string("\xFF\x00", 2) + eoi, false, 2, 0xD9},
+      {"bytes up to the file's end", body + junk, false, 37, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("d.jpg"), c.bytes);
+    VFile file(VFileSpec(Path("d.jpg").c_str()), kUnknownFileType, kUnknownFileType);
+    ASSERT_TRUE(file.Open(1));
+    VJPEGImageReader reader(&file);
+    ASSERT_EQ(reader.ReadHeader(), 0);
+    PixelMap map(VRect(0, 0, 64, 64), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory);
+    ASSERT_EQ(reader.ReadImage(map, kReadPixels, 0, 0), 0);
+    EXPECT_EQ(reader.WasTruncated(), c.truncated);
+    if (c.truncated) {
+      EXPECT_FALSE(reader.WasCutShort());
+      continue;
+    }
+    EXPECT_EQ(reader.GetExtraneousBytes(), c.extraneous);
+    if (c.extraneous > 0) {
+      EXPECT_EQ(reader.GetMarkerAfterExtraneousBytes(), c.marker);
+    }
+  }
+}
+
 TEST_F(JpegDecoderTest, CorruptEntropyDataNeverRunsAway) {
   const std::string jpg = Encode("c", 48, 48, "-sample 2x2 -restart 1");
   const std::string good = ReadBytes(jpg);
