@@ -8,6 +8,7 @@
 #include "platform/FileReplacement.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
                   std::ostream& out, std::ostream& err) {
   OutputFile output;
   if (!output.Begin(outPath, {archive}, err)) return 1;
-  std::vector<uint8_t> data;
   // Read once, whole, and extracted from what was read; what does not begin
   // with an archive's mark is refused after its first bytes (/dev/zero is
   // not read to the bound).
@@ -27,23 +27,39 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
   }
   RarStatus status = RarStatus::kNotAnArchive;
   std::string bytes;
+  // The member is written as it is decoded, never held whole: its size is
+  // what its header claims, up to 4 GB from a few bytes of packed data.
+  uint64_t written = 0;
+  int writeError = 0;
   if (StartsWithRarMark(reinterpret_cast<const uint8_t*>(head->data()), head->size())) {
     if (!input.ReadAll(bytes)) {
       input.SayWhy(err);
       return 1;
     }
-    status = ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), member, data);
+    status = ExtractRarMemberFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), member,
+                                        [&](const uint8_t* data, size_t count) {
+                                          if (!platform::WriteAll(output.Descriptor(), data, count)) {
+                                            writeError = errno;
+                                            return false;
+                                          }
+                                          written += count;
+                                          return true;
+                                        });
+  }
+  if (status == RarStatus::kOutputRefused) {
+    err << "ostrevan-tool: cannot write '" << outPath << "': " << std::strerror(writeError) << "\n";
+    return 1;
   }
   if (status != RarStatus::kOk) {
-    err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "\n";
-    return 1;
-  }
-  if (!platform::WriteAll(output.Descriptor(), data.data(), data.size())) {
-    err << "ostrevan-tool: cannot write '" << outPath << "': " << std::strerror(errno) << "\n";
-    return 1;
+    // A file is not put in place; a stream has what came before the fault.
+    const bool direct = output.IsDirect() && written > 0;
+    err << "ostrevan-tool: " << archive << ": " << member << ": " << RarStatusText(status) << "; "
+        << (direct ? "the first " + std::to_string(written) + " bytes were written" : "nothing was written") << "\n";
+    output.Discard();
+    return direct ? kExitDamagedInput : 1;
   }
   if (!output.Commit(err)) return 1;
-  out << member << ": " << data.size() << " bytes\n";
+  out << member << ": " << written << " bytes\n";
   return 0;
 }
 

@@ -50,7 +50,7 @@ bool CArchiveAwareFile::ReadAll(std::vector<uint8_t>& out) {
     return true;
   }
   if (archive_.empty() || member_.empty()) return false;
-  return ExtractToMemory(out, member_, platform::ResolvePath(archive_), "");
+  return ExtractToMemory(out, member_, platform::ResolvePath(archive_), "", static_cast<uint64_t>(kMaxFileBytes));
 }
 
 void CArchiveAwareFile::Close() {

@@ -17,7 +17,7 @@ class CArchiveAwareFile {
   CArchiveAwareFile(const CArchiveAwareFile&) = delete;
   CArchiveAwareFile& operator=(const CArchiveAwareFile&) = delete;
 
-  // The largest plain file read: the launchers read pictures of at most a
+  // The largest file or archive member read: the launchers read pictures of at most a
   // 640 x 480 screen, and even an uncompressed 32-bit bitmap of 2048 x 2048
   // is half of it.
   static constexpr int64_t kMaxFileBytes = int64_t{32} << 20;
@@ -25,8 +25,8 @@ class CArchiveAwareFile {
   // True when the file opened or an archive holding it was found.
   bool Open(const std::string& path);
   // The whole file or member; false (out empty) for an empty or unreadable
-  // file, for one larger than kMaxFileBytes (refused by its size, nothing of
-  // it read) and for a member that does not extract.
+  // file, for a file or member larger than kMaxFileBytes (refused by its
+  // size, nothing of it read) and for a member that does not extract.
   bool ReadAll(std::vector<uint8_t>& out);
   void Close();
 

@@ -181,7 +181,10 @@ bool Rar20Decoder::Flush() {
     uint32_t take = std::min(n, outLimit_ - produced_);
     if (take > 0) {
       crc_ = RarCrc32(crc_, p, take);
-      if (out_ != nullptr) out_->insert(out_->end(), p, p + take);
+      if (out_ != nullptr && !(*out_)(p, take)) {
+        outputRefused_ = true;
+        return false;
+      }
       produced_ += take;
     }
     return take == n;
@@ -198,8 +201,9 @@ bool Rar20Decoder::Flush() {
 }
 
 bool Rar20Decoder::DecodeMember(const uint8_t* packed, size_t packedSize, uint32_t unpackedSize, bool continuing,
-                                std::vector<uint8_t>* out, uint32_t* crc) {
+                                const RarSink* out, uint32_t* crc) {
   out_ = out;
+  outputRefused_ = false;
   outLimit_ = unpackedSize;
   produced_ = 0;
   crc_ = 0;
@@ -294,6 +298,7 @@ bool Rar20Decoder::DecodeMember(const uint8_t* packed, size_t packedSize, uint32
     if (s == (audioBlock_ ? 256 : 269)) ReadTables();
   }
   Flush();
+  if (outputRefused_) return false;
   if (crc != nullptr) *crc = crc_;
   return true;
 }

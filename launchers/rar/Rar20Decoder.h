@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "launchers/rar/Rar20AudioPredictor.h"
+
+// Takes a member's bytes in order as they are produced; false when it can take
+// no more (the extraction stops there).
+using RarSink = std::function<bool(const uint8_t* bytes, size_t count)>;
 
 class Rar20Decoder {
  public:
@@ -19,12 +24,16 @@ class Rar20Decoder {
 
   // Decodes one member of unpackedSize bytes from its packed data. A member
   // that continues a solid stream (continuing) uses the window and tables the
-  // previous member left. The bytes go to out (when not null), at most
-  // unpackedSize of them; crc receives the CRC-32 of those bytes. False when
-  // the data are damaged: a code table that cannot be read, a symbol read past
-  // the packed data, or a continuation without a stream before it.
+  // previous member left. The bytes go to out (when not null) as they come,
+  // never more than unpackedSize of them; crc receives the CRC-32 of those
+  // bytes. False when the data are damaged (a code table that cannot be
+  // read, a symbol read past the packed data, or a continuation without a
+  // stream before it) or when out took no more (OutputRefused).
   bool DecodeMember(const uint8_t* packed, size_t packedSize, uint32_t unpackedSize, bool continuing,
-                    std::vector<uint8_t>* out, uint32_t* crc);
+                    const RarSink* out, uint32_t* crc);
+
+  // Whether the last DecodeMember stopped because its output took no more.
+  bool OutputRefused() const { return outputRefused_; }
 
   // Whether a following member may continue this stream.
   bool CanContinue() const { return tablesValid_; }
@@ -98,7 +107,8 @@ class Rar20Decoder {
   int channel_ = 0;
   Rar20AudioPredictor predictor_;
 
-  std::vector<uint8_t>* out_ = nullptr;
+  const RarSink* out_ = nullptr;
+  bool outputRefused_ = false;
   uint32_t outLimit_ = 0;
   uint32_t produced_ = 0;
   uint32_t crc_ = 0;

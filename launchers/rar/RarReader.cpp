@@ -2,6 +2,7 @@
 // extraction with CRC checks.
 #include "launchers/rar/RarReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -196,8 +197,20 @@ RarStatus CheckDecodable(const RarMember& m) {
   return RarStatus::kOk;
 }
 
-RarStatus Extract(Source& source, const std::string& memberName, std::vector<uint8_t>& out) {
-  out.clear();
+// Whether the member holds more than maxBytes, or needs more than maxBytes
+// of packed data in memory to be decoded.
+bool Exceeds(const RarMember& m, uint64_t maxBytes) {
+  return m.unpackedSize > maxBytes || (!IsStored(m) && m.packedSize > maxBytes);
+}
+
+// Bytes of a stored member passed on at a time.
+constexpr size_t kStoredChunk = size_t{64} << 10;
+
+// The member's bytes go to sink as they come, never more than its unpacked
+// size. A member that declares more than maxBytes (as Exceeds tells), or
+// continues a solid stream of a member that does, is refused by those sizes
+// before anything of it is read or decoded.
+RarStatus Extract(Source& source, const std::string& memberName, const RarSink& sink, uint64_t maxBytes) {
   Listing listing = ReadListing(source);
   if (listing.status == RarStatus::kNotAnArchive) return listing.status;
   size_t wanted = listing.members.size();
@@ -211,16 +224,22 @@ RarStatus Extract(Source& source, const std::string& memberName, std::vector<uin
     return listing.status == RarStatus::kOk ? RarStatus::kMemberNotFound : listing.status;
   }
   const RarMember& member = listing.members[wanted];
+  if (Exceeds(member, maxBytes)) return RarStatus::kTooLarge;
   if (RarStatus s = CheckDecodable(member); s != RarStatus::kOk) return s;
 
   std::vector<uint8_t> packed;
   if (IsStored(member)) {
     if (member.packedSize < member.unpackedSize) return RarStatus::kTruncated;
-    packed.resize(member.unpackedSize);
-    if (!source.ReadAt(member.dataOffset, packed.data(), packed.size())) return RarStatus::kTruncated;
-    if (RarCrc32(0, packed.data(), packed.size()) != member.crc) return RarStatus::kChecksumMismatch;
-    out = std::move(packed);
-    return RarStatus::kOk;
+    packed.resize(std::min<size_t>(member.unpackedSize, kStoredChunk));
+    uint32_t crc = 0;
+    for (uint32_t done = 0; done < member.unpackedSize;) {
+      const size_t n = std::min<size_t>(member.unpackedSize - done, packed.size());
+      if (!source.ReadAt(member.dataOffset + done, packed.data(), n)) return RarStatus::kTruncated;
+      crc = RarCrc32(crc, packed.data(), n);
+      if (!sink(packed.data(), n)) return RarStatus::kOutputRefused;
+      done += static_cast<uint32_t>(n);
+    }
+    return crc == member.crc ? RarStatus::kOk : RarStatus::kChecksumMismatch;
   }
 
   auto decoder = std::make_unique<Rar20Decoder>();
@@ -233,6 +252,10 @@ RarStatus Extract(Source& source, const std::string& memberName, std::vector<uin
       --first;
       const RarMember& m = listing.members[first];
       if (!IsStored(m) && (m.flags & kFileSolid) == 0) break;
+    }
+    for (size_t i = first; i < wanted; ++i) {
+      const RarMember& m = listing.members[i];
+      if (Exceeds(m, maxBytes)) return RarStatus::kTooLarge;
     }
     bool streamIntact = false;
     for (size_t i = first; i < wanted; ++i) {
@@ -252,17 +275,28 @@ RarStatus Extract(Source& source, const std::string& memberName, std::vector<uin
   }
   packed.resize(member.packedSize);
   if (!source.ReadAt(member.dataOffset, packed.data(), packed.size())) return RarStatus::kTruncated;
-  out.reserve(std::min<size_t>(member.unpackedSize, size_t{16} << 20));
   uint32_t crc = 0;
-  if (!decoder->DecodeMember(packed.data(), packed.size(), member.unpackedSize, continuing, &out, &crc)) {
-    out.clear();
-    return RarStatus::kDamaged;
+  if (!decoder->DecodeMember(packed.data(), packed.size(), member.unpackedSize, continuing, &sink, &crc)) {
+    return decoder->OutputRefused() ? RarStatus::kOutputRefused : RarStatus::kDamaged;
   }
-  if (out.size() != member.unpackedSize || crc != member.crc) {
+  return crc == member.crc ? RarStatus::kOk : RarStatus::kChecksumMismatch;
+}
+
+// The member whole in out, left empty on failure.
+RarStatus ExtractInto(Source& source, const std::string& memberName, std::vector<uint8_t>& out, uint64_t maxBytes) {
+  out.clear();
+  const RarStatus status = Extract(
+      source, memberName,
+      [&out](const uint8_t* bytes, size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+      },
+      maxBytes);
+  if (status != RarStatus::kOk) {
     out.clear();
-    return RarStatus::kChecksumMismatch;
+    out.shrink_to_fit();
   }
-  return RarStatus::kOk;
+  return status;
 }
 
 char Normalised(char c) {
@@ -285,6 +319,8 @@ const char* RarStatusText(RarStatus status) {
     case RarStatus::kTruncated: return "the member's data are cut short";
     case RarStatus::kDamaged: return "the member's packed data are damaged";
     case RarStatus::kChecksumMismatch: return "the member fails its checksum";
+    case RarStatus::kTooLarge: return "the member is larger than the reader takes";
+    case RarStatus::kOutputRefused: return "the member's bytes could not be passed on";
   }
   return "unknown error";
 }
@@ -297,17 +333,24 @@ bool RarNamesMatch(const std::string& memberName, const std::string& wanted) {
   return true;
 }
 
-RarStatus ExtractRarMember(const std::string& archivePath, const std::string& memberName, std::vector<uint8_t>& out) {
+RarStatus ExtractRarMember(const std::string& archivePath, const std::string& memberName, std::vector<uint8_t>& out,
+                           uint64_t maxBytes) {
   out.clear();
   FileSource source(archivePath);
   if (!source.IsOpen()) return RarStatus::kCannotOpen;
-  return Extract(source, memberName, out);
+  return ExtractInto(source, memberName, out, maxBytes);
 }
 
 RarStatus ExtractRarMemberFromMemory(const uint8_t* data, size_t size, const std::string& memberName,
                                      std::vector<uint8_t>& out) {
   MemorySource source(data, size);
-  return Extract(source, memberName, out);
+  return ExtractInto(source, memberName, out, kRarAnySize);
+}
+
+RarStatus ExtractRarMemberFromMemory(const uint8_t* data, size_t size, const std::string& memberName,
+                                     const RarSink& sink) {
+  MemorySource source(data, size);
+  return Extract(source, memberName, sink, kRarAnySize);
 }
 
 RarStatus ListRarMembers(const std::string& archivePath, std::vector<RarMember>& members) {
@@ -327,8 +370,8 @@ RarStatus ListRarMembersFromMemory(const uint8_t* data, size_t size, std::vector
 }
 
 bool ExtractToMemory(std::vector<uint8_t>& buffer, const std::string& memberName, const std::string& archivePath,
-                     const std::string& password) {
+                     const std::string& password, uint64_t maxBytes) {
   buffer.clear();
   if (!password.empty()) return false;
-  return ExtractRarMember(archivePath, memberName, buffer) == RarStatus::kOk;
+  return ExtractRarMember(archivePath, memberName, buffer, maxBytes) == RarStatus::kOk;
 }

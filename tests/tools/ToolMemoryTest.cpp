@@ -1,9 +1,10 @@
 // movie frames and sound decode read their input as they decode it and
-// write their output as it comes, to a device as to a file: the peak
-// resident memory of a run on an input ten times longer stays within
-// 10 % of that on the short one (the tool's own start-up memory, which
-// sanitizer builds make larger, is in both). The longer inputs are the
-// short ones repeated, made at test time.
+// write their output as it comes, to a device as to a file, and rar extract
+// writes a member as it unpacks it: the peak resident memory of a run on an
+// input ten times longer stays within 10 % of that on the short one (the
+// tool's own start-up memory, which sanitizer builds make larger, is in
+// both). The longer inputs are the short ones repeated, made at test time;
+// the archives hold a member of zeros ten times as long.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "launchers/common/Rar20TestEncoder.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
@@ -77,6 +79,11 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
             0);
   WriteBytes(Path("long.mpg"), TenTimes(ReadBytes(Path("short.mpg")), std::string("\x00\x00\x01\xB9", 4)));
   WriteBytes(Path("long.mp2"), TenTimes(ReadBytes(Path("short.mp2")), ""));
+  for (const auto& [name, size] :
+       {std::pair{"short.rar", uint32_t{16} << 20}, std::pair{"long.rar", uint32_t{160} << 20}}) {
+    const std::vector<uint8_t> archive = rartest::ArchiveOfZeros("zeros.bin", size);
+    WriteBytes(Path(name), std::string(archive.begin(), archive.end()));
+  }
 
   struct Case {
     const char* name;
@@ -102,6 +109,11 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
       {"sound decode to a device",
        {"sound", "decode", Path("short.mp2"), "/dev/null"},
        {"sound", "decode", Path("long.mp2"), "/dev/null"},
+       "",
+       ""},
+      {"rar extract to a device",
+       {"rar", "extract", Path("short.rar"), "zeros.bin", "/dev/null"},
+       {"rar", "extract", Path("long.rar"), "zeros.bin", "/dev/null"},
        "",
        ""},
   };

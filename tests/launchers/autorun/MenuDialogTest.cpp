@@ -18,6 +18,7 @@
 #include "launchers/common/KitLoop.h"
 #include "launchers/common/KitMessages.h"
 #include "launchers/common/KitTestSupport.h"
+#include "launchers/common/Rar20TestEncoder.h"
 #include "launchers/common/Resources.h"
 #include "launchers/support/LauncherDisc.h"
 #include "platform/MessageBox.h"
@@ -155,15 +156,30 @@ TEST_F(MenuDialogTest, ButtonsFollowTheInstallation) {
 }
 
 // A cover picture larger than any picture (a picture followed by zeros, a
-// sparse file of 100 GiB) is refused by its size before any of it is read:
-// the menu comes up without it, as without any picture that does not load.
+// sparse file of 100 GiB, or such a member of the pictures' launcher
+// archive, its checksum right, read when the plain file is gone by the time
+// the menu loads it) is refused by its size before any of it is read: the
+// menu comes up without it, as without any picture that does not load.
 TEST_F(MenuDialogTest, CoverPictureLargerThanAnyPictureIsNotRead) {
   const std::string path = disc_ + "/Bilder/cover_h.bmp";
-  for (const std::uintmax_t size : {std::uintmax_t{1} << 30, std::uintmax_t{100} << 30}) {
-    SCOPED_TRACE(size);
-    std::filesystem::resize_file(path, size);
+  const std::string bytes = testsupport::ReadBytes(path);
+  struct Case {
+    std::uintmax_t size;
+    bool member;  // the picture a member of Bilder.kvt
+  };
+  for (const Case& c : {Case{std::uintmax_t{1} << 30, false}, Case{std::uintmax_t{100} << 30, false},
+                        Case{(std::uintmax_t{32} << 20) + 1, true}, Case{UINT32_MAX, true}}) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.member ? " member" : ""));
+    testsupport::WriteBytes(path, bytes);
+    if (!c.member) std::filesystem::resize_file(path, c.size);
     CAutorunLauncher launcher = MakeLauncher();
     ASSERT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
+    if (c.member) {
+      std::filesystem::remove(path);
+      rartest::WriteArchiveOfPaddedMember(disc_ + "/Bilder.kvt", "cover_h.bmp",
+                                          std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                          static_cast<uint32_t>(c.size));
+    }
     CLauncherMenuDlg menu(launcher);
     ASSERT_TRUE(menu.Create());
     EXPECT_EQ(menu.Button(1008).Image(kit::CHoverButton::kNormal).GetPixel(10, 10), 0x112233u);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <queue>
 
 #include "engine/core/ByteFields.h"
 #include "launchers/rar/Rar20AudioPredictor.h"
+#include "support/TempDir.h"
 
 namespace rartest {
 
@@ -317,8 +319,8 @@ class Encoder {
     out.push_back(t);
     for (size_t i = 0; i < taken; ++i) Insert(pos + i);
     return taken;
-  }
 
+  }
 
   std::vector<uint8_t> hist_;
   std::vector<int64_t> prev_;
@@ -576,6 +578,90 @@ std::vector<uint8_t> WrapPackedMember(const std::string& name, const std::vector
   std::vector<uint8_t> out = StartArchive(false);
   AppendMember(out, name, packed, unpackedSize, crc, method, version, extraFlags);
   return out;
+}
+
+namespace {
+
+// A 32 x 32 matrix over GF(2), column i the image of bit i.
+using Gf2Matrix = uint32_t[32];
+
+uint32_t Times(const Gf2Matrix m, uint32_t v) {
+  uint32_t sum = 0;
+  for (int i = 0; v != 0; ++i, v >>= 1) {
+    if ((v & 1) != 0) sum ^= m[i];
+  }
+  return sum;
+}
+
+void Square(Gf2Matrix out, const Gf2Matrix m) {
+  for (int i = 0; i < 32; ++i) out[i] = Times(m, m[i]);
+}
+
+}  // namespace
+
+uint32_t Crc32AfterZeros(uint32_t crc, uint64_t zeros) {
+  // The register's step over one zero bit, squared up to one zero byte, then
+  // applied for each set bit of the count with the matrix squared on.
+  Gf2Matrix step, next;
+  step[0] = 0xEDB88320u;
+  for (int i = 1; i < 32; ++i) step[i] = 1u << (i - 1);
+  for (int i = 0; i < 3; ++i) {
+    Square(next, step);
+    std::memcpy(step, next, sizeof step);
+  }
+  uint32_t reg = ~crc;
+  for (; zeros != 0; zeros >>= 1) {
+    if ((zeros & 1) != 0) reg = Times(step, reg);
+    Square(next, step);
+    std::memcpy(step, next, sizeof step);
+  }
+  return ~reg;
+}
+
+std::vector<uint8_t> ArchiveOfZeros(const std::string& name, uint32_t size) {
+  // Literal codes: 297 (a match of 3 + 224 + 5 bits) "0", byte 0 "10",
+  // 256 (the last match again) "11"; distance codes 0 "0" and 1 "1".
+  // The 374 lengths are written with the precode 18 "0" (11 + 7 bits of
+  // zeros), 1 "10" and 2 "11".
+  BitWriter w;
+  w.Put(0, 2);  // LZ tables, lengths reset
+  for (int s = 0; s < 19; ++s) w.Put(s == 18 ? 1 : s == 1 || s == 2 ? 2 : 0, 4);
+  const auto zeroRun = [&w](uint32_t n) {
+    w.Put(0, 1);
+    w.Put(n - 11, 7);
+  };
+  w.Put(3, 2);  // 0: 2
+  zeroRun(138);
+  zeroRun(117);
+  w.Put(3, 2);  // 256: 2
+  zeroRun(40);
+  for (int i = 0; i < 3; ++i) w.Put(2, 2);  // 297, distances 0 and 1: 1
+  zeroRun(74);
+  const uint32_t repeats = std::max<uint32_t>((size - 1) / 258, 1) - 1;
+  w.Put(2, 2);  // byte 0
+  w.Put(0, 1);  // length 3 + 224 + 31
+  w.Put(31, 5);
+  w.Put(0, 1);  // distance 1
+  for (uint32_t i = 0; i < repeats; ++i) w.Put(3, 2);
+  std::vector<uint8_t> packed = w.Finish();
+  packed.push_back(0);
+  packed.push_back(0);
+  const uint32_t made = 1 + 258 * (repeats + 1);
+  return WrapPackedMember(name, packed, made, Crc32AfterZeros(0, made));
+}
+
+void WriteArchiveOfPaddedMember(const std::string& path, const std::string& name, const std::vector<uint8_t>& data,
+                                uint32_t size) {
+  const uint32_t crc = Crc32AfterZeros(Crc32(data.data(), data.size()), size - data.size());
+  gPlaces.clear();
+  std::vector<uint8_t> archive = StartArchive(false);
+  AppendMember(archive, name, data, size, crc, 0x30, 20, 0);
+  bytefields::StoreLE32(&archive[gPlaces[0].header + 7], size);
+  const size_t headerSize = gPlaces[0].data - gPlaces[0].header;
+  bytefields::StoreLE16(&archive[gPlaces[0].header],
+                        static_cast<uint16_t>(Crc32(&archive[gPlaces[0].header + 2], headerSize - 2)));
+  testsupport::WriteBytes(path, std::string(archive.begin(), archive.end()));
+  std::filesystem::resize_file(path, gPlaces[0].data + size);
 }
 
 }  // namespace rartest

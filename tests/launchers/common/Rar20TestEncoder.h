@@ -55,6 +55,22 @@ std::vector<uint8_t> WrapPackedMember(const std::string& name, const std::vector
                                       uint32_t unpackedSize, uint32_t crc, uint8_t method = 0x33,
                                       uint8_t version = 20, uint16_t extraFlags = 0);
 
+// The CRC-32 of bytes whose CRC-32 is crc followed by `zeros` zero bytes,
+// without going over them: checksums of members of gigabytes.
+uint32_t Crc32AfterZeros(uint32_t crc, uint64_t zeros);
+
+// A one-member archive whose member, packed with the 2.0 method in a few
+// bits per 258 bytes, unpacks to `size` zero bytes (size is rounded down to
+// 1 + a multiple of 258, at least 259; the member's header holds the size
+// made).
+std::vector<uint8_t> ArchiveOfZeros(const std::string& name, uint32_t size);
+
+// Writes at path an archive whose one stored member is data followed by
+// zeros up to size bytes, as its header says. The zeros are a hole of the
+// file: a member of gigabytes costs no disc.
+void WriteArchiveOfPaddedMember(const std::string& path, const std::string& name, const std::vector<uint8_t>& data,
+                                uint32_t size);
+
 // Bits written first-bit-first into bytes, as the 2.0 method reads them.
 class BitWriter {
  public:

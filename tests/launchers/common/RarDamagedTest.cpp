@@ -100,7 +100,7 @@ TEST(RarDamaged, EncryptedMembersAreRefused) {
     EXPECT_EQ(Extract(BuildRarArchive({m}, false), "secret.txt"), RarStatus::kEncrypted) << stored;
   }
   std::vector<uint8_t> out;
-  EXPECT_FALSE(ExtractToMemory(out, "x", "/nonexistent.kvt", "password"));
+  EXPECT_FALSE(ExtractToMemory(out, "x", "/nonexistent.kvt", "password", kRarAnySize));
 }
 
 struct VersionCase {
@@ -255,15 +255,51 @@ TEST(RarReaderFile, ExtractToMemoryReadsAFile) {
   std::vector<uint8_t> archive = BuildRarArchive({Member("Setup\\setup.jpg", data)}, false);
   testsupport::WriteBytes(dir.Path("Setup.kvt"), std::string(archive.begin(), archive.end()));
   std::vector<uint8_t> out;
-  ASSERT_TRUE(ExtractToMemory(out, "setup/setup.jpg", dir.Path("Setup.kvt"), ""));
+  ASSERT_TRUE(ExtractToMemory(out, "setup/setup.jpg", dir.Path("Setup.kvt"), "", kRarAnySize));
   EXPECT_TRUE(out == data);
-  EXPECT_FALSE(ExtractToMemory(out, "setup.jpg", dir.Path("Setup.kvt"), ""));
+  EXPECT_FALSE(ExtractToMemory(out, "setup.jpg", dir.Path("Setup.kvt"), "", kRarAnySize));
   EXPECT_TRUE(out.empty());
   std::vector<RarMember> members;
   ASSERT_EQ(ListRarMembers(dir.Path("Setup.kvt"), members), RarStatus::kOk);
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].name, "Setup\\setup.jpg");
   EXPECT_EQ(members[0].unpackedSize, 3000u);
+}
+
+// With a bound, a member is refused by the sizes its header declares before
+// anything of it is read or decoded: one that unpacks to more, one whose
+// packed data are more, and one that continues the solid stream of such a
+// member. What the bound holds is extracted.
+TEST(RarReaderFile, MembersOverTheBoundAreRefusedByTheirSizes) {
+  testsupport::TempDir dir("rarbound");
+  const std::vector<uint8_t> text = Text(1000, 16);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> archive;
+    const char* member;
+    RarStatus status;
+  };
+  std::vector<uint8_t> random(1000);
+  std::mt19937 rng(17);
+  for (uint8_t& b : random) b = static_cast<uint8_t>(rng());
+  const Case cases[] = {
+      {"stored at the bound", BuildRarArchive({Member("a", text, true)}, false), "a", RarStatus::kOk},
+      {"stored over it", BuildRarArchive({Member("a", Text(1001, 16), true)}, false), "a", RarStatus::kTooLarge},
+      {"packed at the bound", BuildRarArchive({Member("a", text)}, false), "a", RarStatus::kOk},
+      {"packed over it", BuildRarArchive({Member("a", Text(1001, 16))}, false), "a", RarStatus::kTooLarge},
+      {"packed data over it", BuildRarArchive({Member("a", random)}, false), "a", RarStatus::kTooLarge},
+      {"claims 4 GiB", rartest::WrapPackedMember("a", PackedOf(text), UINT32_MAX, 0), "a", RarStatus::kTooLarge},
+      {"zeros of 4 GiB", rartest::ArchiveOfZeros("a", UINT32_MAX), "a", RarStatus::kTooLarge},
+      {"continues one over it", BuildRarArchive({Member("a", Text(3000, 18)), Member("b", text)}, true), "b",
+       RarStatus::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteBytes(dir.Path("a.kvt"), std::string(c.archive.begin(), c.archive.end()));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(ExtractRarMember(dir.Path("a.kvt"), c.member, out, 1000), c.status) << c.name;
+    EXPECT_EQ(out.size(), c.status == RarStatus::kOk ? 1000u : 0u) << c.name;
+    EXPECT_EQ(ExtractToMemory(out, c.member, dir.Path("a.kvt"), "", 1000), c.status == RarStatus::kOk) << c.name;
+  }
 }
 
 // An archive that is a named pipe (a ".kvt" beside the disc's folders, say)
@@ -275,7 +311,7 @@ TEST(RarReaderFile, ANamedPipeIsNoArchive) {
   ASSERT_TRUE(pipe.Made());
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> out;
-  EXPECT_FALSE(ExtractToMemory(out, "setup\\setup.jpg", dir.Path("Setup.kvt"), ""));
+  EXPECT_FALSE(ExtractToMemory(out, "setup\\setup.jpg", dir.Path("Setup.kvt"), "", kRarAnySize));
   std::vector<RarMember> members;
   EXPECT_EQ(ListRarMembers(dir.Path("Setup.kvt"), members), RarStatus::kCannotOpen);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));

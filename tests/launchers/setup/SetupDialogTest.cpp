@@ -186,20 +186,28 @@ TEST_F(SetupDialogTest, CustomStartsTheInstallerWithoutSilentAndEnds) {
 
 // A picture that cannot be shown is said in each dialog's box, and nothing
 // is started: a missing one, and one larger than any picture (a picture
-// followed by zeros, a sparse file of 100 GiB), refused by its size before
-// any of it is read.
+// followed by zeros, a sparse file of 100 GiB, or such a member of the
+// launcher archive, its checksum right), refused by its size before any of
+// it is read.
 TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
   const std::string path = disc_ + "/Setup/setup.jpg";
   struct Case {
     const char* name;
     std::uintmax_t size;  // 0: no file
+    bool member;          // the picture a member of Setup.kvt
   };
-  for (const Case& c : {Case{"missing", 0}, Case{"1 GiB", std::uintmax_t{1} << 30},
-                        Case{"100 GiB", std::uintmax_t{100} << 30}}) {
+  for (const Case& c : {Case{"missing", 0, false}, Case{"1 GiB", std::uintmax_t{1} << 30, false},
+                        Case{"100 GiB", std::uintmax_t{100} << 30, false},
+                        Case{"member of 32 MiB and a byte", (std::uintmax_t{32} << 20) + 1, true},
+                        Case{"member of 4 GiB", UINT32_MAX, true}}) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     std::filesystem::remove(path);
-    if (c.size != 0) {
+    std::filesystem::remove(disc_ + "/Setup.kvt");
+    if (c.member) {
+      rartest::WriteArchiveOfPaddedMember(disc_ + "/Setup.kvt", "setup.jpg", picture_,
+                                          static_cast<uint32_t>(c.size));
+    } else if (c.size != 0) {
       testsupport::WriteBytes(path, std::string(picture_.begin(), picture_.end()));
       std::filesystem::resize_file(path, c.size);
     }
