@@ -225,6 +225,25 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
   return alpha != nullptr ? WriteAlphaFile(*alpha, nullptr, width, height, err) : 0;
 }
 
+JpegDataDamage DescribeJpegDataDamage(const VJPEGImageReader& jpeg, int32_t height) {
+  if (!jpeg.WasTruncated()) {
+    // Every block decoded, but bytes that belong to none follow the data.
+    const int64_t extra = jpeg.GetExtraneousBytes();
+    if (extra == 0) return {};
+    const int32_t marker = jpeg.GetMarkerAfterExtraneousBytes();
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(marker & 0xFF));
+    return {"its picture data are damaged: " + std::to_string(extra) + " extraneous byte" + (extra == 1 ? "" : "s") +
+                " follow them " + (marker < 0 ? std::string("up to the file's end") : "before marker " + std::string(name)),
+            "the whole picture they give"};
+  }
+  return {std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
+                                          : "its picture data are damaged: they stop") +
+              " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +
+              ", the rows from there on are not all decoded (filled in flat)",
+          "the picture as far as it goes"};
+}
+
 namespace {
 
 // A JPEG file at 24 bits goes from the engine's reader to the file a band of
@@ -233,27 +252,10 @@ namespace {
 // then reads it and explains what is wrong with it).
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
-// What a read of the engine's JPEG reader made of a picture whose data end
-// before its last row, or are followed by bytes that belong to no block, in
-// the words of the warning line; "" when the data reached every row and the
-// marker after them.
 std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string& outPath, int32_t height) {
-  if (!jpeg.WasTruncated()) {
-    // Every block decoded, but bytes that belong to none follow the data.
-    const int64_t extra = jpeg.GetExtraneousBytes();
-    if (extra == 0) return std::string();
-    const int32_t marker = jpeg.GetMarkerAfterExtraneousBytes();
-    char name[8];
-    std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(marker & 0xFF));
-    return "its picture data are damaged: " + std::to_string(extra) + " extraneous byte" + (extra == 1 ? "" : "s") +
-           " follow them " + (marker < 0 ? std::string("up to the file's end") : "before marker " + std::string(name)) +
-           "; '" + outPath + "' holds the whole picture they give";
-  }
-  return std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
-                                         : "its picture data are damaged: they stop") +
-         " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +
-         ", the rows from there on are not all decoded (filled in flat); '" + outPath +
-         "' holds the picture as far as it goes";
+  const JpegDataDamage damage = DescribeJpegDataDamage(jpeg, height);
+  if (damage.what.empty()) return std::string();
+  return damage.what + "; '" + outPath + "' holds " + damage.held;
 }
 
 // The first picture of the bytes read with the reader flags, as

@@ -10,6 +10,7 @@
 #include "tools/InputBound.h"
 
 class OutputFile;
+class VJPEGImageReader;
 class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
@@ -54,6 +55,17 @@ VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, 
 // holds; "" when it warned of nothing.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              const OutputFile* alpha, std::string& damage, std::ostream& err);
+
+// What a read of the engine's JPEG reader made of a picture of `height`
+// rows whose data end before its last row (cut short, or stopped by a
+// marker), or are followed by bytes that belong to no block, in the words of
+// the commands' warning lines: `what` ("" when the data reached every row
+// and the marker after them) and what an output of the decode `held` of it.
+struct JpegDataDamage {
+  std::string what;
+  std::string held;
+};
+JpegDataDamage DescribeJpegDataDamage(const VJPEGImageReader& jpeg, int32_t height);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.

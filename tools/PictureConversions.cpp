@@ -28,6 +28,7 @@
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "tools/FontConversions.h"
+#include "tools/ImageDecodeCommand.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ VString PathText(VFileSpec spec) {
 
 // While it lives, the pictures a conversion loads from JPEG files are
 // decoded by readers that tell it, when they are done, what they made of
-// data that end before the last row: the damage comes from the decode that
-// made the picture. Another JPEG reader installed in the program is left
+// data that end before the last row or are followed by bytes that belong to
+// no block: the damage comes from the decode that made the picture. Another JPEG reader installed in the program is left
 // alone (and tells nothing).
 class JpegDataEndWatch {
  public:
@@ -116,11 +117,11 @@ class JpegDataEndWatch {
   JpegDataEndWatch(const JpegDataEndWatch&) = delete;
   JpegDataEndWatch& operator=(const JpegDataEndWatch&) = delete;
 
-  // What the readers done since the last call made of their data; "" when
-  // the data reached every row.
-  std::string Take() {
-    std::string taken;
-    taken.swap(damage_);
+  // What the readers done since the last call made of their data; `what` is
+  // "" when the data reached every row and the marker after them.
+  JpegDataDamage Take() {
+    JpegDataDamage taken;
+    std::swap(taken, damage_);
     return taken;
   }
 
@@ -131,22 +132,17 @@ class JpegDataEndWatch {
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader() override {
-      if (current_ != nullptr && WasTruncated()) current_->Note(*this);
+      if (current_ != nullptr && (WasTruncated() || GetExtraneousBytes() > 0)) current_->Note(*this);
     }
   };
   static VImageReader* CreateWatchedReader(VFile* file) { return new Reader(file); }
 
-  void Note(VJPEGImageReader& reader) {
-    damage_ = std::string(reader.WasCutShort() ? "the file is cut short: its picture data end"
-                                                : "its picture data are damaged: they stop") +
-              " at row " + std::to_string(reader.GetTruncatedRow()) + " of " + std::to_string(reader.GetHeight(0)) +
-              ", the rows from there on are not all decoded (filled in flat)";
-  }
+  void Note(VJPEGImageReader& reader) { damage_ = DescribeJpegDataDamage(reader, reader.GetHeight(0)); }
 
   inline static JpegDataEndWatch* current_ = nullptr;
   ImageReaderFactory previous_;
   bool watching_ = false;
-  std::string damage_;
+  JpegDataDamage damage_;
 };
 
 // A picture of the conversion, loaded as VPicture loads a file; what the
@@ -155,12 +151,11 @@ class JpegDataEndWatch {
 VPicture* LoadSource(ConversionContext& context, JpegDataEndWatch& watch, VFileSpec spec, uint32_t type,
                      int32_t readerFlags, int32_t frameSelection) {
   auto* picture = new VPicture(spec, type, readerFlags, frameSelection, -4);
-  const std::string damage = watch.Take();
-  if (!damage.empty() && context.damaged != nullptr && !picture->HasLoadFailed()) {
+  const JpegDataDamage damage = watch.Take();
+  if (!damage.what.empty() && context.damaged != nullptr && !picture->HasLoadFailed()) {
     VString path;
     spec.GetPathWithSlashes(path);
-    context.damaged->push_back({path.GetChars() != nullptr ? path.GetChars() : "", damage,
-                                "the picture as far as it goes", 0});
+    context.damaged->push_back({path.GetChars() != nullptr ? path.GetChars() : "", damage.what, damage.held, 0});
   }
   return picture;
 }

@@ -197,9 +197,12 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   WriteFile("half.jpg", jpeg.substr(0, jpeg.size() / 2));
   // Its first 60 % and an end-of-image marker: the data stop, damaged, not cut.
   WriteFile("stop.jpg", jpeg.substr(0, jpeg.size() * 6 / 10) + "\xFF\xD9");
+  // Bytes that belong to no block between the data and the end-of-image
+  // marker: every row decodes, the bytes are damage all the same.
+  WriteFile("extra.jpg", jpeg.substr(0, jpeg.size() - 2) + std::string(37, '\x55') + "\xFF\xD9");
   WriteFile("cut.wav", tone.substr(0, 3001));
   WriteFile("cutadpcm.wav", adpcm.substr(0, adpcm.size() / 2 + 7));
-  WriteFile("s.txt", "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
+  WriteFile("s.txt", "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n202 10 \"extra.jpg\"\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
   const std::string archive = Path("a.msf");
   const struct {
     const char* group;
@@ -209,6 +212,7 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
     const char* told;  // how the decode begins its line, before the rest
   } rows[] = {{"image", "half.jpg", 200, "o.ppm", "image '@'"},
               {"image", "stop.jpg", 201, "o201.ppm", "image '@'"},
+              {"image", "extra.jpg", 202, "o202.ppm", "image '@'"},
               {"sound", "cut.wav", 300, "o300.wav", "@"},
               {"sound", "cutadpcm.wav", 301, "o301.wav", "@"}};
   std::string expected;
