@@ -324,4 +324,18 @@ BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::s
   return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly), limit, out);
 }
 
+BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out) {
+  out.clear();
+  // A duplicate shares the position, which is set to the start; the bounded
+  // read then closes the duplicate, never `fd`.
+  const int copy = DuplicateFile(fd);
+  if (copy >= 0 && !SetFilePosition(copy, 0)) {
+    const int saved = errno;
+    CloseFile(copy);
+    errno = saved;
+    return BoundedRead::kUnreadable;
+  }
+  return ReadOpenedWithin(copy, limit, out);
+}
+
 }  // namespace platform

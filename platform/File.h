@@ -98,5 +98,9 @@ enum class BoundedRead {
 // regular file (a pipe, a device) is kUnreadable, with errno EINVAL, and is
 // never waited for. out is empty unless kRead.
 BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out);
+// The same for a file open on `fd` (opened as a regular file only), read
+// from its start whatever its position; the descriptor stays open, so the
+// file may be read again.
+BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PictureConversions.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -206,8 +207,12 @@ struct ArchiveBuild {
   // the script's folder, held open while the builder names files in it.
   std::string scriptForBuilder;
   std::unique_ptr<EngineNamed> scriptFolder;
-  // The file the script names that is one of the outputs, and that output.
+  // The file the script names (or the origin file it writes) that is one of
+  // the outputs, and that output.
   std::string refusedSource, refusedOutput;
+  bool refusedOrigin = false;
+  // The sources stored as far as their data go (cut short or damaged).
+  std::vector<DamagedSource> damaged;
   bool built = false;           // the builder reached the script's end
   bool archiveWritten = false;  // every byte of the archive landed
   LogProgress log = LogProgress::kNone;
@@ -293,27 +298,26 @@ bool ScriptForBuilder(ArchiveBuild& build, std::ostream& err) {
 }
 
 // Runs the builder on the script as read into the archive and `log` (null
-// for none). A file the script names that is one of the outputs is not read
-// (the names are found as the title finds them, without regard to case),
-// and a file the build writes beside the script is neither output.
+// for none). Neither a file the script names nor a file the build writes
+// beside the script (an origin file) may be one of the outputs (the names
+// are found as the title finds them, without regard to case; the files are
+// compared by what the names reach): the first such file refuses the build.
 void RunBuilder(ArchiveBuild& build, VTextFile* log) {
   const std::string& archive = build.archive;
   const std::string& logName = build.logName;
-  const BuildSourceCheck mayRead = [&](const std::string& source) {
+  const auto notAnOutput = [&](const std::string& path, bool origin) {
     for (const std::string& output : {archive, logName}) {
-      if (!output.empty() && platform::IsSameWrittenFile(platform::ResolvePath(source), output)) {
-        build.refusedSource = source;
+      if (!output.empty() && platform::IsSameWrittenFile(platform::ResolvePath(path), output)) {
+        build.refusedSource = path;
         build.refusedOutput = output;
+        build.refusedOrigin = origin;
         return false;
       }
     }
     return true;
   };
-  const BuildSourceCheck mayWrite = [&](const std::string& path) {
-    const std::string host = platform::ResolvePath(path);
-    return !platform::IsSameWrittenFile(host, archive) &&
-           (logName.empty() || !platform::IsSameWrittenFile(host, logName));
-  };
+  const BuildSourceCheck mayRead = [&](const std::string& source) { return notAnOutput(source, false); };
+  const BuildSourceCheck mayWrite = [&](const std::string& origin) { return notAnOutput(origin, true); };
   // A colour-table line makes its table current for the rest of the build;
   // the program's current table comes back afterwards.
   VColorTable* previousTable = GetCurrentColorTable();
@@ -322,7 +326,7 @@ void RunBuilder(ArchiveBuild& build, VTextFile* log) {
     OpenHeldInput(scriptFile, build.scriptForBuilder, build.heldScript);
     VFile archiveFile(VFileSpec(archive.c_str()), MakeTypeCode("MSF "), kUnknownFileType);
     AttachOutput(archiveFile, build.archiveOut);
-    build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite);
+    build.built = BuildMediaArchive(scriptFile, archiveFile, log, mayRead, &mayWrite, &build.damaged);
     scriptFile.Close();
     build.archiveWritten = archiveFile.Close();
   }
@@ -363,8 +367,11 @@ void BuildWithLog(ArchiveBuild& build, std::ostream& err) {
 // status as RunTool.
 int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
   if (!build.refusedOutput.empty()) {
-    err << "ostrevan-tool: the output '" << build.refusedOutput << "' is the file '" << build.refusedSource
-        << "' that the script reads; it would be destroyed, nothing was written\n";
+    err << "ostrevan-tool: the output '" << build.refusedOutput << "' is the "
+        << (build.refusedOrigin ? "origin file '" : "file '") << build.refusedSource
+        << (build.refusedOrigin ? "' that the build writes beside the script; one would be lost under the other"
+                                : "' that the script reads; it would be destroyed")
+        << ", nothing was written\n";
     return 1;
   }
   if (build.log == LogProgress::kWhole) {
@@ -385,6 +392,13 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (!build.archiveOut.Commit(err)) return 1;
+  // The media were stored from what their files hold: said once the archive
+  // is in place, whatever the log says.
+  for (const DamagedSource& source : build.damaged) {
+    err << "ostrevan-tool: '" << source.file << "': " << source.damage << "; medium " << source.entryId << " of '"
+        << build.archive << "' holds " << source.held << "\n";
+  }
+  const int finished = build.damaged.empty() ? 0 : kExitDamagedInput;
   switch (build.log) {
     case LogProgress::kNotOpened:
     case LogProgress::kShort:
@@ -393,10 +407,10 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
       return 1;
     case LogProgress::kNone:
       out << "built '" << build.archive << "'\n";
-      return 0;
+      return finished;
     default:  // kept
       out << "built '" << build.archive << "' (log '" << build.logName << "')\n";
-      return 0;
+      return finished;
   }
 }
 
@@ -423,6 +437,10 @@ int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
   }
   if ((args.size() == 3 || args.size() == 4) && args[0] == "build") {
+    if (args.size() == 4 && args[3].empty()) {
+      err << "ostrevan-tool: archive build: the log's name is empty\n";
+      return 2;
+    }
     return BuildArchive(args[1], args[2], args.size() == 4 ? args[3] : std::string(), out, err);
   }
   if (args.size() == 2 && args[0] == "list") return ListArchive(args[1], out, err);

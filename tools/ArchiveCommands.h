@@ -25,7 +25,9 @@ int ExtractArchive(const std::string& path, const std::string& directory, std::o
 // Runs the builder on the script into a new archive (an existing file of that
 // name is replaced) and writes its log to logPath, or when that is empty to
 // the archive's path with the extension "log". 0 when the build finished, 1
-// when it was aborted (the log says why; stderr names the log).
+// when it was aborted (the log says why; stderr names the log), 3
+// (kExitDamagedInput) when it finished but stored a source as far as its
+// data go, cut short or damaged (a line on stderr for each).
 int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
                  std::ostream& err);
 

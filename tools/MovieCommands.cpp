@@ -9,27 +9,24 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include "engine/core/VFile.h"
 #include "engine/core/VFileSpec.h"
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/PixelMap.h"
-#include "engine/mpeg/LayerIIFile.h"
 #include "engine/mpeg/MovieContainer.h"
 #include "engine/mpeg/PictureRgbRows.h"
 #include "engine/mpeg/SystemStreamSplitter.h"
 #include "engine/mpeg/VBitstream.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
-#include "engine/sound/SoundDecoding.h"
 #include "platform/File.h"
 #include "tools/InputBound.h"
+#include "tools/LayerIIWave.h"
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
 #include "tools/PpmFileWriter.h"
 #include "tools/ToolCommands.h"
-#include "tools/WaveFileWriter.h"
 
 namespace {
 
@@ -50,87 +47,6 @@ PixelBuffer RgbRows(uint8_t* rows, ptrdiff_t stride, int32_t width, int32_t heig
 void RemoveWrittenFile(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
-}
-
-// What became of the movie's sound.
-struct SoundWritten {
-  bool failed = false;   // the command fails: the file cannot be written, or the sound cannot be one file
-  bool written = false;  // the file is written (put in place once the pictures are)
-  bool cut = false;      // the sound ends inside a frame
-  uint64_t samples = 0;  // samples (one per channel) in the file
-};
-
-// Decodes the Layer II sound of the stream into a 16-bit PCM WAVE file.
-// Fails when the file cannot be written, or when the sound changes its rate
-// or channel count midway (one WAVE header describes one layout: nothing is
-// written, or to a stream only the samples before the change). A sound that
-// cannot be decoded costs only the sound: a warning, no file, and the
-// pictures are written all the same. `abandoned` tells, once the sound is
-// decoded, that the movie turned out unreadable: the file is then not
-// finished but removed.
-SoundWritten WriteSound(VBitstream& audio, OutputFile& output, const std::string& input,
-                        const std::function<bool()>& abandoned, std::ostream& err) {
-  const std::string& path = output.Path();
-  // The samples go to the file as they are decoded.
-  WaveFileWriter wave(output.Descriptor());
-  VAudioEncodingFormat format, firstFormat, changedFormat;
-  std::string error;
-  bool written = true;
-  bool layoutChanged = false;
-  uint64_t bytes = 0;
-  LayerIIDecodeReport report;
-  const bool decoded = DecodeLayerIIStream(
-      audio,
-      [&](const VAudioEncodingFormat& blockFormat, const uint8_t* samples, size_t count) {
-        if (bytes == 0) {
-          firstFormat = blockFormat;
-        } else if (!blockFormat.SameFormat(firstFormat)) {
-          layoutChanged = true;
-          changedFormat = blockFormat;
-          return false;
-        }
-        bytes += count;
-        return written = wave.Append(blockFormat, samples, count);
-      },
-      format, error, &report);
-  SoundWritten result;
-  if (written && abandoned()) {
-    output.Discard();
-    return result;
-  }
-  if (layoutChanged) {
-    // A stream that cannot be taken back keeps the samples before the
-    // change, under a header that says their layout.
-    const bool direct = output.IsDirect();
-    const std::string problem = direct && written ? wave.Close(firstFormat) : std::string();
-    if (!problem.empty()) {
-      err << "ostrevan-tool: cannot write '" << path << "': " << problem << "\n";
-    } else {
-      err << "ostrevan-tool: " << input << ": "
-          << DescribeLayoutChange(firstFormat, changedFormat, bytes / firstFormat.FrameBytes()) << "; "
-          << (direct ? "only the samples before the change were written to '" + path + "'" : "nothing was written")
-          << "\n";
-    }
-    output.Discard();
-    result.failed = true;
-    return result;
-  }
-  const std::string problem = !written ? wave.Error() : decoded ? wave.Close(format) : std::string();
-  if (!problem.empty()) {
-    err << "ostrevan-tool: cannot write '" << path << "': " << problem << "\n";
-    result.failed = true;
-    return result;
-  }
-  if (!decoded) {
-    err << "ostrevan-tool: warning: the movie's sound cannot be decoded (" << error << "); " << path
-        << " is not written\n";
-    output.Discard();
-    return result;
-  }
-  result.written = true;
-  result.cut = report.truncated;
-  result.samples = bytes / format.FrameBytes();
-  return result;
 }
 
 std::string FrameFileName(const std::string& directory, int32_t number) {
@@ -274,28 +190,30 @@ struct MovieDamage {
 
   // Once the outputs are in place: 0 for a whole movie, else one line on
   // `err` that says what the outputs hold of it, and kExitDamagedInput.
-  int Tell(const std::string& input, const FramesWritten& frames, const OutputFile& sound,
-           const SoundWritten& soundWritten, std::ostream& err) const {
-    const bool soundCut = soundWritten.cut;
-    if (!cut && !soundCut && undecodedPictures == 0 && brokenPackets == 0 && frames.incomplete == 0) return 0;
-    err << "ostrevan-tool: " << input << ": the movie is " << (cut || soundCut ? "cut short" : "damaged");
-    if (undecodedPictures > 0 || brokenPackets > 0) {
-      err << " (";
-      if (undecodedPictures > 0) {
-        err << undecodedPictures << (undecodedPictures == 1 ? " picture" : " pictures") << " could not be decoded"
-            << (brokenPackets > 0 ? ", " : "");
-      }
-      if (brokenPackets > 0) err << brokenPackets << (brokenPackets == 1 ? " broken packet" : " broken packets");
-      err << ")";
+  // `sound` is the movie's sound when it was written.
+  int Tell(const std::string& input, const FramesWritten& frames, const OutputFile& soundFile,
+           const LayerIIWave* sound, std::ostream& err) const {
+    const bool soundCut = sound && sound->report.truncated;
+    const std::string soundLost = sound ? DescribeLayerIILoss(sound->report, "its sound", "sound frame") : "";
+    if (!cut && !soundCut && soundLost.empty() && undecodedPictures == 0 && brokenPackets == 0 &&
+        frames.incomplete == 0) {
+      return 0;
     }
-    err << "; " << frames.count << (frames.count == 1 ? " frame was" : " frames were") << " written";
+    err << "ostrevan-tool: " << input << ": the movie is " << (cut || soundCut ? "cut short" : "damaged");
+    std::string what;
+    const auto add = [&what](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
+    if (undecodedPictures > 0) add(CountOf(undecodedPictures, "picture", "pictures") + " could not be decoded");
+    if (brokenPackets > 0) add(CountOf(brokenPackets, "broken packet", "broken packets"));
+    if (!soundLost.empty()) add(soundLost);
+    if (!what.empty()) err << " (" << what << ")";
+    err << "; " << CountOf(frames.count, "frame was", "frames were") << " written";
     if (frames.incomplete == 1) {
       err << ", frame " << frames.firstIncomplete << " incomplete";
     } else if (frames.incomplete > 1) {
       err << ", " << frames.incomplete << " of them incomplete (the first is frame " << frames.firstIncomplete << ")";
     }
-    if (soundWritten.written) {
-      err << "; '" << sound.Path() << "' holds " << soundWritten.samples << " samples of sound"
+    if (sound) {
+      err << "; '" << soundFile.Path() << "' holds " << sound->samples << " samples of sound"
           << (soundCut ? ", those before the cut" : "");
     }
     err << "\n";
@@ -352,7 +270,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   std::unique_ptr<VBitstream> bitstream;
   std::unique_ptr<SystemStreamSplitter> splitter;
   MovieDamage damage;
-  SoundWritten soundWritten;
+  LayerIIWave soundWritten;
   // Why a system stream gives nothing: refused, or no stream at all.
   auto unreadable = [&](const SystemStreamSplitter& s) {
     err << "ostrevan-tool: " << input
@@ -370,9 +288,12 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         err << "ostrevan-tool: the movie holds no audio stream\n";
         return 1;
       }
-      soundWritten = WriteSound(*audio, sound, input, [&soundSplitter] { return soundSplitter.IsRefused(); }, err);
-      if (soundWritten.failed) return 1;
-      if (soundSplitter.IsRefused()) return unreadable(soundSplitter);
+      // Decoded and checked as `sound decode` does it; the file is put in
+      // place once the pictures are.
+      soundWritten = WriteLayerIIWave(*audio, sound, input, [&soundSplitter] { return soundSplitter.IsRefused(); },
+                                      err);
+      if (soundWritten.outcome == LayerIIWave::Outcome::kInputLost) return unreadable(soundSplitter);
+      if (soundWritten.outcome != LayerIIWave::Outcome::kWritten) return 1;
       damage.Note(soundSplitter);
     }
     splitter = std::make_unique<SystemStreamSplitter>(&file, false);
@@ -383,7 +304,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         // A movie of sound alone: what was asked for is its sound.
         if (sound.Descriptor() >= 0 && !sound.Commit(err)) return 1;
         out << "0 frames\n";
-        return damage.Tell(input, FramesWritten(), sound, soundWritten, err);
+        return damage.Tell(input, FramesWritten(), sound, &soundWritten, err);
       }
       err << "ostrevan-tool: " << input << " holds no video stream\n";
       return 1;
@@ -421,7 +342,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   out << frames.count << " frames\n";
   if (splitter) damage.Note(*splitter);
   damage.Note(decoder);
-  return damage.Tell(input, frames, sound, soundWritten, err);
+  return damage.Tell(input, frames, sound, audioOut.empty() ? nullptr : &soundWritten, err);
 }
 
 }  // namespace
@@ -453,6 +374,11 @@ int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std
     } else {
       if (value.empty()) {
         err << "ostrevan-tool: movie frames: option '--audio' needs a file name\n";
+        return 2;
+      }
+      // One sound, one file: a second name would leave one of them unwritten.
+      if (!audio.empty()) {
+        err << "ostrevan-tool: movie frames: option '--audio' given twice\n";
         return 2;
       }
       audio = value;

@@ -14,6 +14,10 @@
 // 0 on success, 1 on a failure (with a message), 2 on bad arguments,
 // kExitDamagedInput when the movie is cut short or damaged: the frames that
 // could be made (and the sound) are written, and one line says what they
-// hold. A sound whose rate or channel count changes midway is refused
-// before any picture is written: one WAVE header describes one layout.
+// hold, the sound's losses among it as `sound decode` tells them. The sound
+// is decoded and checked as `sound decode` does it, before any picture is
+// written: one whose rate or channel count changes midway (one WAVE header
+// describes one layout), or that cannot be decoded from its first frame, is
+// refused (1), and nothing is written. --audio given twice is a command line
+// not understood.
 int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -20,6 +20,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/PixelMapAttributes.h"
 #include "engine/image/RawImageFile.h"
+#include "engine/image/VJPEGImageReader.h"
 #include "engine/graphics/VAlphaChannel.h"
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VPicture.h"
@@ -92,12 +93,76 @@ VString PathText(VFileSpec spec) {
   return path;
 }
 
-// The origin file of a merged sequence: its source's name with ".txt" in
-// place of the extension, as the engine reads a name's extension.
-std::string OriginFileName(const VString& source) {
-  VString stem(source);
-  stem.RemoveExtension();
-  return std::string(stem.GetChars() != nullptr ? stem.GetChars() : "") + ".txt";
+// While it lives, the pictures a conversion loads from JPEG files are
+// decoded by readers that tell it, when they are done, what they made of
+// data that end before the last row: the damage comes from the decode that
+// made the picture. Another JPEG reader installed in the program is left
+// alone (and tells nothing).
+class JpegDataEndWatch {
+ public:
+  JpegDataEndWatch() : previous_(SetJPEGImageReaderFactory(&CreateWatchedReader)) {
+    watching_ = previous_ == &CreateJPEGImageReader;
+    if (watching_) {
+      current_ = this;
+    } else {
+      SetJPEGImageReaderFactory(previous_);
+    }
+  }
+  ~JpegDataEndWatch() {
+    if (!watching_) return;
+    SetJPEGImageReaderFactory(previous_);
+    current_ = nullptr;
+  }
+  JpegDataEndWatch(const JpegDataEndWatch&) = delete;
+  JpegDataEndWatch& operator=(const JpegDataEndWatch&) = delete;
+
+  // What the readers done since the last call made of their data; "" when
+  // the data reached every row.
+  std::string Take() {
+    std::string taken;
+    taken.swap(damage_);
+    return taken;
+  }
+
+ private:
+  class Reader : public VJPEGImageReader {
+   public:
+    using VJPEGImageReader::VJPEGImageReader;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() override {
+      if (current_ != nullptr && WasTruncated()) current_->Note(*this);
+    }
+  };
+  static VImageReader* CreateWatchedReader(VFile* file) { return new Reader(file); }
+
+  void Note(VJPEGImageReader& reader) {
+    damage_ = std::string(reader.WasCutShort() ? "the file is cut short: its picture data end"
+                                                : "its picture data are damaged: they stop") +
+              " at row " + std::to_string(reader.GetTruncatedRow()) + " of " + std::to_string(reader.GetHeight(0)) +
+              ", the rows from there on are not all decoded (filled in flat)";
+  }
+
+  inline static JpegDataEndWatch* current_ = nullptr;
+  ImageReaderFactory previous_;
+  bool watching_ = false;
+  std::string damage_;
+};
+
+// A picture of the conversion, loaded as VPicture loads a file; what the
+// decode made of a JPEG file whose data end early goes to the context's
+// damaged sources.
+VPicture* LoadSource(ConversionContext& context, JpegDataEndWatch& watch, VFileSpec spec, uint32_t type,
+                     int32_t readerFlags, int32_t frameSelection) {
+  auto* picture = new VPicture(spec, type, readerFlags, frameSelection, -4);
+  const std::string damage = watch.Take();
+  if (!damage.empty() && context.damaged != nullptr && !picture->HasLoadFailed()) {
+    VString path;
+    spec.GetPathWithSlashes(path);
+    context.damaged->push_back({path.GetChars() != nullptr ? path.GetChars() : "", damage,
+                                "the picture as far as it goes", 0});
+  }
+  return picture;
 }
 
 // The pixel map of a loaded picture, or null (logged) when it could not be read.
@@ -125,7 +190,7 @@ class PictureConversion : public BuilderConversion {
 
  private:
   bool WriteSingle(ConversionContext& context, BuildRecord& record, PictureList& frames);
-  bool WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames);
+  bool WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames, JpegDataEndWatch& watch);
   bool WriteOrigins(ConversionContext& context, const std::vector<VPoint>& corners);
   bool WriteRaw(ConversionContext& context, PixelMap& map, int32_t frameSelection, int32_t stacked);
 
@@ -168,8 +233,9 @@ bool PictureConversion::Convert(ConversionContext& context, BuildRecord& record)
   }
 
   ScopedPictureSettings settings(readerFlags_);
+  JpegDataEndWatch watch;
   SetArrangeBlackAndWhite(!alphaCode_ && (flags_ & kNoArrange) == 0);
-  auto* first = new VPicture(context.sourceSpec, record.entry.type, readerFlags_, line.Param(2), -4);
+  auto* first = LoadSource(context, watch, context.sourceSpec, record.entry.type, readerFlags_, line.Param(2));
   SetArrangeBlackAndWhite(true);
   PictureList frames;
   frames.Add(first);
@@ -182,7 +248,7 @@ bool PictureConversion::Convert(ConversionContext& context, BuildRecord& record)
     if (own != nullptr) own->Release();
   }
   first->SetPixelAttributes(attributes_);
-  return (flags_ & kMerge) != 0 ? WriteMerged(context, record, frames) : WriteSingle(context, record, frames);
+  return (flags_ & kMerge) != 0 ? WriteMerged(context, record, frames, watch) : WriteSingle(context, record, frames);
 }
 
 bool PictureConversion::WriteRaw(ConversionContext& context, PixelMap& map, int32_t frameSelection,
@@ -252,14 +318,10 @@ bool PictureConversion::WriteSingle(ConversionContext& context, BuildRecord& rec
 
 bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vector<VPoint>& corners) {
   BuildLog& log = *context.log;
-  const std::string source = OriginFileName(context.line->source);
+  VFileSpec origin = OriginFileSpec(context.line->source, context.scriptSpec);
+  VString originPath = PathText(origin);
   VString scriptPath;
   context.scriptSpec.GetPathWithSlashes(scriptPath);
-  std::string folder, scriptFile;
-  platform::SplitPath(scriptPath.GetChars(), &folder, &scriptFile);
-  VFileSpec folderSpec(folder.c_str());
-  VFileSpec origin = folder.empty() ? VFileSpec(source.c_str()) : VFileSpec(source.c_str(), &folderSpec);
-  VString originPath = PathText(origin);
   VString scriptName, originName;
   context.scriptSpec.GetFileName(scriptName);
   origin.GetFileName(originName);
@@ -318,7 +380,8 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
   return true;
 }
 
-bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames) {
+bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames,
+                                    JpegDataEndWatch& watch) {
   BuildLog& log = *context.log;
   PixelMap* firstMap = frames[0]->GetPixelMap();
   const int32_t width = firstMap->GetWidth();
@@ -327,7 +390,7 @@ bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& rec
   int32_t number = 1;
   while (next.IncrementNumber()) {
     ++number;
-    auto* picture = new VPicture(next, record.entry.type, 0, -4, -4);
+    auto* picture = LoadSource(context, watch, next, record.entry.type, 0, -4);
     frames.Add(picture);
     PixelMap* map = LoadedMap(picture, context, next);
     if (map == nullptr) return false;

@@ -31,7 +31,7 @@ void PrintUsage(std::ostream& stream) {
             "exit status: 0 success, 1 failure, 2 a command line not understood, "
          << kExitDamagedInput
          << " an output written\n"
-            "from an input that is cut short or damaged (image and sound decode, movie frames; a line on stderr says what)\n";
+            "from an input that is cut short or damaged (image and sound decode, movie frames, archive build; a line on stderr says what)\n";
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {

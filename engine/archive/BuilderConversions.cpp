@@ -12,6 +12,7 @@
 
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VTextFile.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -249,6 +250,30 @@ bool RunBuilderConversion(ConversionContext& context, BuildRecord& record) {
       log.Text(") is not available in this build of the tool").LineEnd();
       return false;
   }
+}
+
+// --- Origin files -----------------------------------------------------------
+
+bool WritesOriginFile(const BuildMediaLine& line) {
+  return (line.code == kImageCode || line.code == kAlphaChannelCode) && (line.Param(1) & 1) != 0 &&
+         (line.Param(1) & 4) != 0;
+}
+
+std::string OriginFileName(const VString& source) {
+  VString stem(source);
+  stem.RemoveExtension();
+  return std::string(stem.GetChars() != nullptr ? stem.GetChars() : "") + ".txt";
+}
+
+VFileSpec OriginFileSpec(const VString& source, VFileSpec scriptSpec) {
+  const std::string name = OriginFileName(source);
+  VString scriptPath;
+  scriptSpec.GetPathWithSlashes(scriptPath);
+  std::string folder, scriptFile;
+  platform::SplitPath(scriptPath.GetChars() != nullptr ? scriptPath.GetChars() : "", &folder, &scriptFile);
+  if (folder.empty()) return VFileSpec(name.c_str());
+  VFileSpec folderSpec(folder.c_str());
+  return VFileSpec(name.c_str(), &folderSpec);
 }
 
 // --- Text helpers -----------------------------------------------------------

@@ -49,6 +49,16 @@ struct BuildMediaLine {
   }
 };
 
+// A source file a conversion stored as far as its data go: the file was cut
+// short or its data are damaged. The build goes on (the log keeps its own
+// text); the caller tells the user.
+struct DamagedSource {
+  std::string file;    // the file's path, as the log shows it
+  std::string damage;  // what is wrong with it ("the file is cut: ...")
+  std::string held;    // what the medium holds of it ("the 500 samples before the cut")
+  uint16_t entryId = 0;  // the medium's id (set by the builder)
+};
+
 // The entry a conversion fills and the note that ends its log line.
 struct BuildRecord {
   MediaEntry entry;
@@ -71,6 +81,9 @@ struct ConversionContext {
   // Whether a file written beside the script (an origin file) may be
   // written: false for one of the build's outputs; null when any may.
   const std::function<bool(const std::string& path)>* mayWrite = nullptr;
+  // Where a conversion adds each source it stored as far as its data go
+  // (cut short or damaged); null when nobody asks.
+  std::vector<DamagedSource>* damaged = nullptr;
   // The text shown for the medium in the log for negative codes: SOURCE,
   // rewritten by the conversion (the literal string after its escapes).
   VString shownSource;
@@ -109,6 +122,16 @@ bool ConvertLiteralString(ConversionContext& context, BuildRecord& record);  // 
 bool ConvertCopy(ConversionContext& context, BuildRecord& record);           // 0
 bool ConvertText(ConversionContext& context, BuildRecord& record);           // 40
 bool ConvertNumbers(ConversionContext& context, BuildRecord& record);        // 50
+
+// Whether the line writes an origin file beside the script: a merged
+// sequence of images or alpha channels (code 10 or 30, P1 bit 0) whose
+// frames keep their own content (P1 bit 2).
+bool WritesOriginFile(const BuildMediaLine& line);
+// The origin file's name as the script gives it: SOURCE with ".txt" in place
+// of its extension (as the engine reads a name's extension).
+std::string OriginFileName(const VString& source);
+// The origin file of SOURCE, in the folder of the script.
+VFileSpec OriginFileSpec(const VString& source, VFileSpec scriptSpec);
 
 // Replaces the two-character escapes of literal strings (\n \t \b \r \f \a \\,
 // letters without case) in table order.

@@ -56,13 +56,15 @@ std::string FileNameOf(const std::string& path) {
 class Builder {
  public:
   Builder(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck* mayRead,
-          const BuildSourceCheck* mayWrite)
-      : script_(script), archive_(archive), log_(log), mayRead_(mayRead), mayWrite_(mayWrite) {}
+          const BuildSourceCheck* mayWrite, std::vector<DamagedSource>* damaged)
+      : script_(script), archive_(archive), log_(log), mayRead_(mayRead), mayWrite_(mayWrite), damaged_(damaged) {}
   bool Run();
 
  private:
   bool CheckSources();
   bool MayRead(VFileSpec spec);
+  bool MayWriteOrigin(const BuildMediaLine& line);
+  bool Convert(ConversionContext& context, BuildRecord& record, uint16_t entryId);
   bool NextLine(VString& line, LineKind& kind);
   bool Pass1();
   bool WriteEmptyHeader();
@@ -81,6 +83,7 @@ class Builder {
   BuildLog log_;
   const BuildSourceCheck* mayRead_;
   const BuildSourceCheck* mayWrite_;
+  std::vector<DamagedSource>* damaged_;
   std::vector<std::string> sources_;  // every file the script names
   VFileSpec scriptSpec_;
   std::string scriptFolder_;
@@ -184,12 +187,24 @@ bool Builder::MayRead(VFileSpec spec) {
   return false;
 }
 
+// The origin file a line writes beside the script may not be one of the
+// build's outputs, which would be put in place over it.
+bool Builder::MayWriteOrigin(const BuildMediaLine& line) {
+  if (mayWrite_ == nullptr || !WritesOriginFile(line)) return true;
+  VFileSpec origin = OriginFileSpec(line.source, scriptSpec_);
+  VString path;
+  origin.GetPathWithSlashes(path);
+  if ((*mayWrite_)(path.GetChars() != nullptr ? path.GetChars() : "")) return true;
+  log_.Text("Build aborted: origin file ").Quoted(path).Text(" would overwrite an output of this build").LineEnd();
+  return false;
+}
+
 // Lists every file the script names (for the conversions, whose origin
 // files never replace one) and offers each to the caller's check before
 // anything is read or written, so that a build refused for it leaves no
 // trace, and a build that would stop earlier on another line still never
-// writes over a file named later. Lines the first pass refuses are left to
-// it.
+// writes over a file named later. So are the origin files the build writes
+// beside the script. Lines the first pass refuses are left to it.
 bool Builder::CheckSources() {
   std::vector<std::string> options;
   VString text;
@@ -204,7 +219,7 @@ bool Builder::CheckSources() {
     BuildMediaLine line;
     if (!ReadMediaLine(text, line, true) || line.code < 0) continue;
     VFileSpec source = SourceSpec(line.source);
-    if (!MayRead(source)) return false;
+    if (!MayRead(source) || !MayWriteOrigin(line)) return false;
     const std::string base = StoredPath(source);
     const std::string folder = FolderOf(base), name = FileNameOf(base);
     for (const std::string& option : options) {
@@ -364,6 +379,16 @@ bool Builder::Pass2() {
   return true;
 }
 
+// Runs the line's conversion; the sources it stored as far as their data go
+// are the medium's.
+bool Builder::Convert(ConversionContext& context, BuildRecord& record, uint16_t entryId) {
+  const size_t known = damaged_ != nullptr ? damaged_->size() : 0;
+  context.damaged = damaged_;
+  if (!RunBuilderConversion(context, record)) return false;
+  for (size_t i = known; damaged_ != nullptr && i < damaged_->size(); ++i) (*damaged_)[i].entryId = entryId;
+  return true;
+}
+
 bool Builder::ProcessNegativeCode(const BuildMediaLine& line) {
   bool font = line.code == kFontAlphaCode || line.code == kFontBitmapCode;
   if (!CheckRoom(font ? 2 : 1)) return false;
@@ -385,7 +410,7 @@ bool Builder::ProcessNegativeCode(const BuildMediaLine& line) {
   context.shownSource.Assign(line.source);
   context.fontRecord = font ? &fontRecord : nullptr;
   int64_t before = archive_.GetPosition();
-  if (!RunBuilderConversion(context, record)) return false;
+  if (!Convert(context, record, entryId)) return false;
   if (!font) record.entry.size = static_cast<uint32_t>(archive_.GetPosition() - before);
   table_[static_cast<size_t>(filled_++)] = record.entry;
   if (font) table_[static_cast<size_t>(filled_++)] = fontRecord.entry;
@@ -467,7 +492,7 @@ bool Builder::ProcessSource(VFileSpec& slot0, uint16_t entryId, const BuildMedia
     context.scriptSpec = scriptSpec_;
     context.sources = &sources_;
     context.mayWrite = mayWrite_;
-    if (!RunBuilderConversion(context, record)) return false;
+    if (!Convert(context, record, entryId)) return false;
     record.entry.size = static_cast<uint32_t>(archive_.GetPosition() - before);
     log_.Number(entryId).Tab().TypeCode(record.entry.type).Tab().Text(path).Tab();
     log_.Number(static_cast<int32_t>(record.entry.size)).Text(record.note).LineEnd();
@@ -521,12 +546,12 @@ bool Builder::WriteFullHeader() {
 }  // namespace
 
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log) {
-  Builder builder(script, archive, log, nullptr, nullptr);
+  Builder builder(script, archive, log, nullptr, nullptr, nullptr);
   return builder.Run();
 }
 
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead,
-                       const BuildSourceCheck* mayWrite) {
-  Builder builder(script, archive, log, &mayRead, mayWrite);
+                       const BuildSourceCheck* mayWrite, std::vector<DamagedSource>* damaged) {
+  Builder builder(script, archive, log, &mayRead, mayWrite, damaged);
   return builder.Run();
 }

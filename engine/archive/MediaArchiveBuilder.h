@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/archive/BuilderConversions.h"
 #include "engine/core/VFile.h"
 #include "engine/core/VTextFile.h"
 
@@ -28,7 +30,10 @@ using BuildSourceCheck = std::function<bool(const std::string& path)>;
 // refuses aborts the build before anything is converted ("Build aborted:
 // ... is an output of this build"). `mayWrite`, when given, tells whether a
 // file the build writes beside the script (an origin file) may be written:
-// false for one of the build's outputs, which is then not written (a warning
-// in the log).
+// false for one of the build's outputs. The origin files of the script are
+// offered to it before the first pass as well: one it refuses aborts the
+// build there; one refused later is not written (a warning in the log).
+// `damaged`, when given, receives every source a conversion stored as far as
+// its data go (cut short or damaged); the build goes on.
 bool BuildMediaArchive(VTextFile& script, VFile& archive, VTextFile* log, const BuildSourceCheck& mayRead,
-                       const BuildSourceCheck* mayWrite = nullptr);
+                       const BuildSourceCheck* mayWrite = nullptr, std::vector<DamagedSource>* damaged = nullptr);

@@ -32,10 +32,15 @@ int32_t VRawSoundWriter::Write(VAudioStream& stream) {
   return WriteSamples(stream);
 }
 
+VAudioEncodingFormat VRawSoundWriter::StoredFormat(const VAudioEncodingFormat& decoded) {
+  const int32_t bits = decoded.bits < 9 ? 8 : 16;
+  return VAudioEncodingFormat(decoded.rate, bits, decoded.stereo != 0,
+                              bits == 8 ? kAudioEncodingUnsigned : kAudioEncodingSigned);
+}
+
 int32_t VRawSoundWriter::WriteHeader(VAudioStream& /*stream*/, const VAudioEncodingFormat& sampleFormat) {
-  const int32_t bits = sampleFormat.bits < 9 ? 8 : 16;
-  target_ = VAudioEncodingFormat(sampleFormat.rate, bits, sampleFormat.stereo != 0,
-                                 bits == 8 ? kAudioEncodingUnsigned : kAudioEncodingSigned);
+  target_ = StoredFormat(sampleFormat);
+  const int32_t bits = target_.bits;
   uint8_t header[14] = {'R', 'S', 'X', ' '};
   const auto rate = static_cast<uint32_t>(sampleFormat.rate);
   bytefields::StoreLE16(header + 4, rate & 0xFFFF);

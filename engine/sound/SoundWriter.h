@@ -33,6 +33,8 @@ class VRawSoundWriter : public VSoundWriter {
  public:
   using VSoundWriter::VSoundWriter;
   int32_t Write(VAudioStream& stream) override;
+  // The format the samples of a sound decoded as `decoded` are stored in.
+  static VAudioEncodingFormat StoredFormat(const VAudioEncodingFormat& decoded);
 
  protected:
   int32_t WriteHeader(VAudioStream& stream, const VAudioEncodingFormat& sampleFormat) override;

@@ -17,12 +17,8 @@ bool CArchiveAwareFile::Open(const std::string& path) {
   path_ = path;
   // Only a regular file: a folder has no size to read, and a named pipe or a
   // device would be waited for or read without end.
-  const int fd = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
-  if (fd >= 0) {
-    file_ = ::fdopen(fd, "rb");
-    if (file_ != nullptr) return true;
-    platform::CloseFile(fd);
-  }
+  file_ = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
+  if (file_ >= 0) return true;
 
   CStringTokenizer parts(path, "\\");
   const int n = parts.CountTokens();
@@ -45,15 +41,12 @@ bool CArchiveAwareFile::Open(const std::string& path) {
 
 bool CArchiveAwareFile::ReadAll(std::vector<uint8_t>& out) {
   out.clear();
-  if (file_ != nullptr) {
-    if (std::fseek(file_, 0, SEEK_END) != 0) return false;
-    long size = std::ftell(file_);
-    if (size <= 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
-    out.resize(static_cast<size_t>(size));
-    if (std::fread(out.data(), 1, out.size(), file_) != out.size()) {
-      out.clear();
+  if (file_ >= 0) {
+    std::string bytes;
+    if (platform::ReadOpenFileWithin(file_, kMaxFileBytes, bytes) != platform::BoundedRead::kRead || bytes.empty()) {
       return false;
     }
+    out.assign(bytes.begin(), bytes.end());
     return true;
   }
   if (archive_.empty() || member_.empty()) return false;
@@ -61,8 +54,8 @@ bool CArchiveAwareFile::ReadAll(std::vector<uint8_t>& out) {
 }
 
 void CArchiveAwareFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  platform::CloseFile(file_);
+  file_ = -1;
   path_.clear();
   archive_.clear();
   member_.clear();

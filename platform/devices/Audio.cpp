@@ -1,11 +1,15 @@
 #include "platform/devices/Audio.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "platform/File.h"
 
 namespace platform {
 
@@ -48,6 +52,55 @@ SDL_AudioFormat SdlFormat(const AudioOutputFormat& f) {
 bool StartAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 void StopAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
+// Whether the last open failed and that was said: the tries after it are
+// made in silence until one opens, which says so.
+std::atomic<bool> gSaidMissing{false};
+
+// Standard error goes to /dev/null for the object's life when `quiet`. The
+// sound library writes lines of its own there on every open that finds no
+// device (alsa-lib's "ALSA lib ... cannot find card '0'", about eight of
+// them); the first failed open shows them, the retries that follow every
+// few seconds would repeat them for as long as the program runs. A line
+// another thread writes during such an open is lost too; the open is short.
+class QuietStandardError {
+ public:
+  explicit QuietStandardError(bool quiet) {
+    if (!quiet) return;
+    const int null = OpenHostFile("/dev/null", kFileWrite);
+    if (null < 0) return;
+    std::fflush(stderr);
+    saved_ = DuplicateFile(STDERR_FILENO);
+    if (saved_ >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
+      CloseFile(saved_);
+      saved_ = -1;
+    }
+    CloseFile(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    CloseFile(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// Says once that no sound device opens, and once that one opened after
+// that; the program plays on in silence meanwhile (its devices retry).
+void SayOpened(bool opened) {
+  if (opened == !gSaidMissing.load()) return;
+  if (opened) {
+    std::fprintf(stderr, "sound: a sound device opened (%s); the sound plays\n", SDL_GetCurrentAudioDriver());
+  } else {
+    std::fprintf(stderr, "sound: no sound device (%s); the program goes on in silence and tries again\n",
+                 SDL_GetError());
+  }
+  gSaidMissing = !opened;
+}
+
 // Opens the default output; `bufferBytes` becomes the size of the device's
 // buffer in the format asked for.
 SDL_AudioDeviceID OpenDevice(const AudioOutputFormat& format, SDL_AudioCallback callback, void* user,
@@ -65,6 +118,21 @@ SDL_AudioDeviceID OpenDevice(const AudioOutputFormat& format, SDL_AudioCallback 
   return device;
 }
 
+// Starts SDL's audio unless `started` (kept from a failed open), then opens
+// the default output, quietly while a failure is said. 0 when either
+// fails; `started` then tells whether the audio is started.
+SDL_AudioDeviceID StartAndOpen(bool& started, const AudioOutputFormat& format, SDL_AudioCallback callback,
+                               void* user, int32_t& bufferBytes) {
+  SDL_AudioDeviceID device = 0;
+  {
+    const QuietStandardError quiet(gSaidMissing.load());
+    if (!started) started = StartAudio();
+    if (started) device = OpenDevice(format, callback, user, bufferBytes);
+  }
+  SayOpened(device != 0);
+  return device;
+}
+
 }  // namespace
 
 void SetRefusedAudioFormats(const std::vector<AudioOutputFormat>& formats) {
@@ -76,6 +144,14 @@ void SetRefusedAudioFormats(const std::vector<AudioOutputFormat>& formats) {
 std::vector<AudioOutputFormat> GetAudioOpenAttempts() {
   std::lock_guard<std::mutex> hold(FormatsMutex());
   return Attempts();
+}
+
+std::string StartedAudioDriver() {
+  if (!StartAudio()) return std::string();
+  const char* name = SDL_GetCurrentAudioDriver();
+  std::string driver = name != nullptr ? name : "";
+  StopAudio();
+  return driver;
 }
 
 bool ProbeAudioOutput() {
@@ -136,8 +212,6 @@ AudioOpenResult AudioRing::Open(const AudioOutputFormat& format, int32_t bytes) 
   Close();
   if (bytes <= 0) return AudioOpenResult::kFailed;
   if (IsRefused(format)) return AudioOpenResult::kBadFormat;
-  if (!impl_->keptStarted && !StartAudio()) return AudioOpenResult::kFailed;
-  impl_->keptStarted = false;
   {
     std::lock_guard<std::mutex> hold(impl_->mutex);
     impl_->ring.assign(static_cast<size_t>(bytes), 0);
@@ -147,13 +221,12 @@ AudioOpenResult AudioRing::Open(const AudioOutputFormat& format, int32_t bytes) 
     impl_->played = 0;
   }
   int32_t bufferBytes = 0;
-  impl_->device = OpenDevice(format, &Impl::Drain, impl_.get(), bufferBytes);
+  bool started = impl_->keptStarted;
+  impl_->device = StartAndOpen(started, format, &Impl::Drain, impl_.get(), bufferBytes);
   impl_->bufferBytes = bufferBytes;
-  if (impl_->device == 0) {
-    impl_->keptStarted = true;  // see StartAudio
-    return AudioOpenResult::kFailed;
-  }
-  return AudioOpenResult::kOk;
+  // Audio started for an open that failed stays started: see StartAudio.
+  impl_->keptStarted = started && impl_->device == 0;
+  return impl_->device != 0 ? AudioOpenResult::kOk : AudioOpenResult::kFailed;
 }
 
 void AudioRing::Close() {
@@ -219,13 +292,10 @@ AudioQueue::~AudioQueue() {
 AudioOpenResult AudioQueue::Open(const AudioOutputFormat& format) {
   Close();
   if (IsRefused(format)) return AudioOpenResult::kBadFormat;
-  if (!impl_->keptStarted && !StartAudio()) return AudioOpenResult::kFailed;
-  impl_->keptStarted = false;
-  impl_->device = OpenDevice(format, nullptr, nullptr, impl_->bufferBytes);
-  if (impl_->device == 0) {
-    impl_->keptStarted = true;  // see StartAudio
-    return AudioOpenResult::kFailed;
-  }
+  bool started = impl_->keptStarted;
+  impl_->device = StartAndOpen(started, format, nullptr, nullptr, impl_->bufferBytes);
+  impl_->keptStarted = started && impl_->device == 0;  // as AudioRing's
+  if (impl_->device == 0) return AudioOpenResult::kFailed;
   impl_->written = 0;
   SDL_PauseAudioDevice(impl_->device, 0);
   return AudioOpenResult::kOk;

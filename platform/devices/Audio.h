@@ -3,11 +3,15 @@
 // queue of written blocks with its played position. A list of refused
 // formats stands in for hardware that rejects a format, so the fallbacks
 // can be tested. A ring or queue whose open failed keeps SDL's audio started
-// for its next try (stopping it can take 100 ms); its end stops it.
+// for its next try (stopping it can take 100 ms); its end stops it. An
+// open that finds no device says so once on stderr, with the sound
+// library's own lines of that first try; the tries after it are silent,
+// until one opens, which is said too.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -32,6 +36,12 @@ void SetRefusedAudioFormats(const std::vector<AudioOutputFormat>& formats);
 std::vector<AudioOutputFormat> GetAudioOpenAttempts();
 // Whether the system's audio output can be started.
 bool ProbeAudioOutput();
+// SDL's name of the sound driver its audio starts with in this process
+// ("alsa", "disk", "dummy" ...): the first of SDL_AUDIODRIVER's list (names
+// in any case, separated by ',') that starts, else SDL's own choice; "" when
+// none starts. Starting the driver opens no device: the disk driver's file
+// is made only by an open.
+std::string StartedAudioDriver();
 // Frees what the sound layer keeps for the calling thread; a worker thread
 // that opened or closed sound calls it before it ends.
 void EndAudioThread();

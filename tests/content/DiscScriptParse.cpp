@@ -5,8 +5,9 @@
 // FADE and SOUND (the first) or WAIT, FADE and SOUND (the others); nothing may
 // follow the closing brace. For each file one line goes to standard output:
 //   FILE ok BUBBLE ID INFO AMBIENT FOOTSTEPS RANDOM1..5 YAW PITCH [HOTSPOT-ID INFO LEFT TOP RIGHT BOTTOM]...
-//   FILE ok BUBBLETRANSITION ID STARTBUBBLE ENDBUBBLE STEPS [SOUND]...   (the sound index of
-//     each step after the first: those are the sounds a walk acquires and plays)
+//   FILE ok BUBBLETRANSITION ID STARTBUBBLE ENDBUBBLE STEPS FIRST [SOUND]...   (the sound
+//     index of the first step, then of each step after it: those are the sounds a walk
+//     acquires; the first step's sounds only when one of them is the same)
 //   FILE error WHAT
 // The content check (check_disc.py) compares these with the archives. The
 // exit status is 1 when any file failed.
@@ -136,7 +137,7 @@ bool ParseTransition(std::string& line, std::string& error) {
       error = "step " + std::to_string(steps) + ": missing FADE or SOUND";
       return false;
     }
-    if (steps > 0) sounds += " " + std::to_string(sound);
+    sounds += " " + std::to_string(sound);
     ++steps;
   }
   line = "BUBBLETRANSITION " + Code(id) + " " + Code(start) + " " + Code(end) + " " + std::to_string(steps) + sounds;

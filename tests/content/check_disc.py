@@ -51,7 +51,10 @@ engine's) and verifies:
     line at its start) and their shadows lie on its bar, in the layouts that
     show them there, drawn with the disc's own glyphs;
   - every random ImageMagick operator in the stages' scripts (+noise,
-    plasma: ...) is seeded, so that each build makes the same pictures.
+    plasma: ...) is seeded, so that each build makes the same pictures;
+  - every date of a person that a text of the disc gives (a relations
+    record's life or years in the house, a sentence on a death or a birth,
+    a storyline event's card on one) is the one of content/disc/facts/people.py.
 
 Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
@@ -74,6 +77,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The people of the house and their dates, as the disc's stages take them.
+sys.path.insert(0, os.path.join(ROOT, "content", "disc", "facts"))
+import people  # noqa: E402
 
 ARCHIVES = {
     "QV_GUI": "Media/QV_GUI.msf",
@@ -1119,12 +1125,21 @@ def check_tour(disc, tables, parser, problems):
             if int(b[2:]) not in bubbles:
                 problems.error("%s names the bubble %s, which category table 1 does not list" % (code, b))
         # The steps after the first are the ones whose sounds the walk acquires
-        # and plays (the first one's sound is never acquired): a walk where
-        # none of them names a sound crosses the door in silence.
-        step_sounds = [int(v) for v in fields[5:]]
+        # and plays: a walk where none of them names a sound crosses the door
+        # in silence. The first step's sound is not acquired for itself: it
+        # sounds when a later step names the same. The click on the door has
+        # stopped the room's sound; a first step without a sound of its own
+        # leaves the walk silent until its second picture.
+        first_sound = int(fields[5]) if len(fields) > 5 else 0
+        step_sounds = [int(v) for v in fields[6:]]
         if not any(step_sounds):
             problems.error("%s: no step after the first names a sound, so the walk is silent" % code)
-        for sound in step_sounds:
+        elif first_sound == 0:
+            problems.error("%s: its first step names no sound, so the walk starts in silence" % code)
+        elif first_sound not in step_sounds:
+            problems.error("%s: its first step's sound %d is none of the later steps', which the walk acquires: "
+                           "the walk starts in silence" % (code, first_sound))
+        for sound in [first_sound] + step_sounds:
             if not 0 <= sound < TITLE_SOUND_INDEXES:
                 problems.error("%s: step sound %d is not one of the title's sound indexes 0-%d"
                                % (code, sound, TITLE_SOUND_INDEXES - 1))
@@ -1846,6 +1861,121 @@ def shown_box(data, left, top):
     return (left + min(xs), top + min(ys), left + max(xs) + 1, top + max(ys) + 1)
 
 
+PEOPLE_HOME = "content/disc/facts/people.py"
+# The words of a sentence or an event card that date a person's death or
+# birth.
+DEATH_WORDS = re.compile(r"\b(starb|stirbt|gestorben|verstarb|Tod|Todes)\b")
+BIRTH_WORDS = re.compile(r"\b(geboren|Geburt)\b")
+# A relations record's span of years at the head of its text.
+RECORD_SPAN = re.compile(r"^\s*(Lebensdaten|Im Haus):\s*(\d{3,4})\s*-\s*(\d{3,4})")
+
+
+def person_forms(person):
+    return re.compile(r"\b(%s)\b" % "|".join(re.escape(f) for f in (person.name,) + person.forms))
+
+
+def person_before(text, end):
+    """The person of the home named last in TEXT before END, or None."""
+    best, at = None, -1
+    for person in people.PEOPLE:
+        for found in person_forms(person).finditer(text, 0, end):
+            if found.start() > at:
+                best, at = person, found.start()
+    return best
+
+
+def same_date(date, home):
+    """Whether DATE (day, month, year) is the home's (whose day and month
+    may be None: the year alone is known)."""
+    return date[2] == home[2] and (home[0] is None or tuple(date[:2]) == tuple(home[:2]))
+
+
+def told_date(date):
+    return "%d" % date[2] if date[0] is None else "%d.%d.%d" % date
+
+
+def disc_texts(disc):
+    """Every TEXT medium of the disc as its reader reads it: (archive, id,
+    text), the mark-up of the text panels taken out (a line break for each
+    break)."""
+    for name, archive in disc.archives.items():
+        for mid, found in sorted(archive.entries.items()):
+            for mtype, payload in found:
+                if mtype == "TEXT":
+                    text = payload.rstrip(b"\0").decode("cp1252", "replace")
+                    text = re.sub(r"<br\s*/?>", "\n", text, flags=re.I)
+                    yield name, mid, re.sub(r"</?(html|body|font|kopje|b|i|p)\b[^>]*>", "", text, flags=re.I)
+
+
+def check_dated_words(what, text, date, problems):
+    """A death or birth that TEXT tells is dated as the home dates it for
+    the person TEXT names last before the word (or else anywhere). DATE is
+    the (day, month, year) the text stands for (an event's), or None: then
+    the text's own year, the first after the word or else the last before
+    it, and only the year counts."""
+    for words, field, told in ((DEATH_WORDS, "died", "a death"), (BIRTH_WORDS, "born", "a birth")):
+        for word in words.finditer(text):
+            person = person_before(text, word.end()) or person_before(text, len(text))
+            home = getattr(person, field) if person else None
+            if not home:
+                continue
+            when = date
+            if when is None:
+                after = re.search(r"\b1[0-9]{3}\b", text[word.end():])
+                before = re.findall(r"\b1[0-9]{3}\b", text[:word.start()])
+                if not after and not before:
+                    continue
+                when = (None, None, int(after.group(0) if after else before[-1]))
+            if not (same_date(when, home) if when[0] is not None else when[2] == home[2]):
+                problems.error("%s dates %s of %s to %s, but %s gives %s" % (what, told, person.name, told_date(when),
+                                                                            PEOPLE_HOME, told_date(home)))
+
+
+def check_person_dates(disc, problems):
+    """Every date of a person that a text of the disc gives agrees with the
+    people's one home (PEOPLE_HOME): a relations record's "Lebensdaten" or
+    "Im Haus" years, a sentence that dates a death or a birth, a storyline
+    event's card that names one (its DATE, and its line in the series'
+    scripts)."""
+    by_text = {}
+    for line in (disc.archives["QV_GUI"].get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        record = re.search(r'"([^"]*)"\s+(\d+)\s*$', line)
+        if record:
+            by_text[int(record.group(2))] = record.group(1)
+    event_texts = {}
+    for name, mid, text in disc_texts(disc):
+        if mid in by_text:
+            span = RECORD_SPAN.match(text)
+            if span:
+                kind, years = span.group(1), (int(span.group(2)), int(span.group(3)))
+                record = by_text[mid]
+                person = next((p for p in people.PEOPLE if p.name == record), None) if kind == "Lebensdaten" \
+                    else person_before(text, len(text))
+                home = None
+                if person:
+                    home = (person.born[2], person.died[2]) if kind == "Lebensdaten" and person.born and person.died \
+                        else (person.came, person.left) if kind == "Im Haus" and person.came else None
+                if home is None:
+                    problems.error("relations record '%s' (TEXT %d) gives '%s: %d-%d' of a person %s does not date"
+                                   % (record, mid, kind, years[0], years[1], PEOPLE_HOME))
+                elif years != home:
+                    problems.error("relations record '%s' (TEXT %d) gives '%s: %d-%d' of %s, but %s gives %d-%d"
+                                   % (record, mid, kind, years[0], years[1], person.name, PEOPLE_HOME, home[0], home[1]))
+        for sentence in re.split(r"(?<=[.!?])\s+|[\r\n]+", text):
+            check_dated_words("TEXT %d (%s)" % (mid, name), sentence, None, problems)
+        for line in re.finditer(r"INFO\s+(EV\d+)\s*<\s*(\d+)\.(\d+)\.(\d+)\s+([^>]*)>", text):
+            check_dated_words("%s's line in TEXT %d" % (line.group(1), mid), line.group(5),
+                              tuple(int(line.group(k)) for k in (2, 3, 4)), problems)
+        event = re.search(r"\bEVENT\s*\{.*?\bID\s+(EV\d+).*?\bDATE\s+(\d+)\s+(\d+)\s+(\d+)", text, re.S)
+        if event:
+            event_texts[mid] = (event.group(1), tuple(int(event.group(k)) for k in (2, 3, 4)))
+    for mid, (code, date) in event_texts.items():
+        card = disc.archives[route(mid + 1)].get(mid + 1, "TEXT")
+        if card:
+            check_dated_words("%s (card TEXT %d)" % (code, mid + 1), card.rstrip(b"\0").decode("cp1252", "replace"), date,
+                              problems)
+
+
 def check_relations_covered(disc, problems):
     """The relations screen's small house stands in front of the flying
     pictures and the item buttons: none of them may show under it (a label
@@ -2535,6 +2665,7 @@ def main(argv=None):
     check_story_card_icons(disc, problems)
     check_carousel_plate_ornament(disc, problems)
     check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
+    check_person_dates(disc, problems)
     if args.tool:
         measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
         check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)

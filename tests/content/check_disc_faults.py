@@ -53,6 +53,8 @@ CASES = [
      "BT001 names the bubble BU099, which category table 1 does not list"),
     ("walk without a sound", [("+", "BT001 SOUND 38=>SOUND 0")],
      "BT001: no step after the first names a sound, so the walk is silent"),
+    ("walk starting in silence", [("+", "BT001 FADE 300 SOUND 38=>FADE 300 SOUND 0")],
+     "BT001: its first step names no sound, so the walk starts in silence"),
     ("slide-show picture missing", [(r"^19625 .*$", "")],
      "SH002 sequence picture: 19625 (JPEG/RIX ) missing from QV_DE"),
     ("slide-show picture larger than its panel", [(r'^19626 0 "media/19626.jpg"', '19626 0 "tour/detail/DF001.jpg"')],
@@ -141,6 +143,17 @@ CASES = [
     # The carousel's backdrop with its name plate a flat parchment box.
     ("carousel name plate a blank box", [("+", "BLANK3000")],
      "carousel screen: the name plate in 3000 is a blank box", "QV_GUI"),
+    # Hinrich Ostrevan's death told otherwise than the people's table
+    # has it, as the disc once told it: the relations record's life, the
+    # info panel's sentence, the storyline's event.
+    ("a person's life told otherwise", [("+", "TEXT relations/18300.txt 1611-1672=>1611-1679")],
+     "relations record 'Hinrich Ostrevan' (TEXT 18300) gives 'Lebensdaten: 1611-1679' of Hinrich Ostrevan, but "
+     "content/disc/facts/people.py gives 1611-1672"),
+    ("a person's death told otherwise", [("+", "TEXT tour/text/aspect02.txt er starb 1672=>er starb 1679")],
+     "TEXT 19512 (QV_DE) dates a death of Hinrich Ostrevan to 1679, but content/disc/facts/people.py gives 15.6.1672"),
+    ("an event on a person's death dated otherwise", [("+", "TEXT story/text/EV012.txt DATE 15 6 1672=>DATE 16 6 1672")],
+     "EV012 (card TEXT 19423) dates a death of Hinrich Ostrevan to 16.6.1672, but content/disc/facts/people.py gives "
+     "15.6.1672"),
 ]
 
 # Where each archive a case rebuilds lies on the disc.
@@ -331,6 +344,17 @@ def build_case(work, edits, out, archive="QV_DE"):
             with open(os.path.join(work, "aspects/text/AS023.txt"), encoding="cp1252") as f:
                 extra_sources["fault-aspect.txt"] = f.read().replace(old, new)
             lines = [re.sub(r'"aspects/text/AS023\.txt"', '"fault-aspect.txt"', line) for line in lines]
+        elif replacement.startswith("TEXT "):
+            # "TEXT PATH OLD=>NEW": the text the build reads from PATH (in
+            # the work folder) with OLD replaced.
+            path, edit = replacement[len("TEXT "):].split(" ", 1)
+            old, new = edit.split("=>")
+            with open(os.path.join(work, path), encoding="cp1252") as f:
+                text = f.read()
+            if old not in text:
+                raise ValueError("%s does not hold %r" % (path, old))
+            extra_sources["fault-text.txt"] = text.replace(old, new)
+            lines = [line.replace('"%s"' % path, '"fault-text.txt"') for line in lines]
         elif replacement in FILE_FAULTS:
             write, entry = FILE_FAULTS[replacement]
             write(os.path.join(work, entry.split('"')[1]))

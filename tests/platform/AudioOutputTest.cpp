@@ -1,6 +1,7 @@
 // Sound output that cannot open: SDL's audio stays started for the next try
 // of the same ring or queue (stopping it would wait for SDL's device-watch
-// thread each time) and stops with the ring or queue.
+// thread each time) and stops with the ring or queue; that no device opens
+// is said once, and that one opened after that once too.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/devices/Audio.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -57,6 +59,50 @@ TEST_F(AudioOutputTest, AFailedOpenKeepsTheAudioStartedUntilTheEnd) {
     }
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // stopped with its ring or queue
   }
+}
+
+// Lines of `text` that hold `said`.
+int CountLines(const std::string& text, const std::string& said) {
+  int n = 0;
+  for (size_t at = text.find(said); at != std::string::npos; at = text.find(said, at + said.size())) ++n;
+  return n;
+}
+
+// Every failed open after the first that was said is a silent one, until an
+// open succeeds, which is said; a device lost after that is said again. The
+// ring and the queue keep one account: either's retries are silent.
+TEST_F(AudioOutputTest, NoDeviceIsSaidOnceAndADeviceThatComesOnceToo) {
+  const testsupport::TempDir folder("audio_out_");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string missing = "/nonexistent-ostrevan-folder/sound.raw";
+  const AudioOutputFormat format;
+  platform::AudioRing ring;
+  platform::AudioQueue queue;
+  const auto openWith = [&](const std::string& file, bool useRing) {
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    const AudioOpenResult result = useRing ? ring.Open(format, 4096) : queue.Open(format);
+    ring.Close();
+    queue.Close();
+    return result;
+  };
+  // Whatever an earlier test left: a device opened last.
+  ASSERT_EQ(openWith(folder.Path("sound.raw"), true), AudioOpenResult::kOk);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openWith(missing, true), AudioOpenResult::kFailed);
+  const std::string first = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountLines(first, "no sound device"), 1) << first;
+  testing::internal::CaptureStderr();
+  for (const bool useRing : {true, false, true}) EXPECT_EQ(openWith(missing, useRing), AudioOpenResult::kFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openWith(folder.Path("sound.raw"), false), AudioOpenResult::kOk);
+  EXPECT_EQ(openWith(folder.Path("sound.raw"), true), AudioOpenResult::kOk);
+  EXPECT_EQ(openWith(missing, false), AudioOpenResult::kFailed);
+  EXPECT_EQ(openWith(missing, true), AudioOpenResult::kFailed);
+  const std::string after = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountLines(after, "a sound device opened (disk)"), 1) << after;
+  EXPECT_EQ(CountLines(after, "no sound device"), 1) << after;
+  EXPECT_LT(after.find("a sound device opened"), after.find("no sound device")) << after;
 }
 
 }  // namespace

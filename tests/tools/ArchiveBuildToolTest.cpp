@@ -1,7 +1,7 @@
 // ostrevan-tool archive build: exit codes, the log beside the archive, which
-// outputs each end of a build puts in place, and a build read back through
+// outputs each end of a build puts in place, a build read back through
 // "archive list" and "archive extract" gives exactly the entries and bytes
-// the script asked for.
+// the script asked for, and a source cut short is told as its decode tells it.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/archive/BuilderTestSupport.h"
+#include "support/RequireTool.h"
 #include "tools/ArchiveCommands.h"
 #include "tools/ToolCommands.h"
 #include "support/BuildPaths.h"
@@ -92,7 +93,8 @@ TEST_F(ArchiveBuildToolTest, BuildsListsAndExtractsThroughTheExecutable) {
 // written whole (it says why a build stopped), the archive only when the
 // build finished, and neither when the script reads one of them. A log
 // that cannot take every line costs the command its success, not the
-// archive. Each row runs in a folder of its own; "@" stands for it, "%"
+// archive. An empty name for the log is a command line not understood.
+// Each row runs in a folder of its own; "@" stands for it, "%"
 // for it as the builder names a file the script reads ('\\' between names).
 TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
   struct Row {
@@ -102,6 +104,7 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
     const char* out;
     const char* err;
     std::vector<std::string> left;  // the folder's names afterwards
+    bool usage = false;             // the usage follows `err`
   } rows[] = {
       {"built, with its log", {"@s.txt", "@a.msf", "@l.log"}, 0, "built '@a.msf' (log '@l.log')\n", "",
        {"a.msf", "a.txt", "bad.txt", "l.log", "s.txt"}},
@@ -133,7 +136,11 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
        "ostrevan-tool: the output '@a.txt' is the file '%a.txt' that the script reads; it would be destroyed, "
        "nothing was written\n",
        {"a.txt", "bad.txt", "s.txt"}},
+      {"an empty log name", {"@s.txt", "@a.msf", ""}, 2, "", "ostrevan-tool: archive build: the log's name is empty\n",
+       {"a.txt", "bad.txt", "s.txt"}, true},
   };
+  std::ostringstream usage, noErr;
+  ASSERT_EQ(RunTool({"--help"}, usage, noErr), 0);
   int number = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -153,7 +160,7 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
     std::ostringstream out, err;
     EXPECT_EQ(RunTool(args, out, err), row.status);
     EXPECT_EQ(out.str(), here(row.out));
-    EXPECT_EQ(err.str(), here(row.err));
+    EXPECT_EQ(err.str(), here(row.err) + (row.usage ? usage.str() : std::string()));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
@@ -162,6 +169,77 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
     if (std::find(left.begin(), left.end(), "a.msf") != left.end()) {
       EXPECT_GT(ReadBytes(folder + "a.msf").size(), 8u);
     }
+  }
+}
+
+// A picture or a sound the build stores from a file cut inside its data (or
+// a picture whose data a marker stops) is
+// told as `image decode` and `sound decode` tell it (their damage, the
+// medium's id and what it holds), after the archive is in place, with exit
+// code 3; the log keeps its own text. The medium holds the samples the
+// decode writes.
+TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
+  const std::string ffmpeg = testsupport::RequireTool("ffmpeg");
+  const std::string sox = testsupport::RequireTool("sox");
+  if (ffmpeg.empty() || sox.empty() || testsupport::RequireTool("cjpeg").empty() ||
+      testsupport::RequireTool("convert").empty()) {
+    return;
+  }
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && convert -seed 3 -size 96x64 plasma:fractal p.ppm && " +
+                         "cjpeg -quality 85 -outfile whole.jpg p.ppm && " + sox +
+                         " -n -r 22050 -b 16 -c 1 tone.wav synth 1 sine 500 && " + ffmpeg +
+                         " -nostdin -loglevel error -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.5 "
+                         "-c:a adpcm_ms -y adpcm.wav")
+                            .c_str()),
+            0);
+  const std::string jpeg = ReadBytes(Path("whole.jpg")), tone = ReadBytes(Path("tone.wav")),
+                    adpcm = ReadBytes(Path("adpcm.wav"));
+  WriteFile("half.jpg", jpeg.substr(0, jpeg.size() / 2));
+  // Its first 60 % and an end-of-image marker: the data stop, damaged, not cut.
+  WriteFile("stop.jpg", jpeg.substr(0, jpeg.size() * 6 / 10) + "\xFF\xD9");
+  WriteFile("cut.wav", tone.substr(0, 3001));
+  WriteFile("cutadpcm.wav", adpcm.substr(0, adpcm.size() / 2 + 7));
+  WriteFile("s.txt", "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
+  const std::string archive = Path("a.msf");
+  const struct {
+    const char* group;
+    const char* file;
+    int id;
+    const char* out;
+    const char* told;  // how the decode begins its line, before the rest
+  } rows[] = {{"image", "half.jpg", 200, "o.ppm", "image '@'"},
+              {"image", "stop.jpg", 201, "o201.ppm", "image '@'"},
+              {"sound", "cut.wav", 300, "o300.wav", "@"},
+              {"sound", "cutadpcm.wav", 301, "o301.wav", "@"}};
+  std::string expected;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunTool({row.group, "decode", Path(row.file), Path(row.out)}, out, err), 3) << err.str();
+    std::string told = row.told;
+    told.replace(told.find('@'), 1, Path(row.file));
+    std::string line = err.str();
+    ASSERT_EQ(line.rfind("ostrevan-tool: " + told + ": ", 0), 0u) << line;
+    line.erase(0, ("ostrevan-tool: " + told + ": ").size());
+    const std::string held = "'" + Path(row.out) + "' holds ";
+    ASSERT_NE(line.find(held), std::string::npos) << line;
+    line.replace(line.find(held), held.size(),
+                 "medium " + std::to_string(row.id) + " of '" + archive + "' holds ");
+    expected += "ostrevan-tool: '" + Path(row.file) + "': " + line;
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunTool({"archive", "build", Path("s.txt"), archive}, out, err), 3);
+  EXPECT_EQ(out.str(), "built '" + archive + "' (log '" + Path("a.log") + "')\n");
+  EXPECT_EQ(err.str(), expected);
+  EXPECT_NE(ReadBytes(Path("a.log")).find("Finished successfully.\r\n"), std::string::npos);
+  // A sound medium holds the decode's samples, behind its 14-byte header.
+  std::ostringstream exOut, exErr;
+  ASSERT_EQ(RunTool({"archive", "extract", archive, Path("ex")}, exOut, exErr), 0) << exErr.str();
+  for (const auto& row : rows) {
+    if (std::string(row.group) != "sound") continue;
+    const std::string medium = ReadBytes(Path("ex/Media0" + std::to_string(row.id) + ".mf"));
+    ASSERT_GT(medium.size(), 36u) << row.file;
+    EXPECT_EQ(medium.substr(36), ReadBytes(Path(row.out)).substr(44)) << row.file;
   }
 }
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine/graphics/PixelMap.h"
+#include "engine/core/ByteFields.h"
 #include "engine/mpeg/BitWriter.h"
+#include "engine/mpeg/VMPAHeader.h"
 #include "engine/mpeg/VMemoryBitstream.h"
 #include "engine/mpeg/VideoKernels.h"
 #include "engine/mpeg/VideoStreamDecoder.h"
@@ -273,9 +275,10 @@ TEST_F(MovieFramesToolTest, DataPartitionedVideoIsRefusedWithTheReason) {
 // The sound of system streams: mono Layer II is written like ffmpeg decodes
 // it; half-rate sound (22.05 kHz, MPEG-2 audio) and ffmpeg's default for
 // mono, 384 kbit/s (a rate the format allows only with two channels), are
-// not decoded here, which costs the sound only: every picture is still
-// written, with a warning that says why.
-TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedCostsOnlyTheSound) {
+// not decoded here: the sound asked for cannot be made, and the movie is
+// refused with the decoder's reason, as `sound decode` refuses such a
+// stream, before any picture is written.
+TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedIsRefused) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   struct Case {
     const char* name;
@@ -304,10 +307,11 @@ TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedCostsOnlyTheSound) {
     const std::string dir = Path(std::string(c.name) + "-frames");
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
     std::ostringstream out, err;
-    ASSERT_EQ(RunTool({"movie", "frames", stream, dir, "--audio", wave}, out, err), 0) << err.str();
-    EXPECT_EQ(out.str(), "25 frames\n");
-    EXPECT_FALSE(ReadBytes(dir + "/frame-00025.ppm").empty());
+    const int status = RunTool({"movie", "frames", stream, dir, "--audio", wave}, out, err);
     if (c.decoded) {
+      ASSERT_EQ(status, 0) << err.str();
+      EXPECT_EQ(out.str(), "25 frames\n");
+      EXPECT_FALSE(ReadBytes(dir + "/frame-00025.ppm").empty());
       EXPECT_EQ(err.str(), "");
       const std::string pcm = ReadBytes(wave);
       ASSERT_GT(pcm.size(), 44u);
@@ -316,9 +320,11 @@ TEST_F(MovieFramesToolTest, SoundThatCannotBeDecodedCostsOnlyTheSound) {
       ASSERT_EQ(pcm.size() - 44, ref.size());
       EXPECT_GT(PcmSnr(ref, pcm.substr(44)), 33.0);
     } else {
-      EXPECT_EQ(err.str(), "ostrevan-tool: warning: the movie's sound cannot be decoded (" + std::string(c.reason) +
-                               "); " + wave + " is not written\n");
-      EXPECT_TRUE(ReadBytes(wave).empty());
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(err.str(), "ostrevan-tool: " + stream + ": " + c.reason + "\n");
+      EXPECT_EQ(out.str(), "");
+      EXPECT_FALSE(testsupport::FileExists(wave));
+      EXPECT_FALSE(testsupport::FileExists(dir + "/frame-00001.ppm"));
     }
   }
 }
@@ -356,17 +362,65 @@ std::vector<size_t> StartCodes(const std::string& bytes, char value) {
   return offsets;
 }
 
+// What a line says a sound lost: the bytes passed over to find a frame, and
+// the frames that could not be decoded ("-" for none).
+std::string SoundLoss(const std::string& line) {
+  std::smatch bytes, frames;
+  std::regex_search(line, bytes, std::regex("lost sync: ([0-9]+) bytes? (was|were) passed over"));
+  std::regex_search(line, frames, std::regex("([0-9]+) (sound )?frames? could not be decoded"));
+  return (bytes.empty() ? "-" : bytes[1].str()) + " bytes passed over, " + (frames.empty() ? "-" : frames[1].str()) +
+         " frames not decoded";
+}
+
 // A movie cut short or damaged gives the frames that could be made (those
 // before the first incomplete one are the whole movie's) and its sound up to
 // the cut, and says so in one line with status 3: the video decoder tells a
 // picture the data end inside (also where the system stream is cut between
 // two packets), the demultiplexer a packet the file ends inside, the sound's
-// decoder a frame. The whole movie, which ends without an end code as ffmpeg
-// writes it, gives no such line.
+// decoder a frame. A sound that lost sync or frames on the way (a frame's
+// header zeroed, frames of Layer III) is written and told as `sound decode`
+// writes and tells the same sound as a stream of its own. The whole movie,
+// which ends without an end code as ffmpeg writes it, gives no such line.
 TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
-  ASSERT_NO_FATAL_FAILURE(MakeClip(ffmpeg, ""));
+  // The clip's sound as a stream of its own (ffmpeg copies its frames), and
+  // 0.3 s of sound alone, in movies of Layer II and of Layer III, and as
+  // streams of their own.
+  const std::string run = " && " + ffmpeg + " -nostdin -loglevel error -y ";
+  const std::string sound = run + "-f lavfi -i sine=sample_rate=44100 -t 0.3 -b:a 128k ";
+  ASSERT_NO_FATAL_FAILURE(MakeClip(
+      ffmpeg, run + "-i " + Path("clip.mpg") + " -map 0:a -c copy -f mp2 " + Path("clip.mp2") + sound +
+                  "-c:a mp2 -f mpeg " + Path("layer2.mpg") + sound + "-c:a libmp3lame -f mpeg " + Path("layer3.mpg") +
+                  run + "-i " + Path("layer2.mpg") + " -c copy -f mp2 " + Path("layer2.mp2") + run + "-i " +
+                  Path("layer3.mpg") + " -c copy -f mp3 -id3v2_version 0 -write_xing 0 " + Path("layer3.mp3")));
   const std::string mpeg = ReadBytes(Path("clip.mpg")), video = ReadBytes(Path("clip.m1v"));
+  // The header of a frame in the middle of the sound zeroed, in the movie
+  // and in the sound alone.
+  std::string soundAlone = ReadBytes(Path("clip.mp2")), zeroedMovie = mpeg;
+  {
+    std::vector<size_t> frames;
+    for (size_t at = 0; at + 4 <= soundAlone.size();) {
+      VMPAHeader header;
+      ASSERT_EQ(header.Parse(bytefields::LoadBE32(reinterpret_cast<const uint8_t*>(soundAlone.data() + at))), 0);
+      frames.push_back(at);
+      at += static_cast<size_t>(header.frameBytes);
+    }
+    ASSERT_GE(frames.size(), 20u);
+    // One whose header and the bytes after it stand in one packet of the movie.
+    size_t zeroed = std::string::npos;
+    for (size_t i = frames.size() / 2; i < frames.size() && zeroed == std::string::npos; ++i) {
+      const std::string head = soundAlone.substr(frames[i], 32);
+      const size_t found = mpeg.find(head);
+      if (found != std::string::npos && mpeg.find(head, found + 1) == std::string::npos) {
+        zeroedMovie.replace(found, 4, std::string(4, '\0'));
+        soundAlone.replace(frames[i], 4, std::string(4, '\0'));
+        zeroed = i;
+      }
+    }
+    ASSERT_NE(zeroed, std::string::npos);
+  }
+  testsupport::WriteBytes(Path("zeroed.mp2"), soundAlone);
+  testsupport::WriteBytes(Path("turns.mp2"), ReadBytes(Path("layer2.mp2")) + ReadBytes(Path("layer3.mp3")));
   const std::vector<size_t> pictures = StartCodes(video, '\0'), videoPackets = StartCodes(mpeg, '\xE0');
   ASSERT_EQ(pictures.size(), 15u);
   ASSERT_GE(videoPackets.size(), 8u);
@@ -382,6 +436,10 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
     int status;
     const char* is;  // what the line says the movie is ("" for no line)
     int incomplete;  // whether the line names an incomplete frame (-1: either)
+    // The movie's sound as a stream of its own, with the same loss: its WAVE
+    // and what was lost are those of `sound decode` ("" for a sound that is
+    // the start of the whole movie's, up to a cut).
+    std::string soundAlone = "";
   };
   const Case cases[] = {
       {"whole video stream", "whole.m1v", video, false, 0, "", 0},
@@ -397,6 +455,10 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
        "cut short", -1},
       {"system stream cut inside a packet, with its sound", "cut-inside.mpg", mpeg.substr(0, middlePacket + 1000), true,
        3, "cut short", -1},
+      {"system stream with a sound frame's header zeroed", "zeroed.mpg", zeroedMovie, true, 3, "damaged", 0,
+       Path("zeroed.mp2")},
+      {"sound alone that turns to Layer III", "turns.mpg",
+       ReadBytes(Path("layer2.mpg")) + ReadBytes(Path("layer3.mpg")), true, 3, "damaged", 0, Path("turns.mp2")},
   };
   const std::string whole = AllFrames(Path("clip.m1v"), 15);
   const size_t frameSize = whole.size() / 15;
@@ -420,20 +482,21 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
       const std::string says = line.rfind(named, 0) == 0 ? line.substr(named.size()) : std::string();
       std::smatch m;
       if (!std::regex_match(says, m,
-                            std::regex("the movie is (cut short|damaged); ([0-9]+) frames? (was|were) written(, frame "
-                                       "([0-9]+) incomplete)?(; '.*' holds ([0-9]+) samples of sound, those before "
-                                       "the cut)?\n"))) {
+                            std::regex("the movie is (cut short|damaged)( \\([^)]*\\))?; ([0-9]+) frames? (was|were) "
+                                       "written(, frame ([0-9]+) incomplete)?(; '.*' holds ([0-9]+) samples of "
+                                       "sound(, those before the cut)?)?\n"))) {
         ADD_FAILURE() << "no line that names the movie and says what it is: " << line;
         continue;
       }
       EXPECT_EQ(m[1].str(), c.is);
-      frames = std::stoi(m[2].str());
+      frames = std::stoi(m[3].str());
       if (c.incomplete >= 0) {
-        EXPECT_EQ(m[4].matched, c.incomplete == 1) << line;
+        EXPECT_EQ(m[5].matched, c.incomplete == 1) << line;
       }
-      if (m[4].matched) firstIncomplete = std::stoi(m[5].str());
-      EXPECT_EQ(m[6].matched, c.sound) << line;
-      if (m[6].matched) samples = std::stoull(m[7].str());
+      if (m[5].matched) firstIncomplete = std::stoi(m[6].str());
+      EXPECT_EQ(m[7].matched, c.sound) << line;
+      if (m[7].matched) samples = std::stoull(m[8].str());
+      EXPECT_EQ(m[9].matched, c.sound && c.soundAlone.empty()) << line;
     }
     EXPECT_EQ(out.str(), std::to_string(frames) + " frames\n");
     // Every frame written; those before the first incomplete one as the
@@ -455,6 +518,13 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
       const size_t channels = uint8_t(file[22]);
       if (c.status == 0) {
         wholeSound = pcm;
+      } else if (!c.soundAlone.empty()) {
+        std::ostringstream aloneOut, aloneErr;
+        EXPECT_EQ(RunTool({"sound", "decode", c.soundAlone, input + ".alone.wav"}, aloneOut, aloneErr), 3);
+        EXPECT_TRUE(file == ReadBytes(input + ".alone.wav"));
+        EXPECT_EQ(pcm.size(), samples * channels * 2);
+        EXPECT_EQ(SoundLoss(err.str()), SoundLoss(aloneErr.str())) << err.str() << aloneErr.str();
+        EXPECT_NE(SoundLoss(err.str()), "- bytes passed over, - frames not decoded") << err.str();
       } else {
         ASSERT_FALSE(wholeSound.empty());
         EXPECT_EQ(pcm.size(), samples * channels * 2);
@@ -467,45 +537,55 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
 
 // A sound whose rate or channel count changes midway (two system streams
 // one after the other) cannot be one WAVE file: --audio is refused before
-// any picture is written, as `sound decode` refuses it; a device or a
-// stream has received the samples before the change.
+// any picture is written, as `sound decode` refuses it, in the same words;
+// so is a change to or from half-rate sound (MPEG-2 audio, which is not
+// decoded), in either order. A device or a stream has received the samples
+// before the change.
 TEST_F(MovieFramesToolTest, SoundThatChangesItsLayoutMidwayIsRefused) {
   REQUIRE_TOOL(ffmpeg, "ffmpeg");
   struct Case {
     const char* second;  // the second stream's sound
+    bool secondFirst;    // the second stream comes first
     const char* output;  // "" for a file of the folder
     const char* change;
     const char* written;
   };
   const Case cases[] = {
-      {"-f lavfi -i sine=sample_rate=32000 -ac 1", "", "44100 Hz mono to 32000 Hz mono", "nothing was written"},
-      {"-f lavfi -i sine=sample_rate=44100 -ac 2", "", "44100 Hz mono to 44100 Hz stereo", "nothing was written"},
-      {"-f lavfi -i sine=sample_rate=32000 -ac 1", "/dev/null", "44100 Hz mono to 32000 Hz mono",
-       "only the samples before the change were written to '/dev/null'"},
+      {"-f lavfi -i sine=sample_rate=32000 -ac 1", false, "", "44100 Hz mono to 32000 Hz mono",
+       "nothing was written"},
+      {"-f lavfi -i sine=sample_rate=44100 -ac 2", false, "", "44100 Hz mono to 44100 Hz stereo",
+       "nothing was written"},
+      {"-f lavfi -i sine=sample_rate=32000 -ac 1", false, "/dev/null", "44100 Hz mono to 32000 Hz mono",
+       "only the samples before the change were written"},
+      {"-f lavfi -i sine=sample_rate=22050 -ac 1", false, "", "44100 Hz mono to 22050 Hz mono",
+       "nothing was written"},
+      {"-f lavfi -i sine=sample_rate=22050 -ac 1", true, "", "22050 Hz mono to 44100 Hz mono",
+       "nothing was written"},
   };
   const std::string make = ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=96x64:rate=25 ";
   ASSERT_EQ(std::system((make + "-f lavfi -i sine=sample_rate=44100 -ac 1 -t 1 -c:v mpeg1video -c:a mp2 -b:a 96k "
                                 "-f mpeg " + Path("first.mpg")).c_str()),
             0);
-  ASSERT_EQ(std::system(("mkdir -p " + Path("first")).c_str()), 0);
-  std::ostringstream firstOut, firstErr;
-  ASSERT_EQ(RunTool({"movie", "frames", Path("first.mpg"), Path("first"), "--audio", Path("first.wav")}, firstOut,
-                    firstErr),
-            0)
-      << firstErr.str();
-  const size_t firstSamples = (ReadBytes(Path("first.wav")).size() - 44) / 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change + std::string(" ") + c.output);
     ASSERT_EQ(std::system((make + c.second + " -t 1 -c:v mpeg1video -c:a mp2 -b:a 128k -f mpeg " + Path("second.mpg"))
                               .c_str()),
               0);
-    testsupport::WriteBytes(Path("both.mpg"), ReadBytes(Path("first.mpg")) + ReadBytes(Path("second.mpg")));
+    const std::string lead = Path(c.secondFirst ? "second.mpg" : "first.mpg");
+    const std::string first = ReadBytes(Path("first.mpg")), second = ReadBytes(Path("second.mpg"));
+    testsupport::WriteBytes(Path("both.mpg"), c.secondFirst ? second + first : first + second);
+    // The samples of the leading stream's sound (mono), as ffmpeg decodes it.
+    ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -i " + lead + " -map 0:a -f s16le " +
+                           Path("lead.raw")).c_str()),
+              0);
+    const size_t leadSamples = ReadBytes(Path("lead.raw")).size() / 2;
+    ASSERT_GT(leadSamples, 0u);
     const std::string dir = Path("both"), wave = *c.output ? std::string(c.output) : Path("both.wav");
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir " + dir).c_str()), 0);
     std::ostringstream out, err;
     EXPECT_EQ(RunTool({"movie", "frames", Path("both.mpg"), dir, "--audio", wave}, out, err), 1);
     EXPECT_EQ(err.str(), "ostrevan-tool: " + Path("both.mpg") + ": the sound changes from " + c.change + " after " +
-                             std::to_string(firstSamples) + " samples, which one WAVE file cannot hold; " + c.written +
+                             std::to_string(leadSamples) + " samples, which one WAVE file cannot hold; " + c.written +
                              "\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(testsupport::FileExists(Path("both.wav")));
@@ -536,6 +616,8 @@ TEST_F(MovieFramesToolTest, RefusedOptionsAreNamed) {
       {{"--depth"}, "ostrevan-tool: movie frames: option '--depth' needs a value\n"},
       {{"--audio"}, "ostrevan-tool: movie frames: option '--audio' needs a value\n"},
       {{"--audio", ""}, "ostrevan-tool: movie frames: option '--audio' needs a file name\n"},
+      {{"--audio", Path("a.wav"), "--audio", Path("b.wav")},
+       "ostrevan-tool: movie frames: option '--audio' given twice\n"},
       {{"--fast"}, "ostrevan-tool: movie frames: unknown option '--fast'\n"},
       {{"extra"}, "ostrevan-tool: movie frames: unexpected argument 'extra'\n"},
   };

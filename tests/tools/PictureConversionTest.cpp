@@ -187,9 +187,12 @@ TEST_F(PictureConversionTest, MergedSequences) {
             std::string::npos)
       << b.log;
   EXPECT_EQ(ReadBytes(Path("f001.txt")), "a text medium");
-  // Nor the archive or the log of the same build: the output put in place
-  // afterwards would take the coordinates' place.
+  // Nor is the archive or the log of the same build the origin file: one
+  // would be lost under the other, so the build is refused before anything
+  // is written.
   std::filesystem::remove(Path("f001.txt"));
+  std::filesystem::remove(Path("out.msf"));
+  std::filesystem::remove(Path("out.log"));
   WriteFile("script.txt", "41 10 \"f001.bmp\" 5 0 0 2 255 0 255\r\n");
   const struct {
     const char* what;
@@ -198,13 +201,12 @@ TEST_F(PictureConversionTest, MergedSequences) {
   for (const auto& row : outputs) {
     SCOPED_TRACE(row.what);
     std::ostringstream out, err;
-    ASSERT_EQ(BuildArchive(Path("script.txt"), row.archive, row.log, out, err), 0) << err.str();
-    EXPECT_NE(ReadBytes(row.log).find("Warning: origin file \"" + Path("f001.txt") +
-                                      "\" would overwrite an output of this build, no origin file created\r\n"),
-              std::string::npos)
-        << ReadBytes(row.log);
-    MediaArchive archive;
-    EXPECT_TRUE(archive.OpenArchive(VFileSpec(row.archive.c_str()), false));
+    EXPECT_EQ(BuildArchive(Path("script.txt"), row.archive, row.log, out, err), 1);
+    EXPECT_EQ(err.str(), "ostrevan-tool: the output '" + Path("f001.txt") + "' is the origin file '" +
+                             Path("f001.txt") +
+                             "' that the build writes beside the script; one would be lost under the other, "
+                             "nothing was written\n");
+    for (const char* made : {"f001.txt", "out.msf", "out.log"}) EXPECT_FALSE(std::filesystem::exists(Path(made)));
   }
 
   // The origin file is written through the write helper or not at all: a

@@ -146,11 +146,12 @@ TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
 
 // No output is a file the command reads, nor two outputs one file, however
 // the file is reached: a medium a build script names (also when the build
-// would stop at an earlier line), an archive's own extracted name (in any
-// case of its letters, through a link), the sound file among the pictures'
-// names, a link to another output not yet made; nor is an output named by
-// an empty name (refused as an empty OUT is). Every file keeps its bytes
-// and nothing is left behind.
+// would stop at an earlier line), the origin file a build writes beside its
+// script (however the output names it), an archive's own extracted name (in
+// any case of its letters, through a link), the sound file among the
+// pictures' names, a link to another output not yet made; nor is an output
+// named by an empty name (refused as an empty OUT is). Every file keeps its
+// bytes and nothing is left behind.
 TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("a.wav"), Wave());
@@ -160,6 +161,15 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n301 10 \"p.bmp\" 2 0 0 0 0 0 0\n");
   WriteBytes(Path("late.txt"), "300 0 \"missing.wav\"\n301 0 \"a.wav\"\n");
   WriteBytes(Path("seq.txt"), "-400 0 \"f1.wav\"\n");
+  // Three frames merged, their corners written to pictures/spin001.txt (an
+  // older one there).
+  std::filesystem::create_directory(Path("pictures"));
+  for (const char* frame : {"spin001.bmp", "spin002.bmp", "spin003.bmp"}) {
+    WriteBytes(Path(std::string("pictures/") + frame), RampBmp(4, 3));
+  }
+  WriteBytes(Path("pictures/spin001.txt"), " 0, 0 \r\n");
+  WriteBytes(Path("spin.txt"), "210 10 \"pictures/spin001.bmp\" 5 0 0 2 255 0 255\n");
+  ASSERT_EQ(symlink(Path("pictures/spin001.txt").c_str(), Path("corners.txt").c_str()), 0);
   std::ostringstream out, err;
   ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
   for (const char* folder : {"ex1", "ex2", "ex3", "frames"}) std::filesystem::create_directory(Path(folder));
@@ -182,6 +192,15 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
        {"archive", "build", Path("late.txt"), Path("b.msf"), Path("a.wav")}, {Path("a.wav")}, "nothing was written"},
       {"archive build, the archive over a numbered sequence's file",
        {"archive", "build", Path("seq.txt"), Path("f2.wav")}, {Path("f2.wav")}, "nothing was written"},
+      {"archive build, the archive over the origin file the build writes",
+       {"archive", "build", Path("spin.txt"), Path("pictures/spin001.txt")}, {Path("pictures/spin001.txt")},
+       "nothing was written"},
+      {"archive build, the log over the origin file, spelt otherwise",
+       {"archive", "build", Path("spin.txt"), Path("b.msf"), dir_ + "/./pictures/../pictures/spin001.txt"},
+       {Path("pictures/spin001.txt")}, "nothing was written"},
+      {"archive build, the archive over the origin file through a link",
+       {"archive", "build", Path("spin.txt"), Path("corners.txt")}, {Path("pictures/spin001.txt")},
+       "nothing was written"},
       {"archive extract, the archive's own name", {"archive", "extract", Path("ex1/Media0300.mf"), Path("ex1")},
        {Path("ex1/Media0300.mf")}, "nothing was written"},
       {"archive extract, in another case", {"archive", "extract", Path("ex2/media0301.MF"), Path("ex2")},

@@ -16,10 +16,13 @@ class SteppedSound {
  public:
   // Under SDL's disk or dummy driver, which stand for no real output, the
   // sound is captured (Capturing); the disk driver's file is made now.
-  // False (said) when it cannot be.
+  // False (said) when it cannot be. The driver is the one SDL's audio
+  // starts with (SDL_AUDIODRIVER's names in any case, a list tried in
+  // order: platform::StartedAudioDriver).
   bool Begin();
-  // The disk driver's file (SDL_DISKAUDIOFILE, else sdlaudio.raw); "" under
-  // another driver.
+  // The disk driver's file (SDL_DISKAUDIOFILE, else sdlaudio.raw) when SDL's
+  // audio starts with the disk driver, "" under another. Without the
+  // stepped clock SDL's driver writes it itself from the sound's open on.
   static std::string DiskFile();
   bool Capturing() const { return capturing_; }
   // The audio set-up makes the capture device (after the services, whose

@@ -386,9 +386,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The stepped sound's file, put in place at the run's end, is never one
-  // the run reads or writes either, nor a screenshot taken before it.
-  if (gStepMs > 0) {
+  // The file of SDL's disk sound driver, whichever spelling or list of
+  // drivers chose it, is never one the run reads or writes either, nor a
+  // screenshot: on the stepped clock it is put in place at the run's end,
+  // else SDL writes it from the sound's open on, so it is refused before.
+  {
     const std::string sound = SteppedSound::DiskFile();
     const char* what = sound.empty() ? nullptr : reachedBy(sound);
     for (const TimedStep& shot : gTimed.steps) {
@@ -399,8 +401,8 @@ int main(int argc, char** argv) {
                    "reads or writes\n", sound.c_str(), what);
       return 1;
     }
-    if (!steppedSound.Begin()) return 1;
   }
+  if (gStepMs > 0 && !steppedSound.Begin()) return 1;
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.
   if (!logPath.empty()) {

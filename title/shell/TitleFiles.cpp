@@ -1,13 +1,12 @@
 #include "title/shell/TitleFiles.h"
 
-#include <algorithm>
 
-#include "engine/windows/MainWindow.h"
 #include "platform/AsciiCase.h"
 #include "platform/CdRomDrives.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "title/shell/HistoryLog.h"
+#include "title/shell/MuseumApplication.h"
 #include "title/shell/MuseumArchives.h"
 
 std::vector<std::string> CdRomMediaFolders() {
@@ -36,26 +35,26 @@ bool ReachesTitleFile(const std::string& path, const TitleFile& file) {
   const std::string folder = file.folder.empty() ? std::string(".") : platform::ResolvePath(file.folder);
   if (!platform::DirectoryExists(folder)) return false;
   // The names there that the lookup matches: the same file under any name.
-  const std::vector<std::string> there = platform::NamesAlike(folder, file.name);
-  for (const std::string& name : there) {
+  for (const std::string& name : platform::NamesAlike(folder, file.name)) {
     if (platform::IsSameExistingHostFile(path, folder + "/" + name)) return true;
   }
-  const bool spelt = std::find(there.begin(), there.end(), file.name) != there.end();
+  // A name of that folder that the title's own open of the file matches,
+  // blind to case, is the file, there or not, whatever else is there: the
+  // answer never hangs on what an earlier run left in the folder.
   const auto matchedThere = [&](const std::string& name) {
     std::string nameFolder, last;
     platform::SplitPath(name, &nameFolder, &last);
-    if (!platform::SameNoCase(last, file.name) ||
-        !platform::IsSameExistingHostFile(nameFolder.empty() ? "." : nameFolder, folder)) {
-      return false;
-    }
-    return !spelt || std::find(there.begin(), there.end(), last) != there.end();
+    return platform::SameNoCase(last, file.name) &&
+           platform::IsSameExistingHostFile(nameFolder.empty() ? "." : nameFolder, folder);
   };
   // The name as written, and where a write through its links lands.
   return matchedThere(path) || matchedThere(platform::WrittenFile(path));
 }
 
 const char* TitleFileReachedBy(const std::string& path) {
-  for (const TitleFile& file : GetTitleFiles(MainWindow::GetLanguageCode())) {
+  // The language the title runs in, which the title's services set only
+  // later, at its start.
+  for (const TitleFile& file : GetTitleFiles(MuseumApplication::kLanguageIndex)) {
     if (ReachesTitleFile(path, file)) return file.what;
   }
   return nullptr;

@@ -41,13 +41,14 @@ std::vector<TitleFile> GetTitleFiles(int32_t language);
 // the names the lookup matches in the file's folder (any spelling, a link, a
 // hard link), or its last name, as written or where its links lead, lies in
 // that folder (the same existing folder, however named) and equals the
-// file's name without regard to case. Such a name is the title's file when
-// it is there (the lookup may open it) and, while it is not there, unless
-// the name as the title spells it is there: made, it would be found before
-// a file of another case, or be the only one found. Beside the name as
-// spelt, a new name of another case is another file.
+// file's name without regard to case. The title opens its files blind to
+// case, so such a name is the title's file whether it is there or not and
+// whatever else the folder holds: the same name gets the same answer in
+// every run.
 bool ReachesTitleFile(const std::string& path, const TitleFile& file);
 
-// What of the title's files of this run (GetTitleFiles of the run's
-// language) `path` reaches, as its TitleFile::what; nullptr for none.
+// What of the title's files of this run (GetTitleFiles of the language the
+// title runs in, MuseumApplication::kLanguageIndex, whatever the engine's
+// language is when asked: the program asks before the title's start sets
+// it) `path` reaches, as its TitleFile::what; nullptr for none.
 const char* TitleFileReachedBy(const std::string& path);

@@ -16,6 +16,8 @@ from PIL import Image, ImageDraw, ImageFont
 # The title's colour table 100 (the strip stage's), for the intro's frames.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "strip"))
 import palette as table100  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
+import people  # noqa: E402
 
 W, H = 178, 134
 HOUSE_FRAMES = 50
@@ -80,7 +82,8 @@ def read_items(here):
                 sys.exit("relations: items.txt: a line without its five fields: %s" % line)
             name, places, at, initials, text = parts
             x, y = (int(v) for v in at.split())
-            items.append((name, [int(p) for p in places.split()], x, y, initials, text.replace("\\n", "\r\n")))
+            items.append((name, [int(p) for p in places.split()], x, y, initials,
+                          people.fill(text).replace("\\n", "\r\n")))
     return items
 
 

@@ -22,6 +22,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
+import people  # noqa: E402
+
 STORYLINE_BASE, STORYLINE_STRIDE = 19200, 20
 TIMELINE_BASE, TIMELINE_STRIDE = 19350, 10
 EVENT_BASE, EVENT_STRIDE = 19400, 2
@@ -46,7 +49,8 @@ TIMELINES = [
 ]
 
 # Events: number, date (day, month, year), card text, timeline, storyline
-# (None: the event belongs to no storyline), INFO item.
+# (None: the event belongs to no storyline), INFO item. A person's death is
+# dated by content/disc/facts/people.py.
 #
 # Cases the reader has to order: 29 September 1652 and 12 May 1683 hold two
 # events each without a number in their texts (the one listed first in the
@@ -68,7 +72,7 @@ EVENTS = [
     (9, (2, 7, 1656), "Geburt", 1, 5, "VI003"),
     (10, (29, 2, 1672), "Weinkeller", 2, 3, "VI002"),
     (11, (6, 4, 1672), "Krieg 1672", 3, 7, "VI001"),
-    (12, (15, 6, 1672), "Hinrichs Tod", 1, 5, "VI003"),
+    (12, people.date("Hinrich Ostrevan", "died"), "Hinrichs Tod", 1, 5, "VI003"),
     (13, (20, 6, 1672), "Testament", 1, 2, "VI001"),
     (14, (12, 5, 1683), "Hochzeit", 1, 5, "VI003"),
     (15, (12, 5, 1683), "Das Cembalo", 1, 5, "VI001"),
@@ -78,7 +82,8 @@ EVENTS = [
     (19, (20, 9, 1721), "Ziegeldach", 2, 4, "SH002"),
     (20, (14, 1, 1722), "Neubau", 1, 4, "SH002"),
     (21, (30, 10, 1723), "Hinterhaus", 1, 1, "SH002"),
-    (22, (8, 3, 1735), "Jacob erbt", 1, 2, "VI003"),
+    # Jacob inherits the house on his father's death.
+    (22, people.date("Cornelius Ostrevan", "died"), "Jacob erbt", 1, 2, "VI003"),
     (23, (29, 8, 1756), "Krieg 1756", 3, 7, "VI001"),
     (24, (11, 2, 1758), "Soldaten", 2, 7, "VI003"),
     (25, (17, 4, 1811), "Hausverkauf", 1, 2, "VI001"),

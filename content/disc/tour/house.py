@@ -551,9 +551,12 @@ def transition_script(k, a, b, door):
     start = look(path[0], path[1])
     end_dir = tuple(q - p for p, q in zip(along(path, 0.9), path[-1]))
     end_yaw = yaw_of(end_dir) if math.hypot(end_dir[0], end_dir[2]) > 0.05 else start[0]
-    # A soft footstep (sound index 38) with each picture after the first: the
-    # walk acquires and plays the sounds of those steps.
-    steps = ["    FADE 300 SOUND 0"]
+    # A soft footstep (sound index 38) with each change of picture, from the
+    # walk's first step on: the walk acquires the sounds of the steps after
+    # the first, and the first one's sound, the same step, sounds as the
+    # start view gives way to the walk's first picture. Without it the walk
+    # would start in silence after the click had stopped the room's sound.
+    steps = ["    FADE 300 SOUND %d" % STEP_SOUND]
     for i in range(FRAMES_PER_TRANSITION):
         steps.append("    WAIT %d FADE 250 SOUND %d" % (120 if i else 60, STEP_SOUND))
     return ("BUBBLETRANSITION {\n  ID BT%03d\n  STARTBUBBLE %s\n  STARTANGLE %s %s\n  ENDBUBBLE %s\n"

@@ -14,6 +14,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import house  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
+import people  # noqa: E402
 
 # Marks a button placed from its room's box.
 BOX = "box"
@@ -102,9 +104,10 @@ ASPECTS = [
     ("baugeschichte", "Hinrich Ostrevan ließ das Haus aus rotem Backstein mit hohem Treppengiebel bauen; 1652 "
      "war es fertig. Beim Stadtbrand von 1721 brannte das Hinterhaus nieder. Um 1900 zog die Stadtbibliothek "
      "ein, seit 1985 ist das Haus ein Museum."),
-    ("Die Familie Ostrevan", "Hinrich Ostrevan handelte mit Tuch und Wein; er starb 1672. Seine Frau Margaretha "
-     "führte das Haus und die Bücher, wenn er auf Reisen war. Sein Enkel Cornelius baute nach dem Brand von 1721 "
-     "das Hinterhaus wieder auf."),
+    ("Die Familie Ostrevan", people.fill(
+        "Hinrich Ostrevan handelte mit Tuch und Wein; er starb {Hinrich Ostrevan:died}. Seine Frau Margaretha "
+        "führte das Haus und die Bücher, wenn er auf Reisen war. Sein Enkel Cornelius baute nach dem Brand von 1721 "
+        "das Hinterhaus wieder auf.")),
     ("Handel und Wandel", "Tuch aus England und den Niederlanden und Wein vom Rhein kamen über Bremen nach Wenslar; "
      "Getreide aus der Börde ging den umgekehrten Weg."),
     ("Küche und Tisch", "Gekocht wurde am offenen Feuer: Brei, Suppen, Fisch an Fasttagen und sonntags ein Braten."),

@@ -1,5 +1,6 @@
 // Pellam Setup: asks for express or custom setup, starts the disc's
 // installer and, for the express setup, follows its progress.
+#include <cstdio>
 #include <vector>
 
 #include "launchers/common/CommandLine.h"
@@ -62,6 +63,18 @@ int main() {
     const int32_t result = created ? RunDialog(progressDialog) : -1;
     if (result == -1) exitCode = -1;
     progressDialog.DestroyWindow();
+    if (result == 0 && !session.progress.Complete()) {
+      // The installer ended before it reported completion: the title is not
+      // installed, which whoever started the launcher learns.
+      if (session.progress.HasReport()) {
+        std::fprintf(stderr, "Pellam Setup: Die Installationsroutine endete bei %d %% vor ihrem Abschluss; "
+                     "die Installation ist nicht abgeschlossen.\n", static_cast<int>(session.progress.Position()));
+      } else {
+        std::fprintf(stderr, "Pellam Setup: Die Installationsroutine endete ohne Meldung; "
+                     "die Installation ist nicht abgeschlossen.\n");
+      }
+      exitCode = 1;
+    }
   } else {
     typeDialog.DestroyWindow();
   }

@@ -1,7 +1,8 @@
 // Output devices over SDL audio: the degrade order of refused formats, the
 // block arithmetic, the disk driver's capture of what the mixer produced,
 // the latency against what SDL has taken, the silent clock while inactive
-// and the 2-second re-open interval.
+// and the 2-second re-open interval, whose tries without a sound card are
+// silent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -293,6 +294,51 @@ TEST_F(Devices, ReopenIsTriedAtMostEveryTwoSeconds) {
   }
   EXPECT_EQ(triedAtMs, (std::vector<int64_t>{2010, 4020, 6030, 8040}));
   EXPECT_EQ(openedAtMs, 8040);  // the retry after formats are allowed again succeeds
+  SetAudioOutputActive(false);
+}
+
+// On a machine without a sound card, SDL's ALSA driver starts but no device
+// opens, and alsa-lib writes its lines ("ALSA lib ... cannot find card")
+// on stderr at every try. The first try shows them with one line that no
+// sound device opened; the retries every 2 s on the device's clock say
+// nothing more. (Skipped where a card opens or the library says nothing.)
+TEST_F(Devices, RetriesWithoutASoundCardAreSilent) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  if (platform::StartedAudioDriver() != "alsa") GTEST_SKIP() << "no ALSA driver in SDL";
+  {
+    // Whatever an earlier test left: a device opened last.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::AudioQueue opened;
+    ASSERT_EQ(opened.Open(AudioOutputFormat{}), platform::AudioOpenResult::kOk);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+  }
+  platform::FakeClock clock(1000000000ull);
+  platform::ScopedClockSource useFake(&clock);
+  const std::unique_ptr<DrivenRingDevice> device = DrivenRingDevice::Make(VAudioFormat(22050, 16, false));
+  testing::internal::CaptureStderr();
+  SetAudioOutputActive(true);  // the first open
+  const std::string first = testing::internal::GetCapturedStderr();
+  if (device->IsOpen()) {
+    SetAudioOutputActive(false);
+    GTEST_SKIP() << "a sound card opened";
+  }
+  if (first.find("ALSA lib") == std::string::npos) {
+    SetAudioOutputActive(false);
+    GTEST_SKIP() << "the sound library said nothing:\n" << first;
+  }
+  EXPECT_NE(first.find("no sound device"), std::string::npos) << first;
+  testing::internal::CaptureStderr();
+  int retries = 0;
+  for (int64_t ms = 10; ms <= 10000; ms += 10) {
+    clock.AdvanceMilliseconds(10);
+    const size_t before = platform::GetAudioOpenAttempts().size();
+    device->ServiceNow();
+    retries += platform::GetAudioOpenAttempts().size() != before;
+  }
+  const std::string later = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(retries, 4);
+  EXPECT_FALSE(device->IsOpen());
+  EXPECT_EQ(later, "");
   SetAudioOutputActive(false);
 }
 

@@ -69,6 +69,28 @@ class LauncherChainXvfb : public ::testing::Test {
 
   std::string Display() const { return server_->Display(); }
 
+  // Enter in Pellam Setup takes the preselected express setup; pressed
+  // again while no installer has started (a press made while the window was
+  // being mapped can be lost). The installer's starts; false when xdotool
+  // failed.
+  bool ChooseExpressSetup(std::vector<launchertest::StartRecord>* records) {
+    records->clear();
+    for (int attempt = 0; attempt < 5 && records->empty(); ++attempt) {
+      if (!testsupport::RunXdotool(xdotool_, Display(),
+                                   {"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$", "windowfocus",
+                                    "--sync"})) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!testsupport::RunXdotool(xdotool_, Display(), {"key", "Return"})) return false;
+      for (int i = 0; i < 60 && records->empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *records = launchertest::ReadRecords(dir_.Path("record.txt"));
+      }
+    }
+    return true;
+  }
+
   testsupport::TempDir dir_{"launchchain"};
   const std::string disc_ = dir_.Path("disc");
   std::string xdotool_;
@@ -108,19 +130,9 @@ TEST_F(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) 
   // is logged, never the end of the program: it ends normally.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  // Pellam Setup: Enter takes the preselected express setup.
-  // A key pressed while the window is still being mapped can be lost: press
-  // again while no installer has started.
+  // Pellam Setup: the express setup.
   std::vector<launchertest::StartRecord> records;
-  for (int attempt = 0; attempt < 5 && records.empty(); ++attempt) {
-    ASSERT_TRUE(xdo({"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$", "windowfocus", "--sync"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(xdo({"key", "Return"}));
-    for (int i = 0; i < 60 && records.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      records = launchertest::ReadRecords(dir_.Path("record.txt"));
-    }
-  }
+  ASSERT_TRUE(ChooseExpressSetup(&records));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].cwd, disc_);
   ASSERT_EQ(records[0].args.size(), 2u);
@@ -187,20 +199,8 @@ TEST_F(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
   const pid_t pid = testsupport::Spawn({disc_ + "/PellamSetup.exe"}, env_);
   ASSERT_GT(pid, 0);
   testsupport::KillOnExit guard(pid);
-  // Enter takes the preselected express setup (pressed again when a press
-  // made while the window was being mapped was lost).
   std::vector<launchertest::StartRecord> records;
-  for (int attempt = 0; attempt < 5 && records.empty(); ++attempt) {
-    ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(),
-                                        {"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$",
-                                         "windowfocus", "--sync"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(), {"key", "Return"}));
-    for (int i = 0; i < 60 && records.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      records = launchertest::ReadRecords(dir_.Path("record.txt"));
-    }
-  }
+  ASSERT_TRUE(ChooseExpressSetup(&records));
   ASSERT_EQ(records.size(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(ProgramRuns(disc_ + "/Setup/install.exe"));
@@ -214,6 +214,51 @@ TEST_F(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
     if (!installerGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(installerGone);
+}
+
+// An installer that ends before it reports completion installed nothing:
+// Pellam Setup's progress dialog ends, and the launcher says so and ends
+// with 1, never 0. One that dies at 30 %, one that reports nothing, and one
+// whose registry store refuses the installation (a folder in its place),
+// which says so itself and reports no completion.
+TEST_F(LauncherChainXvfb, PellamSetupSaysWhenTheInstallerEndsBeforeCompletion) {
+  struct Case {
+    const char* mode;
+    bool storeRefuses;
+    std::vector<std::string> said;  // lines of the standard error
+  };
+  const std::string refused = dir_.Path("store-folder");
+  std::filesystem::create_directories(refused);
+  const std::string unfinished = "; die Installation ist nicht abgeschlossen.";
+  const std::vector<Case> cases = {
+      {"die-early", false, {"Pellam Setup: Die Installationsroutine endete bei 30 % vor ihrem Abschluss" + unfinished}},
+      {"silent", false, {"Pellam Setup: Die Installationsroutine endete ohne Meldung" + unfinished}},
+      {"normal", true,
+       {"install.exe: the installation could not be recorded in the registry " + refused,
+        "Pellam Setup: Die Installationsroutine endete bei 90 % vor ihrem Abschluss" + unfinished}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove(dir_.Path("record.txt"));
+    std::vector<std::string> env = env_;
+    env.push_back(std::string("OSTREVAN_TEST_INSTALLER_MODE=") + c.mode);
+    for (std::string& e : env) {
+      if (c.storeRefuses && e.rfind("OSTREVAN_REGISTRY_FILE=", 0) == 0) e = "OSTREVAN_REGISTRY_FILE=" + refused;
+    }
+    const std::string errors = dir_.Path(std::string("stderr-") + c.mode);
+    const pid_t pid =
+        testsupport::Spawn({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", disc_ + "/PellamSetup.exe", errors}, env);
+    ASSERT_GT(pid, 0);
+    testsupport::KillOnExit guard(pid);
+    std::vector<launchertest::StartRecord> records;
+    ASSERT_TRUE(ChooseExpressSetup(&records));
+    ASSERT_EQ(records.size(), 1u);
+    int status = -1;
+    ASSERT_TRUE(testsupport::WaitFor(pid, 60, &status)) << "still running 60 s after the installer started";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = testsupport::ReadBytes(errors);
+    for (const std::string& line : c.said) EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

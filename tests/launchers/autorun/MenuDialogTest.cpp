@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +151,24 @@ TEST_F(MenuDialogTest, ButtonsFollowTheInstallation) {
   for (int32_t id : {1003, 1010, 1001, 1006, 1004, 1005, 1002, 1007, 1008}) {
     EXPECT_TRUE(menu.Button(id).IsCreated()) << id;
     EXPECT_TRUE(menu.Button(id).HasToolTip()) << id;
+  }
+}
+
+// A cover picture larger than any picture (a picture followed by zeros, a
+// sparse file of 100 GiB) is refused by its size before any of it is read:
+// the menu comes up without it, as without any picture that does not load.
+TEST_F(MenuDialogTest, CoverPictureLargerThanAnyPictureIsNotRead) {
+  const std::string path = disc_ + "/Bilder/cover_h.bmp";
+  for (const std::uintmax_t size : {std::uintmax_t{1} << 30, std::uintmax_t{100} << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(path, size);
+    CAutorunLauncher launcher = MakeLauncher();
+    ASSERT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
+    CLauncherMenuDlg menu(launcher);
+    ASSERT_TRUE(menu.Create());
+    EXPECT_EQ(menu.Button(1008).Image(kit::CHoverButton::kNormal).GetPixel(10, 10), 0x112233u);
+    EXPECT_FALSE(menu.Button(1008).Image(kit::CHoverButton::kHover).IsValid());
+    EXPECT_TRUE(messages_.empty());
   }
 }
 

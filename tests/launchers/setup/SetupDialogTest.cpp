@@ -2,11 +2,13 @@
 // installer started by Express and Custom with its arguments and working
 // folder, progress that arrives through the window directory, the end at 100
 // and not at 99, a report that comes before the progress dialog exists, an
-// installer that dies early, a missing picture and a failed start.
+// installer that ends before its completion, a picture that cannot be read
+// and a failed start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,10 +144,21 @@ TEST_F(SetupDialogTest, HundredBeforeTheProgressDialogExistsIsKept) {
   EXPECT_EQ(progress.GetResult(), 0);
 }
 
+// An installer that ends before it reports completion ends the progress
+// dialog without it: one that dies early, one that reports nothing, and one
+// whose registry store refuses the installation (a folder in its place),
+// which must not report 100 all the same.
 TEST_F(SetupDialogTest, InstallerThatDiesEarlyEndsTheProgressDialog) {
-  for (const char* mode : {"die-early", "silent"}) {
-    SCOPED_TRACE(mode);
-    WriteResponse(mode, 20);
+  struct Case {
+    const char* mode;
+    bool storeRefuses;
+  };
+  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : ""));
+    WriteResponse(c.mode, 20);
+    const std::string store = Path(c.storeRefuses ? "store-folder" : "registry");
+    if (c.storeRefuses) std::filesystem::create_directories(store);
+    setenv(platform::kRegistryFileVariable, store.c_str(), 1);
     SetupSession session;
     session.launcherDir = session_.launcherDir;
     CSetupTypeDlg type(session);
@@ -171,21 +184,39 @@ TEST_F(SetupDialogTest, CustomStartsTheInstallerWithoutSilentAndEnds) {
   EXPECT_EQ(records[0].cwd, disc_);
 }
 
-TEST_F(SetupDialogTest, MissingPictureSaysSoAndStartsNothing) {
-  std::filesystem::remove(disc_ + "/Setup/setup.jpg");
-  CSetupTypeDlg type(session_);
-  type.Create();
-  EXPECT_TRUE(type.IsEnded());
-  EXPECT_EQ(type.GetResult(), -1);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "F E H L E R|Setup\\Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
+// A picture that cannot be shown is said in each dialog's box, and nothing
+// is started: a missing one, and one larger than any picture (a picture
+// followed by zeros, a sparse file of 100 GiB), refused by its size before
+// any of it is read.
+TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
+  const std::string path = disc_ + "/Setup/setup.jpg";
+  struct Case {
+    const char* name;
+    std::uintmax_t size;  // 0: no file
+  };
+  for (const Case& c : {Case{"missing", 0}, Case{"1 GiB", std::uintmax_t{1} << 30},
+                        Case{"100 GiB", std::uintmax_t{100} << 30}}) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    std::filesystem::remove(path);
+    if (c.size != 0) {
+      testsupport::WriteBytes(path, std::string(picture_.begin(), picture_.end()));
+      std::filesystem::resize_file(path, c.size);
+    }
+    CSetupTypeDlg type(session_);
+    type.Create();
+    EXPECT_TRUE(type.IsEnded());
+    EXPECT_EQ(type.GetResult(), -1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "F E H L E R|Setup\\Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
 
-  CInstallProgressDlg progress(session_);
-  progress.Create();
-  EXPECT_EQ(progress.GetResult(), -1);
-  ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_EQ(messages_[1], "F E H L E R|Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
-  EXPECT_TRUE(Records().empty());
+    CInstallProgressDlg progress(session_);
+    progress.Create();
+    EXPECT_EQ(progress.GetResult(), -1);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1], "F E H L E R|Setup.jpg konnte nicht ge\xf6" "ffnet werden !?");
+    EXPECT_TRUE(Records().empty());
+  }
 }
 
 TEST_F(SetupDialogTest, FailedStartSaysSo) {

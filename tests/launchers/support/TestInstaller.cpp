@@ -3,7 +3,8 @@
 // folder; given a response file (/f1<path>) it acts as the installer:
 // reports its progress 0, 10, ... 100 to the window titled "Pellam Setup"
 // (message 0x500 through the window directory) and writes the registry
-// value that names the installed program.
+// value that names the installed program; 100 comes only after that value
+// is stored, and a store that refuses it ends the installer with status 4.
 //
 // Response file (a profile file):
 //   [Install] RegKey=..., RegEntry=..., Value=<the program path to store>
@@ -98,27 +99,27 @@ int main(int argc, char** argv) {
     Sleep(600000);
     return 3;
   }
-  if (mode == "instant") {
-    Report(100);
-  } else {
-    for (int percent = 0; percent <= 100; percent += 10) {
+  if (mode != "instant") {
+    for (int percent = 0; percent < 100; percent += 10) {
       if (mode == "die-early" && percent > 30) return 3;
-      // The last step comes once the installation is stored.
-      if (percent == 100) break;
       Report(percent);
       Sleep(delay);
     }
   }
+  // Completion is reported only once the installation is stored: a store
+  // that refuses the value ends the installer without it.
   const std::string key = value("Install", "RegKey");
-  if (!key.empty()) {
-    platform::RegistrySetString(platform::RegistryRoot::kLocalMachine, key, value("Install", "RegEntry"),
-                                value("Install", "Value"));
+  if (!key.empty() && !platform::RegistrySetString(platform::RegistryRoot::kLocalMachine, key,
+                                                    value("Install", "RegEntry"), value("Install", "Value"))) {
+    std::fprintf(stderr, "install.exe: the installation could not be recorded in the registry %s\n",
+                 platform::RegistryStorePath().c_str());
+    return 4;
   }
   if (mode != "instant") {
     // Report 99 first: the launcher must still wait for the final 100.
     Report(99);
     Sleep(delay);
-    Report(100);
   }
+  Report(100);
   return 0;
 }

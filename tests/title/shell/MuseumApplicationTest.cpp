@@ -185,7 +185,8 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 // name one, and a tour to play that is there (playing never makes it). The
 // options of the test runs that play a tour on the stepped clock: a step of
 // 1 to 1000 ms, a shot's time and file, a key's time and name, and the disk
-// driver's sound file made at the start; no output named twice. A run and a
+// driver's sound file made at the start. None of the run's outputs is one of
+// the files it reads or writes, and no output is named twice. A run and a
 // second start that cannot make what they were asked for fail.
 TEST_F(MuseumApplicationTest, DemoTourOptions) {
   int code = -1;
@@ -252,30 +253,48 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
     EXPECT_NE(out.find("is the program's archive"), std::string::npos) << name << "\n" << out;
     EXPECT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), archive);
   }
-  // The stepped sound's file, put in place at the run's end, is never a
-  // file the run reads or writes, nor one of its screenshots: refused before
-  // the start, the file untouched.
+  // The log named in another case of the archive's name is the archive (the
+  // title opens it blind to case), answered so every time: a first run makes
+  // no file of that name that a second would answer otherwise.
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = RunProgram(Path(""), "", "--log Media/qv_gui.msf", code);
+    EXPECT_EQ(code, 1) << "run " << run << "\n" << out;
+    EXPECT_NE(out.find("the log 'Media/qv_gui.msf' is the program's archive"), std::string::npos) << out;
+    EXPECT_FALSE(testsupport::FileExists(Path("Media/qv_gui.msf")));
+  }
+  // The file of SDL's disk sound driver, put in place at the run's end on
+  // the stepped clock and written by SDL from the sound's open on without
+  // it, is never a file the run reads or writes, nor one of its
+  // screenshots: refused before the start, the file untouched. The driver
+  // is the one SDL starts: its name in any case, the first of a list that
+  // starts.
   const std::string tour = std::string(4, '\xFF');
   testsupport::WriteBytes(Path("played.mse"), tour);
   testsupport::WriteBytes(Path("kept.log"), "kept\n");
   testsupport::WriteBytes(Path("kept.ppm"), "kept\n");
+  testsupport::WriteBytes(Path("history.log"), "kept\n");
   const struct {
+    const char* driver;
     const char* file;
     std::string args;
     const char* said;
   } sounds[] = {
-      {"Media/QV_GUI.msf", "", "is the program's archive"},
-      {"played.mse", "--play-demo played.mse", "is the demo tour this run plays"},
-      {"kept.log", "--log kept.log", "is the log"},
-      {"kept.ppm", "--shot-at 0:kept.ppm", "is a screenshot"},
+      {"disk", "Media/QV_GUI.msf", "--fixed-step-clock 20", "is the program's archive"},
+      {"DISK", "Media/QV_GUI.msf", "--quit-after 0", "is the program's archive"},
+      {"Disk", "played.mse", "--fixed-step-clock 20 --play-demo played.mse", "is the demo tour this run plays"},
+      {"disk,dummy", "kept.log", "--log kept.log", "is the log"},
+      {"nosuchdriver,disk", "history.log", "", "is the visit history"},
+      {"disk", "kept.ppm", "--fixed-step-clock 20 --shot-at 0:kept.ppm", "is a screenshot"},
+      {"disk", "kept.ppm", "--shot-at 0:kept.ppm", "is a screenshot"},
   };
   for (const auto& row : sounds) {
+    SCOPED_TRACE(std::string(row.driver) + " " + row.file + " " + row.args);
     const std::string before = testsupport::ReadBytes(Path(row.file));
-    const std::string out = RunProgram(Path(""), std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=") + row.file,
-                                       "--fixed-step-clock 20 " + row.args, code);
-    EXPECT_EQ(code, 1) << row.file << "\n" << out;
+    const std::string out = RunProgram(
+        Path(""), std::string("SDL_AUDIODRIVER=") + row.driver + " SDL_DISKAUDIOFILE=" + row.file, row.args, code);
+    EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find(std::string("the sound '") + row.file + "' " + row.said), std::string::npos) << out;
-    EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before) << row.file;
+    EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before);
   }
   // A run that ends before a shot or a key it was asked for says which and
   // fails. While another title runs, a plain start brings it to the front
@@ -460,8 +479,8 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
 // The log and a recording are decided by what their names reach, and never
 // reach a file the run reads or writes: the visit history and the program's
 // archive as the title finds them (its lookup is blind to case, so a name of
-// another case that would be found once made is the history too, while the
-// history is not there), the CD-ROM's archives in every Media folder the
+// another case is the history too, whether the history is there or not),
+// the CD-ROM's archives in every Media folder the
 // lookup searches and in every case it matches (a disc that shows its names
 // in lower case, an archive beside a stray file of its name as spelt, an
 // empty folder searched before the one that holds them), a standard stream
@@ -510,7 +529,8 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
   } cases[] = {
       {"the log in another case of the history not made yet", false, "--log HISTORY.LOG", 1,
        "the log 'HISTORY.LOG' is the visit history", "HISTORY.LOG"},
-      {"the log in another case beside the history", true, "--log HISTORY.LOG", 0, "", ""},
+      {"the log in another case beside the history", true, "--log HISTORY.LOG", 1,
+       "the log 'HISTORY.LOG' is the visit history", "HISTORY.LOG"},
       {"the log is an archive of the CD-ROM", true, "--log CD/Media/QV_extra.msf", 1,
        "the log 'CD/Media/QV_extra.msf' is one of the CD-ROM's archives", ""},
       {"the log is the program's archive by another path", true, "--log ./Media/../Media/QV_GUI.msf", 1,
@@ -581,8 +601,6 @@ TEST_F(MuseumApplicationTest, TheLogAndARecordingNeverReachAFileTheRunReadsOrWri
   for (size_t i = 0; i < archives.size(); ++i) {
     EXPECT_EQ(testsupport::ReadBytes(Path(archives[i])), before[i]) << archives[i];
   }
-  // Beside the history, HISTORY.LOG is another file, and a log like any.
-  EXPECT_EQ(testsupport::ReadBytes(Path("HISTORY.LOG")).substr(0, 6), "start\n");
 }
 
 // A log the system stops taking mid-run (a full disc; here the file-size

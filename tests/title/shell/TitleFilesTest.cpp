@@ -2,7 +2,7 @@
 // rule on one file (every case its lookup matches, made or not, links, the
 // folder by any name), then the files of a run (the program's archive, the
 // visit history, the CD-ROM's archives in every Media folder searched, the
-// order FindMediaOnCdRom searches them in).
+// order FindMediaOnCdRom searches them in, of the title's language).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "engine/windows/MainWindow.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/TitleFiles.h"
 
@@ -29,12 +30,11 @@ class TitleFilesTest : public ShellFixture {
 
 // The title's files are kept by the names the title's lookup finds, blind to
 // case: a name of the file's folder equal to the file's name without regard
-// to case is the title's file when it is there, and, while it is not there,
-// unless the name as the title spells it is there (a new name would be found
-// before a file of another case, or be the only one found); the same file
-// by any other name is the title's too. Beside the name as spelt, a new name
-// of another case is another file. The folder is the one the lookup finds
-// (another case of its name, a link to it).
+// to case is the title's file, there or not, whatever else the folder holds
+// (a name of another case beside the name as spelt too: the answer is the
+// same before and after a run made it); the same file by any other name is
+// the title's too. The folder is the one the lookup finds (another case of
+// its name, a link to it).
 TEST_F(TitleFilesTest, ANameReachesTheFilesTheLookupCouldOpen) {
   const TitleFile history{"", "history.log", ""};
   const TitleFile gui{"Media", "QV_GUI.msf", ""};
@@ -51,7 +51,7 @@ TEST_F(TitleFilesTest, ANameReachesTheFilesTheLookupCouldOpen) {
       {"another case through a link to a file not made", history, {"link.log>HISTORY.LOG"}, "link.log", true},
       {"another case in a folder of the title's", gui, {"Media/"}, "Media/qv_gui.msf", true},
       {"another case, another case there", history, {"History.log"}, "HISTORY.LOG", true},
-      {"another case beside the name as spelt", history, {"history.log"}, "HISTORY.LOG", false},
+      {"another case beside the name as spelt", history, {"history.log"}, "HISTORY.LOG", true},
       {"another case there beside the name as spelt", history, {"history.log", "HISTORY.LOG"}, "HISTORY.LOG",
        true},
       {"another folder", history, {"other/"}, "other/history.log", false},
@@ -136,12 +136,20 @@ TEST_F(TitleFilesTest, TheRunsFilesAreEveryFolderSearched) {
       {"Media/QV_DE.msf", nullptr},
       {"tour.mse", nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const char* what = TitleFileReachedBy(c.path);
-    EXPECT_EQ(what == nullptr ? std::string("none") : std::string(what),
-              c.what == nullptr ? std::string("none") : std::string(c.what));
+  // The files are those of the language the title runs in, whatever the
+  // engine's language is when asked (the program asks before the title's
+  // start sets it).
+  const int32_t engineLanguage = MainWindow::GetLanguageCode();
+  for (const int32_t language : {engineLanguage, int32_t{1}}) {
+    MainWindow::SetLanguageCode(language);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path + " asked in language " + std::to_string(language));
+      const char* what = TitleFileReachedBy(c.path);
+      EXPECT_EQ(what == nullptr ? std::string("none") : std::string(what),
+                c.what == nullptr ? std::string("none") : std::string(c.what));
+    }
   }
+  MainWindow::SetLanguageCode(engineLanguage);
 }
 
 }  // namespace
