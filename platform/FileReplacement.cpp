@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -429,6 +430,25 @@ int Refusal(const Reached& reached, const struct stat& info) {
   return 0;
 }
 
+// How long a wait for a stream (a named pipe's reader, room in a pipe) goes
+// before the stop test is asked again. A signal cuts the wait short, so its
+// request is mostly seen at once.
+constexpr int kStopTestIntervalMs = 10;
+
+// Waits until the descriptor takes a write (or tells an error the write
+// will report). False with errno EINTR when `stop` answered true first.
+bool WaitUntilWritable(int fd, const std::function<bool()>& stop) {
+  for (;;) {
+    struct pollfd entry = {fd, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, kStopTestIntervalMs);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (stop()) {
+      errno = EINTR;
+      return false;
+    }
+  }
+}
+
 // Opens the entry `name` of `folder` for writing as it stands (a device, a
 // pipe, a socket, a terminal). A named pipe no one reads yet is tried again
 // every few milliseconds until a reader has it open, as the system's open
@@ -461,7 +481,7 @@ int OpenAsItStands(int folder, const std::string& name, const std::function<bool
       return -1;
     }
     // A signal cuts the sleep short, so its request is seen at once.
-    const struct timespec step = {0, 10 * 1000 * 1000};
+    const struct timespec step = {0, kStopTestIntervalMs * 1000 * 1000};
     ::nanosleep(&step, nullptr);
   }
 }
@@ -474,6 +494,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, const std::function<bool()>& stop) {
   Discard();
+  stop_ = stop;
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
   struct stat old = reached.info;
@@ -574,6 +595,14 @@ bool FileReplacement::CanBegin(const std::string& path, Name name) {
     return false;
   }
   return true;
+}
+
+bool FileReplacement::Write(const void* bytes, size_t count) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return WriteAll(fd_, bytes, count, direct_ ? stop_ : std::function<bool()>());
 }
 
 std::string FileReplacement::TemporaryPath() const {
@@ -718,10 +747,21 @@ bool IsStartingDescriptor(int fd) {
   return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);
 }
 
-bool WriteAll(int fd, const void* bytes, size_t count) {
+bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop) {
   const auto* p = static_cast<const char*>(bytes);
+  // A stream (a pipe, a socket, a terminal) holds a write for as long as its
+  // reader takes nothing. With a stop test it is written a part at a time,
+  // each part once poll() tells that the stream takes it (a part no longer
+  // than a pipe takes whole once it has room), so the wait for room is one
+  // the stop test can end. A file on disc never holds a write so.
+  bool watched = false;
+  if (stop) {
+    struct stat info {};
+    watched = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  }
   while (count > 0) {
-    const ssize_t n = ::write(fd, p, count);
+    if (watched && !WaitUntilWritable(fd, stop)) return false;
+    const ssize_t n = ::write(fd, p, watched ? std::min(count, size_t{PIPE_BUF}) : count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -737,13 +777,17 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
                          const std::function<bool()>& stop) {
   FileReplacement file;
   if (!file.Begin(path, FileReplacement::Name::kChosen, mode, stop)) return false;
-  if (!WriteAll(file.Descriptor(), bytes.data(), bytes.size())) {
+  if (!file.Write(bytes.data(), bytes.size())) {
     const int error = errno;
     file.Discard();
     errno = error;
     return false;
   }
   return file.Commit(sync);
+}
+
+std::string DescribeWriteError(int error) {
+  return error == EINTR ? "the program was ended while it waited for a reader" : std::strerror(error);
 }
 
 void RemoveTemporariesOnTerminationSignals() {

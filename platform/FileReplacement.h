@@ -112,6 +112,8 @@ class FileReplacement {
   // asked between the tries and ends the wait when it answers true (the
   // program was asked to end), false with errno EINTR. Without it the wait
   // lasts until a reader comes (or a signal's own action ends the process).
+  // The same `stop` ends a wait of Write for room in a stream written
+  // directly.
   bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666,
              const std::function<bool()>& stop = {});
   // Whether Begin could begin `path` as far as can be known without making,
@@ -127,6 +129,11 @@ class FileReplacement {
   // Whether the path is written directly (a device, a pipe, a standard
   // stream): nothing is replaced and seeking may not work.
   bool IsDirect() const { return direct_; }
+  // Writes all of `bytes` through the descriptor, as WriteAll with the stop
+  // test given to Begin: a stream whose reader takes nothing (a pipe, a
+  // socket, a terminal written directly) is waited for until it takes the
+  // bytes or the stop test answers true (false with errno EINTR then).
+  bool Write(const void* bytes, size_t count);
   // The temporary's path as Begin spelled its folder ("" when written
   // directly or nothing is begun).
   std::string TemporaryPath() const;
@@ -154,6 +161,7 @@ class FileReplacement {
   mode_t oldMode_ = 0;
   mode_t mode_ = 0;
   int slot_ = -1;  // in the list of temporaries removed on a termination signal
+  std::function<bool()> stop_;  // Begin's stop test, also for Write
 };
 
 // The file a write to the chosen host path `path` reaches, as a path: links
@@ -201,13 +209,23 @@ bool IsStartingDescriptor(int fd);
 
 // Writes `bytes` as the whole new content of `path` (a chosen name) through a
 // FileReplacement. False with errno set on any failure (the old file stays).
-// `stop` ends the wait for a named pipe's reader as for Begin.
+// `stop` ends the wait for a named pipe's reader as for Begin, and the wait
+// for room in a stream as for Write.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync,
                          mode_t mode = 0666, const std::function<bool()>& stop = {});
 
 // Writes all of `bytes` to the descriptor, going on after short writes and
-// interruptions. False with errno set when the system takes no more.
-bool WriteAll(int fd, const void* bytes, size_t count);
+// interruptions. False with errno set when the system takes no more. A
+// stream that takes nothing for now (a pipe whose reader does not read) is
+// waited for; `stop`, when given, is asked while it waits, every few
+// milliseconds, and ends the wait when it answers true: false with errno
+// EINTR (the bytes written until then stay written).
+bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop = {});
+
+// What a write that failed with `error` (errno) tells its user:
+// strerror's text, and for EINTR, the end of a wait by a stop test, that
+// the program was ended while it waited for a reader.
+std::string DescribeWriteError(int error);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's
 // uncommitted temporaries and then end it as the signal's default action

@@ -86,7 +86,7 @@ VApplication::VApplication() : taskManager_(0, true, true, ::GetTaskManager()) {
   modulePathText_ = platform::ExecutablePath();
   programPath_.Set(modulePathText_.c_str());
   programPath_.Exists();
-  appName_.Assign(BaseNameWithoutExtension(modulePathText_).c_str());
+  appName_.Assign(DefaultAppName().c_str());
   running_ = true;
   gApplication = this;
   // The cycle counter is measured against the performance counter over the
@@ -121,6 +121,8 @@ int VApplication::Main(int argc, char** argv) {
 
 // ---------------------------------------------------------------------------
 // Start-up
+
+std::string VApplication::DefaultAppName() { return BaseNameWithoutExtension(platform::ExecutablePath()); }
 
 std::string VApplication::JoinArguments(int argc, char** argv) {
   std::string line;

@@ -134,6 +134,10 @@ class VApplication {
   static std::string JoinArguments(int argc, char** argv);
 
   const VString& GetAppName() const { return appName_; }
+  // The name an application has until SetAppName: the program file's name
+  // without extension (what a program takes the single-instance lock by
+  // before it makes its application).
+  static std::string DefaultAppName();
   // The name that the single-instance lock and message boxes use (by default
   // the program file's name without extension).
   void SetAppName(const char* name) { appName_.Assign(name); }

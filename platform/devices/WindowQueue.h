@@ -64,6 +64,10 @@ void RequestTermination();
 // came: a program ended that way reports 128 + the signal as its status, as
 // the signal's own end would.
 int TerminationSignal();
+// Whether such a signal came: the stop test of a wait for a stream
+// (platform::FileReplacement::Begin, WriteAll), which the window cannot end
+// while the wait holds it.
+inline bool TerminationAsked() { return TerminationSignal() != 0; }
 
 // Number of messages waiting (without paint messages); for tests.
 size_t CountQueuedMessages();

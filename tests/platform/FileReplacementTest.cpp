@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -505,6 +508,83 @@ TEST_F(FileReplacementTest, APipeWithoutAReaderIsWaitedForUntilTheWriterStops) {
   char bytes[16] = {};
   EXPECT_EQ(read(reader, bytes, sizeof bytes), 7);
   EXPECT_EQ(std::string(bytes, 7), "through");
+  close(reader);
+  EXPECT_TRUE(S_ISFIFO(StatOf(Path("pipe")).st_mode));
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"pipe"});
+}
+
+// A stream whose reader has it open but takes nothing holds a write: the
+// writer's `stop` is asked while it waits for room and ends the wait
+// (EINTR), through each way into a stream; what the stream took before
+// stays taken, in order, and the pipe stays a pipe. A stop that answers
+// true does not keep bytes from a stream with room. (A write that waits
+// regardless is let go by reading the pipe after two seconds, so it fails,
+// never hangs.)
+TEST_F(FileReplacementTest, AStreamWhoseReaderTakesNothingIsWaitedForUntilTheWriterStops) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  const std::string bytes(256 * 1024, 'w');
+  using Stop = std::function<bool()>;
+  const auto throughDescriptor = [&bytes](const std::string& path, const Stop& stop) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && platform::WriteAll(fd, bytes.data(), bytes.size(), stop);
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    return written;
+  };
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&, const Stop&)> write;
+  } writers[] = {
+      {"ReplaceFileContents",
+       [&bytes](const std::string& path, const Stop& stop) {
+         return platform::ReplaceFileContents(path, bytes, FileReplacement::Sync::kNone, 0666, stop);
+       }},
+      {"FileReplacement::Write",
+       [&bytes](const std::string& path, const Stop& stop) {
+         FileReplacement file;
+         return file.Begin(path, FileReplacement::Name::kChosen, 0666, stop) &&
+                file.Write(bytes.data(), bytes.size()) && file.Commit(FileReplacement::Sync::kNone);
+       }},
+      {"WriteAll", throughDescriptor},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::atomic<int> asked{0};
+    int error = 0;
+    auto done = std::async(std::launch::async, [&] {
+      const bool written = writer.write(Path("pipe"), [&asked] { return ++asked == 3; });
+      error = errno;
+      return written;
+    });
+    std::string taken;
+    char block[65536];
+    const auto take = [&] {
+      for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;) taken.append(block, static_cast<size_t>(n));
+    };
+    const bool ended = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) take();
+    const bool written = done.get();
+    take();
+    close(reader);
+    EXPECT_TRUE(ended) << "the write waited past its stop";
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EINTR);
+    EXPECT_EQ(asked, 3);
+    EXPECT_GT(taken.size(), 0u);
+    EXPECT_LT(taken.size(), bytes.size());
+    EXPECT_EQ(taken, bytes.substr(0, taken.size()));
+  }
+  const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int fd = open(Path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(platform::WriteAll(fd, "end", 3, [] { return true; }));
+  close(fd);
+  char end[8] = {};
+  EXPECT_EQ(read(reader, end, sizeof end), 3);
   close(reader);
   EXPECT_TRUE(S_ISFIFO(StatOf(Path("pipe")).st_mode));
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"pipe"});

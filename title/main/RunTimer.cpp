@@ -11,19 +11,18 @@
 #include "platform/devices/WindowQueue.h"
 #include "title/shell/TitleRunLog.h"
 
-RunTimer::RunTimer(std::vector<TimedStep> steps, bool* failed)
-    : VTask(0, true, true, true, ::GetTaskManager()), steps_(std::move(steps)), failed_(failed) {
-  std::stable_sort(steps_.begin(), steps_.end(), [](const TimedStep& a, const TimedStep& b) { return a.ms < b.ms; });
+RunTimer::RunTimer(TimedSteps* timed) : VTask(0, true, true, true, ::GetTaskManager()), timed_(timed) {
+  std::stable_sort(timed_->steps.begin(), timed_->steps.end(),
+                   [](const TimedStep& a, const TimedStep& b) { return a.ms < b.ms; });
 }
 
 bool RunTimer::Step(uint32_t /*pass*/) {
   const uint32_t now = GetTaskTickCount();
-  if (!started_) {
-    started_ = true;
-    start_ = now;
-  }
-  while (next_ < steps_.size() && now - start_ >= steps_[next_].ms) {
-    const TimedStep& step = steps_[next_++];
+  if (!timed_->start) timed_->start = now;
+  const uint32_t start = *timed_->start;
+  const std::vector<TimedStep>& steps = timed_->steps;
+  while (timed_->taken < steps.size() && now - start >= steps[timed_->taken].ms) {
+    const TimedStep& step = steps[timed_->taken++];
     if (step.IsShot()) {
       Take(step);
     } else {
@@ -31,9 +30,26 @@ bool RunTimer::Step(uint32_t /*pass*/) {
       title_run_log::Write("key " + std::to_string(step.ms) + " " + step.what);
     }
   }
-  if (next_ >= steps_.size()) return false;
-  SetNextStepTime(start_ + steps_[next_].ms);
+  if (timed_->taken >= steps.size()) return false;
+  SetNextStepTime(start + steps[timed_->taken].ms);
   return true;
+}
+
+bool SayStepsNotTaken(const TimedSteps& timed, uint32_t endTick) {
+  const std::string end = timed.start ? "the run ended at " + std::to_string(endTick - *timed.start) + " ms"
+                                      : std::string("the run ended before its first frame");
+  for (size_t i = timed.taken; i < timed.steps.size(); ++i) {
+    const TimedStep& step = timed.steps[i];
+    const std::string at = " at " + std::to_string(step.ms) + " ms";
+    if (step.IsShot()) {
+      std::fprintf(stderr, "ostrevan-haus: the shot '%s'%s was not taken: %s\n", step.what.c_str(), at.c_str(),
+                   end.c_str());
+    } else {
+      std::fprintf(stderr, "ostrevan-haus: the key '%s'%s was not typed: %s\n", step.what.c_str(), at.c_str(),
+                   end.c_str());
+    }
+  }
+  return timed.taken < timed.steps.size();
 }
 
 // The frame shown as RGB: the display's back buffer keeps it.
@@ -56,15 +72,13 @@ void RunTimer::Take(const TimedStep& shot) {
     }
   }
   errno = 0;
-  // A named pipe nobody reads is waited for until a request to end the
-  // program comes.
+  // A named pipe nobody reads, or a stream whose reader takes nothing, is
+  // waited for until a request to end the program comes.
   if (bytes.empty() || !platform::ReplaceFileContents(path, bytes, platform::FileReplacement::Sync::kNone, 0666,
-                                                      [] { return platform::TerminationSignal() != 0; })) {
-    const char* why = bytes.empty()     ? "no frame was shown"
-                      : errno == EINTR ? "the program was ended while it waited for a reader"
-                                       : std::strerror(errno);
-    std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(), why);
-    *failed_ = true;
+                                                      platform::TerminationAsked)) {
+    const std::string why = bytes.empty() ? std::string("no frame was shown") : platform::DescribeWriteError(errno);
+    std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", path.c_str(), why.c_str());
+    timed_->shotFailed = true;
     return;
   }
   title_run_log::Write("shot " + std::to_string(shot.ms) + " " + path);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,22 +22,36 @@ struct TimedStep {
   bool IsShot() const { return key.scancodes.empty(); }
 };
 
+// A run's timed steps and what became of them, kept by the program past
+// the task that takes them.
+struct TimedSteps {
+  // In the order of their times once the task is made (steps of one time
+  // in the order given).
+  std::vector<TimedStep> steps;
+  // The steps taken (typed, or a shot written or failed), from the first.
+  size_t taken = 0;
+  // The task tick count of the steps' time 0, once the task first ran.
+  std::optional<uint32_t> start;
+  // Whether a shot could not be written (said on standard error).
+  bool shotFailed = false;
+};
+
+// Says on standard error each step the run ended before, with the run's
+// end (`endTick`, a task tick count) on the steps' time; true when there
+// was one. A run that had one asked for did not make what it was asked for.
+bool SayStepsNotTaken(const TimedSteps& timed, uint32_t endTick);
+
 class RunTimer : public VTask {
  public:
-  // Made at the first frame; its first step is the steps' time 0. Steps of
-  // one time come in the order given. A shot is named in the run log
-  // ("shot MS FILE"), and so is a key ("key MS NAME"); a shot that cannot be
-  // written is said on standard error and noted in `failed`, which must
-  // outlive the task.
-  RunTimer(std::vector<TimedStep> steps, bool* failed);
+  // Made at the first frame; its first step is the steps' time 0. A shot
+  // is named in the run log ("shot MS FILE"), and so is a key ("key MS
+  // NAME"); a shot that cannot be written is said on standard error. What
+  // it does is noted in `timed`, which must outlive the task.
+  explicit RunTimer(TimedSteps* timed);
   bool Step(uint32_t pass) override;
 
  private:
   void Take(const TimedStep& shot);
 
-  std::vector<TimedStep> steps_;
-  bool* failed_;
-  size_t next_ = 0;
-  uint32_t start_ = 0;
-  bool started_ = false;
+  TimedSteps* timed_;
 };

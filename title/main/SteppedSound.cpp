@@ -12,6 +12,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/devices/Audio.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ bool SteppedSound::Begin() {
   capturing_ = true;
   if (driver == "disk") {
     path_ = DiskFileOf(driver);
-    if (!file_.Begin(path_)) {
+    // A pipe's wait for its reader, or for room, ends with a request to end
+    // the program.
+    if (!file_.Begin(path_, platform::FileReplacement::Name::kChosen, 0666, platform::TerminationAsked)) {
       std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(), std::strerror(errno));
       return false;
     }
@@ -65,7 +68,7 @@ void SteppedSound::Pull(uint64_t from, uint64_t to) {
   if (device == nullptr) return;
   device->PullTime(from, to);
   const std::vector<uint8_t>& pulled = device->Captured();
-  if (writing_ && !failed_ && !platform::WriteAll(file_.Descriptor(), pulled.data(), pulled.size())) {
+  if (writing_ && !failed_ && !file_.Write(pulled.data(), pulled.size())) {
     failed_ = true;
     error_ = errno;
   }
@@ -81,7 +84,7 @@ bool SteppedSound::End() {
   }
   if (failed_) {
     std::fprintf(stderr, "ostrevan-haus: the sound '%s' could not be written whole: %s\n", path_.c_str(),
-                 std::strerror(error_));
+                 platform::DescribeWriteError(error_).c_str());
   }
   return !failed_;
 }

@@ -45,7 +45,18 @@
 // (SDL's name of a key, after modifiers such as "alt+": "F1", "space",
 // "alt+F4") at the same kind of time, as the keyboard would: a demo tour
 // holds the mouse's input only, so a test run that needs keys gives them
-// here; repeatable.
+// here; repeatable. Two shots into one file (one name, or two that reach
+// one file) and --log given twice are refused as a command line not
+// understood. A run that ends before a shot or a key it was asked for says
+// which and ends with status 1.
+//
+// A second start while the title runs brings the running one to the front
+// and ends with 0; one asked for an output (--log, --shot-at, a recording,
+// the disk sound driver's file) or a tour (--play-demo, --key-at) says that
+// another title runs and ends with 1. A shot, the log, a recording or the
+// sound written into a pipe whose reader takes nothing waits no longer
+// than a request to end the program (SIGTERM, SIGINT, SIGHUP): what was not
+// written is said and the status is 1.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -61,6 +72,7 @@
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/Process.h"
+#include "platform/devices/WindowQueue.h"
 #include "title/main/RunTimer.h"
 #include "title/main/SteppedSound.h"
 #include "title/modules/index/IndexScreen.h"
@@ -137,8 +149,7 @@ int gQuitAfterMs = -1;
 // --fixed-step-clock's step (0: the system clock), the --shot-at shots and
 // the --key-at keys.
 uint32_t gStepMs = 0;
-std::vector<TimedStep> gTimedSteps;
-bool gShotFailed = false;
+TimedSteps gTimed;
 
 // The demo-tour options.
 struct DemoOptions {
@@ -161,7 +172,11 @@ const char* RunFileReachedBy(const std::string& path, const DemoOptions& demo) {
 void Log(const std::string& line) {
   if (gLog < 0 || gLogError != 0) return;
   const std::string text = line + '\n';
-  if (!platform::WriteAll(gLog, text.data(), text.size())) gLogError = errno != 0 ? errno : EIO;
+  // A pipe whose reader takes nothing holds the line no longer than a
+  // request to end the program.
+  if (!platform::WriteAll(gLog, text.data(), text.size(), platform::TerminationAsked)) {
+    gLogError = errno != 0 ? errno : EIO;
+  }
 }
 
 // Ends the program a while after the first frame.
@@ -195,11 +210,12 @@ void OnFirstFrame() {
   Log(text);
   Log("resident-kb " + std::to_string(platform::ResidentMemoryKilobytes()));
   if (gQuitAfterMs >= 0) new QuitTimer(static_cast<uint32_t>(gQuitAfterMs));
-  if (!gTimedSteps.empty()) new RunTimer(gTimedSteps, &gShotFailed);
+  if (!gTimed.steps.empty()) new RunTimer(&gTimed);
 }
 
 // Reads the options. -1 to go on, else the exit code (0 after --help, 2 for
-// a command line not understood).
+// a command line not understood: an output named twice, by one option given
+// twice or by two shots that write one file, is one).
 int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo) {
   const auto refuse = [](const std::string& message) {
     std::fprintf(stderr, "ostrevan-haus: %s\n%s", message.c_str(), kUsage);
@@ -225,6 +241,7 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
     const std::string value = argv[++i];
     if ((option == "--log" || demoOption) && value.empty()) return refuse("option '" + option + "' needs a file");
     if (option == "--log") {
+      if (!logPath.empty()) return refuse("only one --log");
       logPath = value;
       continue;
     }
@@ -252,13 +269,21 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
     }
     if (option == "--shot-at") {
       if (colon + 1 >= value.size()) return refuse("option '--shot-at' needs a file after its time");
-      gTimedSteps.push_back({static_cast<uint32_t>(ms), value.substr(colon + 1), {}});
+      const std::string file = value.substr(colon + 1);
+      // Where a write reaches decides, not the spelling: another name of
+      // the file, a link to it.
+      for (const TimedStep& earlier : gTimed.steps) {
+        if (earlier.IsShot() && platform::IsSameWrittenFile(earlier.what, file)) {
+          return refuse("the shots '" + earlier.what + "' and '" + file + "' write one file");
+        }
+      }
+      gTimed.steps.push_back({static_cast<uint32_t>(ms), file, {}});
     } else if (option == "--key-at") {
       TimedStep key{static_cast<uint32_t>(ms), value.substr(colon + 1), {}};
       if (!platform::ParseTypedKey(key.what, key.key)) {
         return refuse("unknown key '" + key.what + "' for --key-at (e.g. F1, space, alt+F4)");
       }
-      gTimedSteps.push_back(std::move(key));
+      gTimed.steps.push_back(std::move(key));
     } else if (option == "--fixed-step-clock") {
       gStepMs = static_cast<uint32_t>(ms);
     } else {
@@ -276,6 +301,25 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   const int parsed = ParseOptions(argc, argv, logPath, demo);
   if (parsed >= 0) return parsed;
+  // One title runs at a time: a second start brings the running one to the
+  // front and ends. The single-instance lock is taken here, before anything
+  // is made, and held for the run (the application takes it as its own). A
+  // start asked for an output or a tour makes none of it, which is said
+  // and fails the start.
+  const std::string appName = VApplication::DefaultAppName();
+  if (VInstanceChecker::IsAnotherInstanceRunning(appName)) {
+    VInstanceChecker::ActivatePreviousInstance(appName);
+    const bool asked = !logPath.empty() || demo.start == MuseumApplication::DemoTourStart::kRecord ||
+                       demo.start == MuseumApplication::DemoTourStart::kPlay || !gTimed.steps.empty() ||
+                       !SteppedSound::DiskFile().empty();
+    if (asked) {
+      std::fputs("ostrevan-haus: another Das Ostrevan Haus runs (brought to the front); nothing this start was "
+                 "asked for was done\n", stderr);
+      return 1;
+    }
+    std::fputs("ostrevan-haus: another Das Ostrevan Haus runs: brought to the front\n", stderr);
+    return 0;
+  }
   // The stepped clock is the run's from here on: the program's start is
   // read again on it.
   std::optional<platform::SteppedClock> steppedClock;
@@ -327,7 +371,7 @@ int main(int argc, char** argv) {
   };
   // A screenshot is never written over a file the run reads or writes: the
   // demo tour, the title's own files, the log.
-  for (const TimedStep& shot : gTimedSteps) {
+  for (const TimedStep& shot : gTimed.steps) {
     if (!shot.IsShot()) continue;
     if (const char* what = reachedBy(shot.what)) {
       std::fprintf(stderr, "ostrevan-haus: the screenshot '%s' is %s; a screenshot is never written over a file the "
@@ -349,7 +393,7 @@ int main(int argc, char** argv) {
   {
     const std::string sound = SteppedSound::DiskFile();
     const char* what = sound.empty() ? nullptr : reachedBy(sound);
-    for (const TimedStep& shot : gTimedSteps) {
+    for (const TimedStep& shot : gTimed.steps) {
       if (what == nullptr && shot.IsShot() && platform::IsSameWrittenFile(sound, shot.what)) what = "a screenshot";
     }
     if (what != nullptr) {
@@ -422,7 +466,9 @@ int main(int argc, char** argv) {
   // A shot or the stepped sound not written makes a failed run.
   if (steppedClock) steppedClock->SetListener(nullptr);
   if (!steppedSound.End() && code == 0) code = 1;
-  if (gShotFailed && code == 0) code = 1;
+  if (gTimed.shotFailed && code == 0) code = 1;
+  // So does a shot or a key the run ended before.
+  if (SayStepsNotTaken(gTimed, GetTaskTickCount()) && code == 0) code = 1;
   Log("exit " + std::to_string(code));
   if (gLog >= 0) {
     const bool closed = platform::CloseFile(gLog);
@@ -432,7 +478,7 @@ int main(int argc, char** argv) {
   // A log cut short is a failed run, said in one line.
   if (gLogError != 0) {
     std::fprintf(stderr, "ostrevan-haus: the log '%s' could not be written whole: %s\n", gLogPath.c_str(),
-                 std::strerror(gLogError));
+                 platform::DescribeWriteError(gLogError).c_str());
     if (code == 0) code = 1;
   }
   return code;

@@ -119,7 +119,10 @@ bool DemoTourPlayer::OnInputEvent(const VMouseEvent& event, uint16_t kind) {
       record[18] = '\r';
       record[19] = '\n';
       if (replacement_.Descriptor() < 0) return false;
-      if (!platform::WriteAll(replacement_.Descriptor(), record, kRecordSize)) {
+      // A pipe whose reader takes nothing is waited for until a request to
+      // end the program, as its reader was when the recording began.
+      if (!replacement_.Write(record, kRecordSize)) {
+        recordError_ = errno;
         title_run_log::Write("demo-record-failed " + path_);
         recordingFailed_ = true;
         CloseFile();
@@ -154,7 +157,7 @@ bool DemoTourPlayer::StartRecording(const std::string& path, std::optional<VPoin
   // comes, but not past a request to end the program (SIGTERM, SIGINT,
   // SIGHUP), which the window cannot take while the wait holds it.
   if (!replacement_.Begin(path, platform::FileReplacement::Name::kChosen, 0666,
-                          [] { return platform::TerminationSignal() != 0; })) {
+                          platform::TerminationAsked)) {
     recordError_ = errno;
     title_run_log::Write("demo-cannot-record " + path);
     return false;
@@ -174,7 +177,8 @@ void DemoTourPlayer::StopRecording() {
   if (state_ == kRecording && replacement_.Descriptor() >= 0) {
     uint8_t marker[4];
     StoreLE32(marker, kEndMarker);
-    const bool written = platform::WriteAll(replacement_.Descriptor(), marker, 4);
+    const bool written = replacement_.Write(marker, 4);
+    if (!written) recordError_ = errno;
     bool closed = false;
     if (written) {
       closed = replacement_.Commit(platform::FileReplacement::Sync::kData);

@@ -135,8 +135,8 @@ class DemoTourPlayer : public VTask {
   // end could not be written, or it could not be put in place): the older
   // file of its name stays as it was (a stream keeps the records written).
   bool RecordingFailed() const { return recordingFailed_; }
-  // Why the last recording could not begin (errno), 0 when it began or was
-  // refused for naming a kept file.
+  // Why the last recording could not begin or lost what it wrote (errno),
+  // 0 when neither happened or it was refused for naming a kept file.
   int RecordingError() const { return recordError_; }
   // Whether a tour played was damaged (told when its playback ended).
   bool PlaybackDamaged() const { return playbackDamaged_; }

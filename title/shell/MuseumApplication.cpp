@@ -41,6 +41,12 @@ VFactoryRegistration gMainPanelClass(MuseumApplication::kMainPanelType, sizeof(A
 
 constexpr int32_t kNoFlag = 0;
 
+// Why a recording that had begun was lost: its write's error (errno) when
+// one is known.
+std::string WritingFailed(int error) {
+  return error != 0 ? "writing it failed: " + platform::DescribeWriteError(error) : std::string("writing it failed");
+}
+
 }  // namespace
 
 MuseumApplication::MuseumApplication() : filter_(std::make_unique<VExceptionFilter>()) {}
@@ -174,7 +180,7 @@ void MuseumApplication::EndDemoTours() {
   if (auto* window = dynamic_cast<MainWindow*>(GetMainWindow())) window->SetInputFilters({}, {});
   if (demoPlayer_->GetState() == DemoTourPlayer::kRecording) demoPlayer_->StopRecording();
   if (demoStart_ == DemoTourStart::kRecord && demoPlayer_->RecordingFailed()) {
-    NoteDemoRecordingFailed("writing it failed");
+    NoteDemoRecordingFailed(WritingFailed(demoPlayer_->RecordingError()));
   }
   demoPlaybackDamaged_ = demoPlaybackDamaged_ || demoPlayer_->PlaybackDamaged();
   demoPlayer_.reset();
@@ -220,10 +226,10 @@ void MuseumApplication::IdleStep() {
     if (!started) {
       // The player refuses a kept file before it makes one.
       const int error = demoPlayer_->RecordingError();
-      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? std::string("writing it failed")
+      NoteDemoRecordingFailed(demoPlayer_->RecordingFailed() ? WritingFailed(error)
                               : KeptFromDemoRecordings(demoPath_)
                                   ? std::string("it names one of the title's own files")
-                              : error == EINTR ? std::string("the program was ended while it waited for a reader")
+                              : error == EINTR ? platform::DescribeWriteError(error)
                               : error != 0 ? std::string("the file cannot be made: ") + std::strerror(error)
                                            : std::string("the file cannot be made"));
     }

@@ -3,7 +3,9 @@
 // a box), the main window's place, the command line, and under Xvfb the
 // start on a small disc up to its first frame and the tour in the main
 // panel turning under a drag and walking through a door.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,7 +186,8 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 // options of the test runs that play a tour on the stepped clock: a step of
 // 1 to 1000 ms, a shot's time and file, a key's time and name, and the disk
 // driver's sound file made at the start. None of the run's outputs is one of
-// the files it reads or writes.
+// the files it reads or writes, and no output is named twice. A run and a
+// second start that cannot make what they were asked for fail.
 TEST_F(MuseumApplicationTest, DemoTourOptions) {
   int code = -1;
   const std::string help = RunProgram(Path(""), "", "--help", code);
@@ -216,7 +219,14 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       {"--key-at 100:", 2, "unknown key '' for --key-at"},
       {"--key-at 100:F99", 2, "unknown key 'F99' for --key-at (e.g. F1, space, alt+F4)"},
       {"--key-at 100:hyper+a", 2, "unknown key 'hyper+a' for --key-at"},
+      // An output named twice: by one option, or by two shots that write
+      // one file (one name, another spelling of it, a link to it).
+      {"--log a.log --log b.log", 2, "only one --log\nusage: "},
+      {"--shot-at 0:a.ppm --shot-at 5:a.ppm", 2, "the shots 'a.ppm' and 'a.ppm' write one file\nusage: "},
+      {"--shot-at 0:a.ppm --key-at 2:F1 --shot-at 5:./a.ppm", 2, "the shots 'a.ppm' and './a.ppm' write one file"},
+      {"--shot-at 0:a.ppm --shot-at 5:shot-link.ppm", 2, "the shots 'a.ppm' and 'shot-link.ppm' write one file"},
   };
+  std::filesystem::create_symlink("a.ppm", Path("shot-link.ppm"));
   for (const Case& c : cases) {
     const std::string out = RunProgram(Path(""), "", c.args, code);
     EXPECT_EQ(code, c.code) << c.args << "\n" << out;
@@ -224,6 +234,7 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   }
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
+  for (const char* made : {"a.log", "b.log", "a.ppm"}) EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
   const std::string sound = Path("no/such/folder/sound.raw");
   const std::string refused =
       RunProgram(Path(""), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound, "--fixed-step-clock 20", code);
@@ -285,6 +296,62 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
     EXPECT_NE(out.find(std::string("the sound '") + row.file + "' " + row.said), std::string::npos) << out;
     EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before);
   }
+  // A run that ends before a shot or a key it was asked for says which and
+  // fails. While another title runs, a plain start brings it to the front
+  // and ends with 0, said in one line; a start asked for an output or a
+  // tour says that another title runs, makes nothing and fails.
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const char* kAsked = "another Das Ostrevan Haus runs (brought to the front); nothing this start was asked for was "
+                       "done\n";
+  const struct {
+    bool anotherRuns;
+    std::string env;
+    std::string args;
+    int code;
+    const char* said;
+    const char* notMade;  // "" for none
+  } runs[] = {
+      {false, "", "--fixed-step-clock 20 --quit-after 1000 --shot-at 5000:late.ppm", 1,
+       "the shot 'late.ppm' at 5000 ms was not taken: the run ended at ", "late.ppm"},
+      {false, "", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
+       "the key 'space' at 5000 ms was not typed: the run ended at ", ""},
+      {true, "", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
+      {true, "", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
+      {true, "", "--record-demo second.mse", 1, kAsked, "second.mse"},
+      {true, "", "--play-demo played.mse", 1, kAsked, ""},
+      {true, "", "--log second.log", 1, kAsked, "second.log"},
+      {true, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=second.raw", "--fixed-step-clock 20", 1, kAsked, "second.raw"},
+      {true, "", "--key-at 0:space", 1, kAsked, ""},
+  };
+  pid_t first = -1;
+  std::optional<testsupport::KillOnExit> firstGuard;
+  for (const auto& row : runs) {
+    SCOPED_TRACE(row.args + (row.anotherRuns ? " while another title runs" : ""));
+    if (row.anotherRuns && first < 0) {
+      first = testsupport::Spawn({"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() +
+                                                       "' --log first.log 2>first.err"},
+                                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                  "OSTREVAN_CD=CD"});
+      ASSERT_GT(first, 0);
+      firstGuard.emplace(first);
+      ASSERT_TRUE(testsupport::WaitForText(Path("first.log"), "first-frame-ms ", 60))
+          << testsupport::ReadBytes(Path("first.log"));
+    }
+    const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
+    EXPECT_EQ(code, row.code) << out;
+    EXPECT_NE(out.find(row.said), std::string::npos) << out;
+    if (*row.notMade != '\0') {
+      EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
+    }
+  }
+  ASSERT_GT(first, 0);
+  kill(first, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(testsupport::WaitFor(first, 60, &status)) << testsupport::ReadBytes(Path("first.log"));
+  firstGuard->pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << testsupport::ReadBytes(Path("first.err"));
 }
 
 // The names on the command line are Linux names, taken as written: a
@@ -637,51 +704,122 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
 // within two seconds: what was not written is said on standard error, the
 // status is 1, and the pipe stays a pipe with no temporary beside it. (A run
 // that waits regardless is killed when the two seconds are over; the guard
-// lets nothing through the pipe before the test is done with it.)
+// lets nothing through the pipe before the test is done with it.) So does a
+// write into a pipe whose reader has it open but takes nothing: the test
+// fills the pipe before the run (a screenshot, a recording), or, for the
+// streams the run writes from its start (the log, the stepped sound), once
+// it has read their first bytes (the log up to its "first-frame-ms" line)
+// and sends the signal once the program waits to write.
 TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader) {
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
+  enum Reader {
+    kNoReader,    // no one opens the pipe
+    kFull,        // a reader that takes nothing, the pipe full from the start
+    kFullOnRead,  // a reader that takes the run's first bytes, then nothing;
+                  // the signal comes once the program waits to write
+  };
   // The recording with each signal; a screenshot of a run on the stepped
-  // clock, written at its first pass, with SIGTERM.
+  // clock, written at its first pass, with SIGTERM; then the writers that
+  // wait for room.
   const struct {
     int signal;
-    const char* option;
+    const char* option;  // %s: the pipe
     const char* said;
-    const char* waitsAfter;  // the log's line of the pass before the wait
+    const char* waitsAfter;  // the log's line of the pass before the wait; for
+                             // kFullOnRead what is read from the pipe first
+    Reader reader;
+    const char* sound;  // SDL's sound driver (the disk driver's file is the pipe)
   } rows[] = {
-      {SIGTERM, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
-      {SIGINT, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
-      {SIGHUP, "--record-demo", "the demo tour '%s' was not recorded", "panel "},
-      {SIGTERM, "--fixed-step-clock 20 --shot-at 0:", "cannot write the screenshot '%s'", "first-frame-ms "},
+      {SIGTERM, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
+      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
+      {SIGHUP, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
+      {SIGTERM, "--fixed-step-clock 20 --shot-at 0:%s", "cannot write the screenshot '%s'", "first-frame-ms ",
+       kNoReader, "dummy"},
+      {SIGTERM, "--fixed-step-clock 20 --shot-at 0:%s", "cannot write the screenshot '%s'", "first-frame-ms ", kFull,
+       "dummy"},
+      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded: writing it failed", "panel ", kFull, "dummy"},
+      {SIGHUP, "--log %s", "the log '%s' could not be written whole", "first-frame-ms ", kFullOnRead, "dummy"},
+      {SIGTERM, "--fixed-step-clock 20", "the sound '%s' could not be written whole", "", kFullOnRead, "disk"},
+  };
+  const auto named = [](std::string text, const std::string& pipe) {
+    for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + pipe.size())) {
+      text.replace(at, 2, pipe);
+    }
+    return text;
+  };
+  // Writes into the pipe until it takes no more.
+  const auto fill = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == EAGAIN;
+    close(fd);
+    return full;
   };
   for (const auto& row : rows) {
     const int signal = row.signal;
-    SCOPED_TRACE(std::string(row.option) + " " + std::to_string(signal));
+    SCOPED_TRACE(std::string(row.option) + " " + std::to_string(signal) + " reader " + std::to_string(row.reader));
     const std::string name = "pipe-" + std::to_string(&row - rows);
     const std::string log = Path(name + ".log");
     const std::string err = Path(name + ".err");
     const std::string tour = name + ".mse";
     testsupport::FifoGuard pipe(Path(tour), 60000);
     ASSERT_TRUE(pipe.Made());
-    const std::string option = row.option;
-    const std::string named = option.back() == ':' ? option + tour : option + " " + tour;
-    std::string said = row.said;
-    said.replace(said.find("%s"), 2, tour);
+    const int reader = row.reader == kNoReader ? -1 : open(Path(tour).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_EQ(reader < 0, row.reader == kNoReader);
+    if (row.reader == kFull) {
+      ASSERT_TRUE(fill(Path(tour)));
+    }
+    // The log goes into the pipe, or into a file the test reads.
+    const bool logInPipe = std::string(row.option).rfind("--log", 0) == 0;
+    const std::string args = named(row.option, tour) + (logInPipe ? "" : " --log '" + log + "'");
     const pid_t child = testsupport::Spawn(
-        {"/bin/sh", "-c",
-         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' " + named + " --log '" + log + "' 2>'" + err + "'"},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
+        {"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() + "' " + args + " 2>'" + err + "'"},
+        {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + row.sound, "SDL_DISKAUDIOFILE=" + tour,
+         "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
     ASSERT_GT(child, 0);
     testsupport::KillOnExit guard(child);
-    ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
+    if (row.reader == kFullOnRead) {
+      std::string read;
+      char bytes[4096];
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while ((read.empty() || read.find(row.waitsAfter) == std::string::npos) &&
+             std::chrono::steady_clock::now() < until) {
+        struct pollfd entry = {reader, POLLIN, 0};
+        if (poll(&entry, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(reader, bytes, sizeof bytes);
+        if (n > 0) read.append(bytes, static_cast<size_t>(n));
+      }
+      ASSERT_FALSE(read.empty() || read.find(row.waitsAfter) == std::string::npos)
+          << read.size() << "\n" << testsupport::ReadBytes(err) << testsupport::ReadBytes(log);
+      ASSERT_TRUE(fill(Path(tour)));
+      // The program's thread waits in a write, or in a wait for room.
+      const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+      std::string waits;
+      for (int i = 0; i < 3000 && waits.find("pipe_write") == std::string::npos &&
+                      waits.find("poll") == std::string::npos;
+           ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waits = testsupport::ReadBytes(wchan);
+      }
+      ASSERT_TRUE(waits.find("pipe_write") != std::string::npos || waits.find("poll") != std::string::npos) << waits;
+    } else {
+      ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
+    }
     kill(child, signal);
     int status = 0;
-    ASSERT_TRUE(testsupport::WaitFor(child, 2, &status)) << "still running 2 s after the signal\n"
-                                                          << testsupport::ReadBytes(log);
+    const bool ended = testsupport::WaitFor(child, 2, &status);
+    if (reader >= 0) close(reader);
+    EXPECT_TRUE(ended) << "still running 2 s after the signal\n" << testsupport::ReadBytes(log);
     guard.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_NE(testsupport::ReadBytes(err).find(said + ": the program was ended while it waited for a reader\n"),
+    if (!ended) continue;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(log);
+    EXPECT_NE(testsupport::ReadBytes(err).find(named(row.said, tour) +
+                                               ": the program was ended while it waited for a reader\n"),
               std::string::npos)
         << testsupport::ReadBytes(err);
     struct stat info {};
