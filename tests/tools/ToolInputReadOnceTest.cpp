@@ -148,7 +148,7 @@ TEST_F(ToolInputReadOnceTest, EndlessInputsAreRefusedNotTakenAsEmpty) {
        "pipe.txt\" (not a regular file: a pipe or a device)", "z.msf", true},
       // What does not begin with a RAR archive's mark is refused after its
       // first bytes, not read to the bound of 1 GB first.
-      {"rar extract of /dev/zero", "rar extract zero.rar m z.bin", "zero.rar: m: not a RAR archive\n", "z.bin"},
+      {"rar extract of /dev/zero", "rar extract zero.rar m z.bin", "zero.rar: m: not a RAR archive; nothing was written\n", "z.bin"},
       {"movie frames of /dev/zero", "movie frames zero.mpg .", "cannot open zero.mpg: not a regular file",
        "frame-00001.ppm"},
       {"movie frames of a named pipe", "movie frames pipe.txt .", "cannot open pipe.txt: not a regular file",
@@ -224,7 +224,7 @@ TEST_F(ToolInputReadOnceTest, EveryCommandReadsItsInputTheOneWay) {
       std::string(OSTREVAN_TOOL_BIN) + "' rar extract held.rar m o.bin 2>stderr; s=$?; kill $w; echo $s");
   EXPECT_EQ(std::atoi(status.c_str()), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(ReadBytes(Path("stderr")), "ostrevan-tool: held.rar: m: not a RAR archive\n");
+  EXPECT_EQ(ReadBytes(Path("stderr")), "ostrevan-tool: held.rar: m: not a RAR archive; nothing was written\n");
 }
 
 // `sound decode` reads no more than its bound of any input: a file that
