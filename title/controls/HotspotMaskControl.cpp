@@ -60,19 +60,12 @@ bool HotspotMaskControl::MouseDown(const VMouseEvent& event) {
 }
 
 bool HotspotMaskControl::MouseMove(const VMouseEvent& event) {
-  if (MainScreenServices* services = GetMainScreenServices()) {
-    if (VGraphicObject* panel = services->GetCurrentPanel()) {
-      for (const int32_t id : MainScreenServices::kPhotoOverlayControlIds) {
-        VGraphicObject* control = panel->FindById(id, false);
-        if (control == nullptr) continue;
-        VRect total;
-        control->GetTotalBounds(total);
-        if (!total.ContainsPointInclusive(event.GetPoint())) continue;
-        SetCapturedObject(control);
-        control->MouseMove(event);
-        return true;
-      }
-    }
+  for (const int32_t id : MainScreenServices::kPhotoOverlayControlIds) {
+    VGraphicObject* control = FindMainScreenControlAt(id, event.GetPoint());
+    if (control == nullptr) continue;
+    SetCapturedObject(control);
+    control->MouseMove(event);
+    return true;
   }
   VMaskControl::MouseMove(event);
   return false;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/core/VGeometry.h"
+
 class VGraphicObject;
 class VString;
 
@@ -31,3 +33,8 @@ class MainScreenServices {
 // null and reported as missing when none are installed.
 void InstallMainScreenServices(MainScreenServices* services);
 MainScreenServices* GetMainScreenServices();
+
+// The control `id` of the current panel when the window point lies in its
+// total bounds: what lies there over a screen under it. Null otherwise, and
+// without services, panel or control.
+VGraphicObject* FindMainScreenControlAt(int32_t id, const VPoint& point);

@@ -33,11 +33,16 @@ void TourBubble::FollowPointer(float x, float y, bool entering) {
   if (entering && inside && pointerInside_ == 0) {
     pointerInside_ = 1;
     Report(kEventPointerEntered);
-  } else if (!entering && !inside && pointerInside_ != 0) {
-    EndCapture();
-    pointerInside_ = 0;
-    Report(kEventPointerLeft);
+  } else if (!entering && !inside) {
+    PointerGone();
   }
+}
+
+void TourBubble::PointerGone() {
+  if (pointerInside_ == 0) return;
+  EndCapture();
+  pointerInside_ = 0;
+  Report(kEventPointerLeft);
 }
 
 bool TourBubble::MouseDown(const BubbleMouseEvent& event) {

@@ -23,6 +23,9 @@ class TourBubble : public VBubble {
   // taking the mouse; without it, one that went outside is reported (16)
   // and the mouse let go.
   void FollowPointer(float x, float y, bool entering);
+  // The pointer is off the view: one that was inside is reported gone (16)
+  // and the mouse let go.
+  void PointerGone();
 
   bool MouseDown(const BubbleMouseEvent& event) override;
   bool MouseUp(const BubbleMouseEvent& event) override;

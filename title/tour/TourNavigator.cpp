@@ -82,24 +82,45 @@ void TourNavigator::Activate() {
   Invalidate(nullptr);
 }
 
-void TourNavigator::UpdateHoverAtPointer() {
+template <typename Visit>
+void TourNavigator::ForEachRegion(Visit visit) {
+  if (!record_) return;
+  VBubbleSpaceGraphicObject* panorama = GetRoot()->FindById(kPictureBubbleId, false);
+  if (panorama == nullptr) return;
+  for (VBubbleSpaceGraphicObject* child = panorama->FirstChildObject(); child != nullptr;
+       child = child->NextObject()) {
+    if (auto* region = dynamic_cast<TourBubble*>(child)) visit(*region);
+  }
+}
+
+void TourNavigator::UpdateHoverAtPointer() { FollowPointerInRegions(true); }
+
+void TourNavigator::FollowPointerInRegions(bool entering) {
   if (active_ == 0 || !IsEnabled() || !record_) return;
   VPoint point;
   if (!GetPointerInWindow(*this, point)) return;
   VRect bounds;
   GetTotalBounds(bounds);
   if (!bounds.ContainsPoint(point)) return;
-  VBubbleSpaceGraphicObject* panorama = GetRoot()->FindById(kPictureBubbleId, false);
-  if (panorama == nullptr) return;
   const VFPoint at = ScreenToBubblePoint(point);
   // Leaving first, so that the caption of a region the view brings under
   // the pointer is the one that stays.
-  for (const bool entering : {false, true}) {
-    for (VBubbleSpaceGraphicObject* child = panorama->FirstChildObject(); child != nullptr;
-         child = child->NextObject()) {
-      if (auto* region = dynamic_cast<TourBubble*>(child)) region->FollowPointer(at.x, at.y, entering);
-    }
+  for (const bool pass : {false, true}) {
+    if (pass && !entering) break;
+    ForEachRegion([&](TourBubble& region) { region.FollowPointer(at.x, at.y, pass); });
   }
+}
+
+void TourNavigator::TakeUpHoverAtPointer(bool pointerOnView) {
+  if (pointerOnView) {
+    FollowPointerInRegions(false);
+  } else {
+    ForEachRegion([](TourBubble& region) { region.PointerGone(); });
+  }
+  currentHotspot_ = -1;
+  ForEachRegion([this](TourBubble& region) {
+    if (currentHotspot_ < 0 && region.IsPointerInside()) currentHotspot_ = static_cast<int32_t>(region.GetId());
+  });
 }
 
 void TourNavigator::Deactivate() {

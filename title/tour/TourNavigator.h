@@ -57,6 +57,15 @@ class TourNavigator : public BubbleViewControl {
   // nothing while look is off, at rest, or with the pointer off the
   // navigator. Each pass of a moving view does it.
   void UpdateHoverAtPointer();
+  // Where the view is taken up again after a rest, the pointer on it or
+  // not (outside it, or over a screen in front of it): a region the pointer has left
+  // meanwhile reports it (as UpdateHoverAtPointer does; every region with
+  // the pointer off the view), and the region it is still in becomes the
+  // current hotspot again, which the rest had forgotten (none when it is in
+  // none). A region the pointer now stands in without having entered it is
+  // entered by the pointer's next move, which takes the mouse for it, as
+  // ever.
+  void TakeUpHoverAtPointer(bool pointerOnView);
   bool IsAtRest() const { return atRest_ != 0; }
   // Mouse look and the mouse buttons are handled only while set.
   void SetLookActive(bool active) { active_ = active ? 1 : 0; }
@@ -87,6 +96,14 @@ class TourNavigator : public BubbleViewControl {
 
  private:
   void SendOwnerMessage(uint32_t code);
+  // The regions learn where the pointer stands: those it has left report
+  // leaving, and with `entering` those it has come into report entering.
+  // Nothing while look is off, at rest, or with the pointer off the
+  // navigator.
+  void FollowPointerInRegions(bool entering);
+  // Calls `visit` for each hotspot region of the bubble shown.
+  template <typename Visit>
+  void ForEachRegion(Visit visit);
   // The top-left corner of the window on the screen (0, 0 without a window).
   VPoint WindowOrigin();
 

@@ -7,6 +7,7 @@
 #include "engine/app/MessagePointer.h"
 #include "engine/controls/ControlEvents.h"
 #include "engine/controls/DeferredDeletion.h"
+#include "engine/controls/PointerState.h"
 #include "engine/controls/VAnimatingPictureControl.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/controls/VTransition.h"
@@ -229,6 +230,30 @@ void TourView::SetTourCaption(const VString& text, bool shown) {
   if (MainScreenServices* services = GetMainScreenServices()) services->SetCaption(text, shown, false);
 }
 
+void TourView::SetHotspotCaption(const HotspotRecord& hotspot) {
+  SetTourCaption(hotspot.GetText(), hotspot.GetInfoItem().IsItemVisited());
+}
+
+void TourView::FollowPointerOnReturn() {
+  if (navigator_ == nullptr) return;
+  // The strip lies in front of the view: a pointer on it, like one outside
+  // the view, is on none of the view's hotspots.
+  VPoint point;
+  VRect view;
+  navigator_->GetTotalBounds(view);
+  const bool onView = GetPointerInWindow(*this, point) && view.ContainsPoint(point) &&
+                      FindMainScreenControlAt(MainScreenServices::kMainInterfaceScreenId, point) == nullptr;
+  navigator_->TakeUpHoverAtPointer(onView);
+  const HotspotRecord* hotspot = CurrentHotspot();
+  overHotspot_ = hotspot != nullptr ? 1 : 0;
+  UpdateCenterIndicator();
+  if (hotspot != nullptr) {
+    SetHotspotCaption(*hotspot);
+  } else {
+    SetTourCaption(VString(""), false);
+  }
+}
+
 void TourView::UpdateCenterIndicator() {
   if (indicator_ == nullptr || navigator_ == nullptr) return;
   const VFPoint offset = navigator_->GetLookOffset();
@@ -447,9 +472,7 @@ bool TourView::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
         overHotspot_ = 1;
         UpdateCenterIndicator();
         GetSoundManager().TriggerSound(kHotspotSound);
-        if (const HotspotRecord* hotspot = CurrentHotspot()) {
-          SetTourCaption(hotspot->GetText(), hotspot->GetInfoItem().IsItemVisited());
-        }
+        if (const HotspotRecord* hotspot = CurrentHotspot()) SetHotspotCaption(*hotspot);
         return true;
       }
       if (code == TourNavigator::kMessageHotspotLeft) {
@@ -605,6 +628,8 @@ bool TourView::HandleEvent(uint32_t code, uint32_t value1, uint32_t value2) {
       if (code != TourCover::kMessageFadeEnded) break;
       Resume();
       state_ = popup_ == nullptr ? kNavigating : kPopupOpen;
+      // An open detail photo names its own regions.
+      if (popup_ == nullptr) FollowPointerOnReturn();
       SendOwnerMessage(kMessageUncovered);
       return true;
 

@@ -156,6 +156,12 @@ class TourView : public VControl, public VTask {
   void Resume();
   bool IsPaused() const;
   void SetTourCaption(const VString& text, bool shown);
+  // The hotspot's text, shown with its box once its item has been seen.
+  void SetHotspotCaption(const HotspotRecord& hotspot);
+  // The view is the screen's again: the caption and the indicator tell the
+  // hotspot the pointer is still in, or none, also with the pointer on the
+  // strip (the caption line may hold what another screen left there).
+  void FollowPointerOnReturn();
   void UpdateCenterIndicator();
   void ActivateHotspot(const HotspotRecord& hotspot);
   void StartBubbleTransition(const ItemRef& item);

@@ -30,18 +30,10 @@ constexpr Area kFilm = {130, 84, 450, 324};
 // The link an open leaf's title becomes, at the bottom of the screen.
 constexpr Point kAspectLink = {380, 397};
 
-// The carousel's list of places at x 425, y 30 with rows of 17.
-Point PlaceRow(int row) { return {470, 30 + 17 * row + 8}; }
-
-// The ring's rectangle (400 x 379 at the screen's top left) and a place
-// beside it where the pointer turns nothing and points at no list row.
+// The ring's rectangle (400 x 379 at the screen's top left).
 constexpr Area kRing = {0, 0, 400, 379};
-constexpr Point kBesideTheRing = {412, 200};
 // In the ring's left zone, near its outer edge: the ring turns fast.
 constexpr Point kRingLeftEdge = {8, 70};
-// The go button below the highlight of the list's third row (its top 2
-// pixels above the row's foot, its face 4 pixels lower).
-constexpr Point kCarouselGoButton = {600, 30 + 17 * 3 - 2 + 10};
 
 // Where the whole strip leaves the window to the screen above it: the band
 // above the bar, left and right of the selector. (Below it, left of the bar,
@@ -263,7 +255,7 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   const TourShot turningShot = {kRingEdgeMs + 1000, "62-turning"};
   const TourShot turnedShot = {kRingEdgeMs + 2000, "63-turned"};
   // The salon (row 2, BU003): pointed at, then chosen.
-  const Point salon = PlaceRow(2);
+  const Point salon = CarouselPlaceRow(2);
   constexpr int kSalonRowMs = 30000;
   constexpr int kSalonClickMs = 34000;
   const TourShot detailsShot = {38000, "64-details"};
@@ -279,7 +271,7 @@ TEST_F(ScreenRunTest, TheCarouselTurnsAndTakesTheTourToTheChosenPlace) {
   tour.Move(kRingEdgeMs, kRingLeftEdge.x, kRingLeftEdge.y);
   tour.Move(kSalonRowMs, salon.x, salon.y);
   tour.Click(kSalonClickMs, salon.x, salon.y);
-  tour.Click(kGoMs, kCarouselGoButton.x, kCarouselGoButton.y);
+  tour.Click(kGoMs, CarouselGoButton(2).x, CarouselGoButton(2).y);
   tour.Move(kGoMs + 100, kViewCentre.x, kViewCentre.y);
   if (!PlaySteppedTour(tour.Bytes(),
                        {stillShot, stillLaterShot, turningShot, turnedShot, detailsShot, salonShot},

@@ -1,11 +1,12 @@
 // Runs of the caption line and what lies round the strip: the long caption
 // of the detail photo's window on one line, the desk's caption back at once
 // when its detail photo closes, the old photograph's caption over the dark
-// leather of the decoration, and the storyline screen's lowest band with its
-// name plate clear of the strip. Each run is a visitor's tour played on the
-// title's stepped clock under Xvfb, its keys typed and its shots taken at
-// times of it: the outcome is the tour's, on a quiet machine as on a busy
-// one.
+// leather of the decoration, the caption of what the pointer is over when a
+// module leads back into the view one stands in, and the storyline screen's
+// lowest band with its name plate clear of the strip. Each run is a
+// visitor's tour played on the title's stepped clock under Xvfb, its keys
+// typed and its shots taken at times of it: the outcome is the tour's, on a
+// quiet machine as on a busy one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,6 +199,78 @@ TEST_F(ScreenRunTest, TheDeskAndItsPhotographsShowTheirCaptionsClearly) {
   EXPECT_GT(Difference(Taken(namedShot), closed, kDeskCaption), 100L * 10 * 3) << "the caption names the desk";
   ASSERT_TRUE(order.Then(LogLine(altF4)));
   ASSERT_TRUE(order.Then("panel 8193"));
+}
+
+// Going from a module into the view one already stands in: back in the
+// tour the caption names what the pointer is over, not the place the module
+// named. In the hall's first view the pointer in the middle rests on the
+// staircase door ("Ins Treppenhaus"); the carousel's "Die Diele" and its go
+// button, and the relations' Hinrich Ostrevan (his first place is the hall)
+// and the pointer by his row, each lead back into that view, and the
+// caption line reads as it did before. A tour on the title's stepped clock:
+// the pointer a pixel off the middle and back, on the door, as the tour
+// rests in the hall; the space bar and the module's button once the strip
+// rests; each click a second or more after the screen it needs has come to
+// rest, each shot once the tour has come back to rest.
+TEST_F(ScreenRunTest, BackIntoTheViewOneStandsInTheCaptionNamesWhatThePointerIsOver) {
+  // The relations' pointer button by the list's first row (below the row's
+  // highlight, 1.3 rows high once an item is open): into the item's place.
+  constexpr Point kRelationsFirstRowPointer = {604, 57};
+  constexpr int kOnTheDoorMs = 6000;
+  const TourShot hallShot = {8000, "80-hall"};
+  const TourKey space = {10000, "space"};
+  constexpr int kCarouselMs = 14000;
+  constexpr int kHallRowMs = 20000;
+  const TourShot detailsShot = {25000, "81-carousel-details"};
+  constexpr int kCarouselGoMs = 26000;
+  const TourShot fromCarouselShot = {34000, "82-back-from-the-carousel"};
+  const TourKey spaceAgain = {36000, "space"};
+  constexpr int kRelationsMs = 40000;
+  constexpr int kItemMs = 50000;
+  const TourShot textShot = {54000, "83-relations-text"};
+  constexpr int kRelationsGoMs = 55000;
+  const TourShot fromRelationsShot = {63000, "84-back-from-the-relations"};
+  const TitleEnd end = {65000};
+
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
+  tour.Move(kOnTheDoorMs, kViewCentre.x + 1, kViewCentre.y);
+  tour.Move(kOnTheDoorMs + 10, kViewCentre.x, kViewCentre.y);
+  tour.Click(kCarouselMs, kCarouselButton.x, kCarouselButton.y);
+  tour.Move(kCarouselMs + 100, kBesideTheRing.x, kBesideTheRing.y);
+  tour.Click(kHallRowMs, CarouselPlaceRow(0).x, CarouselPlaceRow(0).y);
+  tour.Click(kCarouselGoMs, CarouselGoButton(0).x, CarouselGoButton(0).y);
+  tour.Move(kCarouselGoMs + 100, kViewCentre.x, kViewCentre.y);
+  tour.Click(kRelationsMs, kModuleRegions[1].x, kModuleRegions[1].y);
+  tour.Click(kItemMs, kRelationsFirstItem.x, kRelationsFirstItem.y);
+  tour.Click(kRelationsGoMs, kRelationsFirstRowPointer.x, kRelationsFirstRowPointer.y);
+  tour.Move(kRelationsGoMs + 100, kViewCentre.x, kViewCentre.y);
+  std::vector<TourKey> keys = {space, spaceAgain};
+  for (const TourKey& key : end.Keys()) keys.push_back(key);
+  if (!PlaySteppedTour(tour.Bytes(), {hallShot, detailsShot, fromCarouselShot, textShot, fromRelationsShot}, keys)) {
+    return;
+  }
+  RunLogOrder order(testsupport::ReadBytes(title_->Log()));
+  ASSERT_TRUE(order.Then(LogLine(hallShot)));
+  ASSERT_TRUE(order.Then("screen-shown 8")) << "the carousel";
+  ASSERT_TRUE(order.Then(LogLine(detailsShot)));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back from the carousel";
+  ASSERT_TRUE(order.Then(LogLine(fromCarouselShot)));
+  ASSERT_TRUE(order.Then("screen-shown 1")) << "the relations";
+  ASSERT_TRUE(order.Then(LogLine(textShot)));
+  ASSERT_TRUE(order.Then("script-done 1 ")) << "back from the relations";
+  ASSERT_TRUE(order.Then(LogLine(fromRelationsShot)));
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
+  const std::string log = testsupport::ReadBytes(title_->Log());
+  EXPECT_EQ(CountIn(log, "bubble-entered "), 1) << "only the hall, at the start\n" << log;
+
+  const Shot hall = Taken(hallShot);
+  for (const TourShot& back : {fromCarouselShot, fromRelationsShot}) {
+    SCOPED_TRACE(back.name);
+    const Shot shot = Taken(back);
+    EXPECT_LT(Difference(shot, hall, {0, 0, 640, 400}), 640L * 400 * 3) << "the hall's first view as before";
+    EXPECT_LT(Difference(shot, hall, kCaptionText), 2000L) << "the caption names the door under the pointer";
+  }
 }
 
 // The storyline screen's lowest band has its name plate above the module

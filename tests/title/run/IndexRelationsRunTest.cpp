@@ -59,11 +59,9 @@ constexpr Point kGoThere = {604, 90};
 constexpr int kKitchenRow = 1;
 constexpr Point kGoThereKitchen = {kGoThere.x, kGoThere.y - kIndexRowHeight};
 constexpr Point kGardenOnTheModel = {53 + 195, 71 + 213};
-// The relations screen: the house (178 x 134 at 127, 143), the first item's
-// button (Hinrich Ostrevan at 22, 120; he belongs to the hall and the study)
-// and the text panel's area (376 x 226 at 45, 35).
+// The relations screen: the house (178 x 134 at 127, 143) and the text
+// panel's area (376 x 226 at 45, 35).
 constexpr Area kRelationsHouse = {127, 143, 305, 277};
-constexpr Point kFirstItem = {40, 140};
 constexpr Area kRelationsText = {45, 35, 421, 261};
 // The text panel's close button (at 353, 131 of the panel), its scroll bar
 // (9 x 187 at 354, 150) with the down arrow at its foot, and the lines of
@@ -369,8 +367,8 @@ TEST_F(IndexRelationsRunTest, TheRelationsTurnTheHouseToAnItemAndOpenItsTexts) {
   DemoTourFile tour;
   std::vector<TourKey> keys;
   OpenTheModule(tour, keys, 1);
-  tour.Move(22000, kFirstItem.x, kFirstItem.y);
-  tour.Click(26000, kFirstItem.x, kFirstItem.y);
+  tour.Move(22000, kRelationsFirstItem.x, kRelationsFirstItem.y);
+  tour.Click(26000, kRelationsFirstItem.x, kRelationsFirstItem.y);
   tour.Click(30000, kTextClose.x, kTextClose.y);
   tour.Move(34000, kFirstRowPoint.x, kFirstRowPoint.y);
   tour.Click(36000, kFirstRowPoint.x, kFirstRowPoint.y);

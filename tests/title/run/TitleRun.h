@@ -165,6 +165,17 @@ constexpr Point kModuleRegions[4] = {{40, 415}, {72, 415}, {40, 455}, {72, 455}}
 constexpr Point kCarouselButton = {524, 453};
 constexpr Point kInfoButton = {549, 453};
 constexpr Point kRoomsButton = {587, 453};
+// The carousel's list of places at x 425, y 30 with rows of 17 (the hall
+// first, then the kitchen, the salon, the staircase, the study), a place
+// beside the ring where the pointer turns nothing and points at no list
+// row, and the go button below the highlight of a row (its top 2 pixels
+// above the row's foot, its face 4 pixels lower).
+constexpr Point CarouselPlaceRow(int row) { return {470, 30 + 17 * row + 8}; }
+constexpr Point kBesideTheRing = {412, 200};
+constexpr Point CarouselGoButton(int row) { return {600, 30 + 17 * (row + 1) - 2 + 10}; }
+// The relations screen's first item's button (Hinrich Ostrevan at 22, 120;
+// he belongs to the hall and the study).
+constexpr Point kRelationsFirstItem = {40, 140};
 // The close button at the top right of the info page.
 constexpr Point kInfoCloseButton = {437, 54};
 // On the info page: the list of aspects with its lower arrow, the last

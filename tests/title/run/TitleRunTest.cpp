@@ -797,7 +797,8 @@ int WalkFrom(DemoTourFile& tour, int ms, const DoorWalk& walk) {
 // the hotspot in the caption line) a click opens the photograph. The pointer
 // over a region of the photograph (its front door) lights it; a click there
 // leaves the photograph on show; the arrow button beside the room's name
-// closes it, and its caption with it.
+// closes it, and its caption with it: the caption line names the hotspot
+// under the pointer again.
 TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   DemoTourFile tour;
   tour.SkipTheOpening(1500);
@@ -848,16 +849,23 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   EXPECT_GT(backShot.AreaDifference(photoShot, 234, 30, 518, 410), 284L * 380 * 20) << "the photograph went";
   EXPECT_LT(backShot.AreaDifference(wallShot, 0, 0, 640, 380), backShot.AreaDifference(photoShot, 0, 0, 640, 380) / 4)
       << "the garden again";
-  // The photograph's caption went with it: no text (its black shadow) on the
-  // caption line above the strip.
-  int captionShadow = 0;
-  for (int y = 404; y < 424; ++y) {
-    for (int x = 10; x < 400; ++x) {
-      const std::vector<int> pixel = backShot.At(x, y);
-      captionShadow += std::max({pixel[0], pixel[1], pixel[2]}) < 40 ? 1 : 0;
+  // The photograph's caption went with it: the caption line names the
+  // garden's hotspot again, on which the title has put the pointer back in
+  // the middle of the view: its text (its black shadow) as before the
+  // photograph opened, its box after it now that the photograph is seen.
+  const auto captionShadow = [](const Shot& shot) {
+    int count = 0;
+    for (int y = 404; y < 424; ++y) {
+      for (int x = 10; x < 235; ++x) {
+        const std::vector<int> pixel = shot.At(x, y);
+        count += std::max({pixel[0], pixel[1], pixel[2]}) < 40 ? 1 : 0;
+      }
     }
-  }
-  EXPECT_LT(captionShadow, 20) << "the photograph's caption stayed on the caption line";
+    return count;
+  };
+  EXPECT_GT(captionShadow(wallShot), 50) << "the hotspot named before the photograph opened";
+  EXPECT_NEAR(captionShadow(backShot), captionShadow(wallShot), 10)
+      << "the caption line names the hotspot under the pointer, the photograph's caption gone";
   ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
 

@@ -168,6 +168,10 @@ class TourViewTest : public tourtest::TourFixture {
         CopyLine(3501, pano, "jpg"),
         TextLine(3600, "BUBBLE { ID BU007 DEFAULTVIEWANGLE 1 0" + hotspot + "BT004 } } }"),
         CopyLine(3601, pano, "jpg"),
+        // A tall hotspot: it reaches down behind the strip.
+        TextLine(3700, "BUBBLE { ID BU008 DEFAULTVIEWANGLE 1 0 HOTSPOTS { HOTSPOT { ID BU002 HITRECT 0.9 -0.8 1.1 0.8 "
+                       "INFO BT001 } } }"),
+        CopyLine(3701, pano, "jpg"), TextLine(3708, "Die hohe Tür"),
         // Two steps, but no frame picture in the archive.
         TextLine(5200, "BUBBLETRANSITION { ID BT003 STARTBUBBLE BU006 STARTANGLE 1.2 0 ENDBUBBLE BU002 ENDANGLE 0.5 "
                        "0 SEQUENCE { FADE 50 SOUND 0 WAIT 10 FADE 50 SOUND 0 } }"),
@@ -175,7 +179,7 @@ class TourViewTest : public tourtest::TourFixture {
         TextLine(5300, "BUBBLETRANSITION { ID BT004 STARTBUBBLE BU007 STARTANGLE 1.2 0 ENDBUBBLE BU002 ENDANGLE 0.7 "
                        "0 SEQUENCE { } }"),
     });
-    for (int32_t n = 1; n <= 7; ++n) SetBubbleBase(n, 3000 + 100 * (n - 1));
+    for (int32_t n = 1; n <= 8; ++n) SetBubbleBase(n, 3000 + 100 * (n - 1));
     SetTransitionBase(1, 5000);
     SetTransitionBase(2, 5100);
     SetTransitionBase(3, 5200);
@@ -223,6 +227,15 @@ class TourViewTest : public tourtest::TourFixture {
     view->EnterBubble(new BubbleRecord(Item(bubble)));
     ASSERT_TRUE(view->HideCover());
     ASSERT_TRUE(IdleUntil(TourView::kNavigating));
+  }
+  // Into the bubble, navigating: as Walk the first time, at once while the
+  // view navigates.
+  void Enter(const char* bubble) {
+    if (view->GetState() != TourView::kNavigating) {
+      Walk(bubble);
+    } else {
+      view->EnterBubble(new BubbleRecord(Item(bubble)));
+    }
   }
   void ClickHotspot() {
     bench->Move(321, 240);
@@ -288,6 +301,59 @@ TEST_F(TourViewTest, CoverStatesAndHotspotCaptions) {
   ASSERT_TRUE(view->HideCover());
   ASSERT_TRUE(IdleUntil(TourView::kNavigating));
   EXPECT_EQ(Count("96 " + kView), 1);
+}
+
+// Back in the tour from another screen (a module whose "go there" chose the
+// bubble the tour stands in, or another bubble), the caption tells what the
+// pointer is over, not what the other screen left in the caption line: the
+// hotspot still under the pointer (its box shown once its item has been
+// seen; no second hotspot sound), which is the navigator's current one
+// again; nothing once the pointer stands beside it, or on the strip in front
+// of the view (over a part of the hotspot), or in a bubble entered
+// meanwhile, whose hotspots wait for the pointer's next move.
+TEST_F(TourViewTest, BackInTheTourTheCaptionNamesWhatThePointerIsOver) {
+  struct Case {
+    const char* name;
+    const char* bubble;
+    const char* enterMeanwhile;
+    int32_t x;
+    int32_t y;
+    const char* caption;
+    int32_t hotspot;
+    int sounds;
+  } cases[] = {
+      {"the same view, the pointer on its hotspot", "BU001", nullptr, 321, 240, "caption 'Zur Treppe' 10", 0, 0},
+      {"the same view, the pointer beside its hotspot", "BU001", nullptr, 600, 240, "caption '' 00", -1, 0},
+      {"the same view, the pointer on the strip", "BU008", nullptr, 321, 450, "caption '' 00", -1, 0},
+      {"another bubble", "BU001", "BU005", 321, 240, "caption '' 00", -1, 0},
+  };
+  Item("BT001").MarkItemVisited();
+  // The main interface's strip along the foot of the window, in front of the view.
+  new VControl(0, MainScreenServices::kMainInterfaceScreenId, 0, 400, 100, 640, 80, bench->recorder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Enter(c.bubble);
+    bench->Move(321, 240);
+    ASSERT_EQ(view->GetNavigator()->GetCurrentHotspot(), 0);
+    ASSERT_TRUE(view->Suspend());
+    ASSERT_TRUE(IdleUntil(TourView::kCovered));
+    // The other screen's caption; the pointer moves on it, unseen by the
+    // resting tour.
+    screen.SetCaption(VString("Die Diele"), true, false);
+    bench->Move(c.x, c.y);
+    if (c.enterMeanwhile != nullptr) view->EnterBubble(new BubbleRecord(Item(c.enterMeanwhile)));
+    bench->log.clear();
+    ASSERT_TRUE(view->HideCover());
+    ASSERT_TRUE(IdleUntil(TourView::kNavigating));
+    std::string caption = "no caption";
+    for (const std::string& e : bench->log) {
+      if (e.rfind("caption ", 0) == 0) caption = e;
+    }
+    EXPECT_EQ(caption, c.caption) << ::testing::PrintToString(bench->log);
+    EXPECT_EQ(view->GetNavigator()->GetCurrentHotspot(), c.hotspot);
+    EXPECT_EQ(Count("trigger 65"), c.sounds);
+    EXPECT_EQ(Count("96 " + kView), 1);
+  }
 }
 
 // A walk: the turn to the start view, the interface hidden (92), the
@@ -369,11 +435,7 @@ TEST_F(TourViewTest, ShortWalksAndMissingFramesStillArrive) {
   } cases[] = {{"BU007", 1, 0.7f}, {"BU006", 2, 0.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bubble);
-    if (view->GetState() != TourView::kNavigating) {
-      Walk(c.bubble);
-    } else {
-      view->EnterBubble(new BubbleRecord(Item(c.bubble)));
-    }
+    Enter(c.bubble);
     bench->log.clear();
     ClickHotspot();
     ASSERT_TRUE(IdleUntil(TourView::kHidingInterfaceForTransition));
@@ -514,11 +576,7 @@ TEST_F(TourViewTest, ASuspendedWalkArrivesAndTheTourWakesAlive) {
                {"showing the interface", TourView::kShowingInterfaceAfterTransition, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (view->GetState() != TourView::kNavigating) {
-      Walk("BU001");
-    } else {
-      view->EnterBubble(new BubbleRecord(Item("BU001")));
-    }
+    Enter("BU001");
     ClickHotspot();
     for (int i = 0; i < 3000 && view->GetState() != c.state; ++i) {
       if (view->GetState() == TourView::kHidingInterfaceForTransition) {
