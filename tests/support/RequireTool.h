@@ -61,16 +61,22 @@ inline bool RunningInCi() {
   return ci != nullptr && (std::strcmp(ci, "true") == 0 || std::strcmp(ci, "1") == 0);
 }
 
+// Records on the running test that something it needs of the machine is
+// not there (`what` says what, `remedy` how CI's machine gets it): a fatal
+// failure in CI, a skip elsewhere. Both end only this function: the caller
+// returns at once.
+inline void ReportUnmetNeed(const std::string& what, const std::string& remedy) {
+  if (RunningInCi()) GTEST_FAIL() << what << "; " << remedy;
+  GTEST_SKIP() << what;
+}
+
 namespace detail {
-// Records the missing program on the running test: a fatal failure in CI, a
-// skip elsewhere (both end only this function; see RequireTool).
+// Records the missing program on the running test (see RequireTool).
 inline void ReportMissingTool(const std::string& program) {
   const std::string package = DebianPackageOf(program);
-  const std::string what = "needs '" + program + "'" +
-                           (package.empty() ? std::string() : " (Debian package " + package + ")") +
-                           ", which is not on PATH";
-  if (RunningInCi()) GTEST_FAIL() << what << "; scripts/setup.sh installs it";
-  GTEST_SKIP() << what;
+  ReportUnmetNeed("needs '" + program + "'" + (package.empty() ? std::string() : " (Debian package " + package + ")") +
+                      ", which is not on PATH",
+                  "scripts/setup.sh installs it");
 }
 }  // namespace detail
 

@@ -304,7 +304,11 @@ TEST_F(Devices, ReopenIsTriedAtMostEveryTwoSeconds) {
 // nothing more. (Skipped where a card opens or the library says nothing.)
 TEST_F(Devices, RetriesWithoutASoundCardAreSilent) {
   setenv("SDL_AUDIODRIVER", "alsa", 1);
-  if (platform::StartedAudioDriver() != "alsa") GTEST_SKIP() << "no ALSA driver in SDL";
+  // It needs SDL's ALSA driver and a machine without a sound card, whose
+  // sound library then says why on every open (CI's machines are such).
+  if (platform::StartedAudioDriver() != "alsa") {
+    return testsupport::ReportUnmetNeed("no ALSA driver in SDL", "scripts/setup.sh installs libsdl2-dev");
+  }
   {
     // Whatever an earlier test left: a device opened last.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -320,11 +324,12 @@ TEST_F(Devices, RetriesWithoutASoundCardAreSilent) {
   const std::string first = testing::internal::GetCapturedStderr();
   if (device->IsOpen()) {
     SetAudioOutputActive(false);
-    GTEST_SKIP() << "a sound card opened";
+    return testsupport::ReportUnmetNeed("a sound card opened", "the test needs a machine without one");
   }
   if (first.find("ALSA lib") == std::string::npos) {
     SetAudioOutputActive(false);
-    GTEST_SKIP() << "the sound library said nothing:\n" << first;
+    return testsupport::ReportUnmetNeed("the sound library said nothing of the missing card:\n" + first,
+                                        "the test needs ALSA's own lines");
   }
   EXPECT_NE(first.find("no sound device"), std::string::npos) << first;
   testing::internal::CaptureStderr();
