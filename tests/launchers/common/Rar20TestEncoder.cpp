@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <queue>
 
 #include "engine/core/ByteFields.h"
 #include "launchers/rar/Rar20AudioPredictor.h"
-#include "support/TempDir.h"
 
 namespace rartest {
 
@@ -660,7 +660,8 @@ void WriteArchiveOfPaddedMember(const std::string& path, const std::string& name
   const size_t headerSize = gPlaces[0].data - gPlaces[0].header;
   bytefields::StoreLE16(&archive[gPlaces[0].header],
                         static_cast<uint16_t>(Crc32(&archive[gPlaces[0].header + 2], headerSize - 2)));
-  testsupport::WriteBytes(path, std::string(archive.begin(), archive.end()));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                              static_cast<std::streamsize>(archive.size()));
   std::filesystem::resize_file(path, gPlaces[0].data + size);
 }
 
