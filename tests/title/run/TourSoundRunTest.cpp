@@ -87,7 +87,7 @@ double QuietestHalfSecondOfAStand(const std::string& raw, int fromMs) {
 TEST_F(TourSoundRunTest, AStandInABubbleHearsItsAmbientLoopThroughout) {
   std::string played, raw;
   ASSERT_NO_FATAL_FAILURE(WalkToTheStaircase(kDoorMs, kEndMs, played, raw));
-  if (played.empty()) GTEST_SKIP() << "a tool is missing";
+  if (IsSkipped()) return;  // a tool is missing (a failure in CI)
   // The tour went as planned: into the hall before its stand, into the
   // staircase after the hall's, and on the clock's time from the start.
   EXPECT_NE(played.find("first-frame-ms 0.0\n"), std::string::npos) << played;
@@ -124,7 +124,7 @@ TEST_F(TourSoundRunTest, AWalkIsHeardFromItsFirstStep) {
   constexpr int kClickMs = 8000;
   std::string played, raw;
   ASSERT_NO_FATAL_FAILURE(WalkToTheStaircase(kClickMs, kClickMs + 9000, played, raw));
-  if (played.empty()) GTEST_SKIP() << "a tool is missing";
+  if (IsSkipped()) return;  // a tool is missing (a failure in CI)
   const size_t hall = played.find("bubble-entered BU001");
   const size_t staircase = played.find("bubble-entered BU004");
   ASSERT_TRUE(hall != std::string::npos && staircase != std::string::npos && hall < staircase) << played;
