@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/File.h"
 
@@ -51,6 +52,22 @@ SDL_AudioFormat SdlFormat(const AudioOutputFormat& f) {
 // would hold up its caller that long (the program's start among them).
 bool StartAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 void StopAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+// The capture writer (SetAudioCaptureWriter), called under its mutex so that
+// a writer set to empty is called no more once the setter returns.
+std::mutex& CaptureMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+AudioCaptureWriter& Capture() {
+  static AudioCaptureWriter writer;
+  return writer;
+}
+
+void HandToCapture(const uint8_t* bytes, size_t count) {
+  std::lock_guard<std::mutex> hold(CaptureMutex());
+  if (Capture()) Capture()(bytes, count);
+}
 
 // Whether the last open failed and that was said: the tries after it are
 // made in silence until one opens, which says so.
@@ -163,6 +180,20 @@ bool ProbeAudioOutput() {
 
 void EndAudioThread() { SDL_TLSCleanup(); }
 
+void SetAudioCaptureWriter(AudioCaptureWriter writer) {
+  const bool set = static_cast<bool>(writer);
+  {
+    std::lock_guard<std::mutex> hold(CaptureMutex());
+    Capture() = std::move(writer);
+  }
+  // Above the environment's SDL_AUDIODRIVER; read at each start of the audio.
+  if (set) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  }
+}
+
 // --- Ring -------------------------------------------------------------------
 
 struct AudioRing::Impl {
@@ -171,7 +202,11 @@ struct AudioRing::Impl {
   std::mutex mutex;
   std::vector<uint8_t> ring;
   size_t cursor = 0;
-  bool started = false;
+  // Play and Stop: SDL's device runs from the open on and is given silence
+  // while the ring is stopped, as SDL gives a paused device, so that a
+  // capture writer gets every period the device plays.
+  bool playing = false;
+  uint8_t silence = 0;
   // Bytes written and not yet played (at most the ring), and the callbacks
   // that found fewer than they had to play.
   size_t fresh = 0;
@@ -183,21 +218,32 @@ struct AudioRing::Impl {
 
   static void Drain(void* user, Uint8* stream, int length) {
     auto* self = static_cast<Impl*>(user);
-    std::lock_guard<std::mutex> hold(self->mutex);
-    const size_t size = self->ring.size();
-    if (length <= 0 || size == 0) return;
-    if (self->fresh < static_cast<size_t>(length)) {
-      ++self->underruns;
-      self->fresh = 0;
-    } else {
-      self->fresh -= static_cast<size_t>(length);
+    if (length <= 0) return;
+    self->Take(stream, static_cast<size_t>(length));
+    // Outside the ring's lock: a writer that waits holds up no one but
+    // this thread.
+    HandToCapture(stream, static_cast<size_t>(length));
+  }
+
+  void Take(Uint8* stream, size_t length) {
+    std::lock_guard<std::mutex> hold(mutex);
+    const size_t size = ring.size();
+    if (!playing || size == 0) {
+      std::memset(stream, silence, length);
+      return;
     }
-    self->played += length;
-    for (int done = 0; done < length;) {
-      const size_t piece = std::min<size_t>(static_cast<size_t>(length - done), size - self->cursor);
-      std::memcpy(stream + done, self->ring.data() + self->cursor, piece);
-      done += static_cast<int>(piece);
-      self->cursor = (self->cursor + piece) % size;
+    if (fresh < length) {
+      ++underruns;
+      fresh = 0;
+    } else {
+      fresh -= length;
+    }
+    played += static_cast<int64_t>(length);
+    for (size_t done = 0; done < length;) {
+      const size_t piece = std::min(length - done, size - cursor);
+      std::memcpy(stream + done, ring.data() + cursor, piece);
+      done += piece;
+      cursor = (cursor + piece) % size;
     }
   }
 };
@@ -219,6 +265,8 @@ AudioOpenResult AudioRing::Open(const AudioOutputFormat& format, int32_t bytes) 
     impl_->fresh = 0;
     impl_->underruns = 0;
     impl_->played = 0;
+    impl_->playing = false;
+    impl_->silence = format.bits == 8 && !format.isSigned ? 0x80 : 0;
   }
   int32_t bufferBytes = 0;
   bool started = impl_->keptStarted;
@@ -226,14 +274,16 @@ AudioOpenResult AudioRing::Open(const AudioOutputFormat& format, int32_t bytes) 
   impl_->bufferBytes = bufferBytes;
   // Audio started for an open that failed stays started: see StartAudio.
   impl_->keptStarted = started && impl_->device == 0;
-  return impl_->device != 0 ? AudioOpenResult::kOk : AudioOpenResult::kFailed;
+  if (impl_->device == 0) return AudioOpenResult::kFailed;
+  SDL_PauseAudioDevice(impl_->device, 0);
+  return AudioOpenResult::kOk;
 }
 
 void AudioRing::Close() {
   if (impl_->device == 0) return;
   SDL_CloseAudioDevice(impl_->device);
   impl_->device = 0;
-  impl_->started = false;
+  Stop();
   StopAudio();
 }
 
@@ -241,12 +291,13 @@ bool AudioRing::IsOpen() const { return impl_->device != 0; }
 
 void AudioRing::Play() {
   if (impl_->device == 0) return;
-  SDL_PauseAudioDevice(impl_->device, 0);
-  impl_->started = true;
+  std::lock_guard<std::mutex> hold(impl_->mutex);
+  impl_->playing = true;
 }
 
 void AudioRing::Stop() {
-  if (impl_->device != 0) SDL_PauseAudioDevice(impl_->device, 1);
+  std::lock_guard<std::mutex> hold(impl_->mutex);
+  impl_->playing = false;
 }
 
 int32_t AudioRing::PlayCursor() const {

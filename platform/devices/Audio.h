@@ -6,10 +6,14 @@
 // for its next try (stopping it can take 100 ms); its end stops it. An
 // open that finds no device says so once on stderr, with the sound
 // library's own lines of that first try; the tries after it are silent,
-// until one opens, which is said too.
+// until one opens, which is said too. A program that writes the sound into a
+// file itself sets a capture writer: the ring then plays on SDL's dummy
+// driver and hands each period it plays to the writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +49,19 @@ std::string StartedAudioDriver();
 // Frees what the sound layer keeps for the calling thread; a worker thread
 // that opened or closed sound calls it before it ends.
 void EndAudioThread();
+
+// Takes each period the ring plays (the bytes in the format it was opened
+// with: its sound, silence while it is stopped), on the sound's own thread.
+using AudioCaptureWriter = std::function<void(const uint8_t* bytes, size_t count)>;
+// Sets the writer of the sound a program captures itself, in place of SDL's
+// disk driver, which writes into its file on SDL's thread where no request
+// to end the program ends a wait. While a writer is set, SDL's audio starts
+// with its dummy driver whatever SDL_AUDIODRIVER names (it plays nothing, at
+// a device's pace): the rings opened from then on hand their periods to the
+// writer. An empty writer ends that; the call returns once a period being
+// handed over is written. (The queue, made only where SDL's audio does not
+// start, never plays while a writer is set: the dummy driver always starts.)
+void SetAudioCaptureWriter(AudioCaptureWriter writer);
 
 // A ring of `bytes` bytes played in a loop once Play is called.
 class AudioRing {

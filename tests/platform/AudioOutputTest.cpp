@@ -1,12 +1,18 @@
 // Sound output that cannot open: SDL's audio stays started for the next try
 // of the same ring or queue (stopping it would wait for SDL's device-watch
 // thread each time) and stops with the ring or queue; that no device opens
-// is said once, and that one opened after that once too.
+// is said once, and that one opened after that once too. A capture writer
+// takes every period a ring plays, SDL's disk driver none.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/devices/Audio.h"
 #include "support/TempDir.h"
@@ -103,6 +109,66 @@ TEST_F(AudioOutputTest, NoDeviceIsSaidOnceAndADeviceThatComesOnceToo) {
   EXPECT_EQ(CountLines(after, "a sound device opened (disk)"), 1) << after;
   EXPECT_EQ(CountLines(after, "no sound device"), 1) << after;
   EXPECT_LT(after.find("a sound device opened"), after.find("no sound device")) << after;
+}
+
+// A capture writer takes every period the ring plays, in the ring's format
+// and of the size SDL's disk driver writes (512 frames): silence while the
+// ring is stopped (0x80 for unsigned 8 bits), before Play and after Stop,
+// the ring's bytes from its start while it plays. SDL_AUDIODRIVER names the
+// disk driver, which writes nothing: its file (in a missing folder here)
+// would fail the open.
+TEST_F(AudioOutputTest, ACaptureWriterTakesEveryPeriodTheRingPlays) {
+  for (const bool eightBits : {false, true}) {
+    SCOPED_TRACE(eightBits ? "unsigned 8 bits" : "signed 16 bits");
+    AudioOutputFormat format;
+    if (eightBits) {
+      format.bits = 8;
+      format.isSigned = false;
+    }
+    const char silence = eightBits ? '\x80' : '\0';
+    const size_t periodBytes = 512 * static_cast<size_t>(format.bits / 8);
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::vector<std::string> periods;
+    platform::SetAudioCaptureWriter([&](const uint8_t* bytes, size_t count) {
+      std::lock_guard<std::mutex> hold(mutex);
+      periods.emplace_back(reinterpret_cast<const char*>(bytes), count);
+      taken.notify_all();
+    });
+    // Waits until `count` periods were taken; the last of them.
+    const auto waitFor = [&](size_t count) {
+      std::unique_lock<std::mutex> hold(mutex);
+      taken.wait_for(hold, std::chrono::seconds(20), [&] { return periods.size() >= count; });
+      return periods.size() >= count ? periods[count - 1] : std::string();
+    };
+    std::string ring(4096, '\0');
+    for (size_t i = 0; i < ring.size(); ++i) ring[i] = static_cast<char>(i % 251 + 1);
+    {
+      platform::AudioRing output;
+      ASSERT_EQ(output.Open(format, static_cast<int32_t>(ring.size())), AudioOpenResult::kOk);
+      EXPECT_EQ(waitFor(1), std::string(periodBytes, silence));
+      output.Write(0, ring.data(), static_cast<int32_t>(ring.size()));
+      output.Play();
+      // The first period played is the ring's start.
+      std::string played;
+      for (size_t n = 2; played.empty() || played == std::string(periodBytes, silence); ++n) {
+        played = waitFor(n);
+        if (played.empty()) break;
+      }
+      EXPECT_EQ(played, ring.substr(0, periodBytes));
+      output.Stop();
+      size_t stoppedAt = 0;
+      {
+        std::lock_guard<std::mutex> hold(mutex);
+        stoppedAt = periods.size();
+      }
+      EXPECT_EQ(waitFor(stoppedAt + 2), std::string(periodBytes, silence));
+      output.Close();
+    }
+    platform::SetAudioCaptureWriter({});
+  }
+  struct stat info {};
+  EXPECT_NE(stat("/nonexistent-ostrevan-folder", &info), 0);
 }
 
 }  // namespace

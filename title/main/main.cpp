@@ -34,11 +34,14 @@
 // sleeping, so every record of a tour meets the frame it meets on any
 // machine, only sooner or later by the wall clock. Under SDL's disk or dummy
 // sound driver the mixer is pulled on the same thread for each step's time
-// (rate x step frames) and written to the disk driver's file
-// (SDL_DISKAUDIOFILE, else sdlaudio.raw, put in place whole at the end; the
-// dummy driver's sound is dropped), so a movie's picture, which follows its
+// (rate x step frames) and written to the disk driver's file (the dummy
+// driver's sound is dropped), so a movie's picture, which follows its
 // sound, follows the steps too; with another driver SDL plays the sound as
-// always. --shot-at writes the screen (the last frame shown) as a binary PPM
+// always. In every run the disk driver's file (SDL_DISKAUDIOFILE, else
+// sdlaudio.raw) is the title's own output, made before the window opens
+// and put in place whole at the end: without the stepped clock the device
+// plays on SDL's dummy driver and the periods it plays are written to it.
+// --shot-at writes the screen (the last frame shown) as a binary PPM
 // to FILE once the title's clock is MS milliseconds past the first frame
 // (where a tour played with --play-demo begins); repeatable. A shot that cannot
 // be written is said and the run ends with status 1. --key-at types KEY
@@ -74,7 +77,7 @@
 #include "platform/Process.h"
 #include "platform/devices/WindowQueue.h"
 #include "title/main/RunTimer.h"
-#include "title/main/SteppedSound.h"
+#include "title/main/RunSound.h"
 #include "title/modules/index/IndexScreen.h"
 #include "title/modules/relations/RelationsScreen.h"
 #include "title/modules/aspects/AspectScreen.h"
@@ -311,7 +314,7 @@ int main(int argc, char** argv) {
     VInstanceChecker::ActivatePreviousInstance(appName);
     const bool asked = !logPath.empty() || demo.start == MuseumApplication::DemoTourStart::kRecord ||
                        demo.start == MuseumApplication::DemoTourStart::kPlay || !gTimed.steps.empty() ||
-                       !SteppedSound::DiskFile().empty();
+                       !RunSound::DiskFile().empty();
     if (asked) {
       std::fputs("ostrevan-haus: another Das Ostrevan Haus runs (brought to the front); nothing this start was "
                  "asked for was done\n", stderr);
@@ -324,7 +327,7 @@ int main(int argc, char** argv) {
   // read again on it.
   std::optional<platform::SteppedClock> steppedClock;
   std::optional<platform::ScopedClockSource> steppedScope;
-  SteppedSound steppedSound;
+  RunSound runSound;
   if (gStepMs > 0) {
     steppedClock.emplace(gStepMs);
     steppedScope.emplace(&*steppedClock);
@@ -388,10 +391,9 @@ int main(int argc, char** argv) {
   }
   // The file of SDL's disk sound driver, whichever spelling or list of
   // drivers chose it, is never one the run reads or writes either, nor a
-  // screenshot: on the stepped clock it is put in place at the run's end,
-  // else SDL writes it from the sound's open on, so it is refused before.
+  // screenshot; it is made now, before the window, on either clock.
   {
-    const std::string sound = SteppedSound::DiskFile();
+    const std::string& sound = RunSound::DiskFile();
     const char* what = sound.empty() ? nullptr : reachedBy(sound);
     for (const TimedStep& shot : gTimed.steps) {
       if (what == nullptr && shot.IsShot() && platform::IsSameWrittenFile(sound, shot.what)) what = "a screenshot";
@@ -402,7 +404,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (gStepMs > 0 && !steppedSound.Begin()) return 1;
+  if (!runSound.Begin(gStepMs > 0)) return 1;
   // The log is never written into a file the run reads or writes: the demo
   // tour, the title's own files.
   if (!logPath.empty()) {
@@ -440,9 +442,9 @@ int main(int argc, char** argv) {
   int code = 1;
   InstallMuseumServices(MakeEventRecord);
   // Installed after the services, whose audio device factory it replaces.
-  if (steppedSound.Capturing()) {
-    SteppedSound::InstallDevice();
-    steppedClock->SetListener([&steppedSound](uint64_t from, uint64_t to) { steppedSound.Pull(from, to); });
+  if (runSound.Capturing()) {
+    RunSound::InstallDevice();
+    steppedClock->SetListener([&runSound](uint64_t from, uint64_t to) { runSound.Pull(from, to); });
   }
   RegisterTitlePanelClasses();
   RegisterPhotoScreens();
@@ -463,9 +465,9 @@ int main(int argc, char** argv) {
     // make a failed run.
     if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged())) code = 1;
   }
-  // A shot or the stepped sound not written makes a failed run.
+  // A shot or the sound not written makes a failed run.
   if (steppedClock) steppedClock->SetListener(nullptr);
-  if (!steppedSound.End() && code == 0) code = 1;
+  if (!runSound.End() && code == 0) code = 1;
   if (gTimed.shotFailed && code == 0) code = 1;
   // So does a shot or a key the run ended before.
   if (SayStepsNotTaken(gTimed, GetTaskTickCount()) && code == 0) code = 1;

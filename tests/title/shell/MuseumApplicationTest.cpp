@@ -235,11 +235,19 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
   for (const char* made : {"a.log", "b.log", "a.ppm"}) EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
-  const std::string sound = Path("no/such/folder/sound.raw");
-  const std::string refused =
-      RunProgram(Path(""), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound, "--fixed-step-clock 20", code);
-  EXPECT_EQ(code, 1) << refused;
-  EXPECT_NE(refused.find("cannot write the sound '" + sound + "'"), std::string::npos) << refused;
+  // The disk driver's file that cannot be made (a folder on the way missing,
+  // a folder) is refused before the title starts (here: before it finds no
+  // disc), on the stepped clock and on the wall clock alike.
+  std::filesystem::create_directories(Path("a-folder"));
+  for (const std::string& sound : {Path("no/such/folder/sound.raw"), Path("a-folder")}) {
+    for (const char* clock : {"--fixed-step-clock 20", "--quit-after 0"}) {
+      SCOPED_TRACE(sound + " " + clock);
+      const std::string refused = RunProgram(Path(""), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound, clock, code);
+      EXPECT_EQ(code, 1) << refused;
+      EXPECT_NE(refused.find("cannot write the sound '" + sound + "'"), std::string::npos) << refused;
+      EXPECT_EQ(refused.find("Die Dateien"), std::string::npos) << refused;
+    }
+  }
   // A recording is never made over the program's archive, however it is
   // named (another spelling, a link): refused before the program starts,
   // the archive untouched.
@@ -317,6 +325,10 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
        "the shot 'late.ppm' at 5000 ms was not taken: the run ended at ", "late.ppm"},
       {false, "", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
        "the key 'space' at 5000 ms was not typed: the run ended at ", ""},
+      // A disk driver's file that takes nothing (a full disc) fails the run
+      // on the wall clock too.
+      {false, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
+       "the sound '/dev/full' could not be written whole: No space left on device\n", ""},
       {true, "", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
       {true, "", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
       {true, "", "--record-demo second.mse", 1, kAsked, "second.mse"},
@@ -709,7 +721,9 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
 // fills the pipe before the run (a screenshot, a recording), or, for the
 // streams the run writes from its start (the log, the stepped sound), once
 // it has read their first bytes (the log up to its "first-frame-ms" line)
-// and sends the signal once the program waits to write.
+// and sends the signal once the program waits to write. The disk sound
+// driver's file of a run on the wall clock waits as the stepped one does:
+// for its reader before the window opens, for room once the sound plays.
 TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader) {
   BuildDisc();
   BuildGuiWithFonts("");
@@ -742,6 +756,13 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
       {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded: writing it failed", "panel ", kFull, "dummy"},
       {SIGHUP, "--log %s", "the log '%s' could not be written whole", "first-frame-ms ", kFullOnRead, "dummy"},
       {SIGTERM, "--fixed-step-clock 20", "the sound '%s' could not be written whole", "", kFullOnRead, "disk"},
+      // The disk driver's file on the wall clock: made before the window
+      // (waited for there, with no line to wait for), written from the
+      // sound's open on.
+      {SIGTERM, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
+      {SIGINT, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
+      {SIGHUP, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
+      {SIGTERM, "--quit-after 60000", "the sound '%s' could not be written whole", "first-frame-ms ", kFull, "disk"},
   };
   const auto named = [](std::string text, const std::string& pipe) {
     for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + pipe.size())) {
@@ -807,6 +828,19 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
         waits = testsupport::ReadBytes(wchan);
       }
       ASSERT_TRUE(waits.find("pipe_write") != std::string::npos || waits.find("poll") != std::string::npos) << waits;
+    } else if (row.reader == kNoReader && *row.waitsAfter == '\0') {
+      // The wait before the window: the program sleeps between its tries
+      // to open the pipe (or waits in an open of it).
+      const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+      std::string waits;
+      for (int i = 0; i < 3000 && waits.find("nanosleep") == std::string::npos &&
+                      waits.find("fifo_open") == std::string::npos &&
+                      waits.find("wait_for_partner") == std::string::npos;
+           ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waits = testsupport::ReadBytes(wchan);
+      }
+      ASSERT_FALSE(waits.empty()) << testsupport::ReadBytes(err);
     } else {
       ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
     }
@@ -817,11 +851,17 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
     EXPECT_TRUE(ended) << "still running 2 s after the signal\n" << testsupport::ReadBytes(log);
     guard.pid = -1;
     if (!ended) continue;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(log);
-    EXPECT_NE(testsupport::ReadBytes(err).find(named(row.said, tour) +
-                                               ": the program was ended while it waited for a reader\n"),
-              std::string::npos)
-        << testsupport::ReadBytes(err);
+    // A wait before the window that the signal's own action ends shows
+    // the signal.
+    if (row.reader == kNoReader && *row.waitsAfter == '\0' && WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signal);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(log);
+      EXPECT_NE(testsupport::ReadBytes(err).find(named(row.said, tour) +
+                                                 ": the program was ended while it waited for a reader\n"),
+                std::string::npos)
+          << testsupport::ReadBytes(err);
+    }
     struct stat info {};
     EXPECT_TRUE(lstat(Path(tour).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
