@@ -107,15 +107,15 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     WaveFileWriter wave(output.Descriptor());
     DecodedSound sound;  // the format and what is missing; the samples go to the writer
     std::string error;
-    uint64_t sampleBytes = 0;
+    uint64_t sampleBytes = 0, countedBytes = 0;
     // A device or a stream gets the header before the samples, and the
     // header says their length: a first decode counts them (and refuses a
     // sound it cannot decode before anything is written).
     if (output.IsDirect()) {
       const bool counted = DecodeSoundBlocks(
           file, sound,
-          [&sampleBytes](const uint8_t*, size_t bytes) {
-            sampleBytes += bytes;
+          [&countedBytes](const uint8_t*, size_t bytes) {
+            countedBytes += bytes;
             return true;
           },
           error);
@@ -123,8 +123,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
         err << "ostrevan-tool: " << path << ": " << error << "\n";
         return 1;
       }
-      wave.SetLength(sampleBytes);
-      sampleBytes = 0;
+      wave.SetLength(countedBytes);
     }
     const bool decoded = DecodeSoundBlocks(
         file, sound,
@@ -135,6 +134,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
         error);
     if (!decoded && wave.Error().empty()) {
       err << "ostrevan-tool: " << path << ": " << error << "\n";
+      return 1;
+    }
+    // The header in front says what the first decode counted: a file that
+    // changed between the two gives other samples than it says.
+    if (decoded && output.IsDirect() && sampleBytes != countedBytes) {
+      err << "ostrevan-tool: " << path << ": the file changed while it was read\n";
       return 1;
     }
     if (const std::string problem = decoded ? wave.Close(sound.format) : wave.Error(); !problem.empty()) {
