@@ -17,10 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archive/ArchiveServices.h"
@@ -97,22 +98,19 @@ class MarkupTextControl : public VHTMLTextControl {
         written[0] == '/' || slash == std::string::npos ? written : markupPath_.substr(0, slash + 1) + written;
     // The layout may ask for a picture more than once: it is read once.
     auto [entry, first] = pictures_.try_emplace(path);
-    Picture& picture = entry->second;
+    HeldInput& held = entry->second;
     if (first) {
-      picture.held = ReadInput(path, input_bound::kPicture);
-      if (!picture.held) {
-        problems_.push_back("ostrevan-tool: cannot read '" + path + "': " + picture.held.why + "\n");
-        return nullptr;
-      }
+      held = ReadInput(path, input_bound::kPicture);
+      if (!held) problems_.push_back("ostrevan-tool: cannot read '" + path + "': " + held.why + "\n");
     }
-    if (!picture.held) return nullptr;
+    if (!held) return nullptr;
     // As the title reads a picture: pixels, alpha channel and colours.
     const int32_t flags = kReadPixels | kReadAlpha | kReadColorTable;
     std::string damage;
-    VPicture* made = LoadPictureWithDamage(path, picture.held, flags, outPath_, damage);
+    VPicture* made = LoadPictureWithDamage(path, held, flags, outPath_, damage);
     if (first && made == nullptr) {
       problems_.push_back("ostrevan-tool: cannot read image '" + path +
-                          "': " + ExplainUnreadablePicture(path, picture.held, flags) + "\n");
+                          "': " + ExplainUnreadablePicture(path, held, flags) + "\n");
     } else if (first && !damage.empty()) {
       damage_.push_back("ostrevan-tool: image '" + path + "': " + damage + "\n");
     }
@@ -125,12 +123,9 @@ class MarkupTextControl : public VHTMLTextControl {
   const std::vector<std::string>& Damage() const { return damage_; }
 
  private:
-  struct Picture {
-    HeldInput held;
-  };
   std::string markupPath_;
   std::string outPath_;
-  std::map<std::string, Picture> pictures_;
+  std::map<std::string, HeldInput> pictures_;  // by the path read, once each
   std::vector<std::string> problems_;
   std::vector<std::string> damage_;
 };
