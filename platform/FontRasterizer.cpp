@@ -112,6 +112,10 @@ std::optional<FontFile> MatchFontFile(const std::string& face, bool bold, bool i
     if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam != nullptr) {
       f.family = reinterpret_cast<const char*>(fam);
     }
+    // A face may carry its family under several names (one per language).
+    for (int i = 0; !f.isFamilyAsked && FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; ++i) {
+      f.isFamilyAsked = fam != nullptr && SameNoCase(family, reinterpret_cast<const char*>(fam));
+    }
     file = std::move(f);
   }
   FcPatternDestroy(match);

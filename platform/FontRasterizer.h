@@ -57,6 +57,10 @@ struct FontFile {
   std::string path;
   int index = 0;
   std::string family;
+  // Whether the face is the family asked for (or the one it stands for):
+  // fontconfig gives some face for any name, another family's for a name no
+  // installed face has.
+  bool isFamilyAsked = false;
 };
 std::optional<FontFile> MatchFontFile(const std::string& face, bool bold, bool italic);
 

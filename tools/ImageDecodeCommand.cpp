@@ -258,28 +258,6 @@ std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string&
   return damage.what + "; '" + outPath + "' holds " + damage.held;
 }
 
-// The first picture of the bytes read with the reader flags, as
-// LoadHeldPicture reads it. A JPEG file's is read by the engine's reader
-// held here, which then says what it made of data that end early
-// (`damage`, DescribeJpegDataEnd, for the output `outPath`): the one decode
-// gives the picture and its damage.
-VPicture* LoadPictureWithDamage(const std::string& input, const HeldInput& held, int32_t flags,
-                                const std::string& outPath, std::string& damage) {
-  if (PictureTypeOf(input) == MakeTypeCode("JPEG")) {
-    VFile file;
-    OpenHeldInput(file, input, held);
-    std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
-    if (auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get())) {
-      // One picture of one frame: its map is the whole picture.
-      PixelMap* map = ReadImageWithReader(*jpeg, flags, FirstPictureSelection(input), -1);
-      if (!map) return nullptr;
-      damage = DescribeJpegDataEnd(*jpeg, outPath, map->GetHeight());
-      return new VPicture(map);
-    }
-  }
-  return LoadHeldPicture(input, held, flags);
-}
-
 StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, const OutputFile& output,
                               std::string& problem, std::string& damage) {
   if (PictureTypeOf(input) != MakeTypeCode("JPEG")) return StreamedDecode::kNotStreamed;
@@ -309,6 +287,23 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
 }
 
 }  // namespace
+
+VPicture* LoadPictureWithDamage(const std::string& input, const HeldInput& held, int32_t flags,
+                                const std::string& outPath, std::string& damage) {
+  if (PictureTypeOf(input) == MakeTypeCode("JPEG")) {
+    VFile file;
+    OpenHeldInput(file, input, held);
+    std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
+    if (auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get())) {
+      // One picture of one frame: its map is the whole picture.
+      PixelMap* map = ReadImageWithReader(*jpeg, flags, FirstPictureSelection(input), -1);
+      if (!map) return nullptr;
+      damage = DescribeJpegDataEnd(*jpeg, outPath, map->GetHeight());
+      return new VPicture(map);
+    }
+  }
+  return LoadHeldPicture(input, held, flags);
+}
 
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
                 const OutputFile* alpha, std::string& damage, std::ostream& err) {

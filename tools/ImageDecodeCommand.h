@@ -75,6 +75,16 @@ int32_t FirstPictureSelection(const std::string& path);
 // with the reader flags; null when they hold none. The caller releases it.
 VPicture* LoadHeldPicture(const std::string& path, const HeldInput& input, int32_t flags);
 
+// The first picture of the bytes read of `path` with the reader flags, as
+// LoadHeldPicture reads it; null when they hold none. A JPEG file's is read
+// by the engine's reader held here, which then says what it made of data
+// that end early or are followed by bytes that belong to no block
+// (`damage`: what, and what `outPath`, the output made from the picture,
+// holds of it; "" when nothing): the one decode gives the picture and its
+// damage. The caller releases the picture.
+VPicture* LoadPictureWithDamage(const std::string& path, const HeldInput& held, int32_t flags,
+                                const std::string& outPath, std::string& damage);
+
 // Why the bytes read of a picture file give no picture, in the words of the
 // decode command's error line: a note that the extension names no picture
 // format, or the reason the reader of its format gives (a JPEG file that

@@ -83,6 +83,15 @@ bool BoundedInput::ReadAll(std::string& bytes) {
   return true;
 }
 
+bool BoundedInput::OpenAtOffsets(VFile& file) const {
+  struct stat info {};
+  if (fd_ < 0 || error_ != 0 || tooLarge_ || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  auto* object = new VFileObject(VFileSpec(path_.c_str()), fd_);
+  file.SetFileObject(object);
+  object->Release();  // the file's reference holds it
+  return file.Open(VFileObject::kRead);
+}
+
 size_t BoundedInput::ReadFile(void* destination, size_t count) {
   if (fd_ < 0 || error_ != 0 || tooLarge_) return 0;
   for (;;) {

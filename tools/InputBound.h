@@ -58,6 +58,12 @@ class BoundedInput {
   // Everything not yet read by Read, whole; false (bytes empty) when it
   // cannot be read or holds more than the bound.
   bool ReadAll(std::string& bytes);
+  // Makes `file` read the input at offsets from its start through the
+  // descriptor Open opened (never its name again), for a reader that takes
+  // what it needs where it needs it, so that the input is never held whole:
+  // only a regular file, whose size Open found within the bound. False for a
+  // pipe or a device, which can only be read as they come (Read, ReadAll).
+  bool OpenAtOffsets(VFile& file) const;
 
   bool Failed() const { return error_ != 0; }
   bool TooLarge() const { return tooLarge_; }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/VFile.h"
 #include "engine/mpeg/LayerIIFile.h"
 #include "engine/mpeg/VBitstream.h"
 #include "engine/sound/SoundDecoding.h"
@@ -88,31 +89,66 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     if (sound.outcome != LayerIIWave::Outcome::kWritten) return 1;
     cut = DescribeDamage(sound.report, outPath);
   } else if (head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RSX ") == 0) {
-    // Read once, whole, through the bound, and decoded from what was read.
-    auto bytes = std::make_shared<std::string>();
-    if (!input.ReadAll(*bytes)) {
-      input.SayWhy(err);
-      return 1;
+    // Decoded a block at a time and written as it comes, so that the memory
+    // used does not grow with the sound's length: a regular file is read at
+    // offsets as the reader needs it; a pipe or a device, which the reader
+    // cannot read at offsets, is read once, whole, through the bound.
+    VFile file;
+    if (!input.OpenAtOffsets(file)) {
+      HeldInput held;
+      auto bytes = std::make_shared<std::string>();
+      if (!input.ReadAll(*bytes)) {
+        input.SayWhy(err);
+        return 1;
+      }
+      held.bytes = std::move(bytes);
+      OpenHeldInput(file, path, held);
     }
-    DecodedSound sound;
+    WaveFileWriter wave(output.Descriptor());
+    DecodedSound sound;  // the format and what is missing; the samples go to the writer
     std::string error;
-    if (!DecodeSoundBytes(path, std::move(bytes), sound, error)) {
+    uint64_t sampleBytes = 0, countedBytes = 0;
+    // A device or a stream gets the header before the samples, and the
+    // header says their length: a first decode counts them (and refuses a
+    // sound it cannot decode before anything is written).
+    if (output.IsDirect()) {
+      const bool counted = DecodeSoundBlocks(
+          file, sound,
+          [&countedBytes](const uint8_t*, size_t bytes) {
+            countedBytes += bytes;
+            return true;
+          },
+          error);
+      if (!counted) {
+        err << "ostrevan-tool: " << path << ": " << error << "\n";
+        return 1;
+      }
+      wave.SetLength(countedBytes);
+    }
+    const bool decoded = DecodeSoundBlocks(
+        file, sound,
+        [&](const uint8_t* samples, size_t bytes) {
+          sampleBytes += bytes;
+          return wave.Append(sound.format, samples, bytes);
+        },
+        error);
+    if (!decoded && wave.Error().empty()) {
       err << "ostrevan-tool: " << path << ": " << error << "\n";
       return 1;
     }
-    WaveFileWriter wave(output.Descriptor());
-    wave.SetLength(sound.samples.size());
-    const std::string problem = wave.Append(sound.format, sound.samples.data(), sound.samples.size())
-                                    ? wave.Close(sound.format)
-                                    : wave.Error();
-    if (!problem.empty()) {
+    // The header in front says what the first decode counted: a file that
+    // changed between the two gives other samples than it says.
+    if (decoded && output.IsDirect() && sampleBytes != countedBytes) {
+      err << "ostrevan-tool: " << path << ": the file changed while it was read\n";
+      return 1;
+    }
+    if (const std::string problem = decoded ? wave.Close(sound.format) : wave.Error(); !problem.empty()) {
       err << "ostrevan-tool: cannot write '" << outPath << "': " << problem << "\n";
       return 1;
     }
     if (sound.missingBytes > 0) {
       cut = "the file is cut: " + std::to_string(sound.missingBytes) + " bytes of its sound data are missing; '" +
-            outPath + "' holds the " +
-            std::to_string(sound.samples.size() / static_cast<size_t>(sound.format.FrameBytes())) +
+            outPath + "' holds the " + std::to_string(sampleBytes / static_cast<uint64_t>(sound.format.FrameBytes())) +
             " samples before the cut";
     }
   } else {

@@ -1,6 +1,9 @@
 // ostrevan-tool text render: the mark-up file (code page 1252) is set into an
 // HTML text control of the given size standing on a white 16-bit map; the
-// control draws itself into the map, which is written as binary PPM.
+// control draws itself into the map, which is written as binary PPM. The
+// pictures the mark-up names are found beside the mark-up file; one that
+// cannot be read fails the command, one cut short or damaged is drawn as far
+// as it goes and said, with exit code 3.
 //
 // ostrevan-tool text measure: each line of a text file (code page 1252) is
 // measured in a system font or in a picture font read from an archive, as the
@@ -13,9 +16,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archive/ArchiveServices.h"
@@ -27,9 +33,14 @@
 #include "engine/graphics/PixelFormats.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VFont.h"
+#include "engine/graphics/VPicture.h"
+#include "engine/image/VJPEGImageReader.h"
+#include "platform/FontRasterizer.h"
+#include "tools/ImageDecodeCommand.h"
 #include "tools/InputBound.h"
 #include "tools/OutputFile.h"
 #include "tools/PixelMapPpm.h"
+#include "tools/ToolCommands.h"
 
 namespace {
 
@@ -54,6 +65,70 @@ bool ReadMarkup(const std::string& path, std::string& bytes, std::ostream& err) 
   bytes.assign(input.bytes->c_str());  // up to the first zero byte
   return true;
 }
+
+// The system font of the face, size and style; null, with the line on `err`,
+// when the system has no face of that family (fontconfig would give another
+// family's face in its place, and every measure would be that face's).
+VFont* FindSystemFace(const std::string& face, int32_t size, int32_t style, std::ostream& err) {
+  const std::optional<platform::FontFile> file =
+      platform::MatchFontFile(face, (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
+  VFont* font = file && file->isFamilyAsked ? FindOrCreateFont(face.c_str(), size, style, nullptr, true) : nullptr;
+  if (font == nullptr) err << "ostrevan-tool: no font '" << face << "' of size " << size << "\n";
+  return font;
+}
+
+// The HTML text control of text render: the pictures the mark-up names
+// (relative names from the mark-up file's folder, as a page names the
+// pictures beside it) are read once each through the bound of pictures, and
+// what is wrong with one is kept for the command to say: that it cannot be
+// read, or that it was drawn from data cut short or damaged.
+class MarkupTextControl : public VHTMLTextControl {
+ public:
+  MarkupTextControl(std::string markupPath, std::string outPath, int32_t width, int32_t height, VFont* font)
+      : VHTMLTextControl(VControl::kAllocateId, 0, 0, 0, width, height, nullptr, font, nullptr, kAlignLeft, false, 0,
+                         nullptr),
+        markupPath_(std::move(markupPath)),
+        outPath_(std::move(outPath)) {}
+
+  VPicture* LoadPicture(const VString& name) override {
+    if (name.IsEmpty()) return nullptr;
+    const std::string written(name.GetChars(), static_cast<size_t>(name.GetLength()));
+    const size_t slash = markupPath_.rfind('/');
+    const std::string path =
+        written[0] == '/' || slash == std::string::npos ? written : markupPath_.substr(0, slash + 1) + written;
+    // The layout may ask for a picture more than once: it is read once.
+    auto [entry, first] = pictures_.try_emplace(path);
+    HeldInput& held = entry->second;
+    if (first) {
+      held = ReadInput(path, input_bound::kPicture);
+      if (!held) problems_.push_back("ostrevan-tool: cannot read '" + path + "': " + held.why + "\n");
+    }
+    if (!held) return nullptr;
+    // As the title reads a picture: pixels, alpha channel and colours.
+    const int32_t flags = kReadPixels | kReadAlpha | kReadColorTable;
+    std::string damage;
+    VPicture* made = LoadPictureWithDamage(path, held, flags, outPath_, damage);
+    if (first && made == nullptr) {
+      problems_.push_back("ostrevan-tool: cannot read image '" + path +
+                          "': " + ExplainUnreadablePicture(path, held, flags) + "\n");
+    } else if (first && !damage.empty()) {
+      damage_.push_back("ostrevan-tool: image '" + path + "': " + damage + "\n");
+    }
+    return made;
+  }
+
+  // One line for each picture that could not be drawn.
+  const std::vector<std::string>& Problems() const { return problems_; }
+  // One line for each picture drawn from data cut short or damaged.
+  const std::vector<std::string>& Damage() const { return damage_; }
+
+ private:
+  std::string markupPath_;
+  std::string outPath_;
+  std::map<std::string, HeldInput> pictures_;  // by the path read, once each
+  std::vector<std::string> problems_;
+  std::vector<std::string> damage_;
+};
 
 // The usage follows the reason (exit code 2).
 int BadLine(std::ostream& err, const std::string& reason, const char* command = "render") {
@@ -152,11 +227,8 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     font = made;
   } else {
-    font = FindOrCreateFont(face.c_str(), size, style, nullptr, true);
-    if (font == nullptr) {
-      err << "ostrevan-tool: no font '" << face << "' of size " << size << "\n";
-      return 1;
-    }
+    font = FindSystemFace(face, size, style, err);
+    if (font == nullptr) return 1;
   }
 
   PixelMap map(VRect(0, 0, 8, 8), 16, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, kFormat565LE, 0);
@@ -213,28 +285,39 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
   if (!ReadMarkup(args[0], bytes, err)) return 1;
+  VFont* font = FindSystemFace(face, size, 0, err);
+  if (font == nullptr) return 1;
 
   // Pictures named by the text are read at the map's depth, as the title
   // reads them at the display's.
   ScopedLoadPixelFormat loadDepth(16);
+  RegisterJPEGImageReader();
   PixelMap map(VRect(0, 0, width, height), 16, nullptr, nullptr, nullptr, PixelMap::kStorageMemory, kFormat565LE, 0);
   const VRGBColor white(255, 255, 255);
   map.FillRect(nullptr, &white);
-  VFont* font = FindOrCreateFont(face.c_str(), size, 0, nullptr, true);
+  std::vector<std::string> damage;
   {
-    auto* control = new VHTMLTextControl(VControl::kAllocateId, 0, 0, 0, width, height, nullptr, font, nullptr,
-                                         kAlignLeft, false, 0, nullptr);
-    std::unique_ptr<VHTMLTextControl> owner(control);
+    auto control = std::make_unique<MarkupTextControl>(args[0], args[1], width, height, font);
     control->SetBackgroundColor(white);
     DrawPort port(&map);
     control->SetText(new VString(bytes.c_str(), static_cast<int32_t>(bytes.size())), false);
+    // A picture the text shows that cannot be read: the page would be drawn
+    // without it, which is not the page asked for.
+    if (!control->Problems().empty()) {
+      for (const std::string& line : control->Problems()) err << line;
+      return 1;
+    }
     control->DrawContent(&port, VRect(0, 0, width, height));
+    damage = control->Damage();
   }
   if (const std::string problem = WritePixelMapPPM(output.Descriptor(), map); !problem.empty()) {
     err << "ostrevan-tool: cannot write '" << args[1] << "': " << problem << "\n";
     return 1;
   }
-  return output.Commit(err) ? 0 : 1;
+  if (!output.Commit(err)) return 1;
+  // Said once the picture is in place, as image decode says it.
+  for (const std::string& line : damage) err << line;
+  return damage.empty() ? 0 : kExitDamagedInput;
 }
 
 }  // namespace

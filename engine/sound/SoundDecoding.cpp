@@ -25,8 +25,8 @@ uint32_t SoundTypeOf(const char* magic, size_t got) {
   return 0;
 }
 
-// Decodes every whole block of the stream's sound into `out`.
-bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& error) {
+// Decodes every whole block of the stream's sound, handing each to `sink`.
+bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, const SoundSamplesSink& sink, std::string& error) {
   if (!stream.HasReader()) {
     error = "the sound's header is refused";
     return false;
@@ -59,11 +59,46 @@ bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, std::string& erro
       return false;
     }
     const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(in.FrameBytes());
-    out.samples.insert(out.samples.end(), data, data + bytes);
+    if (!sink(data, bytes)) {
+      error.clear();
+      return false;
+    }
   }
 }
 
+// Collects the samples of the decode in `out`.
+bool DecodeWhole(const VFile& file, DecodedSound& out, std::string& error) {
+  out.samples.clear();
+  out.missingBytes = 0;
+  return DecodeSoundBlocks(
+      file, out,
+      [&out](const uint8_t* samples, size_t bytes) {
+        out.samples.insert(out.samples.end(), samples, samples + bytes);
+        return true;
+      },
+      error);
+}
+
 }  // namespace
+
+bool DecodeSoundBlocks(const VFile& file, DecodedSound& out, const SoundSamplesSink& sink, std::string& error) {
+  out.missingBytes = 0;
+  VFile reading(file);
+  char magic[4] = {};
+  int32_t got = 0;
+  if (reading.Open(VFileObject::kRead)) {
+    reading.Seek(0, true);
+    got = reading.Read(magic, 4);
+  }
+  const uint32_t type = SoundTypeOf(magic, got == 4 ? 4 : 0);
+  if (type == 0) {
+    error = "not a WAVE or raw sound file";
+    return false;
+  }
+  EnsureStandardSoundCodecs();
+  VRef<MediaAudioStream> stream(new MediaAudioStream(file, type));
+  return DecodeStream(*stream, out, sink, error);
+}
 
 bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
   out.samples.clear();
@@ -73,32 +108,13 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
     error = "cannot open " + path;
     return false;
   }
-  char magic[4] = {};
-  const size_t got = std::fread(magic, 1, 4, f);
   std::fclose(f);
-  const uint32_t type = SoundTypeOf(magic, got);
-  if (type == 0) {
-    error = "not a WAVE or raw sound file";
-    return false;
-  }
-  EnsureStandardSoundCodecs();
-  VRef<MediaAudioStream> stream(new MediaAudioStream(VFileSpec(path.c_str()), type));
-  return DecodeStream(*stream, out, error);
+  return DecodeWhole(VFile(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType), out, error);
 }
 
 bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
                       std::string& error) {
-  out.samples.clear();
-  out.missingBytes = 0;
-  const uint32_t type = bytes != nullptr ? SoundTypeOf(bytes->data(), std::min<size_t>(bytes->size(), 4)) : 0;
-  if (type == 0) {
-    error = "not a WAVE or raw sound file";
-    return false;
-  }
-  EnsureStandardSoundCodecs();
-  VFile file(VFileSpec(name.c_str()), std::move(bytes));
-  VRef<MediaAudioStream> stream(new MediaAudioStream(file, type));
-  return DecodeStream(*stream, out, error);
+  return DecodeWhole(VFile(VFileSpec(name.c_str()), std::move(bytes)), out, error);
 }
 
 std::vector<uint8_t> MakePCMWaveHeader(const VAudioEncodingFormat& format, uint32_t dataBytes) {

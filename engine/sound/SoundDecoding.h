@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/sound/AudioFormat.h"
+
+class VFile;
 
 struct DecodedSound {
   VAudioEncodingFormat format;  // 8-bit unsigned or 16-bit signed little-endian
@@ -27,6 +30,16 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
 // what the reader needs of it).
 bool DecodeSoundBytes(const std::string& name, std::shared_ptr<const std::string> bytes, DecodedSound& out,
                       std::string& error);
+
+// Takes the next block of decoded samples; false when it cannot (the decode
+// then stops).
+using SoundSamplesSink = std::function<bool(const uint8_t* samples, size_t bytes)>;
+// Decodes the sound of an open file (type from its first bytes) a block at a
+// time, each block handed to `sink` as it is decoded, so that no more of the
+// sound than a block is held: `out` gets the format and the missing bytes,
+// never the samples. False with a reason in `error` on refusal, and with
+// `error` empty when the sink stopped the decode.
+bool DecodeSoundBlocks(const VFile& file, DecodedSound& out, const SoundSamplesSink& sink, std::string& error);
 
 // The bytes of a canonical PCM WAVE file holding the samples.
 std::vector<uint8_t> MakePCMWave(const DecodedSound& sound);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,11 +28,11 @@ class TextRenderTool : public testsupport::TempDirTest {
  protected:
   TextRenderTool() : TempDirTest("ostrevan_tool_text_") {}
   static std::string DataDir() { return OSTREVAN_SOURCE_DIR + "/tests/data/text"; }
-  // Runs the tool in the data folder (pictures are named relative to it);
-  // the exit code, with stderr into `err`.
-  int Tool(const std::string& args, std::string& err) {
+  // Runs the tool in the data folder (or in `folder`); the exit code, with
+  // stderr into `err`.
+  int Tool(const std::string& args, std::string& err, const std::string& folder = DataDir()) {
     const std::string errPath = Path("stderr.txt");
-    const std::string command = "cd '" + DataDir() + "' && '" + OSTREVAN_TOOL_BIN + "' " + args + " 2>'" + errPath +
+    const std::string command = "cd '" + folder + "' && '" + OSTREVAN_TOOL_BIN + "' " + args + " 2>'" + errPath +
                                 "' >/dev/null";
     const int status = std::system(command.c_str());
     err = testsupport::ReadBytes(errPath);
@@ -41,20 +42,26 @@ class TextRenderTool : public testsupport::TempDirTest {
 
 TEST_F(TextRenderTool, GoldenPictures) {
   if (testsupport::RequireTool("compare").empty()) return;
+  // The pictures a text names are found beside it, from whatever folder
+  // the tool is run in.
   struct Case {
     const char* name;
     const char* options;
+    bool elsewhere = false;  // run in another folder, the mark-up named by its path
   } cases[] = {
       {"table", ""},
       {"float", ""},
       {"list", "--width 320 --height 240"},
       {"links", ""},
       {"fonts", "--font Arial,14"},
+      {"float", "", true},
+      {"links", "", true},
   };
   for (const Case& c : cases) {
     const std::string out = Path(std::string(c.name) + ".ppm");
+    const std::string markup = (c.elsewhere ? "'" + DataDir() + "/" : "'") + c.name + ".html'";
     std::string err;
-    ASSERT_EQ(Tool("text render " + std::string(c.name) + ".html '" + out + "' " + c.options, err), 0)
+    ASSERT_EQ(Tool("text render " + markup + " '" + out + "' " + c.options, err, c.elsewhere ? Path("") : DataDir()), 0)
         << c.name << ": " << err;
     // compare prints the count of differing pixels on stderr.
     const std::string differing = Capture("compare -metric AE '" + DataDir() + "/" + c.name + ".golden.png' '" +
@@ -73,12 +80,30 @@ TEST_F(TextRenderTool, SizeOfThePicture) {
   EXPECT_EQ(Capture("identify -format '%w %h' '" + out + "'"), "310 200");
 }
 
+// Refusals, and pictures the text names that cannot be drawn as they are:
+// one that cannot be read fails the command (nothing is written, a line
+// names it); one cut short is drawn as far as it goes, said as image decode
+// says it, with exit code 3.
 TEST_F(TextRenderTool, RefusalsAndBadCommandLines) {
+  const std::string house = testsupport::ReadBytes(DataDir() + "/house.bmp");
+  testsupport::WriteBytes(Path("cut.bmp"), house.substr(0, house.size() / 2));
+  testsupport::WriteBytes(Path("missing.html"), "Before <img src=\"gone.bmp\"> after");
+  testsupport::WriteBytes(Path("cut-bmp.html"), "Before <img src=\"cut.bmp\"> after");
+  testsupport::WriteBytes(Path("not-a-picture.html"), "Before <img src=\"missing.html\"> after");
   struct Case {
     std::string args;
     int code;
-    const char* says = "";
-  } cases[] = {
+    std::string says = "";
+    bool written = false;  // the output is in place
+  };
+  std::vector<Case> cases = {
+      {"text render '" + Path("missing.html") + "' " + Path("x.ppm"), 1,
+       "ostrevan-tool: cannot read '" + Path("gone.bmp") + "': no such file\n"},
+      {"text render '" + Path("cut-bmp.html") + "' " + Path("x.ppm"), 1,
+       "ostrevan-tool: cannot read image '" + Path("cut.bmp") + "': "},
+      {"text render '" + Path("not-a-picture.html") + "' " + Path("x.ppm"), 1,
+       "ostrevan-tool: cannot read image '" + Path("missing.html") + "': not a picture"},
+      {"text render table.html " + Path("x.ppm") + " --font NoSuchFaceXYZ,12", 1, "no font 'NoSuchFaceXYZ'"},
       {"text render no-such-file.html " + Path("x.ppm"), 1, "cannot read 'no-such-file.html': no such file\n"},
       {"text render . " + Path("x.ppm"), 1, "cannot read '.': it is a folder\n"},
       {"text render table.html /no-such-folder/x.ppm", 1},
@@ -89,11 +114,23 @@ TEST_F(TextRenderTool, RefusalsAndBadCommandLines) {
       {"text render table.html", 2},
       {"text draw table.html x.ppm", 2},
   };
+  if (const std::string convert = testsupport::RequireTool("convert"); !convert.empty()) {
+    ASSERT_EQ(std::system((convert + " '" + DataDir() + "/house.bmp' -quality 90 '" + Path("house.jpg") + "'").c_str()),
+              0);
+    const std::string jpeg = testsupport::ReadBytes(Path("house.jpg"));
+    testsupport::WriteBytes(Path("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
+    testsupport::WriteBytes(Path("cut-jpeg.html"), "Before <img src=\"cut.jpg\"> after");
+    cases.push_back({"text render '" + Path("cut-jpeg.html") + "' " + Path("x.ppm"), 3,
+                     "ostrevan-tool: image '" + Path("cut.jpg") + "': the file is cut short: its picture data end at row ",
+                     true});
+  }
   for (const Case& c : cases) {
+    std::filesystem::remove(Path("x.ppm"));
     std::string err;
     EXPECT_EQ(Tool(c.args, err), c.code) << c.args;
     EXPECT_FALSE(err.empty()) << c.args;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(testsupport::FileExists(Path("x.ppm")), c.written) << c.args;
   }
 }
 
@@ -239,6 +276,8 @@ TEST_F(TextMeasureTool, RefusalsAndBadCommandLines) {
       {"text measure no-such-file.txt --font 'DejaVu Serif,11'", 1, "cannot read 'no-such-file.txt': no such file\n"},
       {"text measure . --font 'DejaVu Serif,11'", 1, "it is a folder"},
       {"text measure " + texts + " --picture-font '" + Path("none.msf") + "',505", 1, "cannot open the archive"},
+      {"text measure " + texts + " --font 'NoSuchFaceXYZ,12'", 1, "no font 'NoSuchFaceXYZ' of size 12"},
+      {"text measure " + texts + " --font 'NoSuchFaceXYZ,12,bold'", 1, "no font 'NoSuchFaceXYZ' of size 12"},
   };
   for (const Case& c : cases) {
     std::string err;

@@ -4,15 +4,20 @@
 // input ten times longer stays within 10 % of that on the short one (the
 // tool's own start-up memory, which sanitizer builds make larger, is in
 // both). The longer inputs are the short ones repeated, made at test time;
-// the archives hold a member of zeros ten times as long.
+// the archives hold a member of zeros ten times as long, the PCM WAVE files
+// 8 and 80 MB of silence (sparse files), the Microsoft ADPCM ones 10 and
+// 100 seconds of a tone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/sound/SoundDecoding.h"
 #include "launchers/common/Rar20TestEncoder.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
@@ -84,6 +89,19 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
     const std::vector<uint8_t> archive = rartest::ArchiveOfZeros("zeros.bin", size);
     WriteBytes(Path(name), std::string(archive.begin(), archive.end()));
   }
+  for (const auto& [name, size] :
+       {std::pair{"short-pcm.wav", uint32_t{8} << 20}, std::pair{"long-pcm.wav", uint32_t{80} << 20}}) {
+    const std::vector<uint8_t> header =
+        MakePCMWaveHeader(VAudioEncodingFormat(44100, 16, true, kAudioEncodingSigned), size);
+    WriteBytes(Path(name), std::string(header.begin(), header.end()));
+    ASSERT_EQ(::truncate(Path(name).c_str(), off_t{44} + size), 0);
+  }
+  for (const auto& [name, seconds] : {std::pair{"short-adpcm.wav", "10"}, std::pair{"long-adpcm.wav", "100"}}) {
+    ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i sine=sample_rate=44100 -t " + seconds +
+                           " -c:a adpcm_ms " + Path(name))
+                              .c_str()),
+              0);
+  }
 
   struct Case {
     const char* name;
@@ -111,6 +129,19 @@ TEST_F(ToolMemoryTest, PeakMemoryDoesNotGrowWithTheInput) {
        {"sound", "decode", Path("long.mp2"), "/dev/null"},
        "",
        ""},
+      // A WAVE file is read where the samples are as they are decoded, to a
+      // device (a first decode counts the samples for the header in front)
+      // as to a file.
+      {"sound decode of a PCM WAVE to a device",
+       {"sound", "decode", Path("short-pcm.wav"), "/dev/null"},
+       {"sound", "decode", Path("long-pcm.wav"), "/dev/null"},
+       "",
+       ""},
+      {"sound decode of an ADPCM WAVE",
+       {"sound", "decode", Path("short-adpcm.wav"), Path("short-adpcm-out.wav")},
+       {"sound", "decode", Path("long-adpcm.wav"), Path("long-adpcm-out.wav")},
+       Path("short-adpcm-out.wav"),
+       Path("long-adpcm-out.wav")},
       {"rar extract to a device",
        {"rar", "extract", Path("short.rar"), "zeros.bin", "/dev/null"},
        {"rar", "extract", Path("long.rar"), "zeros.bin", "/dev/null"},
