@@ -11,6 +11,7 @@
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/MediaAudioStream.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& er
     error = "cannot open " + path;
     return false;
   }
+  platform::NoteFileRead(::fileno(f));
   char magic[4] = {};
   const size_t got = std::fread(magic, 1, 4, f);
   std::fclose(f);
