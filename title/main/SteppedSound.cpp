@@ -51,7 +51,8 @@ bool SteppedSound::Begin() {
     // A pipe's wait for its reader, or for room, ends with a request to end
     // the program.
     if (!file_.Begin(path_, platform::FileReplacement::Name::kChosen, 0666, platform::TerminationAsked)) {
-      std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "ostrevan-haus: cannot write the sound '%s': %s\n", path_.c_str(),
+                   platform::DescribeWriteError(errno).c_str());
       return false;
     }
     writing_ = true;
