@@ -9,7 +9,9 @@
 // killed before their commit left is cleared by the next writer in the
 // folder; a process ended by SIGTERM, SIGINT or SIGHUP removes its own
 // temporaries; a name made beside an output is made only beside a regular
-// file.
+// file; within a run, no output lands on a file the run reads or wrote
+// (through a link, a hard link, another spelling, a stream), a store's own
+// file excepted.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
