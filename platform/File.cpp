@@ -129,8 +129,9 @@ namespace {
 // Opens a resolved path; a folder is refused, and with `regularOnly` all but
 // a regular file. Such an open never waits: it is made without blocking
 // (which a named pipe would otherwise do until a writer came), and the
-// descriptor blocks again once it is known to be a regular file.
-int OpenResolved(const std::string& host, int flags, bool regularOnly = false) {
+// descriptor blocks again once it is known to be a regular file. A file
+// opened to read is noted as one the run reads (by `store` when not null).
+int OpenResolved(const std::string& host, int flags, bool regularOnly, const char* store) {
   int fd;
   do {
     fd = ::open(host.c_str(), flags | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
@@ -151,21 +152,22 @@ int OpenResolved(const std::string& host, int flags, bool regularOnly = false) {
       errno = error;
       return -1;
     }
+    if ((flags & O_ACCMODE) != O_WRONLY) NoteFileRead(st, store);
   }
   return fd;
 }
 
 }  // namespace
 
-int OpenFile(const std::string& path, int access) {
+int OpenFile(const std::string& path, int access, const char* store) {
   if (path.empty()) return -1;
-  return OpenHostFile(ResolvePath(path), access);
+  return OpenHostFile(ResolvePath(path), access, store);
 }
 
-int OpenHostFile(const std::string& host, int access) {
+int OpenHostFile(const std::string& host, int access, const char* store) {
   int flags = OpenFlags(access);
   if (flags < 0 || host.empty()) return -1;
-  return OpenResolved(host, flags, (access & kFileRegularOnly) != 0);
+  return OpenResolved(host, flags, (access & kFileRegularOnly) != 0, store);
 }
 
 bool CreateEmptyFile(const std::string& path) {
@@ -320,8 +322,8 @@ BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
 
 }  // namespace
 
-BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out) {
-  return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly), limit, out);
+BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out, const char* store) {
+  return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly, store), limit, out);
 }
 
 BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out) {

@@ -30,12 +30,15 @@ enum FileAccess : int {
 std::string ResolvePath(const std::string& path);
 
 // Opens an existing file (path through ResolvePath) for the given access.
-// Never creates and never truncates. Returns a descriptor or -1.
-int OpenFile(const std::string& path, int access);
+// Never creates and never truncates. Returns a descriptor or -1. A regular
+// file opened to read is one the run reads (platform::RunFiles), by the
+// store `store` (a key) when not null: the program's own file that it reads
+// in order to replace it.
+int OpenFile(const std::string& path, int access, const char* store = nullptr);
 // The same for a host path taken as written: no "\" or drive letter mapped,
 // no name's case looked up. For the names a user gives on a command line,
 // which are the Linux names of their files.
-int OpenHostFile(const std::string& host, int access);
+int OpenHostFile(const std::string& host, int access, const char* store = nullptr);
 // Makes the file empty: a new empty file replaces an existing one (through
 // FileReplacement, so a link is followed and the mode kept). True on success.
 bool CreateEmptyFile(const std::string& path);
@@ -97,7 +100,9 @@ enum class BoundedRead {
 // more than `limit` bytes: a larger one is refused by its size. What is no
 // regular file (a pipe, a device) is kUnreadable, with errno EINVAL, and is
 // never waited for. out is empty unless kRead.
-BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out);
+// `store` as for OpenFile.
+BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::string& out,
+                                  const char* store = nullptr);
 // The same for a file open on `fd` (opened as a regular file only), read
 // from its start whatever its position; the descriptor stays open, so the
 // file may be read again.

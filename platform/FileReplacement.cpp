@@ -130,6 +130,58 @@ void RemovePendingAndEnd(int signal) {
   ::raise(signal);
 }
 
+// ---- The files of a run -----------------------------------------------------
+
+// How the run used one file: read or written as any input or output, and
+// the stores that read or wrote it under their keys.
+struct FileUse {
+  bool run = false;
+  std::vector<std::string> stores;
+};
+
+struct RunFileTable {
+  std::mutex mutex;
+  int scopes = 0;
+  std::map<std::pair<dev_t, ino_t>, FileUse> files;
+};
+
+// Never destroyed: a file may be read or written during the program's exit
+// (the mixer thread, a replacement begun late).
+RunFileTable& RunTable() {
+  static RunFileTable* table = new RunFileTable;
+  return *table;
+}
+
+// Whether a scope is open, read without the lock so that a read outside any
+// run costs nothing more.
+std::atomic<int> gRunScopes{0};
+
+void NoteUse(const struct stat& info, const std::string& store) {
+  if (gRunScopes.load(std::memory_order_acquire) == 0 || !S_ISREG(info.st_mode)) return;
+  RunFileTable& table = RunTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.scopes == 0) return;
+  FileUse& use = table.files[{info.st_dev, info.st_ino}];
+  if (store.empty()) {
+    use.run = true;
+  } else if (std::find(use.stores.begin(), use.stores.end(), store) == use.stores.end()) {
+    use.stores.push_back(store);
+  }
+}
+
+// Whether writing the file would destroy or mix with something else the run
+// reads or writes: any use of it but the store's own.
+bool IsUsedOtherwise(const struct stat& info, const std::string& store) {
+  if (gRunScopes.load(std::memory_order_acquire) == 0 || !S_ISREG(info.st_mode)) return false;
+  RunFileTable& table = RunTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  const auto found = table.files.find({info.st_dev, info.st_ino});
+  if (found == table.files.end()) return false;
+  const FileUse& use = found->second;
+  if (use.run || store.empty()) return true;
+  return std::any_of(use.stores.begin(), use.stores.end(), [&](const std::string& s) { return s != store; });
+}
+
 // ---- Walking a name ---------------------------------------------------------
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -416,11 +468,25 @@ void SyncFolder(int folder) {
 }
 
 // What Begin refuses of what a name reached before anything is opened or
-// made: 0, or the errno. `info` is what stands at the name now.
-int Refusal(const Reached& reached, const struct stat& info) {
-  if (reached.stream >= 0) return IsStartingDescriptor(reached.stream) ? 0 : EBADF;
+// made: 0, or the errno. `info` is what stands at the name now; `store` the
+// store written ("" for none).
+int Refusal(const Reached& reached, const struct stat& info, const std::string& store) {
+  if (reached.stream >= 0) {
+    struct stat now {};
+    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) return EBADF;
+    return IsUsedOtherwise(now, store) ? kFileOfTheRun : 0;
+  }
   if (!reached.exists) return 0;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  // A file the run reads or wrote; and a link in the place of a name taken
+  // from an input that leads to one: the link would be replaced, never
+  // followed, but it is a name of that file, which the run keeps.
+  if (IsUsedOtherwise(info, store)) return kFileOfTheRun;
+  struct stat linked {};
+  if (S_ISLNK(info.st_mode) && ::fstatat(reached.folder, reached.name.c_str(), &linked, 0) == 0 &&
+      IsUsedOtherwise(linked, store)) {
+    return kFileOfTheRun;
+  }
   // An existing file is refused as a shell's '>' refuses it: EACCES, EROFS,
   // EPERM.
   if (S_ISREG(info.st_mode) &&
@@ -501,13 +567,17 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
   // One of the process's own descriptors is written through only when the
   // program was started with it, never into what the program opened there;
   // a folder and a file the process may not write are refused.
-  if (const int error = Refusal(reached, old); error != 0) {
+  if (const int error = Refusal(reached, old, store_); error != 0) {
     errno = error;
     return false;
   }
   if (reached.stream >= 0) {
     fd_ = DuplicateFile(reached.stream);
     direct_ = fd_ >= 0;
+    // What goes through a stream into a file (a '>' of the shell) is an
+    // output of the run there.
+    struct stat written {};
+    if (direct_ && ::fstat(fd_, &written) == 0) NoteUse(written, store_);
     return direct_;
   }
   const int folder = reached.folder;
@@ -524,7 +594,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
       return true;
     }
     ::close(fd);  // a regular file put there meanwhile: replaced as any other
-    if (const int error = Refusal(reached, old); error != 0) {
+    if (const int error = Refusal(reached, old, store_); error != 0) {
       errno = error;
       return false;
     }
@@ -590,7 +660,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
 bool FileReplacement::CanBegin(const std::string& path, Name name) {
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
-  if (const int error = Refusal(reached, reached.info); error != 0) {
+  if (const int error = Refusal(reached, reached.info, std::string()); error != 0) {
     errno = error;
     return false;
   }
@@ -646,6 +716,14 @@ bool FileReplacement::Commit(Sync sync) {
   if (ok && sync == Sync::kData && ::fsync(fd_) != 0) fail();
   if (::close(fd_) != 0) fail();
   fd_ = -1;
+  // The file in the name's place may have been read since Begin (an input
+  // the run opened only later): it is never replaced then.
+  struct stat replaced {};
+  if (ok && ::fstatat(folder_, name_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+      IsUsedOtherwise(replaced, store_)) {
+    errno = kFileOfTheRun;
+    fail();
+  }
   if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) fail();
   if (!ok) {
     Discard();
@@ -655,6 +733,7 @@ bool FileReplacement::Commit(Sync sync) {
   Withdraw(slot_);
   slot_ = -1;
   temporary_.clear();
+  NoteUse(made, store_);
   if (sync == Sync::kData) SyncFolder(folder_);
   Release();
   return true;
@@ -722,23 +801,26 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 int OpenForAppending(const std::string& path, mode_t mode) {
   Reached reached;
   if (!Reach(path, true, &reached)) return -1;
-  if (reached.stream >= 0) {
-    struct stat now {};
-    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) {
-      errno = EBADF;
-      return -1;
-    }
-    return DuplicateFile(reached.stream);
-  }
   if (reached.exists && S_ISDIR(reached.info.st_mode)) {
     errno = EISDIR;
     return -1;
   }
+  if (const int error = Refusal(reached, reached.info, std::string()); error == kFileOfTheRun ||
+                                                                       (reached.stream >= 0 && error != 0)) {
+    errno = error;
+    return -1;
+  }
   int fd;
-  do {
-    fd = ::openat(reached.folder, reached.name.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  if (reached.stream >= 0) {
+    fd = DuplicateFile(reached.stream);
+  } else {
+    do {
+      fd = ::openat(reached.folder, reached.name.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+  }
+  struct stat appended {};
+  if (fd >= 0 && ::fstat(fd, &appended) == 0) NoteUse(appended, std::string());
   return fd;
 }
 
@@ -774,8 +856,9 @@ bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool(
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync, mode_t mode,
-                         const std::function<bool()>& stop) {
+                         const std::function<bool()>& stop, const char* store) {
   FileReplacement file;
+  if (store != nullptr) file.SetStore(store);
   if (!file.Begin(path, FileReplacement::Name::kChosen, mode, stop)) return false;
   if (!file.Write(bytes.data(), bytes.size())) {
     const int error = errno;
@@ -787,7 +870,33 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 }
 
 std::string DescribeWriteError(int error) {
-  return error == EINTR ? "the program was ended while it waited for a reader" : std::strerror(error);
+  if (error == EINTR) return "the program was ended while it waited for a reader";
+  if (error == kFileOfTheRun) return "it is a file this run reads or writes";
+  return std::strerror(error);
+}
+
+RunFiles::RunFiles() {
+  RunFileTable& table = RunTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.scopes++ == 0) gRunScopes.store(1, std::memory_order_release);
+}
+
+RunFiles::~RunFiles() {
+  RunFileTable& table = RunTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (--table.scopes == 0) {
+    table.files.clear();
+    gRunScopes.store(0, std::memory_order_release);
+  }
+}
+
+void NoteFileRead(const struct stat& info, const char* store) { NoteUse(info, store != nullptr ? store : ""); }
+
+void NoteFileRead(int fd, const char* store) {
+  struct stat info {};
+  if (gRunScopes.load(std::memory_order_acquire) != 0 && fd >= 0 && ::fstat(fd, &info) == 0) {
+    NoteFileRead(info, store);
+  }
 }
 
 void RemoveTemporariesOnTerminationSignals() {

@@ -72,13 +72,33 @@
 // by SIGTERM, SIGINT or SIGHUP removes its own once
 // RemoveTemporariesOnTerminationSignals was called.
 //
+// The files of a run. While a RunFiles scope is open (a program opens one
+// for its whole run), the process notes every regular file it opens to read
+// and every file it writes (a replacement put in place, a file written
+// directly, a file appended to), by device and inode. A write that would
+// reach one of them is refused (errno kFileOfTheRun) before anything is
+// written: Begin, CanBegin and OpenForAppending refuse it, and Commit
+// refuses to put a replacement over a file read since its Begin. So no
+// output lands on what the run reads, nor on another output, whatever name
+// or link reaches it. A store the program reads in order to replace it (its
+// settings, the visit history) names itself (a store key): its own reads
+// and replacements do not refuse each other, any other use of the file does.
+// A link in the place of a name taken from an input is refused too when it
+// leads to such a file (it is a name of that file, which the run keeps).
+// Only regular files are noted: devices, pipes and terminals are written
+// as they come.
+//
 // Plain POSIX and C++: no window, sound or display library.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cerrno>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -95,6 +115,10 @@ class FileReplacement {
   };
 
   FileReplacement() = default;
+  // Makes the next Begin write the store `key` (see RunFiles): a file the
+  // store read or wrote under that key may be replaced, never one the run
+  // used otherwise.
+  void SetStore(std::string key) { store_ = std::move(key); }
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -106,7 +130,7 @@ class FileReplacement {
   // when nothing can be written there (EISDIR for a folder, ENOTDIR or
   // ENOENT for a name ending in "/" that is no folder, EBADF for a
   // descriptor the program was not started with, EACCES for a file the
-  // process may not write).
+  // process may not write, kFileOfTheRun for a file the run reads or wrote).
   // A named pipe no one reads yet is waited for, as the system's open waits
   // for its reader, but a few milliseconds at a time: `stop`, when given, is
   // asked between the tries and ends the wait when it answers true (the
@@ -162,7 +186,30 @@ class FileReplacement {
   mode_t mode_ = 0;
   int slot_ = -1;  // in the list of temporaries removed on a termination signal
   std::function<bool()> stop_;  // Begin's stop test, also for Write
+  std::string store_;           // the store written ("" for none)
 };
+
+// What Begin refuses a file the run reads or wrote with (errno): the
+// system's "file busy", which DescribeWriteError tells in the run's words.
+inline constexpr int kFileOfTheRun = ETXTBSY;
+
+// Notes the files of a run while it lasts (see the top of this file);
+// scopes may nest, and the files are forgotten when the outermost ends.
+class RunFiles {
+ public:
+  RunFiles();
+  ~RunFiles();
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+};
+
+// Notes that the run reads the file open on `fd` (by the store `store`, a
+// key, when not null). Nothing but a regular file is noted, and nothing
+// outside a RunFiles scope. File.cpp's opens note their files themselves;
+// this is for the reads that open otherwise (a library's own open).
+void NoteFileRead(int fd, const char* store = nullptr);
+// The same for a file already looked at.
+void NoteFileRead(const struct stat& info, const char* store = nullptr);
 
 // The file a write to the chosen host path `path` reaches, as a path: links
 // followed, link after link, also to a file that does not exist yet (as a
@@ -198,8 +245,9 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 // refused (EISDIR), and so is a name ending in '/' that is no folder (ENOTDIR
 // for a file named so, ENOENT for a name not made yet), as Begin refuses it;
 // anything else is opened in append mode, made (with `mode`) when missing,
-// links followed as a shell's '>>' follows them. A descriptor, or -1 with
-// errno set. Nothing is replaced: what the file held stays.
+// links followed as a shell's '>>' follows them; a file the run reads or
+// wrote is refused (kFileOfTheRun). A descriptor, or -1 with errno set.
+// Nothing is replaced: what the file held stays.
 int OpenForAppending(const std::string& path, mode_t mode = 0666);
 
 // Whether the descriptor was open when the program started and still
@@ -211,8 +259,9 @@ bool IsStartingDescriptor(int fd);
 // FileReplacement. False with errno set on any failure (the old file stays).
 // `stop` ends the wait for a named pipe's reader as for Begin, and the wait
 // for room in a stream as for Write.
+// `store`, when not null, is the store written (FileReplacement::SetStore).
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, FileReplacement::Sync sync,
-                         mode_t mode = 0666, const std::function<bool()>& stop = {});
+                         mode_t mode = 0666, const std::function<bool()>& stop = {}, const char* store = nullptr);
 
 // Writes all of `bytes` to the descriptor, going on after short writes and
 // interruptions. False with errno set when the system takes no more. A
@@ -223,8 +272,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop = {});
 
 // What a write that failed with `error` (errno) tells its user:
-// strerror's text, and for EINTR, the end of a wait by a stop test, that
-// the program was ended while it waited for a reader.
+// strerror's text; for EINTR, the end of a wait by a stop test, that the
+// program was ended while it waited for a reader; for kFileOfTheRun, that
+// the file is one the run reads or writes.
 std::string DescribeWriteError(int error);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "platform/AsciiCase.h"
+#include "platform/FileReplacement.h"
 #include "platform/PixelBuffer.h"
 
 // GCC says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang through
@@ -168,6 +171,9 @@ std::shared_ptr<Font> Font::CreateFromFile(const FontRequest& request, const std
     font->face_ = nullptr;
     return nullptr;
   }
+  // FreeType opens the face's file itself: a file the run reads.
+  struct stat faceFile {};
+  if (::stat(file->path.c_str(), &faceFile) == 0) NoteFileRead(faceFile);
   FT_Face face = font->face_;
   if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
     // A bitmap face: the strike whose cell first reaches the character

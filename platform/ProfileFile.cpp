@@ -113,7 +113,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& path) {
   const std::string host = ResolvePath(path);
   std::string text;
-  const BoundedRead read = ReadRegularFileWithin(host, ProfileFile::kMaxBytes, text);
+  // The file is read in order to be replaced: a store of its own, under its
+  // name (any other use of the file in the run refuses the write).
+  const std::string store = "profile " + host;
+  const BoundedRead read = ReadRegularFileWithin(host, ProfileFile::kMaxBytes, text, store.c_str());
   // Too large, or there but not readable (no permission, a named pipe, a
   // device, a read error): what it holds cannot be kept, so it is left alone.
   // Only a file that is not there yet is made.
@@ -150,7 +153,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::string eol = crlf ? "\r\n" : "\n";
   text.clear();
   for (const std::string& line : lines) text += line + eol;
-  return ReplaceFileContents(host, text, FileReplacement::Sync::kData);
+  return ReplaceFileContents(host, text, FileReplacement::Sync::kData, 0666, {}, store.c_str());
 }
 
 }  // namespace platform

@@ -233,7 +233,7 @@ class LockedStore {
   // over it.
   bool Read(std::vector<Key>* keys) {
     std::string text;
-    switch (ReadRegularFileWithin(path_, kMaxStoreBytes, text)) {
+    switch (ReadRegularFileWithin(path_, kMaxStoreBytes, text, StoreKey().c_str())) {
       case BoundedRead::kRead:
         break;
       case BoundedRead::kTooLarge:
@@ -251,10 +251,13 @@ class LockedStore {
   // Called under the exclusive lock; the replacement clears the temporaries
   // of writers killed before they committed.
   bool Write(const std::vector<Key>& keys) {
-    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData);
+    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData, 0666, {}, StoreKey().c_str());
   }
 
  private:
+  // The store reads its file in order to replace it.
+  std::string StoreKey() const { return "registry " + path_; }
+
   std::string path_;
   int fd_ = -1;
 };

@@ -221,14 +221,15 @@ struct ArchiveBuild {
 // Refuses a name that can be no archive, and begins the archive's
 // replacement: it is written beside its name and put in place when whole
 // (a failed build leaves no empty or partial archive, and an earlier
-// archive of that name stays as it was); it may not be the script.
+// archive of that name stays as it was); it may not be the script (read
+// before: the write helper refuses it).
 bool BeginArchive(ArchiveBuild& build, std::ostream& err) {
   struct stat info {};
   if (build.archive.empty() || (::stat(build.archive.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     err << "ostrevan-tool: '" << build.archive << "' cannot be written as an archive\n";
     return false;
   }
-  if (!build.archiveOut.Begin(build.archive, {build.script}, err)) return false;
+  if (!build.archiveOut.Begin(build.archive, err)) return false;
   if (!build.archiveOut.TakesWritesAtOffsets()) {
     err << "ostrevan-tool: cannot write the archive to '" << build.archive
         << "': an archive is written at offsets from its start, which a pipe, a file opened for appending "
@@ -245,22 +246,18 @@ bool BeginArchive(ArchiveBuild& build, std::ostream& err) {
 // folder beside it that is the user's (no "/dev/null.log"), and standard
 // error would be a poor stand-in (the log is written at offsets, which a
 // terminal or a pipe does not take): such a build has no log unless one is
-// named. The log may be neither the archive nor the script.
+// named. The log may be neither the archive nor the script (which the write
+// helper refuses, the script being read before).
 bool BeginLog(ArchiveBuild& build, const std::string& logPath, std::ostream& err) {
   const bool named = !logPath.empty();
   build.logName = named ? logPath : build.archiveOut.IsDirect() ? std::string() : DefaultBuildLogPath(build.archive);
   if (build.logName.empty()) return true;
   if (!OutputsDistinct({build.archive, build.logName}, err)) return false;
-  if (platform::IsSameWrittenFile(build.logName, build.script)) {
-    err << "ostrevan-tool: the log '" << build.logName << "' is the script '" << build.script
-        << "'; it would be destroyed, nothing was written\n";
-    return false;
-  }
   // A log that cannot be begun (a folder that is not there, a standard
   // stream that was closed) refuses the build before anything is written:
   // the user asked for it, or for an archive beside which it cannot be made.
   const auto kind = named ? platform::FileReplacement::Name::kChosen : platform::FileReplacement::Name::kFromInput;
-  if (!build.logOut.Begin(build.logName, {build.script}, err, kind)) {
+  if (!build.logOut.Begin(build.logName, err, kind)) {
     err << "ostrevan-tool: cannot write the log '" << build.logName << "'; nothing was written\n";
     return false;
   }
@@ -418,13 +415,16 @@ int CommitOutputs(ArchiveBuild& build, std::ostream& out, std::ostream& err) {
 
 int BuildArchive(const std::string& script, const std::string& archive, const std::string& logPath, std::ostream& out,
                  std::ostream& err) {
+  // One build is one run: no output lands on a file it reads or wrote.
+  const platform::RunFiles runFiles;
   ArchiveBuild build(script, archive);
-  // The outputs are begun first: an output that is the script, or both the
-  // same file, is refused before anything is read or written.
-  if (!BeginArchive(build, err) || !BeginLog(build, logPath, err)) return 1;
-  // The script is read once, whole: the build reads these bytes.
+  // The script is read once, whole: the build reads these bytes. Then the
+  // outputs are begun: an output that is the script, or both the same file,
+  // is refused before anything is written.
   build.heldScript = ReadInputWithin(script, input_bound::kText, err);
-  if (!build.heldScript || !ScriptForBuilder(build, err)) return 1;
+  if (!build.heldScript) return 1;
+  if (!BeginArchive(build, err) || !BeginLog(build, logPath, err)) return 1;
+  if (!ScriptForBuilder(build, err)) return 1;
   BuildWithLog(build, err);
   return CommitOutputs(build, out, err);
 }

@@ -404,17 +404,18 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   const std::string& input = positional[0];
-  // The outputs are written beside their names and put in place when whole;
-  // none may be the input, nor the two the same file, nor a name empty (a
-  // given --alpha is begun as OUT is, whatever its value).
-  OutputFile picture, alphaFile;
-  if (!picture.Begin(positional[1], {input}, err)) return 1;
-  if (alphaNamed && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, {input}, err))) {
-    return 1;
-  }
   // Read once, whole: every decode below reads these bytes.
   const HeldInput held = ReadInputWithin(input, input_bound::kPicture, err);
   if (!held) return 1;
+  // The outputs are written beside their names and put in place when whole;
+  // none may be the input (the write helper refuses what the command read),
+  // nor the two the same file, nor a name empty (a given --alpha is begun as
+  // OUT is, whatever its value).
+  OutputFile picture, alphaFile;
+  if (!picture.Begin(positional[1], err)) return 1;
+  if (alphaNamed && (!OutputsDistinct({positional[1], alpha}, err) || !alphaFile.Begin(alpha, err))) {
+    return 1;
+  }
   int result = 0;
   std::string damage;
   const OutputFile* alphaOutput = alphaNamed ? &alphaFile : nullptr;

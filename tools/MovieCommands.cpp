@@ -83,13 +83,13 @@ bool IsFrameFile(const std::string& path, const std::string& directory) {
   return !target.empty() && !frame.empty() && folder == frameFolder && FrameNumber(name) >= 0;
 }
 
-// Whether a picture would replace the movie: a file in the folder under a
-// picture's name that is the movie (refused on `err`, as each picture's own
-// file would be, but before the first picture is written). How many
-// pictures the movie holds is known only once they are decoded: every
-// picture's name in the folder is looked at.
-bool SomeFrameIsTheMovie(const std::string& input, const std::string& directory, const platform::FolderIndex& folder,
-                         std::ostream& err) {
+// Whether a picture would replace a file the command reads or writes (the
+// movie, the sound's file): a file in the folder under a picture's name
+// (refused on `err`, as each picture's own file would be, but before the
+// first picture is written). How many pictures the movie holds is known
+// only once they are decoded: every picture's name in the folder is looked
+// at.
+bool SomeFrameIsAFileOfTheRun(const std::string& directory, const platform::FolderIndex& folder, std::ostream& err) {
   std::vector<int32_t> numbers;
   for (const std::string& name : folder.GetNames()) {
     const int64_t number = FrameNumber(name);
@@ -97,7 +97,7 @@ bool SomeFrameIsTheMovie(const std::string& input, const std::string& directory,
   }
   std::sort(numbers.begin(), numbers.end());
   for (const int32_t number : numbers) {
-    if (OutputFile::IsInputInFolder(FrameFileName(directory, number), folder, {input}, err)) return true;
+    if (OutputFile::IsFileOfTheRunInFolder(FrameFileName(directory, number), folder, err)) return true;
   }
   return false;
 }
@@ -112,17 +112,17 @@ struct FramesWritten {
 // At 32 bits (the default) each picture is converted straight into the
 // rows of its file's buffer, whole, and written with one call; at 16 bits
 // through a pixel map of that depth, whose colours are what is wanted.
-bool WriteFrames(VideoStreamDecoder& decoder, const std::string& input, const std::string& directory,
+bool WriteFrames(VideoStreamDecoder& decoder, const std::string& directory,
                  const platform::FolderIndex& folder, int32_t depth, FramesWritten& frames, std::ostream& err) {
   int32_t& count = frames.count;
   PpmFileWriter file;
   while (auto picture = decoder.Next()) {
     // Each picture is written beside its name and put in place when whole;
-    // never over the movie itself.
+    // never over a file the command reads or wrote (the movie, the sound).
     // The frame's name comes from the movie: a link in its place is
     // replaced, never followed out of the folder.
     OutputFile frame;
-    if (!frame.BeginInFolder(FrameFileName(directory, count + 1), folder, {input}, err)) {
+    if (!frame.BeginInFolder(FrameFileName(directory, count + 1), folder, err)) {
       return false;
     }
     const int fd = frame.Descriptor();
@@ -237,11 +237,9 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         << directory << "'; each output needs its own file, nothing was written\n";
     return 1;
   }
-  // The folder is read once: each picture's name is looked up in this index.
-  const platform::FolderIndex frameFolder(folder.EngineName());
-  if (SomeFrameIsTheMovie(input, directory, frameFolder, err)) return 1;
-  OutputFile sound;
-  if (!audioOut.empty() && !sound.Begin(audioOut, {input}, err)) return 1;
+  // The movie is opened, then the sound begun (neither may be the other),
+  // then every picture's name checked against both, before a byte is
+  // written.
   EngineNamed movie(input);
   const bool opened = movie.Open(EngineNamed::Kind::kFile);
   const int openError = errno;
@@ -254,6 +252,11 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
         << (special ? ": not a regular file (a movie is read from a file, not from a pipe or a device)" : "") << "\n";
     return 1;
   }
+  OutputFile sound;
+  if (!audioOut.empty() && !sound.Begin(audioOut, err)) return 1;
+  // The folder is read once: each picture's name is looked up in this index.
+  const platform::FolderIndex frameFolder(folder.EngineName());
+  if (SomeFrameIsAFileOfTheRun(directory, frameFolder, err)) return 1;
   SkipMovieAtoms(file);
   const MovieStreamKind kind = LocateMovieStream(file);
   if (kind == MovieStreamKind::kTransportStream) {
@@ -325,7 +328,7 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
     return 1;
   }
   FramesWritten frames;
-  if (!WriteFrames(decoder, input, directory, frameFolder, depth, frames, err)) return 1;
+  if (!WriteFrames(decoder, directory, frameFolder, depth, frames, err)) return 1;
   // A pack of another MPEG kind met on the way: the movie is refused as a
   // whole, and the pictures written before it are removed.
   if (splitter && splitter->IsRefused()) {

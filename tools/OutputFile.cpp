@@ -25,20 +25,6 @@ bool IsStandardOutput(int fd) {
          output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
 }
 
-// Whether the output `path` is one of the inputs, as `isInput` tells; says
-// so on `err` when it is.
-template <typename IsInput>
-bool IsAnInput(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err, IsInput isInput) {
-  for (const std::string& input : inputs) {
-    if (!input.empty() && isInput(input)) {
-      err << "ostrevan-tool: the output '" << path << "' is the input '" << input
-          << "'; it would be destroyed, nothing was written\n";
-      return true;
-    }
-  }
-  return false;
-}
-
 // The host path a file of the folder under `path`'s name is written to.
 std::string HostPathInFolder(const std::string& path, const platform::FolderIndex& folder) {
   std::string folderPart, name;
@@ -46,6 +32,12 @@ std::string HostPathInFolder(const std::string& path, const platform::FolderInde
   // The index spells the name as on disc: what is not there is a new file,
   // which no existing input can be.
   return folder.HostPath(name);
+}
+
+// The refusal of an output that reaches a file the command reads or wrote.
+void SayFileOfTheRun(std::ostream& err, const std::string& path) {
+  err << "ostrevan-tool: the output '" << path << "' is a file this command reads or writes"
+      << "; it would be destroyed, nothing was written\n";
 }
 
 }  // namespace
@@ -67,12 +59,11 @@ bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err)
 
 OutputFile::~OutputFile() { Discard(); }
 
-template <typename IsInput>
-bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::string>& inputs, std::ostream& err,
-                              platform::FileReplacement::Name name, IsInput isInput) {
-  if (IsAnInput(path_, inputs, err, isInput)) return false;
+bool OutputFile::BeginHost(const std::string& host, std::ostream& err, platform::FileReplacement::Name name) {
   if (!replacement_.Begin(host, name)) {
-    if (errno == EISDIR) {
+    if (errno == platform::kFileOfTheRun) {
+      SayFileOfTheRun(err, path_);
+    } else if (errno == EISDIR) {
       err << "ostrevan-tool: cannot write '" << path_ << "': it is a folder\n";
     } else if ((errno == ENOTDIR || errno == ENOENT) && !path_.empty() && path_.back() == '/') {
       err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno)
@@ -86,8 +77,7 @@ bool OutputFile::BeginChecked(const std::string& host, const std::vector<std::st
   return true;
 }
 
-bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err,
-                       platform::FileReplacement::Name name) {
+bool OutputFile::Begin(const std::string& path, std::ostream& err, platform::FileReplacement::Name name) {
   Discard();
   path_ = path;
   if (path.empty()) {
@@ -96,25 +86,23 @@ bool OutputFile::Begin(const std::string& path, const std::vector<std::string>& 
   }
   // A name on the command line is written as it is spelt (no name's case
   // looked up, "\\" and ":" characters of the name).
-  return BeginChecked(path, inputs, err, name,
-                      [&](const std::string& input) { return platform::IsSameWrittenFile(path, input); });
+  return BeginHost(path, err, name);
 }
 
-bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
-                               const std::vector<std::string>& inputs, std::ostream& err) {
+bool OutputFile::BeginInFolder(const std::string& path, const platform::FolderIndex& folder, std::ostream& err) {
   Discard();
   path_ = path;
-  const std::string host = HostPathInFolder(path, folder);
-  return BeginChecked(host, inputs, err, platform::FileReplacement::Name::kFromInput, [&](const std::string& input) {
-    return platform::IsSameExistingHostFile(host, input);
-  });
+  return BeginHost(HostPathInFolder(path, folder), err, platform::FileReplacement::Name::kFromInput);
 }
 
-bool OutputFile::IsInputInFolder(const std::string& path, const platform::FolderIndex& folder,
-                                 const std::vector<std::string>& inputs, std::ostream& err) {
-  const std::string host = HostPathInFolder(path, folder);
-  return IsAnInput(path, inputs, err,
-                   [&](const std::string& input) { return platform::IsSameExistingHostFile(host, input); });
+bool OutputFile::IsFileOfTheRunInFolder(const std::string& path, const platform::FolderIndex& folder,
+                                        std::ostream& err) {
+  if (platform::FileReplacement::CanBegin(HostPathInFolder(path, folder), platform::FileReplacement::Name::kFromInput) ||
+      errno != platform::kFileOfTheRun) {
+    return false;
+  }
+  SayFileOfTheRun(err, path);
+  return true;
 }
 
 bool OutputFile::Commit(std::ostream& err) {
@@ -123,7 +111,13 @@ bool OutputFile::Commit(std::ostream& err) {
     return false;
   }
   if (!replacement_.Commit(platform::FileReplacement::Sync::kNone)) {
-    err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno) << "\n";
+    if (errno == platform::kFileOfTheRun) {
+      // A file the command read after the output was begun (a picture the
+      // mark-up shows, a medium of the script).
+      SayFileOfTheRun(err, path_);
+    } else {
+      err << "ostrevan-tool: cannot write '" << path_ << "': " << std::strerror(errno) << "\n";
+    }
     return false;
   }
   return true;

@@ -4,9 +4,10 @@
 // mode): the command writes through the descriptor Begin opened and the
 // output appears under its name only when Commit is called after the last
 // byte; an output that was never committed is removed with the object.
-// Beginning refuses an output that is one of the command's inputs (the same
-// file, however it is named: through links, another spelling of the path, a
-// hard link) or a folder, before anything is read or written.
+// The write helper refuses an output that reaches a file the command reads
+// or wrote (however it is named: through links, another spelling of the
+// path, a hard link): a command opens its inputs before it begins its
+// outputs, so that the refusal comes before anything is written.
 #pragma once
 
 #include <ostream>
@@ -25,26 +26,24 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Checks `path` against the inputs and opens what it is written through.
-  // `path` is a Linux name, written as it is spelt (no name's case looked
-  // up; "\\" and ":" are characters of the name).
-  // `name` tells whether the user named it or it comes from the input (a
-  // numbered frame: a link there is replaced, never followed). False with
-  // one line on `err` when the output is an input or a folder, or nothing
-  // can be written there.
-  bool Begin(const std::string& path, const std::vector<std::string>& inputs, std::ostream& err,
+  // Opens what `path` is written through. `path` is a Linux name, written
+  // as it is spelt (no name's case looked up; "\\" and ":" are characters
+  // of the name). `name` tells whether the user named it or it comes from
+  // the input (a numbered frame: a link there is replaced, never followed).
+  // False with one line on `err` when the output is a file the command
+  // reads or wrote, or a folder, or nothing can be written there.
+  bool Begin(const std::string& path, std::ostream& err,
              platform::FileReplacement::Name name = platform::FileReplacement::Name::kChosen);
   // The same for one of many files a command writes into one folder under
   // names from its input (`path` is the folder's path, '/', then the name):
   // the name is looked up in `folder`, the folder's index read once for all
   // of them, so no file reads the folder again.
-  bool BeginInFolder(const std::string& path, const platform::FolderIndex& folder,
-                     const std::vector<std::string>& inputs, std::ostream& err);
-  // Whether BeginInFolder would refuse `path` as one of the inputs (saying
-  // so on `err` as it does): for a command that checks every name it may
-  // write before it writes the first.
-  static bool IsInputInFolder(const std::string& path, const platform::FolderIndex& folder,
-                              const std::vector<std::string>& inputs, std::ostream& err);
+  bool BeginInFolder(const std::string& path, const platform::FolderIndex& folder, std::ostream& err);
+  // Whether BeginInFolder would refuse `path` as a file the command reads or
+  // wrote (saying so on `err` as it does): for a command that checks every
+  // name it may write before it writes the first.
+  static bool IsFileOfTheRunInFolder(const std::string& path, const platform::FolderIndex& folder,
+                                     std::ostream& err);
   // The descriptor the command writes through, valid after Begin (-1 before).
   int Descriptor() const { return replacement_.Descriptor(); }
   // Whether the output is a device or a stream, written as it comes.
@@ -67,11 +66,8 @@ class OutputFile {
   void Discard();
 
  private:
-  // Opens the host path `host` once the output (`path_`) is not one of the
-  // inputs, as `isInput` tells.
-  template <typename IsInput>
-  bool BeginChecked(const std::string& host, const std::vector<std::string>& inputs, std::ostream& err,
-                    platform::FileReplacement::Name name, IsInput isInput);
+  // Opens the host path `host` for the output `path_`.
+  bool BeginHost(const std::string& host, std::ostream& err, platform::FileReplacement::Name name);
 
   std::string path_;
   platform::FileReplacement replacement_;
@@ -83,8 +79,8 @@ class OutputFile {
 bool StandardOutputCarriesAnOutput();
 
 // Refuses, with one line on `err`, when any two of the outputs are the same
-// file (platform::IsSameWrittenFile) (for example OUT and --alpha); outputs that are inputs are refused by
-// OutputFile::Begin.
+// file (platform::IsSameWrittenFile), for example OUT and --alpha, before
+// either is begun: neither exists yet, so the write helper cannot tell.
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err);
 
 // Lets `file` write through the output's descriptor (never opening a name).

@@ -191,10 +191,10 @@ VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, s
 int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
   RenderOptions o;
   if (const int parsed = Parse(args, o, err); parsed != 0) return parsed;
-  OutputFile output;
-  if (!output.Begin(o.output, {o.picture}, err)) return 1;
   const HeldInput input = ReadInputWithin(o.picture, input_bound::kPicture, err);
   if (!input) return 1;
+  OutputFile output;
+  if (!output.Begin(o.output, err)) return 1;
   std::string reason, damage;
   VPicture* picture = LoadPanoramaPicture(o.picture, input, reason, damage);
   if (picture == nullptr) {

@@ -315,27 +315,17 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
   BuildLog& log = *context.log;
   VFileSpec origin = OriginFileSpec(context.line->source, context.scriptSpec);
   VString originPath = PathText(origin);
-  VString scriptPath;
-  context.scriptSpec.GetPathWithSlashes(scriptPath);
-  VString scriptName, originName;
-  context.scriptSpec.GetFileName(scriptName);
-  origin.GetFileName(originName);
-  VString lowerScript(scriptPath), lowerOrigin(originPath);
-  lowerScript.ToLower();
-  lowerOrigin.ToLower();
-  if (lowerScript.Equals(lowerOrigin)) {
-    log.Text("Warning: origin file ").Quoted(originPath).Text(" would overwrite script file, no origin file created");
-    log.LineEnd();
-    return true;
-  }
-  // Nor a file the script reads (a text medium of that name, read later in
-  // the build or by the next one).
+  // The origin file is never written over a file of the build: the script,
+  // a medium read before, another origin file, whatever name or link
+  // reaches it (the write helper refuses them below), nor a medium the
+  // script names that is read later in the build. The build stops then, as
+  // for any file it cannot write: what was asked for cannot be made.
   if (context.sources != nullptr) {
     for (const std::string& source : *context.sources) {
       if (platform::IsSameExistingFile(originPath.GetChars(), source)) {
-        log.Text("Warning: origin file ").Quoted(originPath).Text(" would overwrite a medium of the script");
-        log.Text(", no origin file created").LineEnd();
-        return true;
+        log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath);
+        log.Text(": it is a medium of the script").LineEnd();
+        return false;
       }
     }
   }
@@ -353,7 +343,7 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
   if (!replacement.Begin(platform::ResolvePath(originPath.GetChars()), platform::FileReplacement::Name::kFromInput)) {
     const int why = errno;
     log.Text("Build aborted: Couldn't write origin file ").Quoted(originPath).Text(": ");
-    log.Text(std::strerror(why)).LineEnd();
+    log.Text(platform::DescribeWriteError(why).c_str()).LineEnd();
     return false;
   }
   VTextFile file(origin, MakeTypeCode("TEXT"), MakeTypeCode("ttxt"));

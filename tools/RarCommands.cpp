@@ -14,13 +14,14 @@ namespace {
 
 int ExtractMember(const std::string& archive, const std::string& member, const std::string& outPath,
                   std::ostream& out, std::ostream& err) {
-  OutputFile output;
-  if (!output.Begin(outPath, {archive}, err)) return 1;
   // Read once, whole, and extracted from what was read; what does not begin
   // with an archive's mark is refused after its first bytes (/dev/zero is
-  // not read to the bound).
+  // not read to the bound). Opened first: the output may not be it.
   BoundedInput input(archive, input_bound::kRarArchive);
-  const std::string* head = input.Open() ? &input.Head(kRarMarkSize) : nullptr;
+  const bool opened = input.Open();
+  OutputFile output;
+  if (opened && !output.Begin(outPath, err)) return 1;
+  const std::string* head = opened ? &input.Head(kRarMarkSize) : nullptr;
   if (head == nullptr || !input.Why().empty()) {
     input.SayWhy(err);
     return 1;

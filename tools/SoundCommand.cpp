@@ -60,10 +60,12 @@ int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/,
 
 int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64_t limit, std::ostream& err) {
   BoundedInput input(path, InputKind{input_bound::kSound.name, limit});
+  // The input is opened first: the output may not be it.
+  const bool opened = input.Open();
   OutputFile output;
-  if (!output.Begin(outPath, {path}, err)) return 1;
+  if (opened && !output.Begin(outPath, err)) return 1;
   // Enough of the first bytes to tell the kind (a pipe may give less at a time).
-  if (!input.Open() || input.Head(4).empty()) {
+  if (!opened || input.Head(4).empty()) {
     if (!input.Why().empty()) {
       input.SayWhy(err);
     } else {

@@ -281,8 +281,6 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
     }
   }
 
-  OutputFile output;
-  if (!output.Begin(args[1], {args[0]}, err)) return 1;
   std::string bytes;
   if (!ReadMarkup(args[0], bytes, err)) return 1;
   VFont* font = FindSystemFace(face, size, 0, err);
@@ -310,6 +308,10 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
     control->DrawContent(&port, VRect(0, 0, width, height));
     damage = control->Damage();
   }
+  // Begun once the mark-up is drawn: the pictures it shows are read then,
+  // and the output may be none of them.
+  OutputFile output;
+  if (!output.Begin(args[1], err)) return 1;
   if (const std::string problem = WritePixelMapPPM(output.Descriptor(), map); !problem.empty()) {
     err << "ostrevan-tool: cannot write '" << args[1] << "': " << problem << "\n";
     return 1;

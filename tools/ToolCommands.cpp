@@ -11,6 +11,7 @@
 #include "tools/RarCommands.h"
 #include "tools/SoundCommand.h"
 #include "tools/TextCommands.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -94,5 +95,8 @@ int RunCatchingEverything(const std::function<int()>& command, std::ostream& err
 }
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // One command is one run: no output lands on a file it reads or on
+  // another of its outputs, whatever name reaches it.
+  const platform::RunFiles runFiles;
   return RunCatchingEverything([&] { return Dispatch(args, out, err); }, err);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/MediaAudioStream.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 

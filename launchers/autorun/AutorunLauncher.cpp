@@ -2,12 +2,14 @@
 #include "launchers/autorun/AutorunLauncher.h"
 
 #include <cctype>
+#include <cerrno>
 #include <utility>
 
 #include "launchers/common/LauncherDirectory.h"
 #include "launchers/common/LauncherFiles.h"
 #include "launchers/common/Registry.h"
 #include "launchers/common/WhiteSpace.h"
+#include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/ShellExecute.h"
 #include "platform/WindowsFolder.h"
@@ -123,7 +125,7 @@ AutorunStart CAutorunLauncher::StartUp() {
     ShowError(Format("Die Textdatei %s konnte nicht gefunden werden !?", settings_.Readme));
     return AutorunStart::kFailed;
   }
-  WriteQuickTimeOptimize();
+  if (!WriteQuickTimeOptimize()) return AutorunStart::kFailed;
   const std::string option = args_.size() > 1 ? Upper(args_[1]) : std::string();
   if (disableSplash_ && option != "/FORCE") return AutorunStart::kStartNow;
   return AutorunStart::kShowMenu;
@@ -175,7 +177,14 @@ void CAutorunLauncher::SaveDisableSplash(bool flag) {
   }
 }
 
-void CAutorunLauncher::WriteQuickTimeOptimize() {
-  if (settings_.QTOptimize.empty()) return;
-  platform::WritePrivateProfileString("Video", "Optimize", settings_.QTOptimize, windowsDir_ + "qtw.ini");
+bool CAutorunLauncher::WriteQuickTimeOptimize() {
+  if (settings_.QTOptimize.empty()) return true;
+  const std::string ini = windowsDir_ + "qtw.ini";
+  if (platform::WritePrivateProfileString("Video", "Optimize", settings_.QTOptimize, ini)) return true;
+  // A qtw.ini that is a file the launcher reads (a link to the disc's
+  // settings or pictures) is never written into: said, and the start fails.
+  // Any other failure leaves the player's settings as they were.
+  if (errno != platform::kFileOfTheRun) return true;
+  ShowError(Format("%s ist eine Datei, die dieses Programm liest, und wird nicht \xFC" "berschrieben!?", ini));
+  return false;
 }

@@ -42,7 +42,9 @@ class CAutorunLauncher {
   // Whether the settings name no setup program (an empty [Files] Setup).
   bool NamesNoSetup() const;
   void SaveDisableSplash(bool flag);
-  void WriteQuickTimeOptimize();
+  // Sets the QuickTime player's optimisation in qtw.ini; false (said) when
+  // qtw.ini is a file the launcher reads.
+  bool WriteQuickTimeOptimize();
 
   const AutorunSettings& Settings() const { return settings_; }
   const std::string& LauncherDir() const { return launcherDir_; }

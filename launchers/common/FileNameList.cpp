@@ -69,6 +69,7 @@ bool CFileNameList::Load(const std::string& path) {
   Clear();
   FILE* f = std::fopen(platform::ResolvePath(path).c_str(), "rb");
   if (f == nullptr) return false;
+  platform::NoteFileRead(::fileno(f));
   FileNameBlock block{};
   size_t n;
   // No list of a launcher's files comes near kMaxNames; a file that holds

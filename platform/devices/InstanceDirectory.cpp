@@ -99,7 +99,8 @@ bool FromHex(const std::string& s, std::string& out) {
 // Writes a whole file through FileReplacement (a reader never sees half of
 // it); a new file is private to the user.
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-  return ReplaceFileContents(path, content, FileReplacement::Sync::kNone, 0600);
+  // A record is written again in the run: a store of its own.
+  return ReplaceFileContents(path, content, FileReplacement::Sync::kNone, 0600, {}, ("instance " + path).c_str());
 }
 
 bool ReadSmallFile(const std::string& path, std::string& out) {

@@ -9,7 +9,9 @@
 // killed before their commit left is cleared by the next writer in the
 // folder; a process ended by SIGTERM, SIGINT or SIGHUP removes its own
 // temporaries; a name made beside an output is made only beside a regular
-// file.
+// file; within a run, no output lands on a file the run reads or wrote
+// (through a link, a hard link, another spelling, a stream), a store's own
+// file excepted.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -30,10 +32,12 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
@@ -145,6 +149,14 @@ int AsUnprivileged(const std::function<int()>& write) {
 class FileReplacementTest : public testsupport::TempDirTest {
  protected:
   FileReplacementTest() : TempDirTest("replace") {}
+
+  // Opens the file to read, as the run's reads do (by the store `store`
+  // when not null), and closes it again.
+  static void ReadInTheRun(const std::string& path, const char* store = nullptr) {
+    const int fd = platform::OpenHostFile(path, platform::kFileRead, store);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
 };
 
 TEST_F(FileReplacementTest, TheOldFileStaysUntilTheCommit) {
@@ -204,6 +216,8 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
     std::string begun = "";                   // the name given to Begin ("": the path of "out")
     std::function<void()> between = nullptr;  // done between Begin and Commit
     gid_t group = static_cast<gid_t>(-1);  // the written file's group (-1: not checked)
+    bool inRun = false;          // made and written in one run (platform::RunFiles)
+    const char* store = nullptr;  // the store Begin writes (FileReplacement::SetStore)
   } rows[] = {
       {"a file made private", Name::kChosen,
        [this] {
@@ -306,22 +320,103 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
       {"a folder, named with a final /", Name::kChosen,
        [this] { ASSERT_TRUE(std::filesystem::create_directory(Path("out"))); }, "", "", "", 0, EISDIR, false,
        Path("out") + "/"},
+      // No output lands on a file the run reads or wrote, however the name
+      // reaches it; nothing is written.
+      {"a link to a file the run reads", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         ASSERT_EQ(symlink("target", Path("out").c_str()), 0);
+         ReadInTheRun(Path("target"));
+       },
+       "", "out", "target", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      {"a hard link to a file the run reads", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_EQ(link(Path("out").c_str(), Path("second").c_str()), 0);
+         ReadInTheRun(Path("second"));
+       },
+       "", "", "out", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      {"a file the run reads, spelt otherwise", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ASSERT_TRUE(std::filesystem::create_directory(Path("sub")));
+         ReadInTheRun(Path("out"));
+       },
+       "", "", "out", 0, platform::kFileOfTheRun, false, dir_ + "/./sub/../out", {}, static_cast<gid_t>(-1), true},
+      {"a name from an input, a hard link to a file the run reads", Name::kFromInput,
+       [this] {
+         WriteBytes(Path("victim"), "old");
+         ASSERT_EQ(link(Path("victim").c_str(), Path("out").c_str()), 0);
+         ReadInTheRun(Path("victim"));
+       },
+       "", "", "victim", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      // Nor is a link that names such a file, in the place of a name from an
+      // input, replaced.
+      {"a name from an input, a link to a file the run reads", Name::kFromInput,
+       [this] {
+         WriteBytes(Path("victim"), "old");
+         ASSERT_EQ(symlink(Path("victim").c_str(), Path("out").c_str()), 0);
+         ReadInTheRun(Path("victim"));
+       },
+       "", "out", "victim", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      {"a file the run wrote", Name::kChosen,
+       [this] { ASSERT_TRUE(platform::ReplaceFileContents(Path("out"), "old", FileReplacement::Sync::kNone)); }, "",
+       "", "out", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      {"a link to a file the run appends to", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         ASSERT_EQ(symlink("target", Path("out").c_str()), 0);
+         const int fd = platform::OpenForAppending(Path("target"));
+         ASSERT_GE(fd, 0);
+         close(fd);
+       },
+       "", "out", "target", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
+      // A file read while the output is written is never replaced by it.
+      {"a file the run reads after Begin", Name::kChosen, [this] { WriteBytes(Path("out"), "old"); }, "", "", "out",
+       0, platform::kFileOfTheRun, false, "", [this] { ReadInTheRun(Path("out")); }, static_cast<gid_t>(-1), true},
+      // A store replaces the file it read, and the file it wrote, under its
+      // key; never a file the run uses otherwise, nor another store's.
+      {"a store's own file, read and written before", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ReadInTheRun(Path("out"), "settings");
+         ASSERT_TRUE(platform::ReplaceFileContents(Path("out"), "old", FileReplacement::Sync::kNone, 0666, {},
+                                                   "settings"));
+       },
+       "out", "", "", 0, 0, false, "", {}, static_cast<gid_t>(-1), true, "settings"},
+      {"a store's file that the run also reads", Name::kChosen,
+       [this] {
+         WriteBytes(Path("target"), "old");
+         ASSERT_EQ(symlink("target", Path("out").c_str()), 0);
+         ReadInTheRun(Path("target"), "settings");
+         ReadInTheRun(Path("target"));
+       },
+       "", "out", "target", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true, "settings"},
+      {"another store's file", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         ReadInTheRun(Path("out"), "history");
+       },
+       "", "", "out", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true, "settings"},
   };
   char start[PATH_MAX];
   ASSERT_NE(getcwd(start, sizeof start), nullptr);
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // for the unprivileged writer
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
+    std::optional<platform::RunFiles> run;
+    if (row.inRun) run.emplace();
     row.make();
     const std::vector<std::string> before = Names(dir_);
     const auto write = [&]() -> int {
       const std::string target = row.begun.empty() ? Path("out") : row.begun;
       // Asked before, CanBegin foretells Begin's refusal with its errno, and
-      // makes, opens and changes nothing.
-      const int foretold = FileReplacement::CanBegin(target, row.name) ? 0 : errno;
+      // makes, opens and changes nothing (for a write that is no store's).
+      const int foretold = row.store != nullptr || FileReplacement::CanBegin(target, row.name) ? 0 : errno;
       if (Names(dir_) != before) return 252;
       FileReplacement file;
-      if (!file.Begin(target, row.name)) return errno == foretold ? errno : 253;
+      if (row.store != nullptr) file.SetStore(row.store);
+      if (!file.Begin(target, row.name)) return errno == foretold || row.store != nullptr ? errno : 253;
       if (foretold != 0) return 254;
       if (file.IsDirect()) return EINVAL;
       if (!platform::WriteAll(file.Descriptor(), "new", 3)) return errno;
@@ -354,6 +449,16 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
       EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
       std::filesystem::remove(Path(name));
     }
+  }
+  // A log appended to is refused the same way, before it is opened.
+  {
+    const platform::RunFiles run;
+    WriteBytes(Path("read"), "old");
+    ASSERT_EQ(symlink("read", Path("log").c_str()), 0);
+    ReadInTheRun(Path("read"));
+    EXPECT_EQ(platform::OpenForAppending(Path("log")), -1);
+    EXPECT_EQ(errno, platform::kFileOfTheRun);
+    EXPECT_EQ(ReadBytes(Path("read")), "old");
   }
 }
 

@@ -178,12 +178,13 @@ TEST_F(PictureConversionTest, MergedSequences) {
   EXPECT_NE(b.log.find("will be output to \"set.v2\\f001.txt\"\r\n"), std::string::npos) << b.log;
   EXPECT_EQ(ReadBytes(Path("set.v2/f001.txt")), " 2, 3 \r\n 6, 8 \r\n 2, 3 \r\n");
   // Never over a file the script reads: a text medium of that name (read
-  // after the pictures) keeps its bytes and goes into the archive as it is.
+  // after the pictures) keeps its bytes, and the build, which cannot write
+  // the origin file asked for, stops.
   WriteFile("f001.txt", "a text medium");
   b = ToolBuild("41 10 \"f001.bmp\" 5 0 0 2 255 0 255\r\n43 40 \"f001.txt\"\r\n");
-  ASSERT_TRUE(b.ok) << b.log;
-  EXPECT_NE(b.log.find("Warning: origin file \"" + Path("f001.txt") +
-                       "\" would overwrite a medium of the script, no origin file created\r\n"),
+  EXPECT_FALSE(b.ok) << b.log;
+  EXPECT_NE(b.log.find("Build aborted: Couldn't write origin file \"" + Path("f001.txt") +
+                       "\": it is a medium of the script\r\n"),
             std::string::npos)
       << b.log;
   EXPECT_EQ(ReadBytes(Path("f001.txt")), "a text medium");

@@ -149,9 +149,11 @@ TEST_F(ToolFileSafetyTest, NoCommandWritesOverItsInput) {
 // would stop at an earlier line), the origin file a build writes beside its
 // script (however the output names it), an archive's own extracted name (in
 // any case of its letters, through a link), the sound file among the
-// pictures' names, a link to another output not yet made; nor is an output
-// named by an empty name (refused as an empty OUT is). Every file keeps its
-// bytes and nothing is left behind.
+// pictures' names, a link to another output not yet made, a picture the
+// mark-up shows; nor is an origin file the script (as named, through a link,
+// a hard link) or another origin file of the build, which stops the build;
+// nor is an output named by an empty name (refused as an empty OUT is).
+// Every file keeps its bytes and nothing is left behind.
 TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   WriteBytes(Path("p.bmp"), RampBmp(4, 3));
   WriteBytes(Path("a.wav"), Wave());
@@ -178,6 +180,25 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
   ASSERT_EQ(symlink("../a.msf", Path("ex3/Media0300.mf").c_str()), 0);
   ASSERT_EQ(symlink(Path("x.ppm").c_str(), Path("al.pgm").c_str()), 0);  // x.ppm not made yet
   ASSERT_EQ(symlink(Path("frames/FRAME-00002.PPM").c_str(), Path("snd.wav").c_str()), 0);
+  // A script whose merged sequence's origin file is the script itself,
+  // named as it is, through a link and through a hard link.
+  std::filesystem::create_directory(Path("t"));
+  for (const char* frame : {"spin001.bmp", "spin002.bmp", "spin003.bmp"}) {
+    WriteBytes(Path(std::string("t/") + frame), RampBmp(4, 3));
+  }
+  WriteBytes(Path("t/spin001.txt"), "210 10 \"spin001.bmp\" 5 0 0 2 255 0 255\n");
+  ASSERT_EQ(symlink("spin001.txt", Path("t/link.txt").c_str()), 0);
+  ASSERT_EQ(link(Path("t/spin001.txt").c_str(), Path("t/hard.txt").c_str()), 0);
+  // Two merged sequences whose origin files are one file.
+  for (const char* frame : {"spin001.BMP", "spin002.BMP", "spin003.BMP"}) {
+    WriteBytes(Path(std::string("pictures/") + frame), RampBmp(5, 3));
+  }
+  WriteBytes(Path("two.txt"), "210 10 \"pictures/spin001.bmp\" 5 0 0 2 255 0 255\n"
+                              "211 10 \"pictures/spin001.BMP\" 5 0 0 2 255 0 255\n");
+  // Mark-up that shows a picture.
+  WriteBytes(Path("house.bmp"), RampBmp(4, 3));
+  WriteBytes(Path("f.html"), "<img src=\"" + Path("house.bmp") + "\"> Das Haus");
+  ASSERT_EQ(symlink(Path("house.bmp").c_str(), Path("house-link.ppm").c_str()), 0);
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -217,6 +238,22 @@ TEST_F(ToolFileSafetyTest, NoOutputIsAFileTheCommandReadsOrAnotherOutput) {
        "are the same file"},
       {"image decode, an empty alpha name (as an empty OUT)",
        {"image", "decode", Path("p.bmp"), Path("x.ppm"), "--alpha", ""}, {Path("p.bmp")}, "no output file named"},
+      // The origin file a build writes is never the script, nor another
+      // origin file of the build: the build stops, said, and fails.
+      {"archive build, the origin file is the script under its own name",
+       {"archive", "build", Path("t/spin001.txt"), Path("o.msf")}, {Path("t/spin001.txt")},
+       "Couldn't write origin file"},
+      {"archive build, the origin file is the script named through a link",
+       {"archive", "build", Path("t/link.txt"), Path("o.msf")}, {Path("t/spin001.txt")}, "Couldn't write origin file"},
+      {"archive build, the origin file is the script named through a hard link",
+       {"archive", "build", Path("t/hard.txt"), Path("o.msf")}, {Path("t/spin001.txt")}, "Couldn't write origin file"},
+      {"archive build, two sequences' origin files one file", {"archive", "build", Path("two.txt"), Path("o.msf")},
+       {}, "Couldn't write origin file"},
+      // Nor is an output a picture the mark-up shows (read while it is drawn).
+      {"text render, the output a picture the mark-up shows", {"text", "render", Path("f.html"), Path("house.bmp")},
+       {Path("house.bmp")}, "nothing was written"},
+      {"text render, the output a link to a picture the mark-up shows",
+       {"text", "render", Path("f.html"), Path("house-link.ppm")}, {Path("house.bmp")}, "nothing was written"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -540,7 +577,7 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   std::ostringstream err;
   {
     OutputFile output;
-    ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err)) << err.str();
+    ASSERT_TRUE(output.Begin(Path("out.txt"), err)) << err.str();
     EXPECT_FALSE(output.IsDirect());
     ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "new and whole", 13));
     EXPECT_EQ(ReadBytes(Path("out.txt")), "old");
@@ -549,14 +586,14 @@ TEST_F(ToolFileSafetyTest, OutputsAppearWholeOrNotAtAll) {
   EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
   {
     OutputFile output;
-    ASSERT_TRUE(output.Begin(Path("out.txt"), {}, err));
+    ASSERT_TRUE(output.Begin(Path("out.txt"), err));
     ASSERT_TRUE(platform::WriteAll(output.Descriptor(), "half", 4));
   }  // not committed
   EXPECT_EQ(ReadBytes(Path("out.txt")), "new and whole");
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   // A device is written as it is: /dev/null is never replaced.
   OutputFile device;
-  ASSERT_TRUE(device.Begin("/dev/null", {}, err));
+  ASSERT_TRUE(device.Begin("/dev/null", err));
   EXPECT_TRUE(device.IsDirect());
   EXPECT_TRUE(device.Commit(err));
   struct stat info {};
@@ -656,15 +693,35 @@ TEST_F(ToolFileSafetyTest, MovieFramesFailsForNothingAndChecksItsFolderFirst) {
     }
     const std::string input = p.link ? movie : there;
     EXPECT_EQ(Run({"movie", "frames", input, folder}, &err), 1);
-    EXPECT_EQ(err, "ostrevan-tool: the output '" + folder + "/" + p.output + "' is the input '" + input +
-                       "'; it would be destroyed, nothing was written\n");
+    EXPECT_EQ(err, "ostrevan-tool: the output '" + folder + "/" + p.output +
+                       "' is a file this command reads or writes; it would be destroyed, nothing was written\n");
     EXPECT_EQ(ReadBytes(there), before);
     EXPECT_EQ(std::filesystem::is_symlink(there), p.link);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
   }
-  // The sound's file may not be the movie.
+  // The sound's file may not be the movie, nor a picture's file, also when
+  // it is named as standard output sent there ('>' onto a picture's name,
+  // '>>' onto the movie): the file reached decides, and no picture is
+  // written.
   EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", dir_ + "/./m.mpg"}, &err), 1);
   EXPECT_EQ(ReadBytes(movie), before);
+  const std::string tool = "'" + OSTREVAN_TOOL_BIN + "' movie frames '" + movie + "' '" + Path("frames") +
+                           "' --audio /dev/stdout 2>'" + Path("said.txt") + "'";
+  for (const std::string& redirect : {" > '" + Path("frames/frame-00001.ppm") + "'", " >> '" + movie + "'"}) {
+    SCOPED_TRACE(redirect);
+    const int status = std::system((tool + redirect).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(ReadBytes(Path("said.txt")).find("nothing was written"), std::string::npos) << ReadBytes(Path("said.txt"));
+    EXPECT_EQ(ReadBytes(movie), before);
+    // Only the empty file the shell made for '>'.
+    const bool shellMade = redirect[2] != '>';
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("frames")), std::filesystem::directory_iterator()),
+              shellMade ? 1 : 0);
+    if (shellMade) {
+      EXPECT_EQ(ReadBytes(Path("frames/frame-00001.ppm")), "");
+    }
+    std::filesystem::remove(Path("frames/frame-00001.ppm"));
+  }
   // The whole movie still gives its pictures and its sound.
   EXPECT_EQ(Run({"movie", "frames", movie, Path("frames"), "--audio", Path("s.wav")}, &err), 0) << err;
   EXPECT_EQ(ReadBytes(Path("s.wav")).substr(0, 4), "RIFF");

@@ -86,6 +86,7 @@
 #include "title/modules/photos/PhotoScreens.h"
 #include "title/modules/storyline/EventRecord.h"
 #include "title/modules/storyline/StorylineScreen.h"
+#include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumApplication.h"
 #include "title/shell/MuseumServices.h"
 #include "title/shell/TitleFiles.h"
@@ -300,6 +301,10 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
 
 int main(int argc, char** argv) {
   gStartMicroseconds = platform::Microseconds();
+  // Every file the run reads or writes is noted from here on: no output of
+  // the run (the log, a shot, a recording, the sound, the history) lands on
+  // another.
+  const platform::RunFiles runFiles;
   std::string logPath;
   DemoOptions demo;
   const int parsed = ParseOptions(argc, argv, logPath, demo);
@@ -361,7 +366,7 @@ int main(int argc, char** argv) {
     // descriptor the program was not started with, a file it may not write.
     if (!platform::FileReplacement::CanBegin(demo.path)) {
       std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not recorded: the file cannot be made: %s\n",
-                   demo.path.c_str(), std::strerror(errno));
+                   demo.path.c_str(), platform::DescribeWriteError(errno).c_str());
       return 1;
     }
   }
@@ -385,7 +390,7 @@ int main(int argc, char** argv) {
     // recording.
     if (!platform::FileReplacement::CanBegin(shot.what)) {
       std::fprintf(stderr, "ostrevan-haus: cannot write the screenshot '%s': %s\n", shot.what.c_str(),
-                   std::strerror(errno));
+                   platform::DescribeWriteError(errno).c_str());
       return 1;
     }
   }
@@ -420,7 +425,8 @@ int main(int argc, char** argv) {
     // descriptor not passed are refused.
     gLog = platform::OpenForAppending(logPath);
     if (gLog < 0) {
-      std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(),
+                   platform::DescribeWriteError(errno).c_str());
       return 1;
     }
     gLogPath = logPath;
@@ -464,6 +470,8 @@ int main(int argc, char** argv) {
     // A recording asked for that did not record, and a damaged tour played,
     // make a failed run.
     if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged())) code = 1;
+    // So does a history.log refused as another file of the run (said then).
+    if (code == 0 && GetMuseumHistoryLog().RefusedAFileOfTheRun()) code = 1;
   }
   // A shot or the sound not written makes a failed run.
   if (steppedClock) steppedClock->SetListener(nullptr);

@@ -1,5 +1,6 @@
 #include "title/shell/HistoryLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -68,13 +69,14 @@ std::string HistoryLog::Repaired(const std::string& contents) {
 void HistoryLog::ReportOnce(const char* what) {
   if (reported_) return;
   reported_ = true;
+  if (refusedAsFileOfTheRun_) what = "is a file this run reads or writes otherwise, never written over";
   std::fprintf(stderr, "history.log: %s; visited places are not remembered in this run\n", what);
 }
 
 bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
   readable = false;
   if (!platform::FileExists(fileName_)) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
+  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
   if (fd < 0) return true;  // there, but a folder or not readable
   contents.assign(static_cast<size_t>(kFileLength) + 1, '\0');
   const int64_t got = platform::ReadAt(fd, contents.data(), kFileLength + 1, 0);
@@ -85,15 +87,23 @@ bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
   return true;
 }
 
+std::string HistoryLog::StoreKey() const { return "history " + fileName_; }
+
 bool HistoryLog::Replace(const std::string& contents) {
-  return platform::ReplaceFileContents(platform::ResolvePath(fileName_), contents,
-                                       platform::FileReplacement::Sync::kData);
+  // The history reads its file in order to replace it; any other file of
+  // the run in its place is refused (said by the caller).
+  if (platform::ReplaceFileContents(platform::ResolvePath(fileName_), contents, platform::FileReplacement::Sync::kData,
+                                    0666, {}, StoreKey().c_str())) {
+    return true;
+  }
+  if (errno == platform::kFileOfTheRun) refusedAsFileOfTheRun_ = true;
+  return false;
 }
 
 bool HistoryLog::EnsureHistoryLog() {
   if (checked_) {
     // Found well formed before: its length says it is still the same file.
-    const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
+    const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
     const int64_t size = fd >= 0 ? platform::GetFileSize(fd) : -1;
     platform::CloseFile(fd);
     if (size == kFileLength) return true;
@@ -125,7 +135,7 @@ bool HistoryLog::EnsureHistoryLog() {
 
 bool HistoryLog::GetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly);
+  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
   if (fd < 0) return false;
   char flag = 0;
   const int64_t got = platform::ReadAt(fd, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber()));

@@ -9,7 +9,10 @@
 // lines whose header is right keep their "1" flags, everything else becomes
 // "0", and the repaired file replaces the old one in one rename. Where the
 // file can be neither made nor repaired (a read-only folder) every flag reads
-// "not seen" and setting one fails; this is said once on stderr.
+// "not seen" and setting one fails; this is said once on stderr. A
+// history.log that reaches another file the run reads or writes (a link to
+// an archive, to the tour played) is never made or repaired over it: said
+// once, and the run fails (RefusedAFileOfTheRun).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,8 @@ class HistoryLog : public VisitHistory {
   bool GetFlag(ItemRef item) override;
   // Sets the item's flag to "1"; true when it was written.
   bool SetFlag(ItemRef item) override;
+  // Whether the file was refused as one the run reads or writes otherwise.
+  bool RefusedAFileOfTheRun() const { return refusedAsFileOfTheRun_; }
 
  private:
   // Reads the file (at most one byte past the history's length). False when
@@ -52,9 +57,12 @@ class HistoryLog : public VisitHistory {
   static bool IsWellFormed(const std::string& contents);
   // Writes the contents to a file beside the log and renames it over the log.
   bool Replace(const std::string& contents);
+  // The key under which the history reads and replaces its file.
+  std::string StoreKey() const;
   void ReportOnce(const char* what);
 
   std::string fileName_;
   bool checked_ = false;  // the contents were found well formed in this run
   bool reported_ = false;
+  bool refusedAsFileOfTheRun_ = false;
 };

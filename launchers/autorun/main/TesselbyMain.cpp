@@ -9,9 +9,13 @@
 #include "launchers/common/KitApp.h"
 #include "launchers/common/ErrorBox.h"
 #include "platform/CommandLine.h"
+#include "platform/FileReplacement.h"
 #include "platform/WindowsFolder.h"
 
 int main() {
+  // Every file the launcher reads or writes is noted: none is written over
+  // another (qtw.ini over the disc's files).
+  const platform::RunFiles runFiles;
   kit::InitializeKit();
   RegisterAutorunResources();
   CAutorunLauncher::Hooks hooks;

@@ -11,6 +11,7 @@
 #include "launchers/common/Window.h"
 #include "launchers/setup/SetupDialogs.h"
 #include "launchers/setup/SetupResources.h"
+#include "platform/FileReplacement.h"
 #include "platform/devices/Window.h"
 
 namespace {
@@ -36,6 +37,9 @@ int32_t RunDialog(kit::CDialog& dialog) {
 }  // namespace
 
 int main() {
+  // Every file the setup reads or writes is noted: none is written over
+  // another.
+  const platform::RunFiles runFiles;
   kit::InitializeKit();
   RegisterSetupResources();
   SetupSession session;

@@ -19,6 +19,7 @@
 #include "launchers/autorun/AutorunLauncher.h"
 #include "launchers/common/Registry.h"
 #include "platform/CommandLine.h"
+#include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
@@ -325,12 +326,36 @@ TEST_F(AutorunLauncherTest, ARegistryFileThatHoldsNoStoreIsKept) {
                       "written to it\n");
 }
 
+// The setting is added to what qtw.ini holds, in a run of the launcher as
+// in any other; a qtw.ini that is the disc's autorun.ini (a link, a hard
+// link), a file the launcher reads, is never written into: said, and the
+// start fails.
 TEST_F(AutorunLauncherTest, QuickTimeSettingGoesToTheWindowsFolder) {
-  testsupport::WriteBytes(Path("windows/qtw.ini"), "[Other]\nKeep=1\n");
-  CAutorunLauncher launcher = Make();
-  EXPECT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
+  {
+    const platform::RunFiles run;
+    testsupport::WriteBytes(Path("windows/qtw.ini"), "[Other]\nKeep=1\n");
+    CAutorunLauncher launcher = Make();
+    EXPECT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
+  }
   EXPECT_EQ(platform::GetPrivateProfileString("Video", "Optimize", "", 100, Path("windows/qtw.ini")), "Hardware");
   EXPECT_EQ(platform::GetPrivateProfileString("Other", "Keep", "", 100, Path("windows/qtw.ini")), "1");
+  const std::string ini = testsupport::ReadBytes(Path("disc/autorun.ini"));
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a link");
+    const platform::RunFiles run;
+    std::filesystem::remove(Path("windows/qtw.ini"));
+    if (hard) {
+      std::filesystem::create_hard_link(Path("disc/autorun.ini"), Path("windows/qtw.ini"));
+    } else {
+      std::filesystem::create_symlink(Path("disc/autorun.ini"), Path("windows/qtw.ini"));
+    }
+    errors_.clear();
+    CAutorunLauncher linked = Make();
+    EXPECT_EQ(linked.StartUp(), AutorunStart::kFailed);
+    EXPECT_EQ(testsupport::ReadBytes(Path("disc/autorun.ini")), ini);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("qtw.ini ist eine Datei, die dieses Programm liest"), std::string::npos) << errors_[0];
+  }
 }
 
 TEST_F(AutorunLauncherTest, NoQuickTimeSettingWritesNothing) {

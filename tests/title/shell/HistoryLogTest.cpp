@@ -17,6 +17,8 @@
 #include "ShellTestSupport.h"
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
+#include "platform/File.h"
+#include "platform/FileReplacement.h"
 #include "support/BuildPaths.h"
 #include "support/FifoGuard.h"
 #include "support/RequireTool.h"
@@ -150,16 +152,34 @@ TEST_F(HistoryLogTest, FileCutWhileRunningIsRepairedAtTheNextAccess) {
 }
 
 // Where no file can be kept every flag reads "not seen", setting fails, and
-// the reason is told once, not at every call.
+// the reason is told once, not at every call. A history.log that reaches
+// another file the run reads (the program's archive, through a link, a hard
+// link, a name of another case) is such a place: never made or repaired
+// over it, and the run fails (RefusedAFileOfTheRun). The history's own file
+// is read and replaced in the same run.
 TEST_F(HistoryLogTest, NoFileMeansNotSeenWithOneNotice) {
+  const platform::RunFiles run;
   std::filesystem::create_directories(Path("history.log"));  // a folder of that name
+  const std::string archive = std::string(31000, 'A');
+  testsupport::WriteBytes(Path("QV_GUI.msf"), archive);
+  const int read = platform::OpenFile(Path("QV_GUI.msf"), platform::kFileRead);
+  ASSERT_GE(read, 0);
+  platform::CloseFile(read);
+  for (const char* folder : {"linked", "hard", "case"}) std::filesystem::create_directories(Path(folder));
+  std::filesystem::create_symlink(Path("QV_GUI.msf"), Path("linked/history.log"));
+  std::filesystem::create_hard_link(Path("QV_GUI.msf"), Path("hard/history.log"));
+  std::filesystem::create_symlink("../QV_GUI.msf", Path("case/History.Log"));
   const struct {
     const char* name;
     std::string path;
+    bool fileOfTheRun = false;
   } places[] = {
       {"read-only file system", "/proc/self/history.log"},
       {"folder of the name", Path("history.log")},
       {"folder missing", Path("missing/history.log")},
+      {"a link to the program's archive", Path("linked/history.log"), true},
+      {"a hard link to the program's archive", Path("hard/history.log"), true},
+      {"a link to the program's archive in another case", Path("case/history.log"), true},
   };
   for (const auto& place : places) {
     SCOPED_TRACE(place.name);
@@ -172,9 +192,22 @@ TEST_F(HistoryLogTest, NoFileMeansNotSeenWithOneNotice) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("history.log"), std::string::npos);
+    EXPECT_EQ(history.RefusedAFileOfTheRun(), place.fileOfTheRun);
+    if (place.fileOfTheRun) {
+      EXPECT_NE(said.find("is a file this run reads or writes"), std::string::npos) << said;
+    }
+    EXPECT_EQ(testsupport::ReadBytes(Path("QV_GUI.msf")), archive);
   }
   EXPECT_TRUE(std::filesystem::is_directory(Path("history.log")));
   EXPECT_FALSE(testsupport::FileExists(Path("missing")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("linked/history.log")));
+  // The history's own file, made, cut short and repaired in one run.
+  HistoryLog own(Path("own.log"));
+  EXPECT_TRUE(own.SetFlag(Item("BU", 1)));
+  std::filesystem::resize_file(Path("own.log"), 2000);
+  EXPECT_TRUE(own.SetFlag(Item("TL", 999)));
+  EXPECT_EQ(testsupport::ReadBytes(Path("own.log")), Model({{"BU", 1}, {"TL", 999}}));
+  EXPECT_FALSE(own.RefusedAFileOfTheRun());
 }
 
 }  // namespace
