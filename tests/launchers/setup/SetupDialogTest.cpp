@@ -6,10 +6,12 @@
 // and a failed start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,23 +190,31 @@ TEST_F(SetupDialogTest, CustomStartsTheInstallerWithoutSilentAndEnds) {
 // is started: a missing one, and one larger than any picture (a picture
 // followed by zeros, a sparse file of 100 GiB, or such a member of the
 // launcher archive, its checksum right), refused by its size before any of
-// it is read.
+// it is read; and a small file of a picture larger than the dialogs draw
+// (run-length BMP, GIF), refused by its header's size before it is decoded.
 TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
   const std::string path = disc_ + "/Setup/setup.jpg";
+  const std::vector<uint8_t> rleBmp = kittest::MakeRle8Bmp(5792, 5792);
+  const std::vector<uint8_t> gif = kittest::MakeOneColourGif(5792, 5792);
   struct Case {
     const char* name;
     std::uintmax_t size;  // 0: no file
     bool member;          // the picture a member of Setup.kvt
+    const std::vector<uint8_t>* bytes = nullptr;  // the file's bytes, when not the picture's
   };
   for (const Case& c : {Case{"missing", 0, false}, Case{"1 GiB", std::uintmax_t{1} << 30, false},
                         Case{"100 GiB", std::uintmax_t{100} << 30, false},
                         Case{"member of 32 MiB and a byte", (std::uintmax_t{32} << 20) + 1, true},
-                        Case{"member of 4 GiB", UINT32_MAX, true}}) {
+                        Case{"member of 4 GiB", UINT32_MAX, true},
+                        Case{"run-length BMP of 5792 x 5792", 0, false, &rleBmp},
+                        Case{"GIF of 5792 x 5792", 0, false, &gif}}) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     std::filesystem::remove(path);
     std::filesystem::remove(disc_ + "/Setup.kvt");
-    if (c.member) {
+    if (c.bytes != nullptr) {
+      testsupport::WriteBytes(path, std::string(c.bytes->begin(), c.bytes->end()));
+    } else if (c.member) {
       rartest::WriteArchiveOfPaddedMember(disc_ + "/Setup.kvt", "setup.jpg", picture_,
                                           static_cast<uint32_t>(c.size));
     } else if (c.size != 0) {
