@@ -28,6 +28,7 @@
 #include "launchers/support/LauncherDisc.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/devices/InstanceDirectory.h"
 #include "platform/devices/WindowQueue.h"
 #include "launchers/support/LauncherDialogTest.h"
 #include "support/TempDir.h"
@@ -89,7 +90,16 @@ class SetupDialogTest : public launchertest::LauncherDialogTest {
   SetupSession session_;
 };
 
+// Another Pellam Setup's window (a record of init's, first in name order)
+// does not take the reports: the installer reports to the setup that
+// started it.
 TEST_F(SetupDialogTest, ExpressRunsTheInstallerSilentlyAndFollowsItToTheEnd) {
+  const std::string other = platform::GetInstanceDirectoryPath() + "/win-1-1.rec";
+  std::ofstream(other) << "pid=1\nhandle=1\nclass=\ntitle=50656c6c616d205365747570\n";  // "Pellam Setup"
+  struct Removed {
+    std::string path;
+    ~Removed() { unlink(path.c_str()); }
+  } removed{other};
   CSetupTypeDlg type(session_);
   EXPECT_TRUE(type.Create());
   EXPECT_TRUE(type.PictureLoaded());
