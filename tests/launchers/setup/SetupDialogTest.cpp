@@ -157,17 +157,22 @@ TEST_F(SetupDialogTest, HundredBeforeTheProgressDialogExistsIsKept) {
 }
 
 // An installer that ends before it reports completion ends the progress
-// dialog without it: one that dies early, one that reports nothing, and one
+// dialog without it: one that dies early, one that reports nothing, one
 // whose registry store refuses the installation (a folder in its place),
-// which must not report 100 all the same.
+// which must not report 100 all the same, and one without its response
+// file, which has nothing to install.
 TEST_F(SetupDialogTest, InstallerThatDiesEarlyEndsTheProgressDialog) {
   struct Case {
     const char* mode;
     bool storeRefuses;
+    bool noResponse = false;
   };
-  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true}}) {
-    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : ""));
+  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true},
+                        Case{"normal", false, true}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : "") +
+                 (c.noResponse ? ", no response file" : ""));
     WriteResponse(c.mode, 20);
+    if (c.noResponse) std::filesystem::remove(disc_ + "/Setup/setup.iss");
     const std::string store = Path(c.storeRefuses ? "store-folder" : "registry");
     if (c.storeRefuses) std::filesystem::create_directories(store);
     setenv(platform::kRegistryFileVariable, store.c_str(), 1);
@@ -247,12 +252,26 @@ TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
   }
 }
 
+// An installer that is missing, or marked executable but no program: the
+// box, and the session keeps which one failed (the run's end says it).
 TEST_F(SetupDialogTest, FailedStartSaysSo) {
-  std::filesystem::remove(disc_ + "/Setup/install.exe");
-  CSetupTypeDlg type(session_);
-  EXPECT_EQ(Choose(true, type), 2);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "F E H L E R|Installationsroutine konnte nicht gestartet werden!");
+  const std::string installer = disc_ + "/Setup/install.exe";
+  for (const char* name : {"missing", "no program"}) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    std::filesystem::remove(installer);
+    if (std::string(name) == "no program") {
+      testsupport::WriteBytes(installer, "no program\n");
+      ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
+    }
+    SetupSession session;
+    session.launcherDir = session_.launcherDir;
+    CSetupTypeDlg type(session);
+    EXPECT_EQ(Choose(true, type), 2);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "F E H L E R|Installationsroutine konnte nicht gestartet werden!");
+    EXPECT_EQ(session.unstartedInstaller, session.launcherDir + "setup\\install.exe");
+  }
 }
 
 TEST_F(SetupDialogTest, PictureFromTheLauncherArchiveWhenThePlainFileIsAbsent) {
