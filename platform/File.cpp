@@ -285,8 +285,10 @@ bool CloseFile(int fd) {
 
 namespace {
 
-// Reads fd through the bound, appending the bytes to out.
-BoundedRead ReadThrough(int fd, int64_t limit, std::string& out) {
+// Reads fd through the bound, appending the bytes to out (a string or a
+// vector of bytes).
+template <class Bytes>
+BoundedRead ReadThrough(int fd, int64_t limit, Bytes& out) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -296,11 +298,12 @@ BoundedRead ReadThrough(int fd, int64_t limit, std::string& out) {
     }
     if (n == 0) return BoundedRead::kRead;
     if (static_cast<int64_t>(out.size()) + n > limit) return BoundedRead::kTooLarge;
-    out.append(buffer, static_cast<size_t>(n));
+    out.insert(out.end(), buffer, buffer + n);
   }
 }
 
-BoundedRead ReadOpenedWithin(int fd, int64_t limit, std::string& out) {
+template <class Bytes>
+BoundedRead ReadOpenedWithin(int fd, int64_t limit, Bytes& out) {
   out.clear();
   if (fd < 0) return BoundedRead::kUnreadable;
   struct stat st;
@@ -326,7 +329,10 @@ BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::s
   return ReadOpenedWithin(OpenFile(path, kFileRead | kFileRegularOnly, store), limit, out);
 }
 
-BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out) {
+namespace {
+
+template <class Bytes>
+BoundedRead ReadOpenFileFromStart(int fd, int64_t limit, Bytes& out) {
   out.clear();
   // A duplicate shares the position, which is set to the start; the bounded
   // read then closes the duplicate, never `fd`.
@@ -338,6 +344,16 @@ BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out) {
     return BoundedRead::kUnreadable;
   }
   return ReadOpenedWithin(copy, limit, out);
+}
+
+}  // namespace
+
+BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out) {
+  return ReadOpenFileFromStart(fd, limit, out);
+}
+
+BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::vector<uint8_t>& out) {
+  return ReadOpenFileFromStart(fd, limit, out);
 }
 
 }  // namespace platform

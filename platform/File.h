@@ -105,7 +105,9 @@ BoundedRead ReadRegularFileWithin(const std::string& path, int64_t limit, std::s
                                   const char* store = nullptr);
 // The same for a file open on `fd` (opened as a regular file only), read
 // from its start whatever its position; the descriptor stays open, so the
-// file may be read again.
+// file may be read again. The bytes are read once, straight into `out`
+// (made as large as the file first).
 BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::string& out);
+BoundedRead ReadOpenFileWithin(int fd, int64_t limit, std::vector<uint8_t>& out);
 
 }  // namespace platform

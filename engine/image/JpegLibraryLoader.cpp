@@ -341,8 +341,12 @@ bool LoadJpegData(uint16_t mediaId) {
   return true;
 }
 
-bool StartJpegDecompress(JpegCodeCheck check) {
-  if (gJpeg.decodingMap || gJpeg.rowBuffer || gJpeg.created) return false;
+namespace {
+
+// Makes the program-wide decompressor with this file's error handling and
+// reads the header of `length` bytes at `data`: false (the decompressor
+// gone again) on a libjpeg error.
+bool CreateDecompressorAndReadHeader(const uint8_t* data, uint32_t length, JpegCodeCheck check) {
   gJpeg.failureReason.clear();
   gJpeg.dataEndedEarly = false;
   gJpeg.damage = JpegDamage{};
@@ -357,12 +361,36 @@ bool StartJpegDecompress(JpegCodeCheck check) {
   gJpeg.created = true;
   cinfo->mem->max_memory_to_use = kMaxJpegMemory;
   if (!GuardedCall([&] {
-        SetJpegMemorySource(cinfo, gJpeg.data, gJpeg.dataLength, check);
+        SetJpegMemorySource(cinfo, data, length, check);
         jpeg_read_header(cinfo, TRUE);
       })) {
+    jpeg_destroy_decompress(cinfo);
+    gJpeg.created = false;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadJpegPictureSize(const uint8_t* data, uint32_t length, uint32_t& width, uint32_t& height) {
+  width = height = 0;
+  if (gJpeg.decodingMap || gJpeg.rowBuffer || gJpeg.created || data == nullptr || length == 0) return false;
+  if (!CreateDecompressorAndReadHeader(data, length, JpegCodeCheck::kFastPath)) return false;
+  width = gJpeg.decompressor.image_width;
+  height = gJpeg.decompressor.image_height;
+  jpeg_destroy_decompress(&gJpeg.decompressor);
+  gJpeg.created = false;
+  return true;
+}
+
+bool StartJpegDecompress(JpegCodeCheck check) {
+  if (gJpeg.decodingMap || gJpeg.rowBuffer || gJpeg.created) return false;
+  if (!CreateDecompressorAndReadHeader(gJpeg.data, gJpeg.dataLength, check)) {
     AbandonJpegDecode();
     return false;
   }
+  jpeg_decompress_struct* cinfo = &gJpeg.decompressor;
   // The size is known from the header: nothing is allocated for a picture
   // over the engine's limit.
   if (uint64_t{cinfo->image_width} * cinfo->image_height > static_cast<uint64_t>(kMaxImagePixels)) {

@@ -59,6 +59,13 @@ VPicture* CreateJpegPicture();
 // Frees the data block; always true.
 bool FreeJpegData();
 
+// The size a picture's header gives (libjpeg reads the header only; nothing
+// is allocated for the pixels), so a caller can refuse a picture larger than
+// it takes before decoding it. False, with a reason (GetJpegFailureReason),
+// when libjpeg cannot read the header or a decode is under way. The data
+// are read where they are, not copied.
+bool ReadJpegPictureSize(const uint8_t* data, uint32_t length, uint32_t& width, uint32_t& height);
+
 uint32_t GetJpegOutputWidth();
 uint32_t GetJpegOutputHeight();
 // Output height minus the rows decoded so far.

@@ -131,13 +131,7 @@ AutorunStart CAutorunLauncher::StartUp() {
   return AutorunStart::kShowMenu;
 }
 
-void CAutorunLauncher::Start() {
-  if (installed_) {
-    StartProgram();
-  } else {
-    StartSetup();
-  }
-}
+bool CAutorunLauncher::Start() { return installed_ ? StartProgram() : StartSetup(); }
 
 bool CAutorunLauncher::StartProgram() {
   const std::string dir = LauncherDirectory(programPath_);
@@ -165,7 +159,12 @@ bool CAutorunLauncher::StartSetup() {
     ShowError(Format("Das Installationsprogramm %s konnte nicht gefunden werden?", settings_.Setup));
     return false;
   }
-  platform::ShellExecute("open", settings_.Setup, "", "");
+  if (platform::ShellExecute("open", settings_.Setup, "", "") <= 32) {
+    // Shown to nobody, as the menu's documents that do not open, but the run
+    // failed: the text is kept for the launcher's status line.
+    message_ = Format("Das Installationsprogramm %s konnte nicht gestartet werden !?", settings_.Setup);
+    return false;
+  }
   return true;
 }
 

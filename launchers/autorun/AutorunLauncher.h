@@ -35,8 +35,9 @@ class CAutorunLauncher {
 
   bool ReadConfig();
   bool IsProgramInstalled(std::string& programPath);
-  // Starts the installed program or the setup program.
-  void Start();
+  // Starts the installed program or the setup program; false when it could
+  // not be started (LastMessage says why).
+  bool Start();
   bool StartProgram();
   bool StartSetup();
   // Whether the settings name no setup program (an empty [Files] Setup).

@@ -6,9 +6,10 @@
 
 namespace {
 
-// Values longer than this are not cut short: a cut path would name some other
-// file.
-constexpr size_t kValueBuffer = 4096;
+// Values are read whole, however long: a path cut short would name some
+// other file. A buffer one larger than the largest profile file read
+// (ProfileFile::kMaxBytes) holds any value it can give.
+constexpr size_t kValueBuffer = static_cast<size_t>(platform::ProfileFile::kMaxBytes) + 1;
 
 }  // namespace
 

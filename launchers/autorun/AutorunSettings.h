@@ -27,8 +27,8 @@ struct AutorunSettings {
 // backslash, or is empty for the current folder).
 std::string AutorunIniPath(const std::string& launcherDir);
 
-// One value: cut before a ";" or a TAB that is not its first character,
-// trimmed; a path value is prefixed with launcherDir.
+// One value, read whole however long: cut before a ";" or a TAB that is not
+// its first character, trimmed; a path value is prefixed with launcherDir.
 std::string ReadAutorunValue(const std::string& launcherDir, const std::string& section, const std::string& key,
                              bool isPath);
 

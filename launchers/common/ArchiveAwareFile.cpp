@@ -42,11 +42,11 @@ bool CArchiveAwareFile::Open(const std::string& path) {
 bool CArchiveAwareFile::ReadAll(std::vector<uint8_t>& out) {
   out.clear();
   if (file_ >= 0) {
-    std::string bytes;
-    if (platform::ReadOpenFileWithin(file_, kMaxFileBytes, bytes) != platform::BoundedRead::kRead || bytes.empty()) {
+    // Read once, straight into the caller's buffer: the file is held once.
+    if (platform::ReadOpenFileWithin(file_, kMaxFileBytes, out) != platform::BoundedRead::kRead || out.empty()) {
+      out.clear();
       return false;
     }
-    out.assign(bytes.begin(), bytes.end());
     return true;
   }
   if (archive_.empty() || member_.empty()) return false;

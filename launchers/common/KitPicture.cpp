@@ -23,6 +23,15 @@ void SetReason(std::string* reason, const std::string& text) {
   if (reason != nullptr) *reason = text;
 }
 
+// A size from a picture's header within what the dialogs draw; a reason when not.
+bool WithinPictureBound(int64_t width, int64_t height, std::string* reason) {
+  if (width <= kMaxPictureWidth && height <= kMaxPictureHeight) return true;
+  SetReason(reason, "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, larger than the launchers draw (" + std::to_string(kMaxPictureWidth) + " x " +
+                        std::to_string(kMaxPictureHeight) + ")");
+  return false;
+}
+
 // The pixels of a map, whatever its depth.
 bool CopyPixels(PixelMap& map, KitImage& out) {
   const int32_t w = map.GetWidth();
@@ -59,6 +68,20 @@ bool DecodeWithReader(const std::vector<uint8_t>& bytes, uint32_t type, int32_t 
   }
   // The stand-in of Windows' picture loader reads every bitmap kind it reads.
   if (auto* bmp = dynamic_cast<VBMPImageReader*>(reader.get())) bmp->SetEveryWindowsKind(true);
+  // The size the header gives, before anything is decoded or allocated for
+  // the pixels (a few kilobytes of run-length or LZW codes can stand for
+  // hundreds of megabytes of them).
+  if (reader->ReadHeader() != 0 || reader->SelectFrames(selection) != 0) {
+    file.Close();
+    SetReason(reason, reader->GetFailureReason().empty() ? "refused" : reader->GetFailureReason());
+    return false;
+  }
+  VRect bounds;
+  reader->GetFrameBounds(bounds, selection);
+  if (!WithinPictureBound(bounds.GetWidth(), bounds.GetHeight(), reason)) {
+    file.Close();
+    return false;
+  }
   const int32_t previousDepth = SetLoadPixelFormat(24);
   const bool previousArrange = GetArrangeBlackAndWhite();
   SetArrangeBlackAndWhite(false);
@@ -85,8 +108,16 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, KitImage& out, std::string* r
   // picture is the caller's message to give.
   platform::MessageBoxCapture previous = platform::SetMessageBoxCapture(
       [](const std::string&, const std::string&, platform::MessageBoxIcon) { return platform::kMessageBoxOk; });
-  VPicture* picture = DecodeJpegWithLibrary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // The size from the header first: libjpeg's decode of a progressive picture
+  // holds all its coefficients, hundreds of megabytes for a large one.
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const auto length = static_cast<uint32_t>(bytes.size());
+  const bool sized = ReadJpegPictureSize(bytes.data(), length, width, height);
+  const bool within = sized && WithinPictureBound(width, height, reason);
+  VPicture* picture = within ? DecodeJpegWithLibrary(bytes.data(), length) : nullptr;
   platform::SetMessageBoxCapture(previous);
+  if (sized && !within) return false;
   if (picture == nullptr) {
     SetReason(reason, GetJpegFailureReason().empty() ? "refused" : GetJpegFailureReason());
     return false;

@@ -20,13 +20,20 @@ struct KitImage {
   uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The largest picture taken: no dialog of the launchers draws more than
+// the 640 x 480 screen their menu covers. A larger one is refused by the
+// size its header gives, before its pixels are decoded.
+inline constexpr int32_t kMaxPictureWidth = 640;
+inline constexpr int32_t kMaxPictureHeight = 480;
+
 enum class PictureFormat : uint8_t { kUnknown, kBmp, kJpeg, kGif };
 
 // The format the bytes begin with ("BM", FF D8 FF, "GIF87a"/"GIF89a").
 PictureFormat SniffPicture(const uint8_t* data, size_t length);
 
 // Decodes a picture (a GIF's first image). False, with the image empty and
-// a reason for a person, when the format is unknown or the reader refuses.
+// a reason for a person, when the format is unknown, the picture is larger
+// than kMaxPictureWidth x kMaxPictureHeight, or the reader refuses.
 bool DecodePicture(const std::vector<uint8_t>& bytes, KitImage& out, std::string* reason = nullptr);
 
 // Reads the file (on disc or in a launcher archive) and decodes it.

@@ -68,6 +68,7 @@ void CSetupTypeDlg::OnContinue() {
   const InstallerStart start = MakeInstallerStart(session_.launcherDir, IsDlgButtonChecked(kExpress));
   pid_t child = 0;
   if (!LaunchInstaller(start, &child)) {
+    session_.unstartedInstaller = start.program;
     ShowLauncherError(this, "Installationsroutine konnte nicht gestartet werden!");
     EndDialog(2);
     return;

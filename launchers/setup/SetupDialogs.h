@@ -16,6 +16,9 @@ struct SetupSession {
   std::string launcherDir;
   std::string serviceUrl = "http://www.pellam.example/service";
   CSetupProgress progress;
+  // The installer that could not be started (empty while none failed): the
+  // run then ends as a failure.
+  std::string unstartedInstaller;
 };
 
 // Loads the picture beside the launcher (Setup\setup.jpg, or from Setup.kvt).

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -117,6 +119,26 @@ bool ReadSmallFile(const std::string& path, std::string& out) {
   }
   close(fd);
   return true;
+}
+
+// The process's parent (from /proc/<pid>/stat: the field after the state,
+// which follows the command name's closing parenthesis); 0 when unknown.
+long ParentProcess(long pid) {
+  std::string stat;
+  if (!ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", stat)) return 0;
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  long parent = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+// This process and its ancestors, nearest first (up to init, which is left out).
+std::vector<long> OwnLineage() {
+  std::vector<long> lineage;
+  for (long pid = getpid(); pid > 1 && lineage.size() < 256; pid = ParentProcess(pid)) lineage.push_back(pid);
+  return lineage;
 }
 
 // key=value lines.
@@ -349,6 +371,13 @@ std::optional<RemoteWindow> InstanceDirectory::FindWindow(const std::string& cla
   }
   closedir(d);
   std::sort(names.begin(), names.end());
+  // Among windows of the same class and title, the one of this process or of
+  // its nearest ancestor: a program started by a window's owner reports to
+  // that window, not to another process's of the same title. Otherwise the
+  // first in record-name order.
+  std::optional<RemoteWindow> found;
+  size_t foundRank = SIZE_MAX;
+  std::vector<long> lineage;
   for (const std::string& name : names) {
     const std::string path = dir + "/" + name;
     std::string text;
@@ -372,10 +401,17 @@ std::optional<RemoteWindow> InstanceDirectory::FindWindow(const std::string& cla
     w.handle = static_cast<WindowHandle>(handle);
     if ((className.empty() || EqualIgnoringAsciiCase(className, w.className)) &&
         (title.empty() || title == w.title)) {
-      return w;
+      if (lineage.empty()) lineage = OwnLineage();
+      const auto at = std::find(lineage.begin(), lineage.end(), static_cast<long>(w.processId));
+      const size_t rank = at == lineage.end() ? SIZE_MAX - 1 : static_cast<size_t>(at - lineage.begin());
+      if (rank < foundRank) {
+        found = w;
+        foundRank = rank;
+      }
+      if (rank == 0) break;
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 bool InstanceDirectory::PostMessage(const RemoteWindow& window, uint32_t message, uintptr_t wParam,

@@ -43,9 +43,10 @@ class InstanceDirectory {
   static void PublishWindow(WindowHandle window, const std::string& className, const std::string& title);
   static void WithdrawWindow(WindowHandle window);
 
-  // The first window (in record-name order) whose class name matches without
-  // regard to ASCII case and whose title matches exactly; an empty argument
-  // matches any. Records of processes that no longer run are removed.
+  // A window whose class name matches without regard to ASCII case and whose
+  // title matches exactly (an empty argument matches any): of several, the
+  // one of the calling process or of its nearest ancestor, else the first in
+  // record-name order. Records of processes that no longer run are removed.
   static std::optional<RemoteWindow> FindWindow(const std::string& className, const std::string& title);
 
   // Posts a message to a window of another (or this) process. True when the

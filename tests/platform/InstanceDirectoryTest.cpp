@@ -1,7 +1,8 @@
 // Single instance and windows between processes: the first process holds the
 // lock and publishes its window; a second process (this test program started
 // again) finds it through the directory and posts it messages, which arrive
-// in the first process's window queue.
+// in the first process's window queue; of two windows of one title, a
+// process finds its ancestor's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -112,8 +113,15 @@ TEST_F(InstanceDirectoryTest, ASecondProcessFindsTheFirstAndItsMessagesArrive) {
   ASSERT_TRUE(platform::InstanceDirectory::Open());  // publishes the window made before
   ASSERT_TRUE(lock.Publish(window->GetHandle()));
   setenv("OSTREVAN_EXPECTED_HANDLE", std::to_string(window->GetHandle()).c_str(), 1);
+  // A window of the same class and title of a process that is no ancestor of
+  // the child (init's), its record first in name order: the child finds its
+  // parent's all the same, as an installer reports to the setup that started
+  // it when another one of the same title runs.
+  const std::string other = platform::GetInstanceDirectoryPath() + "/win-1-1.rec";
+  std::ofstream(other) << "pid=1\nhandle=1\nclass=4f7374726576616e4d61696e\ntitle=4f7374726576616e2048617573\n";
 
   const int status = RunChild("ChildProcessInstanceDirectory.FindsTheFirstInstanceAndPostsToIt");
+  unlink(other.c_str());
   unsetenv("OSTREVAN_EXPECTED_HANDLE");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   ASSERT_EQ(WEXITSTATUS(status), 0);

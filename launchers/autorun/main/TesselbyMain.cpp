@@ -1,5 +1,6 @@
 // Tesselby, the disc's autorun menu: checks the disc, then starts the
 // installed title (or its setup) at once or after the menu.
+#include <cstdio>
 #include <vector>
 
 #include "launchers/autorun/AutorunDialogs.h"
@@ -40,9 +41,10 @@ int main() {
     // request to end (SIGTERM) do not.
     startProgram = menu.DoModal() >= 1 && !kit::TerminationRequested();
   }
-  if (startProgram) {
-    launcher.Start();
-    if (!launcher.LastMessage().empty()) status = 1;  // the start said why it failed
+  if (startProgram && !launcher.Start()) {
+    // Whoever started the launcher learns it too.
+    std::fprintf(stderr, "Tesselby: %s\n", launcher.LastMessage().c_str());
+    status = 1;
   }
   kit::ShutdownKit();
   // Ended from outside: what the signal's own end would report (128 + the signal).

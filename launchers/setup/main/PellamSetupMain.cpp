@@ -82,6 +82,12 @@ int main() {
   } else {
     typeDialog.DestroyWindow();
   }
+  if (!session.unstartedInstaller.empty()) {
+    // The box said it to the user; whoever started the launcher learns it too.
+    std::fprintf(stderr, "Pellam Setup: Die Installationsroutine %s konnte nicht gestartet werden; "
+                 "die Installation ist nicht erfolgt.\n", session.unstartedInstaller.c_str());
+    exitCode = 1;
+  }
   taskBarWindow.DestroyWindow();
   kit::ShutdownKit();
   // Ended from outside (SIGTERM, SIGINT): an orderly end that takes the

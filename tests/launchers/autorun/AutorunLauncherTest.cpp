@@ -101,12 +101,17 @@ TEST_F(AutorunLauncherTest, SettingsCutAtCommentsAndTabsAndPathsJoinTheFolder) {
   EXPECT_TRUE(s.QTOptimize.empty());
 }
 
+// However long: a path cut short would name another file (4215 characters:
+// a folder path that a cut at 4095 would make "not found").
 TEST_F(AutorunLauncherTest, LongValuesAreReadWhole) {
-  const std::string longName = std::string(200, 'a') + ".pdf";
-  WriteIni("[Files]\nCatalog=" + longName + "\n");
-  CAutorunLauncher launcher = Make();
-  ASSERT_TRUE(launcher.ReadConfig());
-  EXPECT_EQ(launcher.Settings().Catalog, launcher.LauncherDir() + longName);
+  for (size_t length : {size_t{200}, size_t{4211}, size_t{100000}}) {
+    SCOPED_TRACE(length);
+    const std::string longName = std::string(length, 'a') + ".pdf";
+    WriteIni("[Files]\nCatalog=" + longName + "\n");
+    CAutorunLauncher launcher = Make();
+    ASSERT_TRUE(launcher.ReadConfig());
+    EXPECT_EQ(launcher.Settings().Catalog, launcher.LauncherDir() + longName);
+  }
 }
 
 // An autorun.ini that is no file to read (a named pipe, a device: never

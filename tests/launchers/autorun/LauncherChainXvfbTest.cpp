@@ -4,6 +4,7 @@
 // progress closes the progress dialog and its registry value makes the next
 // Tesselby find the title installed and start it in its folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -258,6 +259,60 @@ TEST_F(LauncherChainXvfb, PellamSetupSaysWhenTheInstallerEndsBeforeCompletion) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string said = testsupport::ReadBytes(errors);
     for (const std::string& line : c.said) EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
+  }
+}
+
+// An installer that cannot be started (missing, or marked executable but no
+// program) is said in Pellam Setup's box, and the run is a failure: it ends
+// with 1 and says so on its standard error.
+TEST_F(LauncherChainXvfb, PellamSetupSaysWhenItsInstallerCannotStart) {
+  const auto xdo = [&](std::vector<std::string> args) {
+    return testsupport::RunXdotool(xdotool_, Display(), std::move(args));
+  };
+  const std::string installer = disc_ + "/Setup/install.exe";
+  for (const char* name : {"missing", "no program"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(installer);
+    if (std::string(name) == "no program") {
+      testsupport::WriteBytes(installer, "no program\n");
+      ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
+    }
+    const std::string errors = dir_.Path(std::string("stderr-") + name);
+    const pid_t pid =
+        testsupport::Spawn({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", disc_ + "/PellamSetup.exe", errors}, env_);
+    ASSERT_GT(pid, 0);
+    testsupport::KillOnExit guard(pid);
+    ASSERT_TRUE(xdo({"search", "--sync", "--onlyvisible", "--name", "^Pellam Setup$"}));
+    // Enter takes the express setup, then closes the box; a press made while
+    // a window was being mapped can be lost, so each is made again until the
+    // launcher has ended.
+    int status = -1;
+    bool ended = false;
+    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+      for (const char* window : {"^F E H L E R$", "^Pellam Setup$"}) {
+        if (testsupport::Capture("DISPLAY=" + Display() + " '" + xdotool_ + "' search --onlyvisible --name '" +
+                                 window + "' >/dev/null 2>&1; echo $?") != "0\n") {
+          continue;
+        }
+        if (xdo({"search", "--onlyvisible", "--name", window, "windowfocus", "--sync"})) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          xdo({"key", "Return"});
+        }
+        break;
+      }
+      for (int i = 0; i < 60 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = testsupport::ReadBytes(errors);
+    EXPECT_NE(said.find("Pellam Setup: Die Installationsroutine " + launchertest::WindowsForm(disc_) +
+                        "\\setup\\install.exe konnte nicht gestartet werden; die Installation ist nicht erfolgt.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(launchertest::ReadRecords(dir_.Path("record.txt")).empty());
   }
 }
 

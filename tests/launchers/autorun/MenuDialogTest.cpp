@@ -158,20 +158,30 @@ TEST_F(MenuDialogTest, ButtonsFollowTheInstallation) {
 // A cover picture larger than any picture (a picture followed by zeros, a
 // sparse file of 100 GiB, or such a member of the pictures' launcher
 // archive, its checksum right, read when the plain file is gone by the time
-// the menu loads it) is refused by its size before any of it is read: the
-// menu comes up without it, as without any picture that does not load.
+// the menu loads it) is refused by its size before any of it is read, and a
+// small file of a picture larger than the menu draws (run-length BMP, GIF of
+// 5792 x 5792) by its header's size before it is decoded: the menu comes up
+// without it, as without any picture that does not load.
 TEST_F(MenuDialogTest, CoverPictureLargerThanAnyPictureIsNotRead) {
   const std::string path = disc_ + "/Bilder/cover_h.bmp";
   const std::string bytes = testsupport::ReadBytes(path);
+  const std::vector<uint8_t> rleBmp = kittest::MakeRle8Bmp(5792, 5792);
+  const std::vector<uint8_t> gif = kittest::MakeOneColourGif(5792, 5792);
   struct Case {
     std::uintmax_t size;
     bool member;  // the picture a member of Bilder.kvt
+    const std::vector<uint8_t>* small = nullptr;  // a small file of a picture of 5792 x 5792 instead
   };
   for (const Case& c : {Case{std::uintmax_t{1} << 30, false}, Case{std::uintmax_t{100} << 30, false},
-                        Case{(std::uintmax_t{32} << 20) + 1, true}, Case{UINT32_MAX, true}}) {
-    SCOPED_TRACE(testing::Message() << c.size << (c.member ? " member" : ""));
+                        Case{(std::uintmax_t{32} << 20) + 1, true}, Case{UINT32_MAX, true},
+                        Case{0, false, &rleBmp}, Case{0, false, &gif}}) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.member ? " member" : "") << (c.small == &gif ? " GIF" : ""));
     testsupport::WriteBytes(path, bytes);
-    if (!c.member) std::filesystem::resize_file(path, c.size);
+    if (c.small != nullptr) {
+      testsupport::WriteBytes(path, std::string(c.small->begin(), c.small->end()));
+    } else if (!c.member) {
+      std::filesystem::resize_file(path, c.size);
+    }
     CAutorunLauncher launcher = MakeLauncher();
     ASSERT_EQ(launcher.StartUp(), AutorunStart::kShowMenu);
     if (c.member) {

@@ -1,8 +1,9 @@
 // Tesselby as a program on a disc folder, without a display: each start-up
 // check's message, the silent end beside a running title, the start at once
 // with the splash switch, QuickTime's settings in the Windows folder, and
-// the started program's arguments and working folder.
+// the started program's arguments and working folder, and a start that fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -152,6 +153,51 @@ TEST_F(TesselbyProgramTest, InstalledProgramStartsInItsFolderWithItsParameters) 
   records = Records(2);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].args, (std::vector<std::string>{"/ini", "two words"}));
+}
+
+// A start that fails is a failed run: Tesselby ends with 1 and says on its
+// standard error what it could not start. The setup program's failure shows
+// no box (as the menu's documents that do not open); the title's does. A
+// setup that is no program and no document any opener takes (the opener
+// absent): not executable, a named pipe; one marked executable that is no
+// program; and an installed title that is no program.
+TEST_F(TesselbyProgramTest, AStartThatFailsEndsWithOneAndSaysWhat) {
+  struct Case {
+    const char* name;
+    const char* file;  // made unstartable, beside the disc
+    bool installed;
+    const char* said;  // on the standard error besides the status line
+  };
+  const std::string setup = WindowsForm(disc_) + "\\PellamSetup.exe";
+  const std::string title = WindowsForm(Path("installed")) + "\\OstrevanHaus.exe";
+  for (const Case& c : {Case{"setup not executable", "disc/PellamSetup.exe", false, nullptr},
+                        Case{"setup a named pipe", "disc/PellamSetup.exe", false, nullptr},
+                        Case{"setup no program", "disc/PellamSetup.exe", false, nullptr},
+                        Case{"title no program", "installed/OstrevanHaus.exe", true, "F E H L E R"}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    env_.push_back("OSTREVAN_SHELL_OPENER=" + Path("no-opener"));
+    const std::string file = Path(c.file);
+    std::filesystem::remove(file);
+    if (std::string(c.name).find("pipe") != std::string::npos) {
+      ASSERT_EQ(mkfifo(file.c_str(), 0755), 0);
+    } else {
+      testsupport::WriteBytes(file, "no program\n");
+      chmod(file.c_str(), std::string(c.name).find("not executable") != std::string::npos ? 0644 : 0755);
+    }
+    SetRegistry("DisableSplash", "1");  // starts at once
+    if (c.installed) SetRegistry("InstallPath", WindowsForm(Path("installed")));
+    int status = -1;
+    const std::string err = Run({}, &status);
+    EXPECT_EQ(status, 1) << err;
+    const std::string line = c.installed ? "Tesselby: Das Programm " + title + " konnte nicht gestartet werden !?\n"
+                                         : "Tesselby: Das Installationsprogramm " + setup +
+                                               " konnte nicht gestartet werden !?\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("F E H L E R") != std::string::npos, c.said != nullptr) << err;
+    EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
+    std::filesystem::remove(file);  // no pipe left for the next row's copy
+  }
 }
 
 TEST_F(TesselbyProgramTest, RunningTitleEndsTheLauncherSilently) {

@@ -12,6 +12,7 @@
 
 #include "launchers/common/DibImage.h"
 #include "launchers/common/KitPicture.h"
+#include "launchers/common/KitTestSupport.h"
 #include "launchers/common/Rar20TestEncoder.h"
 #include "platform/MessageBox.h"
 #include "support/RequireTool.h"
@@ -190,6 +191,14 @@ TEST_F(KitPictureTest, RefusedPicturesLeaveTheImageEmpty) {
   const std::string good = testsupport::ReadBytes(Convert("-size 40x30 plasma:fractal -seed 2", "good.jpg"));
   const std::string gif = testsupport::ReadBytes(Convert("-size 20x20 xc:green", "good.gif"));
   const std::string png = testsupport::ReadBytes(Convert("-size 20x20 xc:green", "good.png"));
+  // Small files of pictures of 5792 x 5792 pixels, larger than any dialog
+  // draws: refused by the size their header gives, before their pixels are
+  // decoded (a few hundred megabytes).
+  const auto rleBmp = kittest::MakeRle8Bmp(5792, 5792);
+  const auto oneColourGif = kittest::MakeOneColourGif(5792, 5792);
+  const std::string progressive = kittest::WithJpegFrameSize(
+      testsupport::ReadBytes(Convert("-size 16x16 plasma:fractal -seed 3 -interlace JPEG", "progressive.jpg")), 5792,
+      5792);
   std::string hugeBmp = testsupport::ReadBytes(Convert("-size 4x4 xc:white -type truecolor", "huge.bmp"));
   // Width and height of 65535 x 65535 pixels in a 100-byte file.
   hugeBmp[18] = hugeBmp[19] = static_cast<char>(0xFF);
@@ -203,6 +212,9 @@ TEST_F(KitPictureTest, RefusedPicturesLeaveTheImageEmpty) {
       {"BMP header only", std::string("BM") + std::string(12, '\0')},
       {"BMP of an impossible size", hugeBmp},
       {"GIF signature alone", "GIF89a"},
+      {"run-length BMP of 5792 x 5792", std::string(rleBmp.begin(), rleBmp.end())},
+      {"GIF of 5792 x 5792", std::string(oneColourGif.begin(), oneColourGif.end())},
+      {"progressive JPEG of 5792 x 5792", progressive},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -213,6 +225,22 @@ TEST_F(KitPictureTest, RefusedPicturesLeaveTheImageEmpty) {
     EXPECT_FALSE(image.IsValid());
     EXPECT_EQ(image.width, 0);
     EXPECT_FALSE(reason.empty());
+    if (name.find("5792") != std::string::npos) {
+      EXPECT_NE(reason.find("5792 x 5792"), std::string::npos) << reason;
+    }
+  }
+  // The same pictures within the bound are read: the files are sound.
+  for (const auto& small : {kittest::MakeRle8Bmp(640, 480), kittest::MakeOneColourGif(640, 480),
+                            [&] {
+                              const std::string jpeg = kittest::WithJpegFrameSize(
+                                  testsupport::ReadBytes(Path("progressive.jpg")), 640, 480);
+                              return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
+                            }()}) {
+    kit::KitImage image;
+    std::string reason;
+    EXPECT_TRUE(kit::DecodePicture(small, image, &reason)) << reason;
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
   }
   kit::KitImage image;
   EXPECT_FALSE(kit::LoadPictureFile(Path("missing.jpg"), image));

@@ -3,6 +3,8 @@
 // platform messages fed to a kit window, and pictures written as PPM.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,124 @@ inline std::vector<uint8_t> MakeBmp24(int32_t width, int32_t height, const std::
     }
   }
   return b;
+}
+
+// Pictures that are small files of huge pictures, for the refusal by size.
+// A one-colour 8-bit run-length BMP: each row runs of 255 pixels, then its
+// end; a few hundred kilobytes stand for width x height pixels.
+inline std::vector<uint8_t> MakeRle8Bmp(int32_t width, int32_t height) {
+  std::vector<uint8_t> b(54 + 8, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t left = width; left > 0; left -= 255) {
+      b.push_back(static_cast<uint8_t>(left > 255 ? 255 : left));
+      b.push_back(1);  // the second colour
+    }
+    b.push_back(0);
+    b.push_back(y + 1 == height ? 1 : 0);  // end of the row, or of the picture
+  }
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54 + 8);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  b[26] = 1;
+  b[28] = 8;
+  put32(30, 1);  // run-length coded, 8 bits
+  put32(34, static_cast<uint32_t>(b.size() - 62));
+  put32(46, 2);  // two colours: black and white
+  put32(58, 0xFFFFFF);
+  return b;
+}
+
+// A one-colour GIF of width x height pixels whose LZW data code runs of
+// growing length (1, 2, 3, ...) of colour 1, with a clear code before the
+// table is full; about 23 kilobytes for 5792 x 5792.
+inline std::vector<uint8_t> MakeOneColourGif(int32_t width, int32_t height) {
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+  const auto put16 = [&](uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(static_cast<uint32_t>(width));
+  put16(static_cast<uint32_t>(height));
+  b.insert(b.end(), {0x81, 0, 0});  // a global table of four colours
+  b.insert(b.end(), {0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0});
+  b.push_back(',');
+  put16(0);
+  put16(0);
+  put16(static_cast<uint32_t>(width));
+  put16(static_cast<uint32_t>(height));
+  b.push_back(0);
+  b.push_back(2);  // the minimum code size
+  // The codes, packed from the low bits, as the decoder reads them: it adds
+  // a table entry for every code after the first of a block and widens the
+  // codes once the next entry needs another bit.
+  std::vector<uint8_t> data;
+  uint32_t bits = 0;
+  int32_t count = 0;
+  int32_t codeWidth = 3;
+  const auto emit = [&](uint32_t code) {
+    bits |= code << count;
+    count += codeWidth;
+    while (count >= 8) {
+      data.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  const int64_t total = int64_t{width} * height;
+  int64_t done = 0;
+  while (done < total) {
+    emit(4);  // clear
+    codeWidth = 3;
+    uint32_t next = 6;
+    emit(1);  // a run of one
+    done += 1;
+    for (int64_t run = 2; run < 3000 && done < total; ++run) {
+      // A run of n pixels is entry 4 + n, the one the decoder makes of this
+      // very code (the run before and one pixel more); the last run is cut
+      // to the pixels left.
+      const int64_t take = std::min<int64_t>(run, total - done);
+      emit(take == 1 ? 1u : static_cast<uint32_t>(4 + take));
+      done += take;
+      ++next;
+      if (next == (1u << codeWidth) && codeWidth < 12) ++codeWidth;
+    }
+  }
+  emit(5);  // end of information
+  if (count > 0) data.push_back(static_cast<uint8_t>(bits));
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - at);
+    b.push_back(static_cast<uint8_t>(n));
+    b.insert(b.end(), data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + n));
+  }
+  b.push_back(0);
+  b.push_back(';');
+  return b;
+}
+
+// A JPEG file whose frame header (the first SOFn segment) is made to say
+// width x height, its data left as they are: a picture of that size whose
+// scans end early. Unchanged when there is no frame header.
+inline std::string WithJpegFrameSize(std::string bytes, uint16_t width, uint16_t height) {
+  for (size_t at = 2; at + 9 <= bytes.size();) {
+    const auto marker = static_cast<uint8_t>(bytes[at + 1]);
+    if (static_cast<uint8_t>(bytes[at]) != 0xFF) break;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      bytes[at + 5] = static_cast<char>(height >> 8);
+      bytes[at + 6] = static_cast<char>(height);
+      bytes[at + 7] = static_cast<char>(width >> 8);
+      bytes[at + 8] = static_cast<char>(width);
+      break;
+    }
+    at += 2 + (static_cast<size_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 | static_cast<uint8_t>(bytes[at + 3]));
+  }
+  return bytes;
 }
 
 // A placeholder picture: a solid colour with a one-pixel dark frame and a

@@ -1,29 +1,105 @@
-// Pellam Setup as a program on a disc folder without a display: a missing
-// picture is reported, ends with exit code -1 and starts nothing.
+// Pellam Setup as a program on a disc folder without a display: a picture
+// that cannot be shown is reported, ends with exit code -1 and starts
+// nothing; one missing, and small files of pictures larger than the dialogs
+// draw, refused from their headers within a bounded memory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "launchers/common/KitTestSupport.h"
 #include "launchers/support/LauncherDisc.h"
+#include "support/RequireTool.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
 namespace {
 
-TEST(PellamSetupProgram, MissingPictureEndsWithItsMessageAndCodeAndNoStart) {
-  testsupport::TempDir dir("pellamprog");
+struct SetupRun {
+  std::string said;  // standard error and the status line
+  long peakKb = 0;   // the largest resident set, under GNU time
+};
+
+// Runs Pellam Setup on a disc whose Setup\setup.jpg holds `picture` (none
+// when empty) in a folder of its own; with `time` (GNU time) its peak
+// resident set is taken from the kernel's account of the ended process.
+SetupRun RunSetup(const std::string& folder, const std::string& picture, const std::string& time = "") {
+  testsupport::TempDir dir(folder);
   const std::string disc = dir.Path("disc");
-  ASSERT_TRUE(launchertest::CopyProgram(launchertest::PellamSetupBin(), disc + "/PellamSetup.exe"));
-  ASSERT_TRUE(launchertest::CopyProgram(launchertest::InstallerBin(), disc + "/Setup/install.exe"));
+  SetupRun run;
+  if (!launchertest::CopyProgram(launchertest::PellamSetupBin(), disc + "/PellamSetup.exe") ||
+      !launchertest::CopyProgram(launchertest::InstallerBin(), disc + "/Setup/install.exe")) {
+    return run;
+  }
+  if (!picture.empty()) testsupport::WriteBytes(disc + "/Setup/setup.jpg", picture);
   std::string command = "env";
   for (const std::string& e : launchertest::LauncherEnvironment(dir.Path())) command += " '" + e + "'";
-  command += " SDL_VIDEODRIVER=dummy '" + disc + "/PellamSetup.exe' 2>&1 >/dev/null; echo \"status=$?\"";
-  const std::string out = testsupport::Capture(command);
-  EXPECT_NE(out.find("F E H L E R: Setup\\Setup.jpg konnte nicht ge\xc3\xb6" "ffnet werden !?"), std::string::npos)
-      << out;
-  EXPECT_NE(out.find("status=255"), std::string::npos) << out;
-  EXPECT_TRUE(launchertest::ReadRecords(dir.Path("record.txt")).empty());
+  command += " SDL_VIDEODRIVER=dummy ";
+  if (!time.empty()) command += "'" + time + "' -f %M -o '" + dir.Path("peak") + "' ";
+  command += "'" + disc + "/PellamSetup.exe' 2>&1 >/dev/null; echo \"status=$?\"";
+  run.said = testsupport::Capture(command);
+  if (!time.empty()) {
+    // The last line: a status other than 0 is said on a line before it.
+    std::string peak = testsupport::ReadBytes(dir.Path("peak"));
+    while (!peak.empty() && peak.back() == '\n') peak.pop_back();
+    run.peakKb = std::atol(peak.c_str() + (peak.rfind('\n') == std::string::npos ? 0 : peak.rfind('\n') + 1));
+  }
+  if (!launchertest::ReadRecords(dir.Path("record.txt")).empty()) run.said += "\ninstaller started";
+  return run;
+}
+
+TEST(PellamSetupProgram, MissingPictureEndsWithItsMessageAndCodeAndNoStart) {
+  const SetupRun run = RunSetup("pellamprog", "");
+  EXPECT_NE(run.said.find("F E H L E R: Setup\\Setup.jpg konnte nicht ge\xc3\xb6" "ffnet werden !?"),
+            std::string::npos)
+      << run.said;
+  EXPECT_NE(run.said.find("status=255"), std::string::npos) << run.said;
+  EXPECT_EQ(run.said.find("installer started"), std::string::npos);
+}
+
+// A few kilobytes of run-length BMP, GIF or progressive JPEG that stand for
+// 5792 x 5792 pixels (hundreds of megabytes decoded) are refused with the
+// picture's message and cost no more memory than a missing picture beyond
+// their file; a file of 30 MB (within what is read, no picture) is held once.
+TEST(PellamSetupProgram, OversizedPictureIsRefusedWithinBoundedMemory) {
+  REQUIRE_TOOL(time, "time");
+  REQUIRE_TOOL(convert, "convert");
+  testsupport::TempDir work("pellamsmall");
+  ASSERT_EQ(std::system(("'" + convert + "' -size 16x16 plasma:fractal -seed 3 -interlace JPEG '" +
+                         work.Path("progressive.jpg") + "'")
+                            .c_str()),
+            0);
+  const auto rle = kittest::MakeRle8Bmp(5792, 5792);
+  const auto gif = kittest::MakeOneColourGif(5792, 5792);
+  std::string noPicture = "\x89PNG";
+  noPicture.resize(30u << 20, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"run-length BMP", std::string(rle.begin(), rle.end())},
+      {"GIF", std::string(gif.begin(), gif.end())},
+      {"progressive JPEG",
+       kittest::WithJpegFrameSize(testsupport::ReadBytes(work.Path("progressive.jpg")), 5792, 5792)},
+      {"30 MB of no picture", noPicture},
+  };
+  const SetupRun missing = RunSetup("pellammem", "", time);
+  ASSERT_GT(missing.peakKb, 0) << missing.said;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SetupRun run = RunSetup("pellammem", c.bytes, time);
+    EXPECT_NE(run.said.find("Setup\\Setup.jpg konnte nicht ge\xc3\xb6" "ffnet werden !?"), std::string::npos)
+        << run.said;
+    EXPECT_NE(run.said.find("status=255"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("installer started"), std::string::npos);
+    // The file once and 16 MB of allocator slack: never the pixels, nor the
+    // file twice.
+    EXPECT_LT(run.peakKb - missing.peakKb, static_cast<long>(c.bytes.size() / 1024) + 16 * 1024)
+        << run.peakKb << " kB against " << missing.peakKb << " kB without a picture";
+  }
 }
 
 }  // namespace

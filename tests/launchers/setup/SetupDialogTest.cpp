@@ -6,10 +6,12 @@
 // and a failed start.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "launchers/support/LauncherDisc.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/devices/InstanceDirectory.h"
 #include "platform/devices/WindowQueue.h"
 #include "launchers/support/LauncherDialogTest.h"
 #include "support/TempDir.h"
@@ -87,7 +90,16 @@ class SetupDialogTest : public launchertest::LauncherDialogTest {
   SetupSession session_;
 };
 
+// Another Pellam Setup's window (a record of init's, first in name order)
+// does not take the reports: the installer reports to the setup that
+// started it.
 TEST_F(SetupDialogTest, ExpressRunsTheInstallerSilentlyAndFollowsItToTheEnd) {
+  const std::string other = platform::GetInstanceDirectoryPath() + "/win-1-1.rec";
+  std::ofstream(other) << "pid=1\nhandle=1\nclass=\ntitle=50656c6c616d205365747570\n";  // "Pellam Setup"
+  struct Removed {
+    std::string path;
+    ~Removed() { unlink(path.c_str()); }
+  } removed{other};
   CSetupTypeDlg type(session_);
   EXPECT_TRUE(type.Create());
   EXPECT_TRUE(type.PictureLoaded());
@@ -145,17 +157,22 @@ TEST_F(SetupDialogTest, HundredBeforeTheProgressDialogExistsIsKept) {
 }
 
 // An installer that ends before it reports completion ends the progress
-// dialog without it: one that dies early, one that reports nothing, and one
+// dialog without it: one that dies early, one that reports nothing, one
 // whose registry store refuses the installation (a folder in its place),
-// which must not report 100 all the same.
+// which must not report 100 all the same, and one without its response
+// file, which has nothing to install.
 TEST_F(SetupDialogTest, InstallerThatDiesEarlyEndsTheProgressDialog) {
   struct Case {
     const char* mode;
     bool storeRefuses;
+    bool noResponse = false;
   };
-  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true}}) {
-    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : ""));
+  for (const Case& c : {Case{"die-early", false}, Case{"silent", false}, Case{"normal", true},
+                        Case{"normal", false, true}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.storeRefuses ? ", the store refuses" : "") +
+                 (c.noResponse ? ", no response file" : ""));
     WriteResponse(c.mode, 20);
+    if (c.noResponse) std::filesystem::remove(disc_ + "/Setup/setup.iss");
     const std::string store = Path(c.storeRefuses ? "store-folder" : "registry");
     if (c.storeRefuses) std::filesystem::create_directories(store);
     setenv(platform::kRegistryFileVariable, store.c_str(), 1);
@@ -188,23 +205,31 @@ TEST_F(SetupDialogTest, CustomStartsTheInstallerWithoutSilentAndEnds) {
 // is started: a missing one, and one larger than any picture (a picture
 // followed by zeros, a sparse file of 100 GiB, or such a member of the
 // launcher archive, its checksum right), refused by its size before any of
-// it is read.
+// it is read; and a small file of a picture larger than the dialogs draw
+// (run-length BMP, GIF), refused by its header's size before it is decoded.
 TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
   const std::string path = disc_ + "/Setup/setup.jpg";
+  const std::vector<uint8_t> rleBmp = kittest::MakeRle8Bmp(5792, 5792);
+  const std::vector<uint8_t> gif = kittest::MakeOneColourGif(5792, 5792);
   struct Case {
     const char* name;
     std::uintmax_t size;  // 0: no file
     bool member;          // the picture a member of Setup.kvt
+    const std::vector<uint8_t>* bytes = nullptr;  // the file's bytes, when not the picture's
   };
   for (const Case& c : {Case{"missing", 0, false}, Case{"1 GiB", std::uintmax_t{1} << 30, false},
                         Case{"100 GiB", std::uintmax_t{100} << 30, false},
                         Case{"member of 32 MiB and a byte", (std::uintmax_t{32} << 20) + 1, true},
-                        Case{"member of 4 GiB", UINT32_MAX, true}}) {
+                        Case{"member of 4 GiB", UINT32_MAX, true},
+                        Case{"run-length BMP of 5792 x 5792", 0, false, &rleBmp},
+                        Case{"GIF of 5792 x 5792", 0, false, &gif}}) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     std::filesystem::remove(path);
     std::filesystem::remove(disc_ + "/Setup.kvt");
-    if (c.member) {
+    if (c.bytes != nullptr) {
+      testsupport::WriteBytes(path, std::string(c.bytes->begin(), c.bytes->end()));
+    } else if (c.member) {
       rartest::WriteArchiveOfPaddedMember(disc_ + "/Setup.kvt", "setup.jpg", picture_,
                                           static_cast<uint32_t>(c.size));
     } else if (c.size != 0) {
@@ -227,12 +252,26 @@ TEST_F(SetupDialogTest, UnreadablePictureSaysSoAndStartsNothing) {
   }
 }
 
+// An installer that is missing, or marked executable but no program: the
+// box, and the session keeps which one failed (the run's end says it).
 TEST_F(SetupDialogTest, FailedStartSaysSo) {
-  std::filesystem::remove(disc_ + "/Setup/install.exe");
-  CSetupTypeDlg type(session_);
-  EXPECT_EQ(Choose(true, type), 2);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "F E H L E R|Installationsroutine konnte nicht gestartet werden!");
+  const std::string installer = disc_ + "/Setup/install.exe";
+  for (const char* name : {"missing", "no program"}) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    std::filesystem::remove(installer);
+    if (std::string(name) == "no program") {
+      testsupport::WriteBytes(installer, "no program\n");
+      ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
+    }
+    SetupSession session;
+    session.launcherDir = session_.launcherDir;
+    CSetupTypeDlg type(session);
+    EXPECT_EQ(Choose(true, type), 2);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "F E H L E R|Installationsroutine konnte nicht gestartet werden!");
+    EXPECT_EQ(session.unstartedInstaller, session.launcherDir + "setup\\install.exe");
+  }
 }
 
 TEST_F(SetupDialogTest, PictureFromTheLauncherArchiveWhenThePlainFileIsAbsent) {

@@ -10,6 +10,7 @@
 //   [Install] RegKey=..., RegEntry=..., Value=<the program path to store>
 //   [Test]    Mode=normal|die-early|silent|instant|never, Delay=<ms per step>
 // The environment variable OSTREVAN_TEST_INSTALLER_MODE overrides the mode.
+// A response file that cannot be read ends it with status 2.
 // With "--hold-window TITLE" it stands for a running program instead: it
 // publishes a window of that title in the window directory for a minute.
 // Records go to the file named by OSTREVAN_TEST_RECORD (appended), one block
@@ -83,8 +84,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Read once, its values whole (a program path cut short would name another
+  // file); without it there is nothing to install, which is no success.
+  platform::ProfileFile file;
+  if (file.Load(response) != platform::ProfileFile::State::kLoaded) {
+    std::fprintf(stderr, "install.exe: the response file %s cannot be read\n", response.c_str());
+    return 2;
+  }
   const auto value = [&](const char* section, const char* key) {
-    return platform::GetPrivateProfileString(section, key, "", 4096, response);
+    return file.GetString(section, key, "", static_cast<size_t>(platform::ProfileFile::kMaxBytes) + 1);
   };
   std::string mode = value("Test", "Mode");
   if (const char* m = std::getenv("OSTREVAN_TEST_INSTALLER_MODE")) mode = m;
