@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/StopWait.h"
 
 namespace platform {
 
@@ -430,23 +430,16 @@ int Refusal(const Reached& reached, const struct stat& info) {
   return 0;
 }
 
-// How long a wait for a stream (a named pipe's reader, room in a pipe) goes
-// before the stop test is asked again. A signal cuts the wait short, so its
-// request is mostly seen at once.
-constexpr int kStopTestIntervalMs = 10;
-
 // Waits until the descriptor takes a write (or tells an error the write
 // will report). False with errno EINTR when `stop` answered true first.
 bool WaitUntilWritable(int fd, const std::function<bool()>& stop) {
-  for (;;) {
-    struct pollfd entry = {fd, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, kStopTestIntervalMs);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-    if (stop()) {
-      errno = EINTR;
-      return false;
-    }
-  }
+  return WaitUntilDone(
+      [fd] {
+        struct pollfd entry = {fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, 0);
+        return ready > 0 || (ready < 0 && errno != EINTR);
+      },
+      stop, fd, POLLOUT);
 }
 
 // Opens the entry `name` of `folder` for writing as it stands (a device, a
@@ -456,34 +449,32 @@ bool WaitUntilWritable(int fd, const std::function<bool()>& stop) {
 // descriptor blocks as one opened so would.
 int OpenAsItStands(int folder, const std::string& name, const std::function<bool()>& stop) {
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-  for (;;) {
-    const int fd = ::openat(folder, name.c_str(), kFlags | O_NONBLOCK);
-    if (fd >= 0) {
-      const int status = ::fcntl(fd, F_GETFL);
-      if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return -1;
-    }
-    if (errno == EINTR) continue;
-    // ENXIO without O_NONBLOCK as well for anything but a pipe: a socket, a
-    // device whose driver is missing.
-    const int error = errno;
-    struct stat info {};
-    if (error != ENXIO || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISFIFO(info.st_mode)) {
-      errno = error;
-      return -1;
-    }
-    if (stop && stop()) {
-      errno = EINTR;
-      return -1;
-    }
-    // A signal cuts the sleep short, so its request is seen at once.
-    const struct timespec step = {0, kStopTestIntervalMs * 1000 * 1000};
-    ::nanosleep(&step, nullptr);
+  int fd = -1;
+  int error = 0;
+  const bool done = WaitUntilDone(
+      [&] {
+        fd = ::openat(folder, name.c_str(), kFlags | O_NONBLOCK);
+        error = fd >= 0 ? 0 : errno;
+        if (fd >= 0) return true;
+        if (error == EINTR) return false;
+        // ENXIO without O_NONBLOCK as well for anything but a pipe: a
+        // socket, a device whose driver is missing.
+        struct stat info {};
+        return error != ENXIO || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISFIFO(info.st_mode);
+      },
+      stop);
+  if (!done) return -1;
+  if (fd < 0) {
+    errno = error;
+    return -1;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+  error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
