@@ -18,6 +18,7 @@
 #include "platform/devices/InstanceDirectory.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -128,6 +129,16 @@ TEST_F(InstanceDirectoryTest, ASecondProcessFindsTheFirstAndItsMessagesArrive) {
   // The raise request was carried out by the queue and is not a message.
   platform::WaitForMessage(200);
   EXPECT_FALSE(platform::PeekMessage(m, true));
+
+  // A named pipe in a record's place is passed over, never waited for (the
+  // guard lets a waiting open go after 6 s).
+  {
+    testsupport::FifoGuard pipe(platform::GetInstanceDirectoryPath() + "/win-" + std::to_string(getpid()) + "-9.rec");
+    ASSERT_TRUE(pipe.Made());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform::InstanceDirectory::FindWindow("OstrevanMain", "").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
 
   // A record left by a process that ended is removed on the next search.
   const std::string stale = platform::GetInstanceDirectoryPath() + "/win-" + std::to_string(lastChild_) + "-1.rec";
