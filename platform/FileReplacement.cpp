@@ -485,7 +485,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, const std::function<bool()>& stop) {
   Discard();
-  stop_ = stop;
+  stop_ = stop ? stop : RunStopTest();
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
   struct stat old = reached.info;
@@ -507,7 +507,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
     // What the name opens decides: a device, a pipe, a socket or a terminal
     // cannot be replaced, and what goes through it is never half a file on
     // disc.
-    const int fd = OpenAsItStands(folder, reached.name, stop);
+    const int fd = OpenAsItStands(folder, reached.name, stop_);
     if (fd < 0) return false;
     if (::fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
       fd_ = fd;
@@ -738,7 +738,8 @@ bool IsStartingDescriptor(int fd) {
   return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);
 }
 
-bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop) {
+bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& givenStop) {
+  const std::function<bool()> stop = givenStop ? givenStop : RunStopTest();
   const auto* p = static_cast<const char*>(bytes);
   // A stream (a pipe, a socket, a terminal) holds a write for as long as its
   // reader takes nothing. With a stop test it is written a part at a time,

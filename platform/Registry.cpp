@@ -286,7 +286,7 @@ class LockedStore {
   // Called under the exclusive lock; the replacement clears the temporaries
   // of writers killed before they committed.
   bool Write(const std::vector<Key>& keys) {
-    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData, 0666, RunStopTest());
+    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData);
   }
 
  private:
