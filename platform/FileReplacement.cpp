@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/StopWait.h"
 
 namespace platform {
 
@@ -496,23 +496,16 @@ int Refusal(const Reached& reached, const struct stat& info, const std::string& 
   return 0;
 }
 
-// How long a wait for a stream (a named pipe's reader, room in a pipe) goes
-// before the stop test is asked again. A signal cuts the wait short, so its
-// request is mostly seen at once.
-constexpr int kStopTestIntervalMs = 10;
-
 // Waits until the descriptor takes a write (or tells an error the write
 // will report). False with errno EINTR when `stop` answered true first.
 bool WaitUntilWritable(int fd, const std::function<bool()>& stop) {
-  for (;;) {
-    struct pollfd entry = {fd, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, kStopTestIntervalMs);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-    if (stop()) {
-      errno = EINTR;
-      return false;
-    }
-  }
+  return WaitUntilDone(
+      [fd] {
+        struct pollfd entry = {fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, 0);
+        return ready > 0 || (ready < 0 && errno != EINTR);
+      },
+      stop, fd, POLLOUT);
 }
 
 // Opens the entry `name` of `folder` for writing as it stands (a device, a
@@ -522,34 +515,32 @@ bool WaitUntilWritable(int fd, const std::function<bool()>& stop) {
 // descriptor blocks as one opened so would.
 int OpenAsItStands(int folder, const std::string& name, const std::function<bool()>& stop) {
   constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-  for (;;) {
-    const int fd = ::openat(folder, name.c_str(), kFlags | O_NONBLOCK);
-    if (fd >= 0) {
-      const int status = ::fcntl(fd, F_GETFL);
-      if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return -1;
-    }
-    if (errno == EINTR) continue;
-    // ENXIO without O_NONBLOCK as well for anything but a pipe: a socket, a
-    // device whose driver is missing.
-    const int error = errno;
-    struct stat info {};
-    if (error != ENXIO || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISFIFO(info.st_mode)) {
-      errno = error;
-      return -1;
-    }
-    if (stop && stop()) {
-      errno = EINTR;
-      return -1;
-    }
-    // A signal cuts the sleep short, so its request is seen at once.
-    const struct timespec step = {0, kStopTestIntervalMs * 1000 * 1000};
-    ::nanosleep(&step, nullptr);
+  int fd = -1;
+  int error = 0;
+  const bool done = WaitUntilDone(
+      [&] {
+        fd = ::openat(folder, name.c_str(), kFlags | O_NONBLOCK);
+        error = fd >= 0 ? 0 : errno;
+        if (fd >= 0) return true;
+        if (error == EINTR) return false;
+        // ENXIO without O_NONBLOCK as well for anything but a pipe: a
+        // socket, a device whose driver is missing.
+        struct stat info {};
+        return error != ENXIO || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISFIFO(info.st_mode);
+      },
+      stop);
+  if (!done) return -1;
+  if (fd < 0) {
+    errno = error;
+    return -1;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+  error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -560,7 +551,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, const std::function<bool()>& stop) {
   Discard();
-  stop_ = stop;
+  stop_ = stop ? stop : RunStopTest();
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
   struct stat old = reached.info;
@@ -586,7 +577,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
     // What the name opens decides: a device, a pipe, a socket or a terminal
     // cannot be replaced, and what goes through it is never half a file on
     // disc.
-    const int fd = OpenAsItStands(folder, reached.name, stop);
+    const int fd = OpenAsItStands(folder, reached.name, stop_);
     if (fd < 0) return false;
     if (::fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
       fd_ = fd;
@@ -829,7 +820,8 @@ bool IsStartingDescriptor(int fd) {
   return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);
 }
 
-bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop) {
+bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& givenStop) {
+  const std::function<bool()> stop = givenStop ? givenStop : RunStopTest();
   const auto* p = static_cast<const char*>(bytes);
   // A stream (a pipe, a socket, a terminal) holds a write for as long as its
   // reader takes nothing. With a stop test it is written a part at a time,

@@ -134,8 +134,10 @@ class FileReplacement {
   // A named pipe no one reads yet is waited for, as the system's open waits
   // for its reader, but a few milliseconds at a time: `stop`, when given, is
   // asked between the tries and ends the wait when it answers true (the
-  // program was asked to end), false with errno EINTR. Without it the wait
-  // lasts until a reader comes (or a signal's own action ends the process).
+  // program was asked to end), false with errno EINTR. Without it the run's
+  // stop test (platform/StopWait.h) is asked, when the program installed
+  // one; else the wait lasts until a reader comes (or a signal's own action
+  // ends the process).
   // The same `stop` ends a wait of Write for room in a stream written
   // directly.
   bool Begin(const std::string& path, Name name = Name::kChosen, mode_t mode = 0666,
@@ -266,9 +268,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 // Writes all of `bytes` to the descriptor, going on after short writes and
 // interruptions. False with errno set when the system takes no more. A
 // stream that takes nothing for now (a pipe whose reader does not read) is
-// waited for; `stop`, when given, is asked while it waits, every few
-// milliseconds, and ends the wait when it answers true: false with errno
-// EINTR (the bytes written until then stay written).
+// waited for; `stop` (when none is given, the run's stop test when the
+// program installed one) is asked while it waits, every few milliseconds,
+// and ends the wait when it answers true: false with errno EINTR (the bytes
+// written until then stay written).
 bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& stop = {});
 
 // What a write that failed with `error` (errno) tells its user:

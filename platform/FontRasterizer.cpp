@@ -6,13 +6,13 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
-#include <sys/stat.h>
 
 #include "platform/AsciiCase.h"
-#include "platform/FileReplacement.h"
+#include "platform/File.h"
 #include "platform/PixelBuffer.h"
 
 // GCC says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang through
@@ -40,7 +40,28 @@ struct Font::Library {
   }
 };
 
+// A font file open as a regular file, read by its face through a FreeType
+// stream (FreeType's own opening of a name would wait on a named pipe).
+struct Font::FileSource {
+  FT_StreamRec stream{};
+  int fd = -1;
+  ~FileSource() { CloseFile(fd); }
+};
+
 namespace {
+
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  const auto* source = static_cast<const Font::FileSource*>(stream->descriptor.pointer);
+  if (count == 0) return offset > stream->size ? 1 : 0;  // a seek: 0 when it lands in the file
+  const int64_t n = ReadAt(source->fd, buffer, static_cast<int64_t>(count), static_cast<int64_t>(offset));
+  return n < 0 ? 0 : static_cast<unsigned long>(n);
+}
+
+void CloseFontFile(FT_Stream stream) {
+  auto* source = static_cast<Font::FileSource*>(stream->descriptor.pointer);
+  CloseFile(source->fd);
+  source->fd = -1;
+}
 
 // The faces of the original platform that the engine names, and the families
 // installed here that stand in for them (metric-compatible where one exists).
@@ -167,13 +188,22 @@ std::shared_ptr<Font> Font::CreateFromFile(const FontRequest& request, const std
   font->request_ = request;
   font->file_ = *file;
   font->library_ = lib;
-  if (FT_New_Face(lib->library, file->path.c_str(), file->index, &font->face_) != 0) {
+  font->source_ = std::make_unique<FileSource>();
+  FileSource& source = *font->source_;
+  source.fd = OpenHostFile(file->path, kFileRead | kFileRegularOnly);
+  const int64_t size = source.fd >= 0 ? GetFileSize(source.fd) : -1;
+  if (size <= 0 || static_cast<uint64_t>(size) > ULONG_MAX) return nullptr;
+  source.stream.size = static_cast<unsigned long>(size);
+  source.stream.descriptor.pointer = &source;
+  source.stream.read = ReadFontFile;
+  source.stream.close = CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &source.stream;
+  if (FT_Open_Face(lib->library, &args, file->index, &font->face_) != 0) {
     font->face_ = nullptr;
     return nullptr;
   }
-  // FreeType opens the face's file itself: a file the run reads.
-  struct stat faceFile {};
-  if (::stat(file->path.c_str(), &faceFile) == 0) NoteFileRead(faceFile);
   FT_Face face = font->face_;
   if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
     // A bitmap face: the strike whose cell first reaches the character

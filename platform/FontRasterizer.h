@@ -73,7 +73,9 @@ class Font : public std::enable_shared_from_this<Font> {
   static std::shared_ptr<Font> Create(const FontRequest& request);
   // The same from a given font file instead of fontconfig's match (faces
   // kept outside fontconfig's folders, such as the bitmap faces of Windows
-  // fonts); null when the file does not load.
+  // fonts); null when the file does not load. A font is read from a regular
+  // file only: a named pipe, a device or a folder in its place is taken as
+  // no font (null), never opened in a way that waits.
   static std::shared_ptr<Font> CreateFromFile(const FontRequest& request, const std::string& path, int index = 0);
   ~Font();
   Font(const Font&) = delete;
@@ -89,8 +91,10 @@ class Font : public std::enable_shared_from_this<Font> {
   // The FreeType face (owned by the font) for back ends that draw outlines.
   FT_FaceRec_* GetFace() const { return face_; }
 
-  // The FreeType library shared by every font (an implementation detail).
+  // The FreeType library shared by every font, and the font file a face
+  // reads (implementation details).
   struct Library;
+  struct FileSource;
 
  private:
   Font() = default;
@@ -99,6 +103,7 @@ class Font : public std::enable_shared_from_this<Font> {
   FontFile file_;
   FontMetrics metrics_;
   std::shared_ptr<Library> library_;
+  std::unique_ptr<FileSource> source_;  // outlives the face, which reads it
   FT_FaceRec_* face_ = nullptr;
   std::array<std::unique_ptr<Glyph>, 256> glyphs_{};
 };

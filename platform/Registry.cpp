@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
+#include "platform/StopWait.h"
 
 namespace platform {
 
@@ -147,18 +150,21 @@ bool Parse(const std::string& text, std::vector<Key>* keys) {
   return true;
 }
 
-// Says on stderr that the file named for the store holds something else:
-// once a process for each name, however often it is asked for.
-void SayNotAStore(const std::string& path) {
+// Whether a look-up or change of this process found the store unusable.
+std::atomic<bool> gRefused{false};
+
+// Says on stderr why the store named `path` is not used: once a process for
+// each name and reason, however often it is asked for.
+void SayRefused(const std::string& path, const std::string& reason) {
+  gRefused = true;
   static std::mutex mutex;
   static std::set<std::string> said;
   const std::lock_guard<std::mutex> lock(mutex);
-  if (!said.insert(path).second) return;
-  std::fprintf(stderr,
-               "registry store '%s': the file holds no registry store; it is kept as it is, and no setting is read "
-               "from it or written to it\n",
-               path.c_str());
+  if (!said.insert(path + '\n' + reason).second) return;
+  std::fprintf(stderr, "registry store '%s': %s\n", path.c_str(), reason.c_str());
 }
+
+constexpr const char* kNothingRead = "no setting is read from it or written to it";
 
 std::string Serialise(const std::vector<Key>& keys) {
   std::string text;
@@ -200,24 +206,48 @@ class LockedStore {
   explicit LockedStore(bool write) : path_(RegistryStorePath()) {
     MakeParent(path_);
     const std::string lockPath = NameBesideRegularFile(path_, ".lock");
-    if (lockPath.empty()) return;
-    do {
-      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return;
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
+    if (lockPath.empty()) {
+      const int error = errno;
+      SayRefused(path_, std::string(error == EISDIR  ? "a folder stands in the store's place"
+                                    : error == EINVAL ? "no regular file stands in the store's place (a named pipe, "
+                                                        "a device or a socket)"
+                                                      : std::string("its folder cannot be reached (") +
+                                                            std::strerror(error) + ")") +
+                            "; " + kNothingRead);
       return;
     }
-    int r;
-    do {
-      r = ::flock(fd_, write ? LOCK_EX : LOCK_SH);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      ::close(fd_);
-      fd_ = -1;
+    // The lock another process holds is waited for, but only as long as
+    // the program is not asked to end.
+    int error = 0;
+    const bool done = WaitUntilDone(
+        [&] {
+          if (fd_ < 0) {
+            fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+            if (fd_ < 0) {
+              error = errno;
+              return error != EINTR;
+            }
+            struct stat info {};
+            if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+              error = EINVAL;
+              return true;
+            }
+          }
+          if (::flock(fd_, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            error = 0;
+            return true;
+          }
+          error = errno;
+          return error != EWOULDBLOCK && error != EINTR;
+        },
+        RunStopTest());
+    if (done && error == 0) return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!done) {
+      SayRefused(path_, "the program was ended while it waited for the store's lock; no setting was read or written");
+    } else {
+      SayRefused(path_, "its lock '" + lockPath + "' cannot be taken (" + std::strerror(error) + "); " + kNothingRead);
     }
   }
   ~LockedStore() {
@@ -237,14 +267,19 @@ class LockedStore {
       case BoundedRead::kRead:
         break;
       case BoundedRead::kTooLarge:
+        SayRefused(path_, std::string("the file is larger than any registry store; it is kept as it is, and ") +
+                              kNothingRead);
         return false;
       case BoundedRead::kUnreadable:
-        if (errno != ENOENT) return false;
+        if (errno != ENOENT) {
+          SayRefused(path_, std::string("the file cannot be read (") + std::strerror(errno) + "); " + kNothingRead);
+          return false;
+        }
         text.clear();
         break;
     }
     if (Parse(text, keys)) return true;
-    SayNotAStore(path_);
+    SayRefused(path_, std::string("the file holds no registry store; it is kept as it is, and ") + kNothingRead);
     return false;
   }
 
@@ -333,6 +368,8 @@ bool RegistryQueryString(RegistryRoot root, const std::string& subKey, const std
   }
   return false;
 }
+
+bool RegistryStoreRefused() { return gRefused; }
 
 bool RegistryEnumValue(RegistryRoot root, const std::string& subKey, size_t index, std::string* name,
                        std::string* data) {

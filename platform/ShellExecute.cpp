@@ -81,8 +81,17 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!hostDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, hostDirectory.c_str());
+  // A process handed out leads a process group of its own, so that
+  // EndChild ends it together with whatever it started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (child != nullptr) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = 0;
-  int error = posix_spawn(&pid, a[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  int error = posix_spawn(&pid, a[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return SpawnResult(error);
   if (child != nullptr) {
@@ -150,14 +159,37 @@ bool HasChildEnded(pid_t child) {
   return r == child || r < 0;
 }
 
+namespace {
+
+// Whether the child has ended, without reaping it: while it is not reaped
+// its process id, and the id of the group it leads, stay its own.
+bool HasEndedUnreaped(pid_t child) {
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  return r < 0 || info.si_pid == child;
+}
+
+// The signal to the group the child leads, or to the child alone when it
+// leads none.
+void SignalGroup(pid_t child, int signal) {
+  if (::kill(-child, signal) != 0) ::kill(child, signal);
+}
+
+}  // namespace
+
 void EndChild(pid_t child, int graceMs) {
-  if (child <= 0 || HasChildEnded(child)) return;
-  ::kill(child, SIGTERM);
-  for (int waited = 0; waited < graceMs; waited += 10) {
-    if (HasChildEnded(child)) return;
-    ::usleep(10000);
-  }
-  ::kill(child, SIGKILL);
+  if (child <= 0) return;
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;  // not ours
+  SignalGroup(child, SIGTERM);
+  for (int waited = 0; waited < graceMs && !HasEndedUnreaped(child); waited += 10) ::usleep(10000);
+  // What is left of the group (the child, or what it started and did not
+  // take along) is killed before the child is reaped, while the group's id
+  // is still the child's own.
+  SignalGroup(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

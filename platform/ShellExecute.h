@@ -26,7 +26,9 @@ inline constexpr int kShellNoAssociation = 31;
 // are looked for in directory first), or an address ("http://...",
 // "mailto:..."). directory: the working folder, empty for the current one.
 // The started process's id goes to *child when given; the caller then reaps
-// it. Processes not handed out are reaped by later calls.
+// it, and the process leads a process group of its own (EndChild ends it
+// with what it started). Processes not handed out stay in this process's
+// group and are reaped by later calls.
 int ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters,
                  const std::string& directory, pid_t* child = nullptr);
 
@@ -34,8 +36,11 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
 // a process that is not this one's child counts as ended. Does not wait.
 bool HasChildEnded(pid_t child);
 
-// Ends a process handed out by ShellExecute that still runs: SIGTERM, then
-// SIGKILL when it has not ended within `graceMs`; it is reaped either way.
+// Ends a process handed out by ShellExecute that is not yet reaped, with
+// the processes of its group (what it started): SIGTERM to the group, then,
+// once the process has ended or `graceMs` has passed, SIGKILL to what is
+// left of the group; the process is reaped either way. Nothing for a
+// process that HasChildEnded has reaped.
 void EndChild(pid_t child, int graceMs = 2000);
 
 }  // namespace platform

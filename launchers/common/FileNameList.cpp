@@ -67,23 +67,27 @@ bool CFileNameList::Save(const std::string& path) const {
 
 bool CFileNameList::Load(const std::string& path) {
   Clear();
-  FILE* f = std::fopen(platform::ResolvePath(path).c_str(), "rb");
-  if (f == nullptr) return false;
-  platform::NoteFileRead(::fileno(f));
+  // Read from a regular file only: a named pipe in its place is never
+  // waited for.
+  const int fd = platform::OpenFile(path, platform::kFileRead | platform::kFileRegularOnly);
+  if (fd < 0) return false;
   FileNameBlock block{};
-  size_t n;
+  const auto size = static_cast<int64_t>(block.size());
+  int64_t offset = 0;
+  int64_t n;
   // No list of a launcher's files comes near kMaxNames; a file that holds
-  // more (a link to an endless device) is not read to its end.
+  // more is not read to its end.
   bool tooLong = false;
-  while ((n = std::fread(block.data(), 1, block.size(), f)) == block.size()) {
+  while ((n = platform::ReadAt(fd, block.data(), size, offset)) == size) {
     if (names_.size() >= kMaxNames) {
       tooLong = true;
       break;
     }
     names_.push_back(block);
+    offset += n;
   }
-  const bool whole = !tooLong && n == 0 && std::ferror(f) == 0;
-  std::fclose(f);
+  const bool whole = !tooLong && n == 0;
+  platform::CloseFile(fd);
   if (!whole) Clear();
   return whole;
 }

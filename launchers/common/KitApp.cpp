@@ -1,6 +1,7 @@
 #include "launchers/common/KitApp.h"
 
 #include "engine/image/ImageRegistry.h"
+#include "platform/StopWait.h"
 #include "platform/devices/SdlMessageBox.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
@@ -20,10 +21,12 @@ void EndOnTermination() {
 
 }  // namespace
 
-bool TerminationRequested() { return gTerminated; }
+// The signal itself is the request, before the loop has seen its quit
+// event: a wait the run's stop test ended is taken as the end it was.
+bool TerminationRequested() { return gTerminated || platform::TerminationAsked(); }
 
 int TerminationSignal() {
-  if (!gTerminated) return 0;
+  if (!TerminationRequested()) return 0;
   const int signal = platform::TerminationSignal();
   return signal != 0 ? signal : 15;  // a quit event of unknown origin is taken as SIGTERM
 }
@@ -31,6 +34,9 @@ int TerminationSignal() {
 bool InitializeKit() {
   platform::InstallSdlMessageBoxes();
   platform::SetTerminationHandler(EndOnTermination);
+  // Every wait of the launchers (a lock, a pipe, a pause) ends on the
+  // signals the window layer notes.
+  platform::SetRunStopTest(platform::TerminationAsked);
   InstallImageReaders();
   const bool video = platform::InitializeWindowSystem();
   platform::InstanceDirectory::Open();

@@ -13,13 +13,14 @@
 namespace kit {
 
 // Starts what the kit needs; true when windows can be shown on a display.
-// A request from outside to end (SIGTERM, SIGINT) then ends the program's
-// modal loops through the quit message, whatever its dialogs do with
-// WM_CLOSE.
+// A request from outside to end (SIGTERM, SIGINT, SIGHUP) then ends the
+// program's modal loops through the quit message, whatever its dialogs do
+// with WM_CLOSE, and every wait of platform/StopWait.h (the run's stop test
+// is the window layer's TerminationAsked).
 bool InitializeKit();
-// Whether such a request came.
+// Whether such a request came (its signal, or a quit event of the session).
 bool TerminationRequested();
-// The signal of that request (SIGTERM 15, SIGINT 2), or 0: a launcher ended
+// The signal of that request (SIGTERM 15, SIGINT 2, SIGHUP 1), or 0: a launcher ended
 // so reports 128 + the signal, as the signal's own end would.
 int TerminationSignal();
 void ShutdownKit();

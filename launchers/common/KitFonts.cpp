@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
-#include "platform/File.h"
 
 namespace kit {
 namespace {
@@ -18,8 +17,6 @@ std::vector<CachedFont>& Cache() {
   static std::vector<CachedFont> cache;
   return cache;
 }
-
-bool IsFile(const std::string& path) { return platform::FileExists(path) && !platform::DirectoryExists(path); }
 
 }  // namespace
 
@@ -50,9 +47,9 @@ std::shared_ptr<platform::Font> GetFont(const FontSpec& spec) {
     file = WineFontFolder() + "/small_fonts.ttf";
   }
   std::shared_ptr<platform::Font> font;
-  if (!file.empty() && IsFile(file)) {
-    font = platform::Font::CreateFromFile(request, file);
-  }
+  // A face that is not there (or no regular file) does not load: the
+  // fallback below takes its place.
+  if (!file.empty()) font = platform::Font::CreateFromFile(request, file);
   if (!font) font = platform::Font::Create(request);
   if (font) Cache().push_back(CachedFont{spec, font});
   return font;

@@ -72,8 +72,14 @@ uint64_t WaitBudget(uint64_t cap) {
   return wait;
 }
 
-// One step: kit work, then one message of the window layer. False on quit.
+// One step: kit work, then one message of the window layer. False on quit,
+// and once the program was asked to end (a signal the window layer noted):
+// the messages still waiting (a stream of reports) do not hold up the end.
 bool Step(bool wait, uint64_t capMicroseconds, int32_t* quitCode, bool* didSomething) {
+  if (platform::TerminationAsked()) {
+    if (quitCode != nullptr) *quitCode = 0;
+    return false;
+  }
   bool any = RunKitWork();
   platform::Message m;
   if (platform::PeekMessage(m, true)) {

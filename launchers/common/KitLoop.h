@@ -12,7 +12,10 @@ namespace kit {
 
 // Runs messages until `done` answers true (asked after every message) or
 // the quit message arrives. False on the quit message: its exit code goes
-// to quitCode and the quit message is posted again for enclosing loops.
+// to quitCode and the quit message is posted again for enclosing loops. A
+// signal that asks the program to end (platform::TerminationAsked) ends
+// every loop at once, as the quit message with code 0, before any message
+// still waiting.
 bool RunLoopUntil(const std::function<bool()>& done, int32_t* quitCode);
 // Handles whatever arrives for the given time (tests and waits).
 void PumpFor(uint32_t milliseconds);

@@ -1,8 +1,6 @@
 // The setup-type and progress dialogs.
 #include "launchers/setup/SetupDialogs.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "launchers/common/KitMessages.h"
@@ -12,6 +10,7 @@
 #include "launchers/common/ProgressCtrl.h"
 #include "launchers/setup/InstallerStart.h"
 #include "platform/MessageBox.h"
+#include "platform/StopWait.h"
 
 namespace {
 
@@ -130,8 +129,9 @@ void CInstallProgressDlg::OnSetupProgress(intptr_t percent) {
   session_.progress.Report(percent);
   ++reportsSinceTick_;
   ShowPosition();
-  // Each report holds the dialog a moment, which paces the bar.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Each report holds the dialog a moment, which paces the bar; a request
+  // to end the program ends the hold.
+  platform::PauseUnlessStopped(50, platform::RunStopTest());
   if (percent >= 100) EndDialog(0);
 }
 

@@ -18,6 +18,7 @@ bool CSetupProgress::PollInstallerEnded() {
 
 void CSetupProgress::EndInstaller() {
   if (installer_ <= 0 || exited_) return;
-  platform::EndChild(installer_);
+  // A short grace: the launcher, asked to end, ends within two seconds.
+  platform::EndChild(installer_, 1000);
   exited_ = true;
 }

@@ -18,7 +18,8 @@ class CSetupProgress {
   void Report(intptr_t percent);
   // Looks whether the installer has ended (and reaps it); true once it has.
   bool PollInstallerEnded();
-  // Ends the installer when it still runs (the launcher itself was ended).
+  // Ends the installer, with what it started (its process group), when it
+  // still runs (the launcher itself was ended).
   void EndInstaller();
 
   // The bar's position: the latest report within 0..100 (0 before any).

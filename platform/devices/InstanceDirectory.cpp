@@ -105,9 +105,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
   return ReplaceFileContents(path, content, FileReplacement::Sync::kNone, 0600, {}, ("instance " + path).c_str());
 }
 
+// Reads a record: a regular file only, opened without waiting (a named
+// pipe in a record's place would hold the open until a writer came).
 bool ReadSmallFile(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
   out.clear();
   char buffer[1024];
   for (;;) {

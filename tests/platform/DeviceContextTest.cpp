@@ -7,6 +7,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +18,8 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/FontRasterizer.h"
+#include "support/FifoGuard.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -381,6 +387,41 @@ TEST(FontRasterizer, TextMatchesFreeTypeGlyphsAndMetrics) {
       EXPECT_EQ(w, pen - 3);
       EXPECT_EQ(h, ascent + descent);
     }
+  }
+}
+
+// A font is read from a regular file only (named, or reached through a
+// link): a named pipe in its place is no font at once, never waited for (the
+// guard lets a waiting open go after 6 s, so a wait fails here by its time),
+// and neither are a folder, a device or an empty file.
+TEST(FontRasterizer, AFontFileIsReadFromARegularFileOnly) {
+  const auto matched = platform::Font::Create(platform::FontRequest{"Arial", 20});
+  ASSERT_NE(matched, nullptr);
+  const platform::FontFile& file = matched->GetFile();
+  testsupport::TempDir dir("fontfile");
+  ASSERT_EQ(symlink(file.path.c_str(), dir.Path("link.ttf").c_str()), 0);
+  testsupport::FifoGuard pipe(dir.Path("pipe.ttf"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(mkdir(dir.Path("folder.ttf").c_str(), 0700), 0);
+  testsupport::WriteBytes(dir.Path("empty.ttf"), "");
+  const struct {
+    std::string path;
+    bool loads;
+  } rows[] = {
+      {file.path, true},          {dir.Path("link.ttf"), true}, {dir.Path("pipe.ttf"), false},
+      {dir.Path("folder.ttf"), false}, {"/dev/zero", false},         {dir.Path("empty.ttf"), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const auto start = std::chrono::steady_clock::now();
+    const auto font = platform::Font::CreateFromFile(platform::FontRequest{"Arial", 20}, row.path, file.index);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_EQ(font != nullptr, row.loads);
+    if (!row.loads) continue;
+    EXPECT_EQ(font->GetMetrics().ascent, matched->GetMetrics().ascent);
+    EXPECT_EQ(font->GetMetrics().descent, matched->GetMetrics().descent);
+    EXPECT_EQ(font->GetTextWidth("Hg\xE9", 3), matched->GetTextWidth("Hg\xE9", 3));
+    EXPECT_EQ(font->GetGlyph('g').coverage, matched->GetGlyph('g').coverage);
   }
 }
 

@@ -41,6 +41,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/StopWait.h"
 #include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
@@ -585,7 +586,8 @@ TEST_F(FileReplacementTest, DevicesAreWrittenDirectly) {
 // A named pipe no one reads yet is waited for, as the system's open waits
 // for its reader: what is written then goes to the reader that came, through
 // a descriptor that blocks as one the system opened. The writer's `stop` is
-// asked while the wait lasts and ends it (EINTR), nothing made or replaced;
+// asked while the wait lasts and ends it (EINTR), nothing made or replaced,
+// and so is the run's stop test when no `stop` is given;
 // CanBegin never waits. (The guard lets a writer that waited regardless go
 // after its grace time, so a wait that ignores `stop` fails, never hangs.)
 TEST_F(FileReplacementTest, APipeWithoutAReaderIsWaitedForUntilTheWriterStops) {
@@ -598,6 +600,18 @@ TEST_F(FileReplacementTest, APipeWithoutAReaderIsWaitedForUntilTheWriterStops) {
   EXPECT_EQ(errno, EINTR);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(stopped.Descriptor(), -1);
+  // A writer given no stop test asks the run's, when the program installed
+  // one (the launchers: a request to end the program).
+  static int runAsked = 0;
+  runAsked = 0;
+  const platform::StopTestFunction previous = platform::SetRunStopTest([] { return ++runAsked == 2; });
+  FileReplacement unstopped;
+  const bool begun = unstopped.Begin(Path("pipe"));
+  const int error = errno;
+  platform::SetRunStopTest(previous);
+  EXPECT_FALSE(begun);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_EQ(runAsked, 2);
   // The reader comes while the writer waits (when it is first asked).
   int reader = -1;
   FileReplacement waited;

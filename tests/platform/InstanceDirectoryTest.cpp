@@ -19,6 +19,7 @@
 #include "platform/devices/InstanceDirectory.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -136,6 +137,19 @@ TEST_F(InstanceDirectoryTest, ASecondProcessFindsTheFirstAndItsMessagesArrive) {
   // The raise request was carried out by the queue and is not a message.
   platform::WaitForMessage(200);
   EXPECT_FALSE(platform::PeekMessage(m, true));
+
+  // A named pipe in a record's place is passed over, never waited for (the
+  // guard lets a waiting open go after 6 s).
+  const std::string pipeRecord = platform::GetInstanceDirectoryPath() + "/win-0-0.rec";  // read first
+  {
+    testsupport::FifoGuard pipe(pipeRecord);
+    ASSERT_TRUE(pipe.Made());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform::InstanceDirectory::FindWindow("OstrevanMain", "").has_value());
+    EXPECT_FALSE(platform::InstanceDirectory::FindWindow("NoSuchClass", "").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
+  unlink(pipeRecord.c_str());
 
   // A record left by a process that ended is removed on the next search.
   const std::string stale = platform::GetInstanceDirectoryPath() + "/win-" + std::to_string(lastChild_) + "-1.rec";

@@ -6,14 +6,19 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <string>
 #include <unistd.h>
 
 #include "platform/Registry.h"
+#include "platform/StopWait.h"
 #include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
@@ -131,23 +136,109 @@ TEST_F(RegistryTest, AFailedWriteLosesNothing) {
   EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
 }
 
-// A store that is a named pipe is no store: a read fails without waiting for
-// a writer (the guard lets a waiting open go after 6 s, so a wait fails here
-// by its time), and a change fails without replacing the pipe.
-TEST_F(RegistryTest, AStoreThatIsANamedPipeIsNeverWaitedFor) {
-  const std::string store = dir_.Path("pipe");
-  setenv(platform::kRegistryFileVariable, store.c_str(), 1);
-  testsupport::FifoGuard pipe(store);
-  ASSERT_TRUE(pipe.Made());
+// What is no regular file of a store's size is no store: a named pipe, a
+// folder, a device (through a link) and a file larger than any store (a
+// sparse gigabyte that begins with a valid store). A read and a change fail
+// without waiting (the guard lets a waiting open of the pipe go after 6 s,
+// so a wait fails here by its time) or reading without end, nothing in its
+// place is replaced, and stderr says why in one line.
+TEST_F(RegistryTest, AStoreThatIsNoRegularFileOfAStoreIsNeverWaitedFor) {
+  const std::string nothing = "no setting is read from it or written to it";
+  struct Row {
+    const char* name;
+    std::string said;  // after "registry store '<name>': "
+  } rows[] = {
+      {"pipe", "no regular file stands in the store's place (a named pipe, a device or a socket); " + nothing},
+      {"folder", "a folder stands in the store's place; " + nothing},
+      {"zero", "no regular file stands in the store's place (a named pipe, a device or a socket); " + nothing},
+      {"huge", "the file is larger than any registry store; it is kept as it is, and " + nothing},
+  };
   const std::string key = "Software\\Pellam\\Ostrevan";
+  const std::string valid = "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\nDisableSplash=1\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string store = dir_.Path(row.name);
+    std::unique_ptr<testsupport::FifoGuard> pipe;
+    if (std::string(row.name) == "pipe") {
+      pipe = std::make_unique<testsupport::FifoGuard>(store);
+      ASSERT_TRUE(pipe->Made());
+    } else if (std::string(row.name) == "folder") {
+      ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
+    } else if (std::string(row.name) == "zero") {
+      ASSERT_EQ(symlink("/dev/zero", store.c_str()), 0);
+    } else {
+      testsupport::WriteBytes(store, valid);
+      ASSERT_EQ(truncate(store.c_str(), off_t{1} << 30), 0);
+    }
+    setenv(platform::kRegistryFileVariable, store.c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    std::string value;
+    EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, "Software", "DisableSplash", &value));
+    EXPECT_FALSE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(said, "registry store '" + store + "': " + row.said + "\n");
+    EXPECT_TRUE(platform::RegistryStoreRefused());
+    struct stat info {};
+    ASSERT_EQ(lstat(store.c_str(), &info), 0);
+    const std::string name = row.name;
+    EXPECT_EQ(S_ISFIFO(info.st_mode), name == "pipe");
+    EXPECT_EQ(S_ISDIR(info.st_mode), name == "folder");
+    EXPECT_EQ(S_ISLNK(info.st_mode), name == "zero");
+    if (name == "huge") {
+      EXPECT_EQ(info.st_size, off_t{1} << 30);
+    }
+  }
+}
+
+// A lock another process holds is waited for only until the run's stop test
+// says the program was asked to end: the look-up and the change then fail
+// and stderr says so once. (The holder lets the lock go after 6 s, so a
+// wait the stop test does not end fails here by its result.)
+TEST_F(RegistryTest, AWaitForAHeldLockEndsWhenTheProgramIsAskedToEnd) {
+  const std::string key = "Software\\Pellam\\Ostrevan";
+  ASSERT_TRUE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
+  const std::string store = dir_.Path("sub/registry");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open((store + ".lock").c_str(), O_RDWR);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    if (write(ready[1], held ? "1" : "0", 1) != 1) _exit(1);
+    sleep(6);
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(held, '1');
+  // The program is asked to end once the wait has asked its stop test.
+  static std::atomic<int> asked{0};
+  asked = 0;
+  const platform::StopTestFunction previous = platform::SetRunStopTest([] { return ++asked > 1; });
   const auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
   std::string value;
-  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
-  EXPECT_FALSE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-  struct stat info {};
-  ASSERT_EQ(lstat(store.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  const bool found = platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value);
+  const bool set = platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "D:\\Ostrevan");
+  const std::string said = testing::internal::GetCapturedStderr();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  platform::SetRunStopTest(previous);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(set);
+  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_EQ(said, "registry store '" + store +
+                      "': the program was ended while it waited for the store's lock; no setting was read or "
+                      "written\n");
+  // The store is as it was.
+  ASSERT_TRUE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
+  EXPECT_EQ(value, "C:\\Ostrevan");
 }
 
 // A file named for the store that holds something else (a text, bytes of

@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -91,6 +94,49 @@ TEST_F(ShellExecuteTest, FailureCodes) {
   EXPECT_EQ(platform::ShellExecute("open", dir_.Path("disc/Setup/install.exe"), "", dir_.Path("nofolder")),
             platform::kShellPathNotFound);
   EXPECT_EQ(platform::ShellExecute("print", dir_.Path("disc/catalog.pdf"), "", ""), platform::kShellNoAssociation);
+}
+
+// Whether the process has gone (ended and reaped by whoever reaps it, or
+// a zombie no one waits for yet): waited for up to 5 s.
+bool ProcessGoes(pid_t pid) {
+  for (int i = 0; i < 250; ++i) {
+    const std::string stat = testsupport::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0)) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// EndChild ends a process handed out together with what it started: one
+// that ends on SIGTERM and one that ignores it (killed after the grace),
+// each leaving a process of its own behind that no one else would end.
+TEST_F(ShellExecuteTest, EndChildEndsWhatTheProcessStarted) {
+  for (const char* trap : {"", "trap '' TERM\n"}) {
+    SCOPED_TRACE(*trap == '\0' ? "ends on SIGTERM" : "ignores SIGTERM");
+    const std::string started = dir_.Path("started");
+    std::filesystem::remove(started);
+    testsupport::WriteBytes(dir_.Path("starter"), std::string("#!/bin/sh\n") + trap +
+                                                    "sleep 600 &\necho $! > \"$STARTED_FILE.part\"\n"
+                                                    "mv \"$STARTED_FILE.part\" \"$STARTED_FILE\"\nwait\n");
+    chmod(dir_.Path("starter").c_str(), 0755);
+    setenv("STARTED_FILE", started.c_str(), 1);
+    pid_t child = -1;
+    ASSERT_EQ(platform::ShellExecute("open", dir_.Path("starter"), "", "", &child), platform::kShellSuccess);
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+      text = testsupport::ReadBytes(started);
+      if (text.empty()) usleep(10000);
+    }
+    ASSERT_FALSE(text.empty()) << "the starter did not start its process";
+    const pid_t grandchild = static_cast<pid_t>(std::stol(text));
+    platform::EndChild(child, 300);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the child was not reaped";
+    const bool gone = ProcessGoes(grandchild);
+    EXPECT_TRUE(gone) << "what the child started still runs";
+    if (!gone) kill(grandchild, SIGKILL);
+    unsetenv("STARTED_FILE");
+  }
 }
 
 TEST(WindowsArguments, SplitAndJoinByTheRuntimeRules) {

@@ -11,6 +11,7 @@
 #include "launchers/common/ErrorBox.h"
 #include "platform/CommandLine.h"
 #include "platform/FileReplacement.h"
+#include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
 
 int main() {
@@ -27,15 +28,19 @@ int main() {
   CAutorunLauncher launcher(SplitCommandLine(), platform::WindowsFormPath(platform::GetWindowsDirectory()), hooks);
 
   const AutorunStart start = launcher.StartUp();
-  bool startProgram = start == AutorunStart::kStartNow;
+  // Asked to end while the start-up waited (for the registry's lock): no
+  // menu and no start.
+  const bool ended = kit::TerminationRequested();
+  bool startProgram = start == AutorunStart::kStartNow && !ended;
+  const bool showMenu = start == AutorunStart::kShowMenu && !ended;
   // A start-up that ended on an error message is a failure for whoever
   // started the launcher, too.
   int status = start == AutorunStart::kFailed ? 1 : 0;
-  if (start == AutorunStart::kShowMenu && !LauncherHasDesktop()) {
+  if (showMenu && !LauncherHasDesktop()) {
     // Nobody could answer the menu: say so and end.
     ShowLauncherError(nullptr, "Das Startmen\xfc braucht einen Bildschirm.");
     status = 1;
-  } else if (start == AutorunStart::kShowMenu) {
+  } else if (showMenu) {
     CLauncherMenuDlg menu(launcher);
     // Start (1) and Escape (2) start; Quit (0), an ended session and a
     // request to end (SIGTERM) do not.
@@ -46,6 +51,9 @@ int main() {
     std::fprintf(stderr, "Tesselby: %s\n", launcher.LastMessage().c_str());
     status = 1;
   }
+  // A registry store that could not be used (said on stderr): whether the
+  // title is installed, and the splash switch, were not read or kept.
+  if (platform::RegistryStoreRefused()) status = 1;
   kit::ShutdownKit();
   // Ended from outside: what the signal's own end would report (128 + the signal).
   if (const int signal = kit::TerminationSignal(); signal != 0) return 128 + signal;

@@ -26,16 +26,20 @@
 
 namespace {
 
-// Whether a process runs the program file.
-bool ProgramRuns(const std::string& path) {
+// How many processes run the program file.
+int ProgramRunCount(const std::string& path) {
+  int count = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::error_code linkError;
     const auto exe = std::filesystem::read_symlink(entry.path() / "exe", linkError);
-    if (!linkError && exe == path) return true;
+    if (!linkError && exe == path) ++count;
   }
-  return false;
+  return count;
 }
+
+// Whether a process runs the program file.
+bool ProgramRuns(const std::string& path) { return ProgramRunCount(path) > 0; }
 
 // Makes the sample launcher disc in `disc`; true when its script succeeded.
 bool MakeLauncherDisc(const std::string& disc) {
@@ -170,11 +174,22 @@ TEST_F(LauncherChainXvfb, TesselbyInstallsThroughPellamSetupThenStartsTheTitle) 
 // SIGTERM (and SIGINT) end both launchers though their dialogs ignore the
 // close message: Tesselby's menu and Pellam Setup's dialog are gone at once,
 // nothing is started, and whoever ended them learns so from the status (143,
-// as the signal's own end would give).
+// as the signal's own end would give). Named pipes in the dialog fonts'
+// place are passed over: the dialog comes up in the fallback face.
 TEST_F(LauncherChainXvfb, LaunchersEndOnSigterm) {
-  for (const char* program : {"/Tesselby.exe", "/PellamSetup.exe"}) {
-    SCOPED_TRACE(program);
-    const pid_t pid = testsupport::Spawn({disc_ + program}, env_);
+  std::filesystem::create_directories(dir_.Path("pipe-fonts"));
+  for (const char* face : {"ms_sans_serif.ttf", "small_fonts.ttf"}) {
+    ASSERT_EQ(mkfifo(dir_.Path(std::string("pipe-fonts/") + face).c_str(), 0600), 0);
+  }
+  const struct {
+    const char* program;
+    bool pipeFonts;
+  } rows[] = {{"/Tesselby.exe", false}, {"/PellamSetup.exe", false}, {"/PellamSetup.exe", true}};
+  for (const auto& [program, pipeFonts] : rows) {
+    SCOPED_TRACE(std::string(program) + (pipeFonts ? " with named pipes as its fonts" : ""));
+    std::vector<std::string> env = env_;
+    if (pipeFonts) env.push_back("OSTREVAN_WINE_FONTS=" + dir_.Path("pipe-fonts"));
+    const pid_t pid = testsupport::Spawn({disc_ + program}, env);
     ASSERT_GT(pid, 0);
     testsupport::KillOnExit guard(pid);
     ASSERT_TRUE(testsupport::RunXdotool(xdotool_, Display(),
@@ -193,8 +208,10 @@ TEST_F(LauncherChainXvfb, LaunchersEndOnSigterm) {
   }
 }
 
-// Pellam Setup ended while its installer runs takes the installer along (no
-// orphan is left installing) and ends with 143.
+// Pellam Setup ended while its installer runs takes the installer along,
+// with the process the installer started (no orphan is left installing),
+// and ends with 143 within 2 s, though a stream of progress reports waits
+// in its queue.
 TEST_F(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
   env_.push_back("OSTREVAN_TEST_INSTALLER_MODE=never");  // the installer runs until it is ended
   const pid_t pid = testsupport::Spawn({disc_ + "/PellamSetup.exe"}, env_);
@@ -203,11 +220,14 @@ TEST_F(LauncherChainXvfb, PellamSetupEndedDuringTheInstallEndsItsInstaller) {
   std::vector<launchertest::StartRecord> records;
   ASSERT_TRUE(ChooseExpressSetup(&records));
   ASSERT_EQ(records.size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(ProgramRuns(disc_ + "/Setup/install.exe"));
+  // The installer has posted its first reports once its own process runs.
+  for (int i = 0; i < 500 && ProgramRunCount(disc_ + "/Setup/install.exe") < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ProgramRunCount(disc_ + "/Setup/install.exe"), 2);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = -1;
-  ASSERT_TRUE(testsupport::WaitFor(pid, 10, &status)) << "still running 10 s after SIGTERM";
+  ASSERT_TRUE(testsupport::WaitFor(pid, 2, &status)) << "still running 2 s after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
   bool installerGone = false;
   for (int i = 0; i < 100 && !installerGone; ++i) {

@@ -3,8 +3,13 @@
 // with the splash switch, QuickTime's settings in the Windows folder, and
 // the started program's arguments and working folder, and a start that fails.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include "launchers/support/LauncherDisc.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "support/FifoGuard.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 
@@ -200,6 +206,10 @@ TEST_F(TesselbyProgramTest, AStartThatFailsEndsWithOneAndSaysWhat) {
   }
 }
 
+// Beside a running title the launcher ends at once: silently with 0 on a
+// sound registry store; a store it cannot use (a file that holds no store,
+// a folder, a named pipe, a file larger than any store) is said in one line
+// and the end is 1, as the splash switch could not be read.
 TEST_F(TesselbyProgramTest, RunningTitleEndsTheLauncherSilently) {
   SetRegistry("DisableSplash", "1");
   const pid_t pid = testsupport::Spawn({launchertest::InstallerBin(), "--hold-window", "Ostrevan Haus"}, env_);
@@ -213,11 +223,82 @@ TEST_F(TesselbyProgramTest, RunningTitleEndsTheLauncherSilently) {
     if (!found) usleep(20000);
   }
   ASSERT_TRUE(found);
-  int status = -1;
-  EXPECT_EQ(Run({}, &status), "");
-  EXPECT_EQ(status, 0);
+  const std::string nothing = "no setting is read from it or written to it";
+  std::filesystem::create_directories(Path("store-folder"));
+  testsupport::FifoGuard pipe(Path("store-pipe"));
+  ASSERT_TRUE(pipe.Made());
+  testsupport::WriteBytes(Path("store-text"), "Notizen zum Haus\n");
+  testsupport::WriteBytes(Path("store-huge"), testsupport::ReadBytes(Path("registry")));
+  ASSERT_EQ(truncate(Path("store-huge").c_str(), off_t{1} << 30), 0);
+  const struct {
+    std::string store;
+    int status;
+    std::string said;  // after "registry store '<store>': "
+  } rows[] = {
+      {Path("registry"), 0, ""},
+      {Path("store-text"), 1, "the file holds no registry store; it is kept as it is, and " + nothing},
+      {Path("store-folder"), 1, "a folder stands in the store's place; " + nothing},
+      {Path("store-pipe"), 1,
+       "no regular file stands in the store's place (a named pipe, a device or a socket); " + nothing},
+      {Path("store-huge"), 1, "the file is larger than any registry store; it is kept as it is, and " + nothing},
+  };
+  const std::vector<std::string> sound = env_;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.store);
+    env_ = sound;
+    env_.push_back("OSTREVAN_REGISTRY_FILE=" + row.store);
+    int status = -1;
+    EXPECT_EQ(Run({}, &status), row.said.empty() ? "" : "registry store '" + row.store + "': " + row.said + "\n");
+    EXPECT_EQ(status, row.status);
+  }
   kill(pid, SIGTERM);
+  int status = -1;
   testsupport::WaitFor(pid, 10, &status);
+  EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
+}
+
+// Whether the process has the file open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(entry.path(), linkError) == path && !linkError) return true;
+  }
+  return false;
+}
+
+// Another process holds the registry store's lock: the launcher waits for
+// it, but a request to end (SIGTERM, SIGINT, SIGHUP) ends the wait and the
+// launcher within 2 s, with what the signal's own end would report (128 +
+// the signal) and the reason in one line; nothing is started.
+TEST_F(TesselbyProgramTest, EndedWhileTheRegistryIsLockedEndsAtOnceAndSaysSo) {
+  SetRegistry("DisableSplash", "1");  // would start at once
+  const std::string lock = Path("registry.lock");
+  const int held = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string errors = Path("stderr-" + std::to_string(signal));
+    const pid_t pid =
+        testsupport::Spawn({"/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", disc_ + "/Tesselby.exe", errors}, env_);
+    ASSERT_GT(pid, 0);
+    testsupport::KillOnExit guard(pid);
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+      waiting = HasOpen(pid, lock);
+      if (!waiting) usleep(20000);
+    }
+    ASSERT_TRUE(waiting) << "the launcher did not come to the lock";
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = -1;
+    ASSERT_TRUE(testsupport::WaitFor(pid, 2, &status)) << "still running 2 s after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+    EXPECT_EQ(testsupport::ReadBytes(errors),
+              "registry store '" + Path("registry") +
+                  "': the program was ended while it waited for the store's lock; no setting was read or written\n");
+  }
+  close(held);
   EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
 }
 

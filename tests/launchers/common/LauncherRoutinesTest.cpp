@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "launchers/common/LauncherFiles.h"
 #include "launchers/common/PathParts.h"
 #include "launchers/common/StringTokenizer.h"
+#include "support/FifoGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -141,6 +143,15 @@ TEST(FileNameList, EditsAndRecords) {
   EXPECT_FALSE(loaded.Load(dir.Path("names.lst")));
   EXPECT_EQ(loaded.GetCount(), 0u);
   EXPECT_FALSE(loaded.Load(dir.Path("missing.lst")));
+  // A named pipe in the file's place is no list, and is never waited for
+  // (the guard lets a waiting open go after 6 s).
+  {
+    testsupport::FifoGuard pipe(dir.Path("pipe.lst"));
+    ASSERT_TRUE(pipe.Made());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loaded.Load(dir.Path("pipe.lst")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
   // An empty file is an empty list.
   std::ofstream(dir.Path("empty.lst")).close();
   EXPECT_TRUE(loaded.Load(dir.Path("empty.lst")));

@@ -9,6 +9,8 @@
 // Response file (a profile file):
 //   [Install] RegKey=..., RegEntry=..., Value=<the program path to store>
 //   [Test]    Mode=normal|die-early|silent|instant|never, Delay=<ms per step>
+//             (never: a stream of reports below 100 and a process of its own,
+//             until it is ended)
 // The environment variable OSTREVAN_TEST_INSTALLER_MODE overrides the mode.
 // A response file that cannot be read ends it with status 2.
 // With "--hold-window TITLE" it stands for a running program instead: it
@@ -104,8 +106,19 @@ int main(int argc, char** argv) {
     return 3;
   }
   if (mode == "never") {
-    Sleep(600000);
-    return 3;
+    // Runs until it is ended, reporting progress below 100 in a stream far
+    // quicker than the launcher shows it; once a first burst is posted it
+    // starts a process of its own (a copy of itself that only waits), which
+    // whoever ends the installer must end as well.
+    for (int report = 0; report < 200; ++report) Report(report % 100);
+    if (fork() == 0) {
+      Sleep(600000);
+      _exit(3);
+    }
+    for (int report = 0;; ++report) {
+      Report(report % 100);
+      Sleep(5);
+    }
   }
   if (mode != "instant") {
     for (int percent = 0; percent < 100; percent += 10) {
