@@ -719,7 +719,7 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
   return path + suffix;
 }
 
-int OpenForAppending(const std::string& path, mode_t mode) {
+int OpenForAppending(const std::string& path, mode_t mode, const std::function<bool()>& stop) {
   Reached reached;
   if (!Reach(path, true, &reached)) return -1;
   if (reached.stream >= 0) {
@@ -734,6 +734,8 @@ int OpenForAppending(const std::string& path, mode_t mode) {
     errno = EISDIR;
     return -1;
   }
+  // A named pipe no one reads yet is waited for as Begin waits for it.
+  if (reached.exists && S_ISFIFO(reached.info.st_mode)) return OpenAsItStands(reached.folder, reached.name, stop);
   int fd;
   do {
     fd = ::openat(reached.folder, reached.name.c_str(),

@@ -199,8 +199,10 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 // for a file named so, ENOENT for a name not made yet), as Begin refuses it;
 // anything else is opened in append mode, made (with `mode`) when missing,
 // links followed as a shell's '>>' follows them. A descriptor, or -1 with
-// errno set. Nothing is replaced: what the file held stays.
-int OpenForAppending(const std::string& path, mode_t mode = 0666);
+// errno set. Nothing is replaced: what the file held stays. A named pipe no
+// one reads yet is waited for as Begin waits for it: `stop` ends the wait
+// (-1 with errno EINTR).
+int OpenForAppending(const std::string& path, mode_t mode = 0666, const std::function<bool()>& stop = {});
 
 // Whether the descriptor was open when the program started and still
 // reaches the same file. Names that reach the process's descriptors are

@@ -6,6 +6,7 @@
 #include "engine/script/ItemRef.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 
@@ -86,8 +87,10 @@ bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
 }
 
 bool HistoryLog::Replace(const std::string& contents) {
+  // A wait of the write ends with a request to end the program, as every
+  // wait of the run does.
   return platform::ReplaceFileContents(platform::ResolvePath(fileName_), contents,
-                                       platform::FileReplacement::Sync::kData);
+                                       platform::FileReplacement::Sync::kData, 0666, platform::TerminationAsked);
 }
 
 bool HistoryLog::EnsureHistoryLog() {
