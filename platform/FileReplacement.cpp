@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -717,6 +718,30 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
     return std::string();
   }
   return path + suffix;
+}
+
+std::string KeepAside(const std::string& path, const std::string& suffix) {
+  Reached reached;
+  if (!Reach(path, true, &reached)) return std::string();
+  if (reached.stream >= 0 || !reached.exists || !S_ISREG(reached.info.st_mode)) {
+    errno = reached.exists || reached.stream >= 0 ? EINVAL : ENOENT;
+    return std::string();
+  }
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string kept = reached.name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    // A second name of the file, never over an entry of that name (a file
+    // kept earlier stays); the file itself stays where it is, so that what
+    // replaces it takes its mode and owner. A file system without hard
+    // links moves it there instead.
+    int made = ::linkat(reached.folder, reached.name.c_str(), reached.folder, kept.c_str(), 0);
+    if (made != 0 && errno != EEXIST) {
+      made = ::renameat2(reached.folder, reached.name.c_str(), reached.folder, kept.c_str(), RENAME_NOREPLACE);
+    }
+    if (made == 0) return reached.folderName + kept;
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
 }
 
 int OpenForAppending(const std::string& path, mode_t mode, const std::function<bool()>& stop) {
