@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -648,10 +649,10 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
   return false;
 }
 
-bool FileReplacement::CanBegin(const std::string& path, Name name) {
+bool FileReplacement::CanBegin(const std::string& path, Name name, const char* store) {
   Reached reached;
   if (!Reach(path, name == Name::kChosen, &reached)) return false;
-  if (const int error = Refusal(reached, reached.info, std::string()); error != 0) {
+  if (const int error = Refusal(reached, reached.info, store != nullptr ? store : ""); error != 0) {
     errno = error;
     return false;
   }
@@ -789,7 +790,31 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
   return path + suffix;
 }
 
-int OpenForAppending(const std::string& path, mode_t mode) {
+std::string KeepAside(const std::string& path, const std::string& suffix) {
+  Reached reached;
+  if (!Reach(path, true, &reached)) return std::string();
+  if (reached.stream >= 0 || !reached.exists || !S_ISREG(reached.info.st_mode)) {
+    errno = reached.exists || reached.stream >= 0 ? EINVAL : ENOENT;
+    return std::string();
+  }
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string kept = reached.name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    // A second name of the file, never over an entry of that name (a file
+    // kept earlier stays); the file itself stays where it is, so that what
+    // replaces it takes its mode and owner. A file system without hard
+    // links moves it there instead.
+    int made = ::linkat(reached.folder, reached.name.c_str(), reached.folder, kept.c_str(), 0);
+    if (made != 0 && errno != EEXIST) {
+      made = ::renameat2(reached.folder, reached.name.c_str(), reached.folder, kept.c_str(), RENAME_NOREPLACE);
+    }
+    if (made == 0) return reached.folderName + kept;
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+int OpenForAppending(const std::string& path, mode_t mode, const std::function<bool()>& stop) {
   Reached reached;
   if (!Reach(path, true, &reached)) return -1;
   if (reached.exists && S_ISDIR(reached.info.st_mode)) {
@@ -800,6 +825,10 @@ int OpenForAppending(const std::string& path, mode_t mode) {
                                                                        (reached.stream >= 0 && error != 0)) {
     errno = error;
     return -1;
+  }
+  // A named pipe no one reads yet is waited for as Begin waits for it.
+  if (reached.exists && S_ISFIFO(reached.info.st_mode)) {
+    return OpenAsItStands(reached.folder, reached.name, stop ? stop : RunStopTest());
   }
   int fd;
   if (reached.stream >= 0) {

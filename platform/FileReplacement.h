@@ -147,8 +147,9 @@ class FileReplacement {
   // it (a folder on the way missing or no folder, a folder, a name ending in
   // "/", a descriptor the program was not started with, an existing file
   // the process may not write). For a program that begins the file later
-  // and refuses at its start what is refused then anyway.
-  static bool CanBegin(const std::string& path, Name name = Name::kChosen);
+  // and refuses at its start what is refused then anyway. `store` is the
+  // key of a store that replaces the file it reads, as for Begin.
+  static bool CanBegin(const std::string& path, Name name = Name::kChosen, const char* store = nullptr);
   // The descriptor to write through (readable as well for a temporary),
   // valid between Begin and Commit/Discard.
   int Descriptor() const { return fd_; }
@@ -239,6 +240,17 @@ bool IsSameFileAsDescriptor(const std::string& host, int fd);
 // The caller makes that name without following a link in its place.
 std::string NameBesideRegularFile(const std::string& path, const std::string& suffix);
 
+// Keeps the regular file the chosen host path `path` reaches (links
+// followed, as a write reaches it) under a second name in its folder (a hard
+// link; moved there where the file system has none), the first name there
+// not taken: its name + `suffix`, else + `suffix` + "-2", "-3" and so on;
+// never over an existing entry. A replacement of `path` then leaves those
+// bytes under that name and keeps the file's mode and owner. The kept file's path (its
+// folder as `path` reached it), or "" with errno set (ENOENT when nothing is
+// there, EINVAL for anything but a regular file). For a store whose file
+// cannot be read and is replaced: its bytes stay.
+std::string KeepAside(const std::string& path, const std::string& suffix);
+
 // Opens what the chosen host path `path` reaches for adding lines at its
 // end (a log), decided as Begin decides: one of the process's descriptors in
 // any spelling is a duplicate of it when the program was started with it
@@ -249,8 +261,10 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 // anything else is opened in append mode, made (with `mode`) when missing,
 // links followed as a shell's '>>' follows them; a file the run reads or
 // wrote is refused (kFileOfTheRun). A descriptor, or -1 with errno set.
-// Nothing is replaced: what the file held stays.
-int OpenForAppending(const std::string& path, mode_t mode = 0666);
+// Nothing is replaced: what the file held stays. A named pipe no one reads
+// yet is waited for as Begin waits for it: `stop` ends the wait (-1 with
+// errno EINTR).
+int OpenForAppending(const std::string& path, mode_t mode = 0666, const std::function<bool()>& stop = {});
 
 // Whether the descriptor was open when the program started and still
 // reaches the same file. Names that reach the process's descriptors are

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/devices/WindowQueue.h"
+
 namespace platform {
 
 namespace {
@@ -28,10 +30,12 @@ void EllipsePath(cairo_t* cr, double cx, double cy, double a, double b) {
   cairo_restore(cr);
 }
 
-// cairo's writer: the document's bytes go to the replacement's descriptor.
+// cairo's writer: the document's bytes go through the replacement, with its
+// stop test (a stream whose reader takes nothing holds them no longer than a
+// request to end the program).
 cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length) {
-  const auto* output = static_cast<FileReplacement*>(closure);
-  return WriteAll(output->Descriptor(), data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  auto* output = static_cast<FileReplacement*>(closure);
+  return output->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -69,7 +73,9 @@ bool PdfDeviceContext::Close() {
 int32_t PdfDeviceContext::StartDocument(const std::string& title) {
   if (surface_ != nullptr) return 0;
   output_ = std::make_unique<FileReplacement>();
-  if (!output_->Begin(path_)) {
+  // A named pipe's wait for its reader ends with a request to end the
+  // program, as every wait of the run does.
+  if (!output_->Begin(path_, FileReplacement::Name::kChosen, 0666, TerminationAsked)) {
     output_.reset();
     return 0;
   }

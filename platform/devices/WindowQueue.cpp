@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Codepage1252.h"
+#include "platform/StopWait.h"
 #include "platform/devices/Display.h"
 #include "platform/devices/VirtualKeyMap.h"
 #include "platform/devices/Window.h"
@@ -359,6 +360,10 @@ bool IsInputEvent(uint32_t type) {
          type == SDL_MOUSEWHEEL || type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT;
 }
 
+// Asks for the end once a termination signal was noted by this layer's own
+// handlers, which SDL found in place (NoteTerminationSignalsFromStart).
+void PassOnNotedTermination();
+
 // An SDL event as pumped, with the X server's time of the X event when it
 // is the window-system message SDL queues ahead of the events made of it.
 struct PumpedEvent {
@@ -377,6 +382,7 @@ void PumpSdl() {
   if (!gSdl.load()) {
     return;
   }
+  PassOnNotedTermination();
   SDL_PumpEvents();
   std::vector<PumpedEvent> batch;
   SDL_Event events[64];
@@ -687,7 +693,37 @@ void NoteSignal(int signal) {
   ::sigaction(asked, &current, nullptr);
 }
 
+// Whether the handlers were set from the program's start, and whether the
+// signal they noted was passed on as a termination request.
+bool gNotedFromStart = false;
+bool gTerminationPassedOn = false;
+
+void PassOnNotedTermination() {
+  if (!gNotedFromStart || gTerminationSignal == 0 || gTerminationPassedOn) return;
+  // Kept until there is a window to close (or a handler to end it all).
+  if (gTerminationHandler.load() == nullptr && Window::GetPrimary() == nullptr) return;
+  gTerminationPassedOn = true;
+  RequestTermination();
+}
+
 }  // namespace
+
+void NoteTerminationSignalsFromStart() {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    // A signal the starter set to be ignored stays ignored, another handler
+    // stays in place.
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction mine {};
+    mine.sa_handler = NoteSignal;
+    sigemptyset(&mine.sa_mask);
+    ::sigaction(signal, &mine, nullptr);
+  }
+  gNotedFromStart = true;
+  // Every wait of the run (a lock, a pipe, a stream) asks the same test.
+  SetRunStopTest(TerminationAsked);
+}
 
 namespace internal {
 

@@ -64,6 +64,13 @@ void RequestTermination();
 // came: a program ended that way reports 128 + the signal as its status, as
 // the signal's own end would.
 int TerminationSignal();
+// Notes SIGTERM, SIGINT and SIGHUP (TerminationSignal) from here on, for a
+// program that waits before its window opens (an output's named pipe): each
+// such wait asks TerminationAsked and ends, and once the program's window
+// is open the message loop asks for the end (RequestTermination), as SDL's
+// own handler, which then stays out, would. A signal the starter set to be
+// ignored stays ignored. Call at the program's start, before SDL starts.
+void NoteTerminationSignalsFromStart();
 // Whether such a signal came: the stop test of a wait for a stream
 // (platform::FileReplacement::Begin, WriteAll), which the window cannot end
 // while the wait holds it.

@@ -1,7 +1,11 @@
 // The PDF printer stand-in: a page drawn through it, rendered back to pixels by
 // pdftoppm, shows what the software rasteriser draws for the same calls; the
 // job calls behave as a print spooler's do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +19,9 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/devices/PdfDeviceContext.h"
+#include "platform/devices/WindowQueue.h"
 #include "support/RequireTool.h"
+#include "support/Subprocess.h"
 
 namespace {
 
@@ -199,6 +205,50 @@ TEST(PdfDeviceContext, JobCallsAndCapabilities) {
     full.FillSolidRect(Rect{0, 0, 100, 100}, Color{});
     full.EndPage();
     EXPECT_EQ(full.EndDocument(), 0);
+  }
+  // A document into a pipe whose reader takes nothing waits no longer than a
+  // request to end the program (SIGTERM, noted as the title notes it from
+  // its start): the job fails, in a child that is told to end once it has
+  // noted the signals.
+  {
+    const std::string fifo = TempPath("print.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'f');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      platform::NoteTerminationSignalsFromStart();
+      const char noted = 1;
+      if (write(ready[1], &noted, 1) != 1) _exit(4);
+      platform::PdfDeviceContext printer(fifo);
+      bool printed = printer.StartDocument("job") > 0 && printer.StartPage() > 0;
+      if (printed) {
+        printer.FillSolidRect(Rect{0, 0, 100, 100}, Color{});
+        printer.EndPage();
+        printed = printer.EndDocument() > 0;
+      }
+      _exit(printed ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char noted = 0;
+    EXPECT_EQ(read(ready[0], &noted, 1), 1);
+    close(ready[0]);
+    kill(child, SIGTERM);
+    int status = 0;
+    const bool ended = testsupport::WaitFor(child, 2, &status);  // killed when not
+    close(reader);
+    std::filesystem::remove(fifo);
+    EXPECT_TRUE(ended) << "still printing 2 s after the signal";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   }
 
   platform::PdfDeviceContext nowhere("/nonexistent-dir/x/y.pdf");

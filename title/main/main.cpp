@@ -51,14 +51,16 @@
 // here; repeatable. Two shots into one file (one name, or two that reach
 // one file) and --log given twice are refused as a command line not
 // understood. A run that ends before a shot or a key it was asked for says
-// which and ends with status 1.
+// which and ends with status 1, and so does one that ends before the demo
+// tour it plays has come to its end.
 //
 // A second start while the title runs brings the running one to the front
 // and ends with 0; one asked for an output (--log, --shot-at, a recording,
 // the disk sound driver's file) or a tour (--play-demo, --key-at) says that
 // another title runs and ends with 1. A shot, the log, a recording or the
-// sound written into a pipe whose reader takes nothing waits no longer
-// than a request to end the program (SIGTERM, SIGINT, SIGHUP): what was not
+// sound written into a pipe whose reader takes nothing, or into a named
+// pipe no one reads yet, waits no longer than a request to end the program
+// (SIGTERM, SIGINT, SIGHUP), before the window opens as well: what was not
 // written is said and the status is 1.
 #include <algorithm>
 #include <cerrno>
@@ -111,7 +113,8 @@ constexpr const char* kUsage =
     "                   when missing) from the first frame to the program's end\n"
     "  --play-demo FILE play the demo tour FILE from the first frame on (the\n"
     "                   input of the mouse is ignored while it plays; a damaged\n"
-    "                   or cut tour is said and the run ends with status 1)\n"
+    "                   or cut tour, or one the run ends before its end, is said\n"
+    "                   and the run ends with status 1)\n"
     "  --demo-keys      F12 then R records, F12 then P plays a demo tour chosen in\n"
     "                   a file dialog; F12 stops (also with the two options above,\n"
     "                   whose FILE then stands for the dialog)\n"
@@ -301,6 +304,11 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
 
 int main(int argc, char** argv) {
   gStartMicroseconds = platform::Microseconds();
+  // SIGTERM, SIGINT and SIGHUP are noted from here on: every wait of the
+  // run asks for them and ends (what was not done is said, the status is 1),
+  // before the window opens too; with the window open they close it. The
+  // outputs' temporaries go with their writers as the run unwinds.
+  platform::NoteTerminationSignalsFromStart();
   // Every file the run reads or writes is noted from here on: no output of
   // the run (the log, a shot, a recording, the sound, the history) lands on
   // another.
@@ -423,7 +431,7 @@ int main(int argc, char** argv) {
     // program was started with in any spelling, a device or a pipe written
     // directly, a file added to; a folder, a name ending in '/' and a
     // descriptor not passed are refused.
-    gLog = platform::OpenForAppending(logPath);
+    gLog = platform::OpenForAppending(logPath, 0666, platform::TerminationAsked);
     if (gLog < 0) {
       std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(),
                    platform::DescribeWriteError(errno).c_str());
@@ -436,7 +444,7 @@ int main(int argc, char** argv) {
   // one that cannot be opened: a run whose log is lost is no run to measure.
   if (gLogError != 0) {
     std::fprintf(stderr, "ostrevan-haus: cannot write the log '%s': %s\n", logPath.c_str(),
-                 std::strerror(gLogError));
+                 platform::DescribeWriteError(gLogError).c_str());
     return 1;
   }
   if (gLog >= 0) {
@@ -467,9 +475,11 @@ int main(int argc, char** argv) {
     if (gLog >= 0) app.KeepFromDemoRecordings(gLog);
     // The command line carries only this program's options.
     code = VApplication::Main(1, argv);
-    // A recording asked for that did not record, and a damaged tour played,
-    // make a failed run.
-    if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged())) code = 1;
+    // A recording asked for that did not record, and a tour played that was
+    // damaged or that the run ended before its end, make a failed run.
+    if (code == 0 && (app.DemoRecordingFailed() || app.DemoPlaybackDamaged() || app.DemoPlaybackUnfinished())) {
+      code = 1;
+    }
     // So does a history.log refused as another file of the run (said then).
     if (code == 0 && GetMuseumHistoryLog().RefusedAFileOfTheRun()) code = 1;
   }

@@ -332,6 +332,7 @@ void DemoTourPlayer::NextDemoFile() {
   Stop();
   SetNoStepWanted();
   if (owner_ != nullptr) owner_->EndReplay();
+  ++playbacksEnded_;
   title_run_log::Write("demo-play-end " + path_ + " " + std::to_string(records_));
   std::string played = path_;
   std::replace(played.begin(), played.end(), '\\', '/');

@@ -140,6 +140,9 @@ class DemoTourPlayer : public VTask {
   int RecordingError() const { return recordError_; }
   // Whether a tour played was damaged (told when its playback ended).
   bool PlaybackDamaged() const { return playbackDamaged_; }
+  // The playbacks that came to their end (the tour's end marker, its damage
+  // or F12), logged as "demo-play-end".
+  uint32_t PlaybacksEnded() const { return playbacksEnded_; }
 
  protected:
   // The hand-over of a replayed event (the owner's ReplayEvent).
@@ -181,4 +184,5 @@ class DemoTourPlayer : public VTask {
   bool recordingFailed_ = false;
   int recordError_ = 0;
   bool playbackDamaged_ = false;
+  uint32_t playbacksEnded_ = 0;
 };

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "engine/script/ItemRef.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
+#include "platform/devices/WindowQueue.h"
 
 namespace {
 
@@ -73,11 +75,12 @@ void HistoryLog::ReportOnce(const char* what) {
   std::fprintf(stderr, "history.log: %s; visited places are not remembered in this run\n", what);
 }
 
-bool HistoryLog::ReadFile(std::string& contents, bool& readable) const {
+bool HistoryLog::ReadFile(std::string& contents, bool& readable, int64_t& size) const {
   readable = false;
   if (!platform::FileExists(fileName_)) return false;
   const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
   if (fd < 0) return true;  // there, but a folder or not readable
+  size = platform::GetFileSize(fd);
   contents.assign(static_cast<size_t>(kFileLength) + 1, '\0');
   const int64_t got = platform::ReadAt(fd, contents.data(), kFileLength + 1, 0);
   platform::CloseFile(fd);
@@ -100,6 +103,20 @@ bool HistoryLog::Replace(const std::string& contents) {
   return false;
 }
 
+std::string HistoryLog::WhyNotWellFormed(const std::string& contents, int64_t size) {
+  if (size != kFileLength) {
+    return std::to_string(size) + " bytes where a history has " + std::to_string(kFileLength);
+  }
+  for (int32_t category = ItemRef::kFirstCategory; category <= ItemRef::kLastCategory; ++category) {
+    const size_t start = static_cast<size_t>(kLineLength * (category - 1));
+    const std::string line = contents.substr(start, static_cast<size_t>(kLineLength));
+    if (!IsWellFormed(FreshContents().replace(start, line.size(), line))) {
+      return "its line " + std::to_string(category) + " is not the history's";
+    }
+  }
+  return "it is not the history's";
+}
+
 bool HistoryLog::EnsureHistoryLog() {
   if (checked_) {
     // Found well formed before: its length says it is still the same file.
@@ -111,7 +128,8 @@ bool HistoryLog::EnsureHistoryLog() {
   }
   std::string contents;
   bool readable = false;
-  if (!ReadFile(contents, readable)) {
+  int64_t size = 0;
+  if (!ReadFile(contents, readable, size)) {
     checked_ = false;
     if (Replace(FreshContents())) return true;
     ReportOnce("cannot be created in the current folder");
@@ -124,6 +142,29 @@ bool HistoryLog::EnsureHistoryLog() {
   if (IsWellFormed(contents)) {
     checked_ = true;
     return true;
+  }
+  // What the repair cannot keep would be lost with the old file: a file
+  // with bytes in it is kept beside the history, whole (a rename, however
+  // large it is), and where it went is said. An empty file holds nothing.
+  if (size != 0) {
+    // A file of the run the name reaches (an archive, a tour) is neither
+    // kept aside nor repaired: it is no history.
+    if (!platform::FileReplacement::CanBegin(platform::ResolvePath(fileName_), platform::FileReplacement::Name::kChosen,
+                                             StoreKey().c_str()) &&
+        errno == platform::kFileOfTheRun) {
+      refusedAsFileOfTheRun_ = true;
+      ReportOnce("has the wrong form and cannot be repaired");
+      return false;
+    }
+    const std::string kept = platform::KeepAside(platform::ResolvePath(fileName_), ".damaged");
+    if (kept.empty()) {
+      ReportOnce(("has the wrong form and cannot be kept aside (" + std::string(std::strerror(errno)) +
+                  "); it is left as it is")
+                     .c_str());
+      return false;
+    }
+    std::fprintf(stderr, "%s: not a visit history (%s): kept as '%s'; a repaired history replaces it\n",
+                 fileName_.c_str(), WhyNotWellFormed(contents, size).c_str(), kept.c_str());
   }
   if (!Replace(Repaired(contents))) {
     ReportOnce("has the wrong form and cannot be repaired");

@@ -7,7 +7,11 @@
 // A file of another length or with lines that are not the history's (a short,
 // long or foreign file) is repaired before any flag is read or written: the
 // lines whose header is right keep their "1" flags, everything else becomes
-// "0", and the repaired file replaces the old one in one rename. Where the
+// "0", and the repaired file replaces the old one in one rename. The old
+// file, unless empty, is kept first under a second name beside it (the file
+// a link reaches): "history.log.damaged", or "-2", "-3" ... after that name,
+// said on stderr in one line with why it is no history; one that cannot be
+// kept is left as it is. Where the
 // file can be neither made nor repaired (a read-only folder) every flag reads
 // "not seen" and setting one fails; this is said once on stderr. A
 // history.log that reaches another file the run reads or writes (a link to
@@ -49,9 +53,13 @@ class HistoryLog : public VisitHistory {
   bool RefusedAFileOfTheRun() const { return refusedAsFileOfTheRun_; }
 
  private:
-  // Reads the file (at most one byte past the history's length). False when
-  // it does not exist; `readable` tells whether an existing file could be read.
-  bool ReadFile(std::string& contents, bool& readable) const;
+  // Reads the file (at most one byte past the history's length, however
+  // large it is). False when it does not exist; `readable` tells whether an
+  // existing file could be read, `size` is its length.
+  bool ReadFile(std::string& contents, bool& readable, int64_t& size) const;
+  // Why contents read from a file of `size` bytes are not a history, for
+  // the line that says so.
+  static std::string WhyNotWellFormed(const std::string& contents, int64_t size);
   // The history with the flags of `contents` kept where their lines are right.
   static std::string Repaired(const std::string& contents);
   static bool IsWellFormed(const std::string& contents);

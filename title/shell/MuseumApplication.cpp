@@ -183,6 +183,11 @@ void MuseumApplication::EndDemoTours() {
     NoteDemoRecordingFailed(WritingFailed(demoPlayer_->RecordingError()));
   }
   demoPlaybackDamaged_ = demoPlaybackDamaged_ || demoPlayer_->PlaybackDamaged();
+  if (demoStart_ == DemoTourStart::kPlay && demoPlayer_->PlaybacksEnded() == 0) {
+    demoPlaybackUnfinished_ = true;
+    std::fprintf(stderr, "ostrevan-haus: the demo tour '%s' was not played to its end: the run ended first (%u records "
+                 "played)\n", demoPath_.c_str(), static_cast<unsigned>(demoPlayer_->GetRecordCount()));
+  }
   demoPlayer_.reset();
 }
 

@@ -80,6 +80,10 @@ class MuseumApplication : public VApplication {
   // Whether a demo tour played was damaged (said on standard error when its
   // playback ended); the program's exit status is then 1.
   bool DemoPlaybackDamaged() const { return demoPlaybackDamaged_; }
+  // Whether the run ended before the tour asked for by kPlay was played to
+  // its end (said on standard error when the run ended); the program's exit
+  // status is then 1.
+  bool DemoPlaybackUnfinished() const { return demoPlaybackUnfinished_; }
 
   // Called once, on the idle pass after the first frame reached the screen.
   void SetFirstFrameListener(std::function<void()> listener) { firstFrameListener_ = std::move(listener); }
@@ -102,6 +106,7 @@ class MuseumApplication : public VApplication {
   std::unique_ptr<DemoTourPlayer> demoPlayer_;
   bool demoRecordingFailed_ = false;
   bool demoPlaybackDamaged_ = false;
+  bool demoPlaybackUnfinished_ = false;
   // Whether a recording's name reaches a file a recording never goes into:
   // one of the title's own files or the log.
   bool KeptFromDemoRecordings(const std::string& path) const;

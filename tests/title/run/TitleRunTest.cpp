@@ -1088,7 +1088,9 @@ TEST_F(DemoTourRunTest, ARecordingThatCannotRecordFailsTheRun) {
 // to quit (--quit-after). The title ends cleanly: no sanitizer report, the
 // streamed sound not left behind (LeakSanitizer, on for this run). The tour
 // plays on the title's stepped clock, whose time --quit-after counts too:
-// the quit falls at the same moment of the slide show on any machine.
+// the quit falls at the same moment of the slide show on any machine. The
+// tour goes on past the quit: that is said and fails the run, which ends
+// cleanly all the same.
 TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehind) {
   REQUIRE_TOOL(xvfb, "Xvfb");
   REQUIRE_TOOL(xdotool, "xdotool");
@@ -1118,7 +1120,10 @@ TEST_F(DemoTourRunTest, AFarFlungTourAndAQuitDuringTheSlideShowLeaveNothingBehin
   EXPECT_NE(testsupport::ReadBytes(log).find("item-shown SH001"), std::string::npos) << step("portrait");
   EXPECT_EQ(testsupport::ReadBytes(log).find("item-ended SH001"), std::string::npos) << step("quit while it plays");
   EXPECT_EQ(testsupport::ReadBytes(log).find("demo-play-end"), std::string::npos) << step("quit while it plays");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << title.Output();
+  EXPECT_NE(title.Output().find("the demo tour '" + path + "' was not played to its end: the run ended first ("),
+            std::string::npos)
+      << title.Output();
   ExpectCleanOutput(title.Output());
 }
 

@@ -106,7 +106,10 @@ TEST_F(HistoryLogTest, ItemReferencesReachTheFile) {
 }
 
 // Files of the wrong size or not of the history are repaired before a flag
-// is written, never written at an offset that is not the item's.
+// is written, never written at an offset that is not the item's. What the
+// old file held is kept beside it whole, said in one line with where it went
+// (an empty file holds nothing and is only repaired); a kept file already
+// there stays, and a huge file is neither read whole nor copied.
 TEST_F(HistoryLogTest, WrongFilesAreRepaired) {
   std::string valid = Model({{"BU", 1}, {"DF", 5}, {"TL", 999}, {"AS", 10}});
   std::string wrongHeader = valid;
@@ -135,9 +138,43 @@ TEST_F(HistoryLogTest, WrongFilesAreRepaired) {
     SCOPED_TRACE(c.name);
     testsupport::WriteBytes(Path("history.log"), c.old);
     HistoryLog history(Path("history.log"));
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(history.SetFlag(Item("HP", 7)));
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testsupport::ReadBytes(Path("history.log")), Model({{"HP", 7}}, c.old));
     EXPECT_FALSE(testsupport::FileExists(Path("history.log.new")));
+    if (c.old.empty()) {
+      EXPECT_EQ(said, "");
+      EXPECT_FALSE(testsupport::FileExists(Path("history.log.damaged")));
+      continue;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind(Path("history.log") + ": not a visit history (", 0), 0u) << said;
+    EXPECT_NE(said.find("kept as '" + Path("history.log.damaged") + "'"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::ReadBytes(Path("history.log.damaged")), c.old);
+    std::filesystem::remove(Path("history.log.damaged"));
+  }
+  // 100 GiB of zeros (a sparse file), beside a file kept before.
+  testsupport::WriteBytes(Path("history.log.damaged"), "kept before");
+  {
+    std::filesystem::remove(Path("history.log"));
+    testsupport::WriteBytes(Path("history.log"), "");
+    std::filesystem::resize_file(Path("history.log"), uintmax_t{100} << 30);
+    HistoryLog history(Path("history.log"));
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(history.SetFlag(Item("HP", 7)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("(107374182400 bytes where a history has 12060): kept as '" + Path("history.log.damaged-2") +
+                        "'"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(testsupport::ReadBytes(Path("history.log")), Model({{"HP", 7}}));
+    EXPECT_EQ(std::filesystem::file_size(Path("history.log.damaged-2")), uintmax_t{100} << 30);
+    EXPECT_EQ(testsupport::ReadBytes(Path("history.log.damaged")), "kept before");
+    std::filesystem::remove(Path("history.log.damaged-2"));
   }
 }
 

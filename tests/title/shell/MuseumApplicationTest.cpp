@@ -305,12 +305,19 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
     EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before);
   }
   // A run that ends before a shot or a key it was asked for says which and
-  // fails. While another title runs, a plain start brings it to the front
+  // fails, and so does one that ends before the tour it plays ends (a tour
+  // that ends within the run still makes 0). While another title runs, a plain start brings it to the front
   // and ends with 0, said in one line; a start asked for an output or a
   // tour says that another title runs, makes nothing and fails.
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
+  titlerun::DemoTourFile longTour;
+  for (const uint32_t ms : {0u, 100u, 5000u}) longTour.Move(ms, 100, 100);
+  testsupport::WriteBytes(Path("long.mse"), longTour.Bytes());
+  titlerun::DemoTourFile shortTour;
+  for (const uint32_t ms : {0u, 100u}) shortTour.Move(ms, 100, 100);
+  testsupport::WriteBytes(Path("short.mse"), shortTour.Bytes());
   const char* kAsked = "another Das Ostrevan Haus runs (brought to the front); nothing this start was asked for was "
                        "done\n";
   const struct {
@@ -329,6 +336,9 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       // on the wall clock too.
       {false, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
        "the sound '/dev/full' could not be written whole: No space left on device\n", ""},
+      {false, "", "--fixed-step-clock 20 --quit-after 1000 --play-demo long.mse", 1,
+       "the demo tour 'long.mse' was not played to its end: the run ended first (2 records played)\n", ""},
+      {false, "", "--fixed-step-clock 20 --quit-after 1000 --play-demo short.mse", 0, "", ""},
       {true, "", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
       {true, "", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
       {true, "", "--record-demo second.mse", 1, kAsked, "second.mse"},
@@ -721,9 +731,12 @@ TEST_F(MuseumApplicationTest, AHangUpEndsARecordingAsSigtermDoes) {
 // fills the pipe before the run (a screenshot, a recording), or, for the
 // streams the run writes from its start (the log, the stepped sound), once
 // it has read their first bytes (the log up to its "first-frame-ms" line)
-// and sends the signal once the program waits to write. The disk sound
-// driver's file of a run on the wall clock waits as the stepped one does:
-// for its reader before the window opens, for room once the sound plays.
+// and sends the signal once the program waits to write. The log into a
+// pipe no one reads is waited for before the window opens, and the same
+// signals end that wait: the stepped sound's temporary, begun before it,
+// goes with the run. The disk sound driver's file of a run on the wall
+// clock waits as the stepped one does: for its reader before the window
+// opens, for room once the sound plays.
 TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader) {
   BuildDisc();
   BuildGuiWithFonts("");
@@ -744,25 +757,45 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
     const char* waitsAfter;  // the log's line of the pass before the wait; for
                              // kFullOnRead what is read from the pipe first
     Reader reader;
-    const char* sound;  // SDL's sound driver (the disk driver's file is the pipe)
+    const char* sound;      // SDL's sound driver
+    const char* soundFile;  // the disk driver's file; nullptr: the pipe
   } rows[] = {
-      {SIGTERM, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
-      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
-      {SIGHUP, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy"},
+      {SIGTERM, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy", nullptr},
+      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy", nullptr},
+      {SIGHUP, "--record-demo %s", "the demo tour '%s' was not recorded", "panel ", kNoReader, "dummy", nullptr},
       {SIGTERM, "--fixed-step-clock 20 --shot-at 0:%s", "cannot write the screenshot '%s'", "first-frame-ms ",
-       kNoReader, "dummy"},
+       kNoReader, "dummy", nullptr},
       {SIGTERM, "--fixed-step-clock 20 --shot-at 0:%s", "cannot write the screenshot '%s'", "first-frame-ms ", kFull,
-       "dummy"},
-      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded: writing it failed", "panel ", kFull, "dummy"},
-      {SIGHUP, "--log %s", "the log '%s' could not be written whole", "first-frame-ms ", kFullOnRead, "dummy"},
-      {SIGTERM, "--fixed-step-clock 20", "the sound '%s' could not be written whole", "", kFullOnRead, "disk"},
+       "dummy", nullptr},
+      {SIGINT, "--record-demo %s", "the demo tour '%s' was not recorded: writing it failed", "panel ", kFull, "dummy",
+       nullptr},
+      {SIGHUP, "--log %s", "the log '%s' could not be written whole", "first-frame-ms ", kFullOnRead, "dummy", nullptr},
+      {SIGTERM, "--fixed-step-clock 20", "the sound '%s' could not be written whole", "", kFullOnRead, "disk", nullptr},
+      // Before the window: the log's pipe waited for ("" for the line).
+      {SIGTERM, "--fixed-step-clock 20 --log %s", "cannot write the log '%s'", "", kNoReader, "disk", "sound.raw"},
+      {SIGINT, "--log %s", "cannot write the log '%s'", "", kNoReader, "dummy", nullptr},
+      {SIGHUP, "--log %s", "cannot write the log '%s'", "", kNoReader, "dummy", nullptr},
       // The disk driver's file on the wall clock: made before the window
       // (waited for there, with no line to wait for), written from the
       // sound's open on.
-      {SIGTERM, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
-      {SIGINT, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
-      {SIGHUP, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk"},
-      {SIGTERM, "--quit-after 60000", "the sound '%s' could not be written whole", "first-frame-ms ", kFull, "disk"},
+      {SIGTERM, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk", nullptr},
+      {SIGINT, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk", nullptr},
+      {SIGHUP, "--quit-after 60000", "cannot write the sound '%s'", "", kNoReader, "disk", nullptr},
+      {SIGTERM, "--quit-after 60000", "the sound '%s' could not be written whole", "first-frame-ms ", kFull, "disk",
+       nullptr},
+  };
+  // Whether the program's thread comes to wait in one of the kernel's
+  // functions named (its wchan).
+  const auto waitsIn = [](pid_t child, const std::vector<std::string>& functions) {
+    const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+    for (int i = 0; i < 3000; ++i) {
+      const std::string waits = testsupport::ReadBytes(wchan);
+      for (const std::string& function : functions) {
+        if (waits.find(function) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   };
   const auto named = [](std::string text, const std::string& pipe) {
     for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + pipe.size())) {
@@ -796,11 +829,12 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
       ASSERT_TRUE(fill(Path(tour)));
     }
     // The log goes into the pipe, or into a file the test reads.
-    const bool logInPipe = std::string(row.option).rfind("--log", 0) == 0;
+    const bool logInPipe = std::string(row.option).find("--log ") != std::string::npos;
     const std::string args = named(row.option, tour) + (logInPipe ? "" : " --log '" + log + "'");
     const pid_t child = testsupport::Spawn(
         {"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() + "' " + args + " 2>'" + err + "'"},
-        {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + row.sound, "SDL_DISKAUDIOFILE=" + tour,
+        {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + row.sound,
+         "SDL_DISKAUDIOFILE=" + (row.soundFile != nullptr ? std::string(row.soundFile) : tour),
          "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
     ASSERT_GT(child, 0);
     testsupport::KillOnExit guard(child);
@@ -819,28 +853,10 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
           << read.size() << "\n" << testsupport::ReadBytes(err) << testsupport::ReadBytes(log);
       ASSERT_TRUE(fill(Path(tour)));
       // The program's thread waits in a write, or in a wait for room.
-      const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
-      std::string waits;
-      for (int i = 0; i < 3000 && waits.find("pipe_write") == std::string::npos &&
-                      waits.find("poll") == std::string::npos;
-           ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        waits = testsupport::ReadBytes(wchan);
-      }
-      ASSERT_TRUE(waits.find("pipe_write") != std::string::npos || waits.find("poll") != std::string::npos) << waits;
-    } else if (row.reader == kNoReader && *row.waitsAfter == '\0') {
-      // The wait before the window: the program sleeps between its tries
-      // to open the pipe (or waits in an open of it).
-      const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
-      std::string waits;
-      for (int i = 0; i < 3000 && waits.find("nanosleep") == std::string::npos &&
-                      waits.find("fifo_open") == std::string::npos &&
-                      waits.find("wait_for_partner") == std::string::npos;
-           ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        waits = testsupport::ReadBytes(wchan);
-      }
-      ASSERT_FALSE(waits.empty()) << testsupport::ReadBytes(err);
+      ASSERT_TRUE(waitsIn(child, {"pipe_write", "poll"}));
+    } else if (*row.waitsAfter == '\0') {
+      // In the open of the pipe, or between its tries.
+      ASSERT_TRUE(waitsIn(child, {"fifo_open", "wait_for_partner", "nanosleep"})) << testsupport::ReadBytes(err);
     } else {
       ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
     }
@@ -851,17 +867,11 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
     EXPECT_TRUE(ended) << "still running 2 s after the signal\n" << testsupport::ReadBytes(log);
     guard.pid = -1;
     if (!ended) continue;
-    // A wait before the window that the signal's own action ends shows
-    // the signal.
-    if (row.reader == kNoReader && *row.waitsAfter == '\0' && WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), signal);
-    } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(log);
-      EXPECT_NE(testsupport::ReadBytes(err).find(named(row.said, tour) +
-                                                 ": the program was ended while it waited for a reader\n"),
-                std::string::npos)
-          << testsupport::ReadBytes(err);
-    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(log);
+    EXPECT_NE(testsupport::ReadBytes(err).find(named(row.said, tour) +
+                                               ": the program was ended while it waited for a reader\n"),
+              std::string::npos)
+        << testsupport::ReadBytes(err);
     struct stat info {};
     EXPECT_TRUE(lstat(Path(tour).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     for (const auto& e : std::filesystem::directory_iterator(Path(""))) {
