@@ -855,8 +855,10 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
       // The program's thread waits in a write, or in a wait for room.
       ASSERT_TRUE(waitsIn(child, {"pipe_write", "poll"}));
     } else if (*row.waitsAfter == '\0') {
-      // In the open of the pipe, or between its tries.
-      ASSERT_TRUE(waitsIn(child, {"fifo_open", "wait_for_partner", "nanosleep"})) << testsupport::ReadBytes(err);
+      // In the open of the pipe, or between its tries (a slice of the
+      // wait that a request to end cuts short).
+      ASSERT_TRUE(waitsIn(child, {"fifo_open", "wait_for_partner", "nanosleep", "poll"}))
+          << testsupport::ReadBytes(err);
     } else {
       ASSERT_TRUE(testsupport::WaitForText(log, row.waitsAfter, 60)) << testsupport::ReadBytes(log);
     }
