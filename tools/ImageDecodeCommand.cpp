@@ -132,11 +132,11 @@ namespace {
 // Decodes JPEG bytes through libjpeg (the application's picture path) with
 // its message boxes held back: a picture with pixels (the caller releases
 // it), or null with GetJpegFailureReason saying why.
-VPicture* DecodeJpegQuietly(const std::string& bytes) {
+VPicture* DecodeJpegQuietly(const std::string& bytes, JpegDataDamage* damage = nullptr) {
   platform::MessageBoxCapture previous = platform::SetMessageBoxCapture(
       [](const std::string&, const std::string&, platform::MessageBoxIcon) { return platform::kMessageBoxOk; });
-  VPicture* picture =
-      DecodeJpegWithLibrary(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  VPicture* picture = DecodeJpegWithLibrary(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint32_t>(bytes.size()), damage);
   platform::SetMessageBoxCapture(previous);
   if (picture != nullptr && (picture->GetPixelMap() == nullptr || !picture->GetPixelMap()->HasStorage())) {
     picture->Release();
@@ -176,11 +176,12 @@ std::string ExplainUnreadablePicture(const std::string& path, const HeldInput& i
   return reason;
 }
 
-VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason) {
-  damage.clear();
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, JpegDamageText& damage, std::string& reason) {
+  damage = JpegDamageText{};
   reason.clear();
   // libjpeg's message box would repeat the caller's error line.
-  VPicture* picture = DecodeJpegQuietly(*held.bytes);
+  JpegDataDamage found;
+  VPicture* picture = DecodeJpegQuietly(*held.bytes, &found);
   if (!picture) {
     reason = GetJpegFailureReason();
     // libjpeg says "Empty input file" whenever the data run out; of a file
@@ -191,22 +192,16 @@ VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, 
     }
     return nullptr;
   }
-  // The decode that made the picture tells its damage: libjpeg's warnings.
-  const JpegDamage& warned = GetJpegDamage();
-  if (warned.warnings > 0) {
-    damage = "its picture data are damaged: libjpeg warns \"" + warned.firstWarning + "\"";
-    if (warned.row >= 0) {
-      damage += " at row " + std::to_string(warned.row) + " of " + std::to_string(picture->GetPixelMap()->GetHeight());
-    }
-    if (warned.warnings > 1) damage += " (" + std::to_string(warned.warnings) + " warnings in all)";
-  }
+  // The decode that made the picture tells its damage.
+  damage = DescribeJpegDataDamage(found);
   return picture;
 }
 
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              const OutputFile* alpha, std::string& damage, std::ostream& err) {
   std::string reason;
-  VPicture* picture = DecodeJpegReportingDamage(held, damage, reason);
+  JpegDamageText found;
+  VPicture* picture = DecodeJpegReportingDamage(held, found, reason);
   if (!picture) {
     err << "ostrevan-tool: libjpeg cannot decode '" << input << "'"
         << (reason.empty() ? std::string() : ": " + reason) << "\n";
@@ -216,32 +211,13 @@ int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, co
   const int32_t width = map->GetWidth(), height = map->GetHeight();
   const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, width, height);
   picture->Release();
-  if (!damage.empty()) damage += "; '" + output.Path() + "' holds the picture as libjpeg decodes them";
+  if (!found.what.empty()) damage = found.what + "; '" + output.Path() + "' holds " + found.held;
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
   // A JPEG file has no alpha channel: its mask is opaque.
   return alpha != nullptr ? WriteAlphaFile(*alpha, nullptr, width, height, err) : 0;
-}
-
-JpegDataDamage DescribeJpegDataDamage(const VJPEGImageReader& jpeg, int32_t height) {
-  if (!jpeg.WasTruncated()) {
-    // Every block decoded, but bytes that belong to none follow the data.
-    const int64_t extra = jpeg.GetExtraneousBytes();
-    if (extra == 0) return {};
-    const int32_t marker = jpeg.GetMarkerAfterExtraneousBytes();
-    char name[8];
-    std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(marker & 0xFF));
-    return {"its picture data are damaged: " + std::to_string(extra) + " extraneous byte" + (extra == 1 ? "" : "s") +
-                " follow them " + (marker < 0 ? std::string("up to the file's end") : "before marker " + std::string(name)),
-            "the whole picture they give"};
-  }
-  return {std::string(jpeg.WasCutShort() ? "the file is cut short: its picture data end"
-                                          : "its picture data are damaged: they stop") +
-              " at row " + std::to_string(jpeg.GetTruncatedRow()) + " of " + std::to_string(height) +
-              ", the rows from there on are not all decoded (filled in flat)",
-          "the picture as far as it goes"};
 }
 
 namespace {
@@ -252,8 +228,9 @@ namespace {
 // then reads it and explains what is wrong with it).
 enum class StreamedDecode { kWritten, kWriteFailed, kDecodeFailed, kNotStreamed };
 
-std::string DescribeJpegDataEnd(const VJPEGImageReader& jpeg, const std::string& outPath, int32_t height) {
-  const JpegDataDamage damage = DescribeJpegDataDamage(jpeg, height);
+// The warning line's text for a decode's damage, with what `outPath` holds.
+std::string DescribeJpegDataEnd(const JpegDataDamage& found, const std::string& outPath) {
+  const JpegDamageText damage = DescribeJpegDataDamage(found);
   if (damage.what.empty()) return std::string();
   return damage.what + "; '" + outPath + "' holds " + damage.held;
 }
@@ -282,7 +259,7 @@ StreamedDecode DecodeJpegRows(const std::string& input, const HeldInput& held, c
   problem = ppm.Close();
   if (!problem.empty()) return StreamedDecode::kWriteFailed;
   if (result != 0) return StreamedDecode::kDecodeFailed;
-  damage = DescribeJpegDataEnd(*jpeg, output.Path(), height);
+  damage = DescribeJpegDataEnd(jpeg->GetDataDamage(), output.Path());
   return StreamedDecode::kWritten;
 }
 
@@ -293,14 +270,12 @@ VPicture* LoadPictureWithDamage(const std::string& input, const HeldInput& held,
   if (PictureTypeOf(input) == MakeTypeCode("JPEG")) {
     VFile file;
     OpenHeldInput(file, input, held);
-    std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
-    if (auto* jpeg = dynamic_cast<VJPEGImageReader*>(reader.get())) {
-      // One picture of one frame: its map is the whole picture.
-      PixelMap* map = ReadImageWithReader(*jpeg, flags, FirstPictureSelection(input), -1);
-      if (!map) return nullptr;
-      damage = DescribeJpegDataEnd(*jpeg, outPath, map->GetHeight());
-      return new VPicture(map);
-    }
+    // One picture of one frame: its map is the whole picture.
+    JpegDataDamage found;
+    PixelMap* map = ReadJpegPicture(file, flags, FirstPictureSelection(input), -1, found);
+    if (!map) return nullptr;
+    damage = DescribeJpegDataEnd(found, outPath);
+    return new VPicture(map);
   }
   return LoadHeldPicture(input, held, flags);
 }

@@ -9,17 +9,20 @@
 
 #include "tools/InputBound.h"
 
+#include "engine/image/JpegDataDamage.h"
+
 class OutputFile;
-class VJPEGImageReader;
 class VPicture;
 
 // Dispatches "decode FILE OUT [--depth D] [--alpha ALPHA.pgm] [--libjpeg]". Exit code as
 // RunTool: 0 success, 1 failure (one line on `err`), 2 a command line not
 // understood (one line on `err` naming what, an option given twice among it;
 // the caller prints the usage), kExitDamagedInput a picture written from a
-// JPEG file whose data end before its last row or are followed by bytes that
-// belong to no block, or (--libjpeg) of whose data libjpeg warns (one line on
-// `err` says where, once the output is in place). An empty OUT or --alpha is
+// JPEG file whose data are damaged as DescribeJpegDataDamage tells it (data
+// that end before the last row, bytes that belong to no block after them, a
+// file that ends without its end-of-image marker, damage libjpeg warns of),
+// whichever decoder read it (one line on `err` says what, once the output is
+// in place). An empty OUT or --alpha is
 // refused (1) before anything is read or written. --alpha writes a mask for
 // every picture: an opaque one for a picture without an alpha channel.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -32,22 +35,19 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
 // saying why: the extension names no picture format, the reader's reason
 // (damaged data, size over the limit, an unsupported JPEG, with a pointer to
 // --libjpeg when libjpeg decodes the file), or the output cannot be written.
-// `damage` says, for the caller's warning line, what was made of a JPEG file
-// whose data end before its last row (cut short or damaged) or are followed
-// by bytes that belong to no block, at any depth, as the decode that made
-// the picture found it; "" otherwise.
+// `damage` says, for the caller's warning line, what the decode that made
+// the picture found of a JPEG file's damage (DescribeJpegDataDamage) and
+// what the output holds, at any depth; "" otherwise.
 int DecodeImage(const std::string& input, const HeldInput& held, const OutputFile& output, int32_t depth,
                 const OutputFile* alpha, std::string& damage, std::ostream& err);
 
 // Decodes the bytes read of a JPEG file through libjpeg (the application's
 // picture path, at 24 bits without a display) with its message boxes held
-// back: the picture (the caller releases it), with `damage` saying what
-// libjpeg warned of in that decode (corrupt data it decoded on: "its picture
-// data are damaged: libjpeg warns ..." with the first warning, its row, how
-// many; "" when it warned of nothing), for the caller to end with what its
-// output holds. Null with `reason` saying why (data that end before the
+// back: the picture (the caller releases it), with `damage` saying what that
+// decode made of damaged data (DescribeJpegDataDamage: `what` "" when the
+// data were whole). Null with `reason` saying why (data that end before the
 // picture does are libjpeg's error: a file cut short is said so).
-VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, std::string& reason);
+VPicture* DecodeJpegReportingDamage(const HeldInput& held, JpegDamageText& damage, std::string& reason);
 
 // DecodeJpegReportingDamage instead of the registry's reader, written as
 // binary PPM (with `alpha`, an opaque mask as PGM). 0 or 1. `damage` says,
@@ -55,17 +55,6 @@ VPicture* DecodeJpegReportingDamage(const HeldInput& held, std::string& damage, 
 // holds; "" when it warned of nothing.
 int DecodeJpegThroughLibrary(const std::string& input, const HeldInput& held, const OutputFile& output,
                              const OutputFile* alpha, std::string& damage, std::ostream& err);
-
-// What a read of the engine's JPEG reader made of a picture of `height`
-// rows whose data end before its last row (cut short, or stopped by a
-// marker), or are followed by bytes that belong to no block, in the words of
-// the commands' warning lines: `what` ("" when the data reached every row
-// and the marker after them) and what an output of the decode `held` of it.
-struct JpegDataDamage {
-  std::string what;
-  std::string held;
-};
-JpegDataDamage DescribeJpegDataDamage(const VJPEGImageReader& jpeg, int32_t height);
 
 // The frame selection that reads a picture file's first picture (what the
 // decode command writes): frame 0, or a layered file's merged image.

@@ -151,14 +151,14 @@ VPicture* LoadPanoramaPicture(const std::string& path, std::string& reason) {
   // Read once, whole: every decode reads these bytes.
   const HeldInput input = ReadInput(path, input_bound::kPicture);
   reason = input.why;
-  std::string damage;
+  JpegDamageText damage;
   return input ? LoadPanoramaPicture(path, input, reason, damage) : nullptr;
 }
 
 VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, std::string& reason,
-                              std::string& damage) {
+                              JpegDamageText& damage) {
   reason.clear();
-  damage.clear();
+  damage = JpegDamageText{};
   if (VFileSpec(path.c_str()).GetFileTypeFromExtension(kImageCategory) == MakeTypeCode("JPEG")) {
     VPicture* picture = DecodeJpegReportingDamage(input, damage, reason);
     if (picture != nullptr && IsUsable(picture)) {
@@ -167,7 +167,7 @@ VPicture* LoadPanoramaPicture(const std::string& path, const HeldInput& input, s
       return picture;
     }
     if (picture != nullptr) picture->Release();
-    damage.clear();
+    damage = JpegDamageText{};
     reason = reason.empty() ? "libjpeg cannot decode it" : "libjpeg cannot decode it: " + reason;
     return nullptr;
   }
@@ -195,7 +195,8 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
   if (!input) return 1;
   OutputFile output;
   if (!output.Begin(o.output, err)) return 1;
-  std::string reason, damage;
+  std::string reason;
+  JpegDamageText damage;
   VPicture* picture = LoadPanoramaPicture(o.picture, input, reason, damage);
   if (picture == nullptr) {
     err << "ostrevan-tool: cannot read panorama '" << o.picture << "': " << reason << "\n";
@@ -229,9 +230,9 @@ int RunPanoramaCommand(const std::vector<std::string>& args, std::ostream& /*out
     return 1;
   }
   if (!output.Commit(err)) return 1;
-  if (damage.empty()) return 0;
+  if (damage.what.empty()) return 0;
   // The frame was rendered from what the file holds: said once it is in place.
-  err << "ostrevan-tool: panorama '" << o.picture << "': " << damage << "; '" << o.output
-      << "' holds the view of the picture as libjpeg decodes them\n";
+  err << "ostrevan-tool: panorama '" << o.picture << "': " << damage.what << "; '" << o.output
+      << "' holds the view of " << damage.held << "\n";
   return kExitDamagedInput;
 }

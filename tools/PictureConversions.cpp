@@ -13,6 +13,7 @@
 
 #include "engine/archive/BuilderConversions.h"
 #include "engine/core/MediaTypes.h"
+#include "engine/core/VFile.h"
 #include "engine/core/VFileObject.h"
 #include "engine/core/VTextFile.h"
 #include "engine/graphics/CopyPicturePixels.h"
@@ -20,6 +21,7 @@
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/PixelMapAttributes.h"
 #include "engine/image/RawImageFile.h"
+#include "engine/image/JpegDataDamage.h"
 #include "engine/image/VJPEGImageReader.h"
 #include "engine/graphics/VAlphaChannel.h"
 #include "engine/graphics/VColorTable.h"
@@ -28,7 +30,6 @@
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "tools/FontConversions.h"
-#include "tools/ImageDecodeCommand.h"
 
 namespace {
 
@@ -94,70 +95,35 @@ VString PathText(VFileSpec spec) {
   return path;
 }
 
-// While it lives, the pictures a conversion loads from JPEG files are
-// decoded by readers that tell it, when they are done, what they made of
-// data that end before the last row or are followed by bytes that belong to
-// no block: the damage comes from the decode that made the picture. Another JPEG reader installed in the program is left
-// alone (and tells nothing).
-class JpegDataEndWatch {
- public:
-  JpegDataEndWatch() : previous_(SetJPEGImageReaderFactory(&CreateWatchedReader)) {
-    watching_ = previous_ == &CreateJPEGImageReader;
-    if (watching_) {
-      current_ = this;
-    } else {
-      SetJPEGImageReaderFactory(previous_);
-    }
+// A picture of the conversion, loaded as VPicture loads a file (reader flags
+// 0 and frame selection -4 are the program's defaults). A JPEG file is read
+// here by the registry's reader, which then tells what that read made of its
+// data: a damaged one goes to the context's damaged sources, each picture
+// with its own damage.
+VPicture* LoadSource(ConversionContext& context, VFileSpec spec, uint32_t type, int32_t readerFlags,
+                     int32_t frameSelection) {
+  if (type == kUnknownFileType) type = spec.GetFileTypeFromExtension(kImageCategory);
+  if (type != MakeTypeCode("JPEG")) return new VPicture(spec, type, readerFlags, frameSelection, -4);
+  if (readerFlags == 0) {
+    readerFlags = VPicture::SetDefaultReaderFlags(0);
+    VPicture::SetDefaultReaderFlags(readerFlags);
   }
-  ~JpegDataEndWatch() {
-    if (!watching_) return;
-    SetJPEGImageReaderFactory(previous_);
-    current_ = nullptr;
+  if (frameSelection == -4) {
+    frameSelection = VPicture::SetDefaultFrameSelection(0);
+    VPicture::SetDefaultFrameSelection(frameSelection);
   }
-  JpegDataEndWatch(const JpegDataEndWatch&) = delete;
-  JpegDataEndWatch& operator=(const JpegDataEndWatch&) = delete;
-
-  // What the readers done since the last call made of their data; `what` is
-  // "" when the data reached every row and the marker after them.
-  JpegDataDamage Take() {
-    JpegDataDamage taken;
-    std::swap(taken, damage_);
-    return taken;
-  }
-
- private:
-  class Reader : public VJPEGImageReader {
-   public:
-    using VJPEGImageReader::VJPEGImageReader;
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    ~Reader() override {
-      if (current_ != nullptr && (WasTruncated() || GetExtraneousBytes() > 0)) current_->Note(*this);
-    }
-  };
-  static VImageReader* CreateWatchedReader(VFile* file) { return new Reader(file); }
-
-  void Note(VJPEGImageReader& reader) { damage_ = DescribeJpegDataDamage(reader, reader.GetHeight(0)); }
-
-  inline static JpegDataEndWatch* current_ = nullptr;
-  ImageReaderFactory previous_;
-  bool watching_ = false;
-  JpegDataDamage damage_;
-};
-
-// A picture of the conversion, loaded as VPicture loads a file; what the
-// decode made of a JPEG file whose data end early goes to the context's
-// damaged sources.
-VPicture* LoadSource(ConversionContext& context, JpegDataEndWatch& watch, VFileSpec spec, uint32_t type,
-                     int32_t readerFlags, int32_t frameSelection) {
-  auto* picture = new VPicture(spec, type, readerFlags, frameSelection, -4);
-  const JpegDataDamage damage = watch.Take();
-  if (!damage.what.empty() && context.damaged != nullptr && !picture->HasLoadFailed()) {
-    VString path;
-    spec.GetPathWithSlashes(path);
+  JpegDataDamage found;
+  PixelMap* map = nullptr;
+  VFile file(spec, kUnknownFileType, kUnknownFileType);
+  if (file.Open(1)) map = ReadJpegPicture(file, readerFlags, frameSelection, -1, found);
+  // A file that gives no picture is loaded as any other, which fails the same way.
+  if (map == nullptr) return new VPicture(spec, type, readerFlags, frameSelection, -4);
+  const JpegDamageText damage = DescribeJpegDataDamage(found);
+  if (!damage.what.empty() && context.damaged != nullptr) {
+    const VString path = PathText(spec);
     context.damaged->push_back({path.GetChars() != nullptr ? path.GetChars() : "", damage.what, damage.held, 0});
   }
-  return picture;
+  return new VPicture(map);
 }
 
 // The pixel map of a loaded picture, or null (logged) when it could not be read.
@@ -185,7 +151,7 @@ class PictureConversion : public BuilderConversion {
 
  private:
   bool WriteSingle(ConversionContext& context, BuildRecord& record, PictureList& frames);
-  bool WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames, JpegDataEndWatch& watch);
+  bool WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames);
   bool WriteOrigins(ConversionContext& context, const std::vector<VPoint>& corners);
   bool WriteRaw(ConversionContext& context, PixelMap& map, int32_t frameSelection, int32_t stacked);
 
@@ -228,9 +194,8 @@ bool PictureConversion::Convert(ConversionContext& context, BuildRecord& record)
   }
 
   ScopedPictureSettings settings(readerFlags_);
-  JpegDataEndWatch watch;
   SetArrangeBlackAndWhite(!alphaCode_ && (flags_ & kNoArrange) == 0);
-  auto* first = LoadSource(context, watch, context.sourceSpec, record.entry.type, readerFlags_, line.Param(2));
+  auto* first = LoadSource(context, context.sourceSpec, record.entry.type, readerFlags_, line.Param(2));
   SetArrangeBlackAndWhite(true);
   PictureList frames;
   frames.Add(first);
@@ -243,7 +208,7 @@ bool PictureConversion::Convert(ConversionContext& context, BuildRecord& record)
     if (own != nullptr) own->Release();
   }
   first->SetPixelAttributes(attributes_);
-  return (flags_ & kMerge) != 0 ? WriteMerged(context, record, frames, watch) : WriteSingle(context, record, frames);
+  return (flags_ & kMerge) != 0 ? WriteMerged(context, record, frames) : WriteSingle(context, record, frames);
 }
 
 bool PictureConversion::WriteRaw(ConversionContext& context, PixelMap& map, int32_t frameSelection,
@@ -365,8 +330,7 @@ bool PictureConversion::WriteOrigins(ConversionContext& context, const std::vect
   return true;
 }
 
-bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames,
-                                    JpegDataEndWatch& watch) {
+bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& record, PictureList& frames) {
   BuildLog& log = *context.log;
   PixelMap* firstMap = frames[0]->GetPixelMap();
   const int32_t width = firstMap->GetWidth();
@@ -375,7 +339,7 @@ bool PictureConversion::WriteMerged(ConversionContext& context, BuildRecord& rec
   int32_t number = 1;
   while (next.IncrementNumber()) {
     ++number;
-    auto* picture = LoadSource(context, watch, next, record.entry.type, 0, -4);
+    auto* picture = LoadSource(context, next, record.entry.type, 0, -4);
     frames.Add(picture);
     PixelMap* map = LoadedMap(picture, context, next);
     if (map == nullptr) return false;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <jerror.h>
@@ -15,11 +16,14 @@
 #include "engine/core/Memory.h"
 #include "engine/core/MediaTypes.h"
 #include "engine/core/VFile.h"
+#include "engine/core/VFileObject.h"
+#include "engine/core/VFileSpec.h"
 #include "engine/graphics/PixelMap.h"
 #include "engine/graphics/VColorTable.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/image/ImageRegistry.h"
 #include "engine/image/JpegKernels.h"
+#include "engine/image/VJPEGImageReader.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -74,6 +78,18 @@ struct JpegState {
   JpegDamage damage;
   // Rows are being decoded (ReadJpegLines): a warning then has a row.
   bool readingRows = false;
+  // The header was read: from here on data that run out end with an
+  // end-of-image marker of the source's own (libjpeg's warning "Premature
+  // end of JPEG file"), as djpeg's source ends them.
+  bool headerRead = false;
+  bool endMarkerInserted = false;
+  // Of libjpeg's warnings, whether all were of the kinds that leave every
+  // row decoded (bytes before a marker that belong to no block, the file's
+  // end where the end-of-image marker belongs), and the count and marker of
+  // the extraneous bytes.
+  bool onlyDataEndWarnings = true;
+  int64_t extraneousBytes = 0;
+  int32_t markerAfterExtraneous = -1;
 };
 
 JpegState gJpeg;
@@ -99,13 +115,29 @@ void SilentOutputMessage(j_common_ptr) {}
 // one's text and row kept for GetJpegDamage.
 void NoteJpegMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_HIT_MARKER && gJpeg.endMarkerInserted) {
+    // The scan needs data past the file's end: the file is cut inside the
+    // picture, which is not made.
+    gJpeg.dataEndedEarly = true;
+    ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  }
+  if (code == JWRN_EXTRANEOUS_DATA && gJpeg.headerRead && gJpeg.extraneousBytes == 0) {
+    // After the scan's data (in the header they are told as libjpeg's warning).
+    gJpeg.extraneousBytes = cinfo->err->msg_parm.i[0];
+    gJpeg.markerAfterExtraneous = gJpeg.endMarkerInserted ? -1 : cinfo->err->msg_parm.i[1];
+  } else if (code != JWRN_JPEG_EOF) {
+    gJpeg.onlyDataEndWarnings = false;
+  }
   ++cinfo->err->num_warnings;
   JpegDamage& damage = gJpeg.damage;
   if (damage.warnings++ > 0) return;
   char text[JMSG_LENGTH_MAX] = {};
   (*cinfo->err->format_message)(cinfo, text);
   damage.firstWarning = text;
-  if (gJpeg.readingRows) {
+  // The file's end where its end-of-image marker belongs comes after the
+  // data of every row (a scan that needs more fails above): it has no row.
+  if (gJpeg.readingRows && code != JWRN_JPEG_EOF) {
     // input_iMCU_row counts the MCU rows completed: the one being decoded.
     // The output is not scaled, so an MCU row is max_v_samp_factor blocks of
     // DCTSIZE rows.
@@ -145,13 +177,25 @@ void InitSource(j_decompress_ptr cinfo) {
 }
 
 // The next piece of the block; asking for more once the whole block was
-// handed out means the data ended before their end-of-image marker.
+// handed out means the data ended before their end-of-image marker. In the
+// header that is an error; after it the source gives an end-of-image marker
+// of its own with libjpeg's warning, as djpeg's source does: a file whose
+// data reach every row is decoded whole, one cut inside a scan fails when
+// the scan asks for bits past the end (NoteJpegMessage).
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
   auto* src = reinterpret_cast<JpegMemorySource*>(cinfo->src);
   if (src->rest == src->end) {
-    gJpeg.dataEndedEarly = true;
-    ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    return FALSE;
+    if (!gJpeg.headerRead || gJpeg.endMarkerInserted) {
+      gJpeg.dataEndedEarly = true;
+      ERREXIT(cinfo, JERR_INPUT_EMPTY);
+      return FALSE;
+    }
+    gJpeg.endMarkerInserted = true;
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
   }
   const size_t count = std::min(src->piece, static_cast<size_t>(src->end - src->rest));
   src->pub.next_input_byte = src->rest;
@@ -350,6 +394,10 @@ bool CreateDecompressorAndReadHeader(const uint8_t* data, uint32_t length, JpegC
   gJpeg.failureReason.clear();
   gJpeg.dataEndedEarly = false;
   gJpeg.damage = JpegDamage{};
+  gJpeg.headerRead = gJpeg.endMarkerInserted = false;
+  gJpeg.onlyDataEndWarnings = true;
+  gJpeg.extraneousBytes = 0;
+  gJpeg.markerAfterExtraneous = -1;
   jpeg_decompress_struct* cinfo = &gJpeg.decompressor;
   std::memset(cinfo, 0, sizeof *cinfo);
   cinfo->err = jpeg_std_error(&gJpeg.errors.pub);
@@ -363,6 +411,7 @@ bool CreateDecompressorAndReadHeader(const uint8_t* data, uint32_t length, JpegC
   if (!GuardedCall([&] {
         SetJpegMemorySource(cinfo, data, length, check);
         jpeg_read_header(cinfo, TRUE);
+        gJpeg.headerRead = true;
       })) {
     jpeg_destroy_decompress(cinfo);
     gJpeg.created = false;
@@ -556,7 +605,62 @@ VPicture* DecodeJpegMedium(uint16_t id) {
   return picture;
 }
 
-VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length) {
+namespace {
+
+// The bytes that belong to no block before the marker after the scan, as the
+// engine's reader counts them from the last byte of the scan's data. libjpeg
+// counts only those it had not already read ahead into its bit buffer (a few
+// bytes short, more or fewer by how it was fed); the engine's reader knows
+// where the data end. -1 when it cannot decode the file or finds otherwise.
+int64_t CountExtraneousBytes(const uint8_t* data, uint32_t length, int32_t marker) {
+  auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), length);
+  VFile file;
+  auto* object = new VFileObject(VFileSpec(), bytes);
+  file.SetFileObject(object);
+  object->Release();  // the file's reference holds it
+  if (!file.Open(VFileObject::kRead)) return -1;
+  VJPEGImageReader reader(&file);
+  if (reader.ReadHeader() != 0) return -1;
+  std::string band;
+  const auto room = [&band, &reader](int32_t count) {
+    band.resize(static_cast<size_t>(count) * 3 * static_cast<size_t>(reader.GetWidth(0)));
+    return reinterpret_cast<uint8_t*>(band.data());
+  };
+  if (reader.ReadRgbRows(16, room) != 0) return -1;
+  const JpegDataDamage damage = reader.GetDataDamage();
+  if (damage.kind != JpegDataDamage::Kind::kExtraneousBytes || damage.marker != marker) return -1;
+  return damage.extraneous;
+}
+
+// What libjpeg's warnings in the decode of `data` tell of them, in the terms
+// the engine's reader tells them where they leave every row decoded.
+JpegDataDamage DescribeLibraryDamage(const uint8_t* data, uint32_t length, int32_t height) {
+  JpegDataDamage damage;
+  damage.height = height;
+  const JpegDamage& warned = gJpeg.damage;
+  if (warned.warnings == 0) return damage;
+  if (gJpeg.onlyDataEndWarnings && gJpeg.extraneousBytes > 0) {
+    damage.kind = JpegDataDamage::Kind::kExtraneousBytes;
+    damage.marker = gJpeg.markerAfterExtraneous;
+    const int64_t counted = CountExtraneousBytes(data, length, damage.marker);
+    damage.extraneous = counted > 0 ? counted : gJpeg.extraneousBytes;
+    return damage;
+  }
+  if (gJpeg.onlyDataEndWarnings && gJpeg.endMarkerInserted) {
+    damage.kind = JpegDataDamage::Kind::kNoEndMarker;
+    return damage;
+  }
+  damage.kind = JpegDataDamage::Kind::kWarned;
+  damage.warning = warned.firstWarning;
+  damage.warnings = warned.warnings;
+  damage.row = warned.row;
+  return damage;
+}
+
+}  // namespace
+
+VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length, JpegDataDamage* damage) {
+  if (damage != nullptr) *damage = JpegDataDamage{};
   if (gJpeg.decodingMap || gJpeg.created) return nullptr;
   gJpeg.failureReason.clear();
   gJpeg.dataEndedEarly = false;
@@ -572,5 +676,6 @@ VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length) {
   }
   if (!picture) AbandonJpegDecode();
   FreeJpegData();
+  if (picture != nullptr && damage != nullptr) *damage = DescribeLibraryDamage(data, length, picture->GetHeight());
   return picture;
 }

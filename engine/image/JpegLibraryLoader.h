@@ -12,13 +12,18 @@
 // then answers false, and the later calls of the sequence answer false (or
 // null) until the next one starts.
 // libjpeg's warnings (corrupt data it decodes anyway) show nothing: they are
-// counted for the caller (GetJpegDamage).
+// counted for the caller (GetJpegDamage). Data that run out after the header
+// end with an end-of-image marker of the source's own and libjpeg's warning
+// "Premature end of JPEG file", as djpeg's source ends them: a file whose
+// data reach every row is decoded whole; one whose scan needs data past the
+// file's end fails with "Empty input file" (JpegDataEndedEarly).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/graphics/ColorEntries.h"
+#include "engine/image/JpegDataDamage.h"
 
 struct jpeg_decompress_struct;
 struct jpeg_common_struct;
@@ -78,9 +83,8 @@ bool IsJpegDecompressing();
 // anything is allocated for them), "unsupported colour space", "out of
 // memory", "file too large"; "" after a success. Valid until the next call.
 const std::string& GetJpegFailureReason();
-// Whether the last decode failed because the data ran out before their
-// end-of-image marker (libjpeg's "Empty input file", which it also says of
-// data cut short).
+// Whether the last decode failed because the data ran out (libjpeg's "Empty
+// input file"): in the header, or inside a scan that needed more of them.
 bool JpegDataEndedEarly();
 
 // What libjpeg made of damaged data in the last decode: the warnings it gave
@@ -105,8 +109,12 @@ const JpegDamage& GetJpegDamage();
 // The whole sequence on a block of bytes: the picture (caller releases it)
 // or null. The data are copied; the program-wide state is idle afterwards.
 // Every code is checked (JpegCodeCheck::kEveryCode): GetJpegDamage then
-// tells all libjpeg found damaged.
-VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length);
+// tells all libjpeg found damaged, and `damage` (when given, with a picture)
+// what the decode made of the data in the terms every decoder tells them
+// (bytes before a marker that belong to no block counted as the engine's
+// reader counts them, a file that ends without its end-of-image marker after
+// the data of every row), else libjpeg's first warning.
+VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length, JpegDataDamage* damage = nullptr);
 
 // The whole sequence on the medium `id` of the current archive: the picture
 // (caller releases it) or null, every step checked; the program-wide state
@@ -117,7 +125,8 @@ VPicture* DecodeJpegMedium(uint16_t id);
 // Installs the memory source on the decompressor (allocated from libjpeg's
 // permanent pool on first use and reused): libjpeg reads the block directly,
 // whole or in pieces as `check` asks; running past its end is libjpeg's error
-// "Empty input file".
+// "Empty input file" in the header, and after it an end-of-image marker of the
+// source's own (see above).
 void SetJpegMemorySource(jpeg_decompress_struct* decompressor, const uint8_t* data, uint32_t length,
                          JpegCodeCheck check = JpegCodeCheck::kFastPath);
 // The error manager's error_exit: shows libjpeg's message and returns to the

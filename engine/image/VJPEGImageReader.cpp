@@ -385,7 +385,9 @@ class VJPEGDecoding {
         ++q;
         continue;
       }
-      if (end_ - q < 2) return count + 1;
+      // A 0xFF that ends the file begins a marker the file cut off: the
+      // end-of-image marker missing, not a byte of data.
+      if (end_ - q < 2) return count;
       if (q[1] == 0xFF) {
         ++q;
       } else if (q[1] == 0x00) {
@@ -894,6 +896,7 @@ void VJPEGDecoding::Run(Rows& target, Sink& sink) {
     }
   }
   r_.extraneousBytes_ = BytesBeforeNextMarker(r_.markerAfterExtraneous_);
+  r_.scanEnded_ = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1171,6 +1174,7 @@ int32_t VJPEGImageReader::ReadImage(PixelMap& target, int32_t, int32_t, int32_t)
   truncatedRow_ = 0;
   extraneousBytes_ = 0;
   markerAfterExtraneous_ = -1;
+  scanEnded_ = false;
   if (!headerOk_ || !buffer_) return -1;
   const int32_t outWidth = std::min(width_, target.GetWidth());
   const int32_t outHeight = std::min(height_, target.GetHeight());
@@ -1249,6 +1253,7 @@ int32_t VJPEGImageReader::ReadRgbRows(int32_t bandRows, const RgbRowRoom& room) 
   truncatedRow_ = 0;
   extraneousBytes_ = 0;
   markerAfterExtraneous_ = -1;
+  scanEnded_ = false;
   if (!headerOk_ || !buffer_ || width_ < 1 || height_ < 1 || bandRows < 1) return -1;
   VJPEGDecoding decoding(*this);
   if (!decoding.Prepare(width_, height_)) return -1;
@@ -1262,5 +1267,33 @@ int32_t VJPEGImageReader::ReadRgbRows(int32_t bandRows, const RgbRowRoom& room) 
 // Registration
 
 VImageReader* CreateJPEGImageReader(VFile* file) { return new VJPEGImageReader(file); }
+
+JpegDataDamage VJPEGImageReader::GetDataDamage() const {
+  JpegDataDamage damage;
+  damage.height = height_;
+  if (truncated_) {
+    damage.kind = cutShort_ ? JpegDataDamage::Kind::kCutShort : JpegDataDamage::Kind::kStopped;
+    damage.row = truncatedRow_;
+  } else if (extraneousBytes_ > 0) {
+    damage.kind = JpegDataDamage::Kind::kExtraneousBytes;
+    damage.extraneous = extraneousBytes_;
+    damage.marker = markerAfterExtraneous_;
+  } else if (scanEnded_ && markerAfterExtraneous_ < 0) {
+    damage.kind = JpegDataDamage::Kind::kNoEndMarker;
+  }
+  return damage;
+}
+
+PixelMap* ReadJpegPicture(VFile& file, int32_t flags, int32_t frameSelection, int32_t frameCountMode,
+                          JpegDataDamage& damage) {
+  damage = JpegDataDamage{};
+  std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, MakeTypeCode("JPEG")));
+  if (!reader) return nullptr;
+  PixelMap* map = ReadImageWithReader(*reader, flags, frameSelection, frameCountMode);
+  if (const auto* jpeg = dynamic_cast<const VJPEGImageReader*>(reader.get()); map != nullptr && jpeg != nullptr) {
+    damage = jpeg->GetDataDamage();
+  }
+  return map;
+}
 
 void RegisterJPEGImageReader() { SetJPEGImageReaderFactory(&CreateJPEGImageReader); }

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "engine/image/ImageRegistry.h"
+#include "engine/image/JpegDataDamage.h"
 
 class VCodeTable;
 
@@ -65,9 +66,13 @@ class VJPEGImageReader : public VImageReader {
   // scan's last data byte and the marker after it (or the file's end), which
   // belong to no block; 0 when the data end where the marker begins.
   int64_t GetExtraneousBytes() const { return extraneousBytes_; }
-  // The marker those bytes stand before (0xD9 the end of the image), or -1
-  // when they run to the file's end.
+  // The marker after the scan's data and those bytes (0xD9 the end of the
+  // image), or -1 when the file ends first.
   int32_t GetMarkerAfterExtraneousBytes() const { return markerAfterExtraneous_; }
+  // After ReadImage or ReadRgbRows: what the read made of the data, as every
+  // command tells it (a file that ends without its end-of-image marker after
+  // the data of every row is damage too, of the whole picture).
+  JpegDataDamage GetDataDamage() const;
 
  private:
   bool ParseSegment(uint8_t marker, const uint8_t* data, int32_t length, bool& stop);
@@ -89,6 +94,8 @@ class VJPEGImageReader : public VImageReader {
   int32_t truncatedRow_ = 0;
   int64_t extraneousBytes_ = 0;
   int32_t markerAfterExtraneous_ = -1;
+  // The last read decoded every block and looked for the marker after them.
+  bool scanEnded_ = false;
   // MCUs between restart markers (a DRI segment); 0 when the file has none,
   // and then a restart marker in the data is damage that ends them.
   int32_t restartInterval_ = 0;
@@ -116,6 +123,13 @@ class VJPEGImageReader : public VImageReader {
 
   friend class VJPEGDecoding;
 };
+
+// Reads the picture of a JPEG file as ReadImageWithReader does, through the
+// registry's JPEG reader, and `damage`, what that very read made of the data
+// (nothing to tell from a reader other than the engine's). The caller owns
+// the map; null when the file gives no picture.
+PixelMap* ReadJpegPicture(VFile& file, int32_t flags, int32_t frameSelection, int32_t frameCountMode,
+                          JpegDataDamage& damage);
 
 // The registry's factory for "JPEG": a new VJPEGImageReader (the caller
 // deletes it).

@@ -173,10 +173,12 @@ TEST_F(ArchiveBuildToolTest, TheBuildsEndDecidesWhichOutputsArePutInPlace) {
 }
 
 // A picture or a sound the build stores from a file cut inside its data (or
-// a picture whose data a marker stops) is
+// a picture whose data a marker stops, or that ends without its end-of-image
+// marker) is
 // told as `image decode` and `sound decode` tell it (their damage, the
 // medium's id and what it holds), after the archive is in place, with exit
-// code 3; the log keeps its own text. The medium holds the samples the
+// code 3; the log keeps its own text. Each damaged picture is told, the
+// frames of one merged sequence too. The medium holds the samples the
 // decode writes.
 TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   const std::string ffmpeg = testsupport::RequireTool("ffmpeg");
@@ -200,9 +202,16 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   // Bytes that belong to no block between the data and the end-of-image
   // marker: every row decodes, the bytes are damage all the same.
   WriteFile("extra.jpg", jpeg.substr(0, jpeg.size() - 2) + std::string(37, '\x55') + "\xFF\xD9");
+  // Every row whole, the end-of-image marker missing; and a sequence of two
+  // frames merged into one medium, both damaged.
+  WriteFile("noend.jpg", jpeg.substr(0, jpeg.size() - 2));
+  WriteFile("seq1.jpg", jpeg.substr(0, jpeg.size() - 2) + std::string(37, '\x55') + "\xFF\xD9");
+  WriteFile("seq2.jpg", jpeg.substr(0, jpeg.size() - 2));
   WriteFile("cut.wav", tone.substr(0, 3001));
   WriteFile("cutadpcm.wav", adpcm.substr(0, adpcm.size() / 2 + 7));
-  WriteFile("s.txt", "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n202 10 \"extra.jpg\"\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
+  WriteFile("s.txt",
+            "200 10 \"half.jpg\"\n201 10 \"stop.jpg\" 2\n202 10 \"extra.jpg\"\n203 10 \"noend.jpg\"\n"
+            "204 10 \"seq1.jpg\" 3\n300 60 \"cut.wav\"\n301 60 \"cutadpcm.wav\"\n");
   const std::string archive = Path("a.msf");
   const struct {
     const char* group;
@@ -213,6 +222,9 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   } rows[] = {{"image", "half.jpg", 200, "o.ppm", "image '@'"},
               {"image", "stop.jpg", 201, "o201.ppm", "image '@'"},
               {"image", "extra.jpg", 202, "o202.ppm", "image '@'"},
+              {"image", "noend.jpg", 203, "o203.ppm", "image '@'"},
+              {"image", "seq1.jpg", 204, "o204a.ppm", "image '@'"},
+              {"image", "seq2.jpg", 204, "o204b.ppm", "image '@'"},
               {"sound", "cut.wav", 300, "o300.wav", "@"},
               {"sound", "cutadpcm.wav", 301, "o301.wav", "@"}};
   std::string expected;

@@ -82,8 +82,12 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
 // restart interval stops the data there, as djpeg stops them ("premature end
 // of data segment"); bytes between the scan's data and the marker after them
 // leave the picture whole, with a line that counts them (djpeg: "extraneous
-// bytes before marker 0xd9", short of those it read ahead). Each decode,
-// whatever the depth, tells the damage it found itself.
+// bytes before marker 0xd9", short of those it read ahead: both decoders
+// count all of them). A file that ends where the data of its last row do,
+// without its end-of-image marker, is written whole with a line and exit
+// code 3 by both decoders alike (djpeg decodes it whole, warns "Premature
+// end of JPEG file" and exits 2). Each decode, whatever the depth, tells the
+// damage it found itself, and both decoders tell it in the same words.
 TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string whole = ReadFile(dir_ + "/in.jpg");
   std::ofstream(dir_ + "/cut.jpg", std::ios::binary) << whole.substr(0, 200);
@@ -131,6 +135,10 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string extra = dir_ + "/extra.jpg", extraAtEnd = dir_ + "/extra-end.jpg";
   std::ofstream(extra, std::ios::binary) << big.substr(0, big.size() - 2) + junk + "\xFF\xD9";
   std::ofstream(extraAtEnd, std::ios::binary) << big.substr(0, big.size() - 2) + junk;
+  // The whole file but its end-of-image marker, and but the marker's second byte.
+  const std::string noEnd = dir_ + "/no-end.jpg", halfEnd = dir_ + "/half-end.jpg";
+  std::ofstream(noEnd, std::ios::binary) << big.substr(0, big.size() - 2);
+  std::ofstream(halfEnd, std::ios::binary) << big.substr(0, big.size() - 1);
   // djpeg takes the file for cut, and fills what its data do not reach.
   const int djpeg = std::system(("djpeg -ppm -outfile '" + dir_ + "/djpeg.ppm' '" + bigCut + "' 2>'" + dir_ +
                                  "/djpeg.txt'")
@@ -173,6 +181,10 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const auto extraLine = [&](const std::string& input, const std::string& where) {
     return "ostrevan-tool: image '" + input + "': its picture data are damaged: 37 extraneous bytes follow them " +
            where + "; '" + dir_ + "/x.ppm' holds the whole picture they give\n";
+  };
+  const auto noEndLine = [&](const std::string& input) {
+    return "ostrevan-tool: image '" + input + "': the file is cut short: it ends after the data of every row, without "
+           "its end-of-image marker; '" + dir_ + "/x.ppm' holds the whole picture they give\n";
   };
   struct Case {
     const char* name;
@@ -217,6 +229,16 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
        extraLine(extra, "before marker 0xd9"), "", 277},
       {"bytes after its scan up to the file's end", extraAtEnd, {}, 3,
        extraLine(extraAtEnd, "up to the file's end"), "", 277},
+      {"bytes between its scan and the end marker, through libjpeg", extra, {"--libjpeg"}, 3,
+       extraLine(extra, "before marker 0xd9")},
+      {"bytes after its scan up to the file's end, through libjpeg", extraAtEnd, {"--libjpeg"}, 3,
+       extraLine(extraAtEnd, "up to the file's end")},
+      {"no end-of-image marker", noEnd, {}, 3, noEndLine(noEnd), "", 277},
+      {"no end-of-image marker, at the file's own depth", noEnd, {"--depth", "-1"}, 3, noEndLine(noEnd), "", 277},
+      {"no end-of-image marker, through libjpeg", noEnd, {"--libjpeg"}, 3, noEndLine(noEnd)},
+      {"the end-of-image marker cut after its first byte", halfEnd, {}, 3, noEndLine(halfEnd), "", 277},
+      {"the end-of-image marker cut after its first byte, through libjpeg", halfEnd, {"--libjpeg"}, 3,
+       noEndLine(halfEnd)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -167,15 +167,30 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
   testsupport::WriteBytes(Path("garbage.jpg"), garbage);
   testsupport::WriteBytes(Path("restart.jpg"), baseline.substr(0, middle) + "\xFF\xD0" + baseline.substr(middle));
   testsupport::WriteBytes(Path("cut10000.jpg"), baseline.substr(0, 10000));
-  // What "image decode --libjpeg" says of a file, as the panorama says it: the
-  // same damage, the frame in place of the picture.
-  const auto damageLine = [&](const std::string& file) {
-    std::ostringstream out, errors;
-    EXPECT_EQ(RunTool({"image", "decode", file, Path("lib.ppm"), "--libjpeg"}, out, errors), 3);
-    std::string line = errors.str();
-    const std::string image = "ostrevan-tool: image '", tail = "; '" + Path("lib.ppm") + "' holds the picture";
+  // Every row's data whole: 37 bytes that belong to no block before the
+  // end-of-image marker, and the file without that marker.
+  testsupport::WriteBytes(Path("extra.jpg"),
+                          baseline.substr(0, baseline.size() - 2) + std::string(37, '\x55') + "\xFF\xD9");
+  testsupport::WriteBytes(Path("noend.jpg"), baseline.substr(0, baseline.size() - 2));
+  // What "image decode" says of a file (through libjpeg, and through the
+  // engine's reader where it reads the file, in the same words), as the
+  // panorama says it: the same damage, the frame in place of the picture.
+  const auto damageLine = [&](const std::string& file, bool ownReaderToo = false) {
+    std::string line;
+    for (const bool libjpeg : {true, false}) {
+      if (!libjpeg && !ownReaderToo) break;
+      std::ostringstream out, errors;
+      std::vector<std::string> args = {"image", "decode", file, Path("lib.ppm")};
+      if (libjpeg) args.push_back("--libjpeg");
+      EXPECT_EQ(RunTool(args, out, errors), 3);
+      if (!libjpeg) {
+        EXPECT_EQ(errors.str(), line);
+      }
+      line = errors.str();
+    }
+    const std::string image = "ostrevan-tool: image '", tail = "; '" + Path("lib.ppm") + "' holds ";
     if (line.rfind(image, 0) != 0 || line.find(tail) == std::string::npos) return "unexpected: " + line;
-    line.replace(line.find(tail), tail.size(), "; '" + file + ".ppm' holds the view of the picture");
+    line.replace(line.find(tail), tail.size(), "; '" + file + ".ppm' holds the view of ");
     return line.replace(0, image.size(), "ostrevan-tool: panorama '");
   };
   struct Case {
@@ -199,6 +214,8 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
        "before the picture does\n"},
       {Path("garbage.jpg"), 3, damageLine(Path("garbage.jpg")), ""},
       {Path("restart.jpg"), 3, damageLine(Path("restart.jpg")), ""},
+      {Path("extra.jpg"), 3, damageLine(Path("extra.jpg"), true), ""},
+      {Path("noend.jpg"), 3, damageLine(Path("noend.jpg"), true), ""},
       {Path("text.bmp"), 1, "text.bmp': "},
   };
   for (const Case& c : cases) {

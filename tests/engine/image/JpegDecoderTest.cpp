@@ -503,7 +503,9 @@ TEST_F(JpegDecoderTest, TruncatedDataDecodeWhatArrivedAndKeepTheRest) {
 // restart interval ends the data (the predictions were never reset there),
 // while in a file with one it is where decoding resumes; bytes between the
 // last block's data and the marker after them are counted (fill bytes
-// before the marker are not), the picture being whole.
+// before the marker are not), the picture being whole; so is a file that
+// ends where the data of its last row do, without its end-of-image marker
+// (djpeg: "Premature end of JPEG file"). Each is damage, as the decode tells it.
 TEST_F(JpegDecoderTest, DataThatDoNotFitTheScanAreTold) {
   const std::string plain = ReadBytes(Encode("p", 64, 64, "-sample 2x2 -quality 90"));
   const std::string restarts = ReadBytes(Encode("r", 64, 64, "-sample 2x2 -quality 90 -restart 1"));
@@ -519,15 +521,20 @@ TEST_F(JpegDecoderTest, DataThatDoNotFitTheScanAreTold) {
     bool truncated;
     int64_t extraneous;
     int32_t marker;  // the one after the extraneous bytes
+    JpegDataDamage::Kind kind;
   } cases[] = {
-      {"whole", plain, false, 0, 0xD9},
+      {"whole", plain, false, 0, 0xD9, JpegDataDamage::Kind::kNone},
       {"restart marker without an interval", plain.substr(0, middle(plain)) + rst + plain.substr(middle(plain)), true,
-       0, -1},
-      {"restart intervals", restarts, false, 0, 0xD9},
-      {"bytes before the end marker", body + junk + eoi, false, 37, 0xD9},
-      {"bytes and fill bytes before the end marker", body + junk + "\xFF\xFF" + eoi, false, 37, 0xD9},
-      {"a stuffed zero before the end marker", body + std::string("\xFF\x00", 2) + eoi, false, 2, 0xD9},
-      {"bytes up to the file's end", body + junk, false, 37, -1},
+       0, -1, JpegDataDamage::Kind::kStopped},
+      {"restart intervals", restarts, false, 0, 0xD9, JpegDataDamage::Kind::kNone},
+      {"bytes before the end marker", body + junk + eoi, false, 37, 0xD9, JpegDataDamage::Kind::kExtraneousBytes},
+      {"bytes and fill bytes before the end marker", body + junk + "\xFF\xFF" + eoi, false, 37, 0xD9,
+       JpegDataDamage::Kind::kExtraneousBytes},
+      {"a stuffed zero before the end marker", body + std::string("\xFF\x00", 2) + eoi, false, 2, 0xD9,
+       JpegDataDamage::Kind::kExtraneousBytes},
+      {"bytes up to the file's end", body + junk, false, 37, -1, JpegDataDamage::Kind::kExtraneousBytes},
+      {"no end marker", body, false, 0, -1, JpegDataDamage::Kind::kNoEndMarker},
+      {"the end marker cut after its first byte", body + "\xFF", false, 0, -1, JpegDataDamage::Kind::kNoEndMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -539,6 +546,9 @@ TEST_F(JpegDecoderTest, DataThatDoNotFitTheScanAreTold) {
     PixelMap map(VRect(0, 0, 64, 64), 24, nullptr, nullptr, nullptr, PixelMap::kStorageMemory);
     ASSERT_EQ(reader.ReadImage(map, kReadPixels, 0, 0), 0);
     EXPECT_EQ(reader.WasTruncated(), c.truncated);
+    const JpegDataDamage damage = reader.GetDataDamage();
+    EXPECT_EQ(damage.kind, c.kind);
+    EXPECT_EQ(damage.height, 64);
     if (c.truncated) {
       EXPECT_FALSE(reader.WasCutShort());
       continue;

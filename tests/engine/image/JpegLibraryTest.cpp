@@ -341,7 +341,6 @@ TEST_F(JpegLibraryTest, ErrorsAtEveryStageEndCleanly) {
       {"cut in the header", good.substr(0, 100), true, "Empty input file"},
       {"cut before the scan data", good.substr(0, sos + 14), false, "Empty input file"},
       {"cut in the scan data", good.substr(0, good.size() / 2), false, "Empty input file"},
-      {"no end-of-image marker", good.substr(0, good.size() - 2), false, "Empty input file"},
       {"cut progressive", progressive.substr(0, progressive.size() * 2 / 3), true, "Empty input file"},
       {"bad Huffman table", badTable, true, "Bogus Huffman table definition"},
       {"unsupported process", badMarker, true, nullptr},
@@ -380,7 +379,11 @@ TEST_F(JpegLibraryTest, ErrorsAtEveryStageEndCleanly) {
 // the first row of the MCU row it came in (the rows above are the whole
 // file's, that MCU row is not); a warning after the last row has none. Bad
 // Huffman codes are warned of wherever they lie; the title's fast path gives
-// the same picture.
+// the same picture. A file that ends without its end-of-image marker after
+// the data of every row is decoded whole, as djpeg decodes it, with djpeg's
+// warning. The decode's damage, in the terms every decoder tells it, counts
+// the bytes before a marker from the scan's last data byte, all 100 of them
+// (libjpeg counts those it had not read ahead).
 TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
   // MCU rows of 16; after the middle of the scan far more bytes than
   // libjpeg-turbo's fast path needs (512 a block).
@@ -401,20 +404,29 @@ TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
     std::string bytes;
     const char* warning;  // what the first says, or null for none
     bool inTheRows;
+    JpegDataDamage::Kind kind;
+    int64_t extraneous = 0;
+    const char* begins = "Corrupt JPEG data: ";
   } cases[] = {
       {"the scan stopped at 60 %", good.substr(0, sos + (good.size() - sos) * 6 / 10) + "\xFF\xD9",
-       "premature end of data segment", true},
-      {"bad Huffman codes mid-scan", badCodes, "bad Huffman code", true},
+       "premature end of data segment", true, JpegDataDamage::Kind::kWarned},
+      {"bad Huffman codes mid-scan", badCodes, "bad Huffman code", true, JpegDataDamage::Kind::kWarned},
       {"bytes before the end-of-image marker", good.substr(0, good.size() - 2) + std::string(100, 'j') + "\xFF\xD9",
-       "extraneous bytes before marker 0xd9", false},
-      {"whole", good, nullptr, false},
+       "extraneous bytes before marker 0xd9", false, JpegDataDamage::Kind::kExtraneousBytes, 100},
+      {"no end-of-image marker", good.substr(0, good.size() - 2), "Premature end of JPEG file", false,
+       JpegDataDamage::Kind::kNoEndMarker, 0, ""},
+      {"whole", good, nullptr, false, JpegDataDamage::Kind::kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PictureRef picture(Decode(c.bytes));
+    JpegDataDamage told;
+    PictureRef picture(
+        DecodeJpegWithLibrary(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<uint32_t>(c.bytes.size()), &told));
     ASSERT_TRUE(picture) << GetJpegFailureReason();
     const RGBImage got = imgtest::Pixels(*picture->GetPixelMap());
     EXPECT_TRUE(imgtest::SameImage(got, Reference(c.bytes)));
+    EXPECT_EQ(told.kind, c.kind);
+    EXPECT_EQ(told.extraneous, c.extraneous);
     const JpegDamage damage = GetJpegDamage();
     if (!c.warning) {
       EXPECT_EQ(damage.warnings, 0);
@@ -423,7 +435,7 @@ TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
       continue;
     }
     EXPECT_GE(damage.warnings, 1);
-    EXPECT_EQ(damage.firstWarning.rfind("Corrupt JPEG data: ", 0), 0u) << damage.firstWarning;
+    EXPECT_EQ(damage.firstWarning.rfind(c.begins, 0), 0u) << damage.firstWarning;
     EXPECT_NE(damage.firstWarning.find(c.warning), std::string::npos) << damage.firstWarning;
     if (!c.inTheRows) {
       EXPECT_EQ(damage.row, -1);
