@@ -474,12 +474,13 @@ int32_t VPhotoshopImageReader::ReadImage(PixelMap& target, int32_t flags, int32_
     target.SetVisible(layer.visible != 0);
     result = ReadLayer(target, frame, (flags & kReadAlpha) != 0);
   } else {
-    // The whole image is always the merged picture, so that a file reads the
-    // same (and its damage is found the same) whether or not its
-    // transparency is asked for; that comes from the layers.
+    // The whole image is always the merged picture with the layers'
+    // transparency, read (and its damage found) alike whether or not the
+    // transparency is asked for; kept only when it is.
     target.ClearAttributes();
     result = ReadMerged(target);
-    if (result == 0 && (flags & kReadAlpha)) result = ReadMergedTransparency(target);
+    if (result == 0 && layerCount > 0 && depth_ == 24) result = ReadMergedTransparency(target);
+    if (!(flags & kReadAlpha)) target.ClearAttributes();
   }
   if (result == kBadChannelData || result == kBadCompression) SetFailureReason("damaged data");
   if (result == 0 && depth_ == 8 && (flags & kReadColorTable)) RemapArrangedIndices(target);

@@ -2,8 +2,8 @@
 // CMYK (24-bit output), indexed, greyscale and duotone files (8-bit output),
 // 8 or 16 bits per channel, raw or PackBits; each layer as a frame with its
 // rectangle, opacity and transparency channel; frame -1 is the merged image,
-// with alpha channels asked for, with the visible layers' combined
-// transparency as its alpha channel.
+// read with the visible layers' combined transparency, which becomes its
+// alpha channel when alpha channels are asked for.
 #pragma once
 
 #include <cstdint>

@@ -465,9 +465,9 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
   const std::string psd =
       "good, bad = bytes([1, 10, 20]), bytes([5, 10, 20])\n"
       "chan = lambda row: struct.pack('>HH', 1, len(row)) + row\n"
-      "rec = struct.pack('>iiiiH', 0, 0, 1, 2, 3) + b''.join(struct.pack('>hI', c, 7) for c in range(3)) + "
-      "b'8BIMnorm' + bytes([255, 0, 0, 0]) + struct.pack('>I', 0)\n"
-      "def psd(layer, merged):\n"
+      "def psd(layer, merged, ids=(0, 1, 2)):\n"
+      "    rec = (struct.pack('>iiiiH', 0, 0, 1, 2, len(ids)) + b''.join(struct.pack('>hI', c, 7) for c in ids) +\n"
+      "           b'8BIMnorm' + bytes([255, 0, 0, 0]) + struct.pack('>I', 0))\n"
       "    info = struct.pack('>h', 1) + rec + b''.join(chan(r) for r in layer)\n"
       "    section = struct.pack('>I', len(info)) + info\n"
       "    return (b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 2, 8, 3) + struct.pack('>II', 0, 0) +\n"
@@ -475,6 +475,7 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
       "            b''.join(struct.pack('>H', len(r)) for r in merged) + b''.join(merged))\n";
   const std::string mergedDamaged = psd + "data = psd([good] * 3, [good, bad, good])";
   const std::string layerDamaged = psd + "data = psd([good, bad, good], [good] * 3)";
+  const std::string transparencyDamaged = psd + "data = psd([bad, good, good, good], [good] * 3, (-1, 0, 1, 2))";
   const std::vector<Case> cases = {
       {"BMP RLE8 body far too small", "rle8.bmp", MakeTypeCode(".BMP"), -1,
        "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 1078) + struct.pack('<IiiHHIIiiII', 40, 32000, 1000, 1, 8, 1, 0, "
@@ -502,6 +503,9 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
       {"Photoshop merged image damaged, with alpha", "merged.psd", MakeTypeCode("8BPS"), -1, mergedDamaged.c_str(),
        "damaged data", kReadPixels | kReadAlpha | kReadColorTable},
       {"Photoshop layer channel damaged", "layer.psd", MakeTypeCode("8BPS"), 0, layerDamaged.c_str(), "damaged data"},
+      // The layers' transparency is read with the whole image, asked for or not.
+      {"Photoshop layer transparency damaged", "transparency.psd", MakeTypeCode("8BPS"), -1,
+       transparencyDamaged.c_str(), "damaged data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
