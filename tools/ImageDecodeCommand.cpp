@@ -300,8 +300,8 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
         break;
     }
   }
-  // The pixels without alpha channels: a layered file gives its merged image.
-  const int32_t flags = kReadPixels | kReadColorTable;
+  // The picture and its alpha channel from one reading.
+  const int32_t flags = kReadPixels | kReadColorTable | (alpha != nullptr ? kReadAlpha : 0);
   VPicture* picture = LoadPictureWithDamage(input, held, flags, output.Path(), damage);
   if (!picture) {
     err << "ostrevan-tool: cannot read image '" << input << "': " << ExplainUnreadablePicture(input, held, flags)
@@ -312,18 +312,15 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
   const int32_t width = map->GetWidth();
   const int32_t height = picture->GetHeight() < map->GetHeight() ? picture->GetHeight() : map->GetHeight();
   const std::string problem = WritePixelMapPPM(output.Descriptor(), *map, width, height);
+  // A picture without an alpha channel gets an opaque mask.
+  const int result = problem.empty() && alpha != nullptr
+                         ? WriteAlphaFile(*alpha, map->PeekAttributes().PeekAlphaChannel(), width, height, err)
+                         : 0;
   picture->Release();
   if (!problem.empty()) {
     err << "ostrevan-tool: cannot write '" << output.Path() << "': " << problem << "\n";
     return 1;
   }
-  if (alpha == nullptr) return 0;
-
-  // A picture without an alpha channel gets an opaque mask.
-  VPicture* withAlpha = LoadHeldPicture(input, held, kReadPixels | kReadAlpha | kReadColorTable);
-  const VAlphaChannel* channel = withAlpha ? withAlpha->GetPixelMap()->PeekAttributes().PeekAlphaChannel() : nullptr;
-  const int result = WriteAlphaFile(*alpha, channel, width, height, err);
-  if (withAlpha) withAlpha->Release();
   return result;
 }
 

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "engine/core/ByteFields.h"
 #include "engine/core/VFile.h"
 #include "engine/mpeg/LayerIIFile.h"
+#include "engine/mpeg/VMPAHeader.h"
 #include "engine/mpeg/VBitstream.h"
 #include "engine/sound/SoundDecoding.h"
 #include "tools/InputBound.h"
@@ -28,12 +30,37 @@ class InputBitstream : public VBitstream {
   BoundedInput& input_;
 };
 
-// Whether the bytes begin like an MPEG audio stream (or with the ID3 tag
-// some such files carry, which the frame search passes over).
-bool IsMPEGAudio(const std::string& bytes) {
-  if (bytes.size() < 4) return false;
-  const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
-  return LooksLikeLayerII(head, 4) || bytes.compare(0, 3, "ID3") == 0;
+enum class SoundKind { kNone, kStored, kLayerII };
+
+// How far into the input the first frame of a Layer II stream is looked
+// for, and the longest frame (384 kbit/s at 32 kHz, padded), which the
+// header after a frame found there must lie within.
+constexpr size_t kLayerIISearch = 4096;
+constexpr size_t kLongestLayerIIFrame = 1729;
+constexpr size_t kKindHeadBytes = kLayerIISearch + kLongestLayerIIFrame + 4;
+
+// The kind of sound the first bytes (`whole`: the whole input) begin: a
+// stored sound (WAVE or RSX) by its magic; a Layer II stream by a frame
+// header at its start (or the ID3 tag some such files carry, which the
+// frame search passes over), or by one after stray bytes within the search
+// that the next frame's header follows (or the input's end), as a chance
+// sync word in other bytes seldom is. The decode then passes over the
+// stray bytes and says so.
+SoundKind SoundKindOf(const std::string& head, bool whole) {
+  if (StoredSoundTypeOf(head.data(), head.size()) != 0) return SoundKind::kStored;
+  if (head.compare(0, 3, "ID3") == 0) return SoundKind::kLayerII;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(head.data());
+  for (size_t at = 0; at < kLayerIISearch && at + 4 <= head.size(); ++at) {
+    if (!LooksLikeLayerII(bytes + at, head.size() - at)) continue;
+    if (at == 0) return SoundKind::kLayerII;
+    VMPAHeader header;
+    if (header.Parse(bytefields::LoadBE32(bytes + at)) != 0 || header.frameBytes <= 0) continue;
+    const size_t next = at + static_cast<size_t>(header.frameBytes);
+    if ((whole && next == head.size()) ||
+        (next + 4 <= head.size() && LooksLikeLayerII(bytes + next, head.size() - next)))
+      return SoundKind::kLayerII;
+  }
+  return SoundKind::kNone;
 }
 
 // What a Layer II stream lost, as the decode reports it: bytes passed over
@@ -73,11 +100,12 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     }
     return 1;
   }
-  const std::string& head = input.Head(4);
+  const std::string& head = input.Head(kKindHeadBytes);
+  const SoundKind kind = SoundKindOf(head, head.size() < kKindHeadBytes);
   // Said after the output is in place: the input was cut or damaged, and
   // what of it the output holds.
   std::string cut;
-  if (IsMPEGAudio(head)) {
+  if (kind == SoundKind::kLayerII) {
     // The input is read as it is decoded and the samples go to the output
     // as they come, a pipe or a device included: the memory used does not
     // grow with the sound's length.
@@ -90,7 +118,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
     }
     if (sound.outcome != LayerIIWave::Outcome::kWritten) return 1;
     cut = DescribeDamage(sound.report, outPath);
-  } else if (head.compare(0, 4, "RIFF") == 0 || head.compare(0, 4, "RSX ") == 0) {
+  } else if (kind == SoundKind::kStored) {
     // Decoded a block at a time and written as it comes, so that the memory
     // used does not grow with the sound's length: a regular file is read at
     // offsets as the reader needs it; a pipe or a device, which the reader
@@ -149,8 +177,7 @@ int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64
       return 1;
     }
     if (sound.missingBytes > 0) {
-      cut = "the file is cut: " + std::to_string(sound.missingBytes) + " bytes of its sound data are missing; '" +
-            outPath + "' holds the " + std::to_string(sampleBytes / static_cast<uint64_t>(sound.format.FrameBytes())) +
+      cut = DescribeMissingSoundData(sound.missingBytes) + "; '" + outPath + "' holds the " + std::to_string(sampleBytes / static_cast<uint64_t>(sound.format.FrameBytes())) +
             " samples before the cut";
     }
   } else {

@@ -354,7 +354,7 @@ int32_t VPhotoshopImageReader::ReadMerged(PixelMap& target) {
   return 0;
 }
 
-int32_t VPhotoshopImageReader::ReadLayer(PixelMap& target, int32_t index, bool transparency) {
+int32_t VPhotoshopImageReader::ReadLayer(PixelMap& target, int32_t index, bool transparency, bool colour) {
   const Layer& layer = layers_[static_cast<size_t>(index)];
   const int32_t width = layer.rect.GetWidth();
   const int32_t rows = layer.rect.GetHeight();
@@ -371,24 +371,29 @@ int32_t VPhotoshopImageReader::ReadLayer(PixelMap& target, int32_t index, bool t
   VFile& f = bigFile_;
   for (const Channel& channel : layer.channels) {
     const bool isAlpha = channel.id == -1;
-    if ((isAlpha && !transparency) || (channel.id < 0 && !isAlpha) || channel.id >= planeCount) continue;
+    if ((isAlpha && !transparency) || (!isAlpha && !colour) || (channel.id < 0 && !isAlpha) ||
+        channel.id >= planeCount)
+      continue;
     f.Seek(channel.offset, true);
     uint16_t compression = 0;
-    if (!Read16(f, compression)) return 0;
+    if (!Read16(f, compression)) return kBadChannelData;
     if (compression != 0 && compression != 1) return kBadCompression;
     std::vector<uint16_t> counts;
     if (compression == 1) {
       std::vector<uint8_t> raw(static_cast<size_t>(rows) * 2);
-      if (f.Read(raw.data(), static_cast<int32_t>(raw.size())) != static_cast<int32_t>(raw.size())) return 0;
+      if (f.Read(raw.data(), static_cast<int32_t>(raw.size())) != static_cast<int32_t>(raw.size()))
+        return kBadChannelData;
       counts.resize(static_cast<size_t>(rows));
       for (int32_t y = 0; y < rows; ++y) counts[static_cast<size_t>(y)] = bytefields::LoadBE16(raw.data() + y * 2);
     }
     std::vector<uint8_t>& plane = isAlpha ? alpha : planes[static_cast<size_t>(channel.id)];
     plane.assign(planeSize, 0);
-    // A channel that fails to read ends the layer (what was read stays).
-    if (ReadPlane(plane.data(), width, rows, compression, counts.data()) != 0) break;
+    // A channel that does not decode fails the layer: damaged data is not
+    // passed off as a picture.
+    const int32_t result = ReadPlane(plane.data(), width, rows, compression, counts.data());
+    if (result != 0) return result;
   }
-  StorePlanes(target, planes, width, rows);
+  if (colour) StorePlanes(target, planes, width, rows);
   if (!alpha.empty()) {
     VAlphaChannel* channel = target.GetAlphaChannel();
     if (!channel) {
@@ -409,8 +414,7 @@ int32_t VPhotoshopImageReader::ReadLayer(PixelMap& target, int32_t index, bool t
   return 0;
 }
 
-int32_t VPhotoshopImageReader::ReadComposite(PixelMap& target) {
-  if (target.GetWidth() < width_ || target.GetHeight() < height_) return kTargetTooSmall;
+int32_t VPhotoshopImageReader::ReadMergedTransparency(PixelMap& target) {
   VAlphaChannel* channel = target.GetAlphaChannel();
   if (!channel) {
     channel = new VAlphaChannel(VRect(0, 0, target.GetWidth(), target.GetHeight()));
@@ -420,39 +424,37 @@ int32_t VPhotoshopImageReader::ReadComposite(PixelMap& target) {
     PixelMapLock lock(levels);
     levels->ClearPixels();
   }
+  // The visible layers' transparency, combined at their opacities in layer
+  // order: the first such layer covers its rectangle (by its own channel, or
+  // wholly without one), each later one adds its own channel. Without such
+  // a layer the channel stays clear.
+  int32_t result = 0;
   bool first = true;
-  for (int32_t i = 0; i < static_cast<int32_t>(layers_.size()); ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(layers_.size()) && result == 0; ++i) {
     const Layer& layer = layers_[static_cast<size_t>(i)];
     if (!layer.visible || layer.opacity == 0 || layer.rect.IsEmpty()) continue;
     const VRect size(0, 0, layer.rect.GetWidth(), layer.rect.GetHeight());
+    const VRect destination(layer.rect.left, layer.rect.top, layer.rect.right, layer.rect.bottom);
     PixelMap scratch(size, target.GetDepth(), target.PeekColorTable(), nullptr, nullptr, PixelMap::kStorageMemory,
                      target.GetPixelFormat());
-    if (!scratch.HasStorage()) break;
-    if (ReadLayer(scratch, i, true) != 0) break;
-    const VRect destination(layer.rect.left, layer.rect.top, layer.rect.right, layer.rect.bottom);
-    if (first) {
-      PixelMapAttributes record;
-      scratch.GetAttributes(record);
-      scratch.ClearAttributes();
-      scratch.CopyTo(target, size, destination);
-      if (VAlphaChannel* layerAlpha = record.PeekAlphaChannel()) {
-        layerAlpha->Combine(*channel, size, destination, record.GetLevel());
-      } else {
-        // A layer without a transparency channel covers its rectangle.
-        VAlphaChannel opaque(size);
-        if (PixelMap* levels = opaque.GetPixelMap()) {
-          PixelMapLock lock(levels);
-          if (levels->GetPixels()) std::memset(levels->GetPixels(), 63, static_cast<size_t>(levels->GetByteSize()));
-        }
-        opaque.Combine(*channel, size, destination, record.GetLevel());
+    result = scratch.HasStorage() ? ReadLayer(scratch, i, true, false) : kNoMemory;
+    if (result != 0) break;
+    PixelMapAttributes record;
+    scratch.GetAttributes(record);
+    if (VAlphaChannel* layerAlpha = record.PeekAlphaChannel()) {
+      layerAlpha->Combine(*channel, size, destination, record.GetLevel());
+    } else if (first) {
+      VAlphaChannel opaque(size);
+      if (PixelMap* levels = opaque.GetPixelMap()) {
+        PixelMapLock lock(levels);
+        if (levels->GetPixels()) std::memset(levels->GetPixels(), 63, static_cast<size_t>(levels->GetByteSize()));
       }
-      first = false;
-    } else {
-      scratch.CopyTo(target, size, destination);
+      opaque.Combine(*channel, size, destination, record.GetLevel());
     }
+    first = false;
   }
   channel->Release();
-  return 0;
+  return result;
 }
 
 int32_t VPhotoshopImageReader::ReadImage(PixelMap& target, int32_t flags, int32_t frame, int32_t) {
@@ -471,12 +473,16 @@ int32_t VPhotoshopImageReader::ReadImage(PixelMap& target, int32_t flags, int32_
     target.SetOrigin(VPoint(layer.rect.left, layer.rect.top));
     target.SetVisible(layer.visible != 0);
     result = ReadLayer(target, frame, (flags & kReadAlpha) != 0);
-  } else if (!(flags & kReadAlpha)) {
+  } else {
+    // The whole image is always the merged picture with the layers'
+    // transparency, read (and its damage found) alike whether or not the
+    // transparency is asked for; kept only when it is.
     target.ClearAttributes();
     result = ReadMerged(target);
-  } else {
-    result = ReadComposite(target);
+    if (result == 0 && layerCount > 0 && depth_ == 24) result = ReadMergedTransparency(target);
+    if (!(flags & kReadAlpha)) target.ClearAttributes();
   }
+  if (result == kBadChannelData || result == kBadCompression) SetFailureReason("damaged data");
   if (result == 0 && depth_ == 8 && (flags & kReadColorTable)) RemapArrangedIndices(target);
   return result;
 }

@@ -2,8 +2,8 @@
 // CMYK (24-bit output), indexed, greyscale and duotone files (8-bit output),
 // 8 or 16 bits per channel, raw or PackBits; each layer as a frame with its
 // rectangle, opacity and transparency channel; frame -1 is the merged image,
-// or, with alpha channels asked for, the visible layers composited with
-// their combined transparency.
+// read with the visible layers' combined transparency, which becomes its
+// alpha channel when alpha channels are asked for.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +73,13 @@ class VPhotoshopImageReader : public VImageReader {
   // `plane`; `rowCounts` holds the PackBits byte count of each row.
   int32_t ReadPlane(uint8_t* plane, int32_t width, int32_t rows, int32_t compression, const uint16_t* rowCounts);
   int32_t ReadMerged(PixelMap& target);
-  int32_t ReadLayer(PixelMap& target, int32_t index, bool transparency);
-  int32_t ReadComposite(PixelMap& target);
+  // Reads a layer's colour planes (when `colour`) and its transparency
+  // channel (when `transparency`) into the target; a channel that cannot be
+  // read fails the layer.
+  int32_t ReadLayer(PixelMap& target, int32_t index, bool transparency, bool colour = true);
+  // The alpha channel of the whole image: the visible layers' transparency
+  // combined at their places and opacities.
+  int32_t ReadMergedTransparency(PixelMap& target);
   // Writes colour planes (1, 3 or 4 of width x rows) into the target.
   void StorePlanes(PixelMap& target, const std::vector<std::vector<uint8_t>>& planes, int32_t width, int32_t rows);
 

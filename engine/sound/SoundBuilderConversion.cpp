@@ -6,11 +6,11 @@
 #include "engine/core/MediaTypes.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/MediaAudioStream.h"
+#include "engine/sound/RawSoundReader.h"
+#include "engine/sound/SoundDecoding.h"
 #include "engine/sound/SoundWriter.h"
 
 namespace {
-
-constexpr int64_t kRawSoundHeaderBytes = 14;
 
 // A sound file cut inside its sample data: what is missing, and the samples
 // of one channel that the medium holds (the stored bytes after the header).
@@ -19,13 +19,13 @@ void NoteCutSound(ConversionContext& context, MediaAudioStream& stream, int64_t 
   if (missing <= 0 || context.damaged == nullptr) return;
   std::unique_ptr<VAudioDecoder> decoder(stream.CreateDecoder());
   const int64_t samples =
-      decoder ? VRawSoundWriter::StoredFormat(decoder->GetFormat()).FramesInBytes(storedBytes - kRawSoundHeaderBytes)
+      decoder ? VRawSoundWriter::StoredFormat(decoder->GetFormat()).FramesInBytes(storedBytes - VRawSoundReader::kHeaderBytes)
               : 0;
   VString path;
   context.sourceSpec.GetPathWithSlashes(path);
   DamagedSource damaged;
   damaged.file = path.GetChars() != nullptr ? path.GetChars() : "";
-  damaged.damage = "the file is cut: " + std::to_string(missing) + " bytes of its sound data are missing";
+  damaged.damage = DescribeMissingSoundData(missing);
   damaged.held = "the " + std::to_string(samples) + " samples before the cut";
   context.damaged->push_back(damaged);
 }

@@ -19,13 +19,6 @@ void PutTag(std::vector<uint8_t>& v, const char* tag) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
 }
 
-// The type of sound the first bytes tell ("RIFF" WAVE or "RSX "), or 0.
-uint32_t SoundTypeOf(const char* magic, size_t got) {
-  if (got == 4 && std::string(magic, 4) == "RIFF") return MakeTypeCode("WAVE");
-  if (got == 4 && std::string(magic, 4) == "RSX ") return MakeTypeCode("RSX ");
-  return 0;
-}
-
 // Decodes every whole block of the stream's sound, handing each to `sink`.
 bool DecodeStream(MediaAudioStream& stream, DecodedSound& out, const SoundSamplesSink& sink, std::string& error) {
   if (!stream.HasReader()) {
@@ -82,6 +75,18 @@ bool DecodeWhole(const VFile& file, DecodedSound& out, std::string& error) {
 
 }  // namespace
 
+uint32_t StoredSoundTypeOf(const void* head, size_t size) {
+  if (size < 4) return 0;
+  const std::string magic(static_cast<const char*>(head), 4);
+  if (magic == "RIFF") return MakeTypeCode("WAVE");
+  if (magic == "RSX ") return MakeTypeCode("RSX ");
+  return 0;
+}
+
+std::string DescribeMissingSoundData(int64_t missingBytes) {
+  return "the file is cut: " + std::to_string(missingBytes) + " bytes of its sound data are missing";
+}
+
 bool DecodeSoundBlocks(const VFile& file, DecodedSound& out, const SoundSamplesSink& sink, std::string& error) {
   out.missingBytes = 0;
   VFile reading(file);
@@ -91,7 +96,7 @@ bool DecodeSoundBlocks(const VFile& file, DecodedSound& out, const SoundSamplesS
     reading.Seek(0, true);
     got = reading.Read(magic, 4);
   }
-  const uint32_t type = SoundTypeOf(magic, got == 4 ? 4 : 0);
+  const uint32_t type = StoredSoundTypeOf(magic, got > 0 ? static_cast<size_t>(got) : 0);
   if (type == 0) {
     error = "not a WAVE or raw sound file";
     return false;

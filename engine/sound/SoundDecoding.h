@@ -21,6 +21,14 @@ struct DecodedSound {
   int64_t missingBytes = 0;
 };
 
+// The type of stored sound ("WAVE" or "RSX ") its first `size` bytes begin,
+// or 0: how every decode of a stored sound judges its kind.
+uint32_t StoredSoundTypeOf(const void* head, size_t size);
+
+// What a sound cut inside its sample data lacks, as every command says it:
+// "the file is cut: N bytes of its sound data are missing".
+std::string DescribeMissingSoundData(int64_t missingBytes);
+
 // Reads the file (type from its first bytes: "RIFF" WAVE or "RSX ") and
 // decodes every whole block of it. False with a reason in `error` on refusal.
 // A file cut inside its sample data gives the samples it holds, with

@@ -8,6 +8,7 @@
 #include "engine/core/MediaTypes.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/AudioStream.h"
+#include "engine/sound/RawSoundReader.h"
 
 namespace {
 constexpr int32_t kPieceBytes = 32768;
@@ -41,14 +42,14 @@ VAudioEncodingFormat VRawSoundWriter::StoredFormat(const VAudioEncodingFormat& d
 int32_t VRawSoundWriter::WriteHeader(VAudioStream& /*stream*/, const VAudioEncodingFormat& sampleFormat) {
   target_ = StoredFormat(sampleFormat);
   const int32_t bits = target_.bits;
-  uint8_t header[14] = {'R', 'S', 'X', ' '};
+  uint8_t header[VRawSoundReader::kHeaderBytes] = {'R', 'S', 'X', ' '};
   const auto rate = static_cast<uint32_t>(sampleFormat.rate);
   bytefields::StoreLE16(header + 4, rate & 0xFFFF);
   bytefields::StoreLE16(header + 6, rate >> 16);
   bytefields::StoreLE16(header + 8, static_cast<uint32_t>(bits));
   bytefields::StoreLE16(header + 10, sampleFormat.stereo ? 2u : 1u);
   bytefields::StoreLE16(header + 12, 0);
-  return file_.Write(header, 14) == 14 ? 0 : -1;
+  return file_.Write(header, sizeof header) == static_cast<int32_t>(sizeof header) ? 0 : -1;
 }
 
 int32_t VRawSoundWriter::WriteSamples(VAudioStream& stream) {

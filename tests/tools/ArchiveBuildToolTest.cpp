@@ -259,6 +259,35 @@ TEST_F(ArchiveBuildToolTest, SourcesCutShortAreToldAsTheirDecodesTellThem) {
   }
 }
 
+// A run-length Photoshop file with 49 bytes of its merged image zeroed: the
+// build of its whole image, its alpha channel kept or not, fails as `image
+// decode` and `panorama render` of it fail.
+TEST_F(ArchiveBuildToolTest, ADamagedPhotoshopFileFailsAsItsDecodesFail) {
+  if (testsupport::RequireTool("convert").empty()) return;
+  ASSERT_EQ(std::system(("convert -seed 3 -size 160x120 plasma:fractal -depth 8 -compress RLE '" + Path("z.psd") + "'")
+                            .c_str()),
+            0);
+  std::string zeroed = ReadBytes(Path("z.psd"));
+  zeroed.replace(zeroed.size() * 5 / 6, 49, std::string(49, '\0'));
+  WriteFile("zeroed.psd", zeroed);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"image", "decode", Path("zeroed.psd"), Path("o.ppm")},
+           {"panorama", "render", Path("zeroed.psd"), Path("o.ppm")}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool(args, out, err), 1) << err.str();
+    EXPECT_NE(err.str().find("zeroed.psd': damaged data\n"), std::string::npos) << err.str();
+  }
+  for (const char* line : {"200 10 \"zeroed.psd\" 0 -1\n", "200 10 \"zeroed.psd\" 16 -1\n"}) {
+    SCOPED_TRACE(line);
+    WriteFile("s.txt", line);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTool({"archive", "build", Path("s.txt"), Path("a.msf")}, out, err), 1);
+    EXPECT_EQ(err.str(), "ostrevan-tool: the build of '" + Path("a.msf") +
+                             "' was aborted: Couldn't read image file \"" + Path("zeroed.psd") + "\" (see '" + Path("a.log") + "')\n");
+    EXPECT_FALSE(fs::exists(Path("a.msf")));
+  }
+}
+
 // A script without media builds the header alone, which lists and extracts
 // as an archive without entries.
 TEST_F(ArchiveBuildToolTest, EmptyScriptBuildsAnEmptyArchive) {

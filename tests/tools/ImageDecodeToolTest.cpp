@@ -245,6 +245,10 @@ TEST_F(ImageDecodeTool, UnreadableFilesSayWhy) {
   std::ofstream(Path("huge.tga"), std::ios::binary) << huge;
   std::filesystem::create_directory(Path("folder.bmp"));
   const std::string rose = Make("rose.bmp", "rose:");
+  // A run-length Photoshop file with 49 bytes of its merged image zeroed.
+  std::string zeroed = ReadBytes(Make("z.psd", "-seed 3 -size 160x120 plasma:fractal -depth 8 -compress RLE"));
+  zeroed.replace(zeroed.size() * 5 / 6, 49, std::string(49, '\0'));
+  std::ofstream(Path("zeroed.psd"), std::ios::binary) << zeroed;
   struct Case {
     std::string input;
     std::string output;
@@ -259,6 +263,8 @@ TEST_F(ImageDecodeTool, UnreadableFilesSayWhy) {
       {Path("huge.tga"), Path("o.ppm"), "huge.tga': ", true},
       {Path("junk.bmp"), Path("o.ppm"), "junk.bmp': ", true},
       {Path("x.pict"), Path("o.ppm"), "x.pict': ", true},
+      {Path("zeroed.psd"), Path("o.ppm"), "zeroed.psd': damaged data\n", false},
+      {Path("zeroed.psd"), Path("o.ppm") + "' --alpha '" + Path("o.pgm"), "zeroed.psd': damaged data\n", false},
       {rose, Path("folder.bmp"), "cannot write '" + Path("folder.bmp") + "': it is a folder\n", false},
       {rose, Path("none/o.ppm"), "cannot write '" + Path("none/o.ppm") + "': ", true},
   };

@@ -397,6 +397,16 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
   // The header of a frame in the middle of the sound zeroed, in the movie
   // and in the sound alone.
   std::string soundAlone = ReadBytes(Path("clip.mp2")), zeroedMovie = mpeg;
+  // The first frame's header zeroed, in the movie and in the sound alone:
+  // the sound begins with bytes of no frame.
+  std::string unsyncedMovie = mpeg, unsyncedAlone = soundAlone;
+  {
+    const size_t found = mpeg.find(soundAlone.substr(0, 32));
+    ASSERT_NE(found, std::string::npos);
+    unsyncedMovie.replace(found, 4, std::string(4, '\0'));
+    unsyncedAlone.replace(0, 4, std::string(4, '\0'));
+    testsupport::WriteBytes(Path("unsynced.mp2"), unsyncedAlone);
+  }
   {
     std::vector<size_t> frames;
     for (size_t at = 0; at + 4 <= soundAlone.size();) {
@@ -457,6 +467,8 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
        3, "cut short", -1},
       {"system stream with a sound frame's header zeroed", "zeroed.mpg", zeroedMovie, true, 3, "damaged", 0,
        Path("zeroed.mp2")},
+      {"system stream with its first sound frame's header zeroed", "unsynced.mpg", unsyncedMovie, true, 3, "damaged",
+       0, Path("unsynced.mp2")},
       {"sound alone that turns to Layer III", "turns.mpg",
        ReadBytes(Path("layer2.mpg")) + ReadBytes(Path("layer3.mpg")), true, 3, "damaged", 0, Path("turns.mp2")},
   };

@@ -167,6 +167,14 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
   testsupport::WriteBytes(Path("garbage.jpg"), garbage);
   testsupport::WriteBytes(Path("restart.jpg"), baseline.substr(0, middle) + "\xFF\xD0" + baseline.substr(middle));
   testsupport::WriteBytes(Path("cut10000.jpg"), baseline.substr(0, 10000));
+  // A run-length Photoshop file with 49 bytes of its merged image zeroed:
+  // refused as "image decode" refuses it, its alpha channel asked for or not.
+  ASSERT_EQ(std::system(("convert -seed 3 -size 160x120 plasma:fractal -depth 8 -compress RLE '" + Path("z.psd") + "'")
+                            .c_str()),
+            0);
+  std::string zeroed = ReadBytes(Path("z.psd"));
+  zeroed.replace(zeroed.size() * 5 / 6, 49, std::string(49, '\0'));
+  testsupport::WriteBytes(Path("zeroed.psd"), zeroed);
   // Every row's data whole: 37 bytes that belong to no block before the
   // end-of-image marker, and the file without that marker.
   testsupport::WriteBytes(Path("extra.jpg"),
@@ -217,6 +225,7 @@ TEST_F(PanoramaTool, SaysWhyAFileIsNoPanoramaAndReadsJpegsAsBubblesDo) {
       {Path("extra.jpg"), 3, damageLine(Path("extra.jpg"), true), ""},
       {Path("noend.jpg"), 3, damageLine(Path("noend.jpg"), true), ""},
       {Path("text.bmp"), 1, "text.bmp': "},
+      {Path("zeroed.psd"), 1, "zeroed.psd': damaged data\n"},
   };
   for (const Case& c : cases) {
     std::string err;

@@ -240,6 +240,21 @@ TEST_F(SoundTool, DecodeReadsFifosAndNamesWhatIsNoSound) {
                      "ostrevan-tool: " + Path("zeroed.mp2") + ": the stream is damaged: it lost sync: 864 bytes were "
                          "passed over; '" + Path("out.wav") + "' holds the 11 frames decoded\n",
                      ReadBytes(Path("eleven.wav"))});
+    // Four stray bytes before the first frame, and the first frame's header
+    // zeroed: Layer II all the same, what precedes its first frame passed
+    // over and said as a lost sync.
+    WriteFile("stray.mp2", std::string("\x12\x34\x56\x78") + mono);
+    cases.push_back({"Layer II after 4 stray bytes", Path("stray.mp2"), false, 3,
+                     "ostrevan-tool: " + Path("stray.mp2") + ": the stream is damaged: it lost sync: 4 bytes were "
+                         "passed over; '" + Path("out.wav") + "' holds the 14 frames decoded\n",
+                     ReadBytes(Path("mono.wav"))});
+    WriteFile("unsynced.mp2", std::string(4, '\0') + mono.substr(4));
+    WriteFile("thirteen-mono.mp2", mono.substr(288));
+    ASSERT_EQ(Run({"sound", "decode", Path("thirteen-mono.mp2"), Path("thirteen-mono.wav")}), 0);
+    cases.push_back({"Layer II, its first frame's header zeroed", Path("unsynced.mp2"), false, 3,
+                     "ostrevan-tool: " + Path("unsynced.mp2") + ": the stream is damaged: it lost sync: 288 bytes were "
+                         "passed over; '" + Path("out.wav") + "' holds the 13 frames decoded\n",
+                     ReadBytes(Path("thirteen-mono.wav"))});
     // The fourth frame's header says 56 kbit/s, which stereo does not allow:
     // it is refused, and its 572 bytes after the header are passed over.
     std::string refused = stereo;

@@ -371,10 +371,11 @@ TEST_F(ImageReaders, PhotoshopLayersAreFramesWithOriginsAndAlpha) {
   EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), Oracle(path, "[0]")));
   picture->Release();
 
-  // Frame -1 with alpha: the visible layers composited, their coverage combined.
+  // Frame -1 with alpha: the same merged image, the layers' coverage combined.
   picture = LoadPicture(path, kReadPixels | kReadAlpha | kReadColorTable, -1);
   ASSERT_NE(picture, nullptr);
   PixelMap* map = picture->GetPixelMap();
+  EXPECT_TRUE(SameImage(Pixels(*map), Oracle(path, "[0]")));
   VAlphaChannel* coverage = map->PeekAttributes().PeekAlphaChannel();
   ASSERT_NE(coverage, nullptr);
   EXPECT_EQ(coverage->GetValueAt(0, 0), 0);     // outside every layer
@@ -457,7 +458,24 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
     int32_t selection;
     const char* script;
     const char* reason;
+    int32_t flags = kReadPixels | kReadColorTable;
   };
+  // A file of one 2 x 1 layer whose channels and merged image are PackBits
+  // rows, each given whole or damaged (a run longer than its bytes).
+  const std::string psd =
+      "good, bad = bytes([1, 10, 20]), bytes([5, 10, 20])\n"
+      "chan = lambda row: struct.pack('>HH', 1, len(row)) + row\n"
+      "def psd(layer, merged, ids=(0, 1, 2)):\n"
+      "    rec = (struct.pack('>iiiiH', 0, 0, 1, 2, len(ids)) + b''.join(struct.pack('>hI', c, 7) for c in ids) +\n"
+      "           b'8BIMnorm' + bytes([255, 0, 0, 0]) + struct.pack('>I', 0))\n"
+      "    info = struct.pack('>h', 1) + rec + b''.join(chan(r) for r in layer)\n"
+      "    section = struct.pack('>I', len(info)) + info\n"
+      "    return (b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 2, 8, 3) + struct.pack('>II', 0, 0) +\n"
+      "            struct.pack('>I', len(section)) + section + struct.pack('>H', 1) +\n"
+      "            b''.join(struct.pack('>H', len(r)) for r in merged) + b''.join(merged))\n";
+  const std::string mergedDamaged = psd + "data = psd([good] * 3, [good, bad, good])";
+  const std::string layerDamaged = psd + "data = psd([good, bad, good], [good] * 3)";
+  const std::string transparencyDamaged = psd + "data = psd([bad, good, good, good], [good] * 3, (-1, 0, 1, 2))";
   const std::vector<Case> cases = {
       {"BMP RLE8 body far too small", "rle8.bmp", MakeTypeCode(".BMP"), -1,
        "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 1078) + struct.pack('<IiiHHIIiiII', 40, 32000, 1000, 1, 8, 1, 0, "
@@ -478,6 +496,16 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
       {"Targa RLE far beyond its data", "rle.tga", MakeTypeCode("TPIC"), -1,
        "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 8000, 4000, 32, 0) + bytes([0xFF, 1, 2, 3, 4])",
        "damaged data"},
+      // The whole image reads its merged picture, its transparency asked for
+      // or not: damage there fails both.
+      {"Photoshop merged image damaged", "merged.psd", MakeTypeCode("8BPS"), -1, mergedDamaged.c_str(),
+       "damaged data"},
+      {"Photoshop merged image damaged, with alpha", "merged.psd", MakeTypeCode("8BPS"), -1, mergedDamaged.c_str(),
+       "damaged data", kReadPixels | kReadAlpha | kReadColorTable},
+      {"Photoshop layer channel damaged", "layer.psd", MakeTypeCode("8BPS"), 0, layerDamaged.c_str(), "damaged data"},
+      // The layers' transparency is read with the whole image, asked for or not.
+      {"Photoshop layer transparency damaged", "transparency.psd", MakeTypeCode("8BPS"), -1,
+       transparencyDamaged.c_str(), "damaged data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,7 +514,7 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
     ASSERT_TRUE(file.Open(1));
     std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, c.type));
     ASSERT_NE(reader, nullptr);
-    PixelMap* map = ReadImageWithReader(*reader, kReadPixels | kReadColorTable, c.selection, -1);
+    PixelMap* map = ReadImageWithReader(*reader, c.flags, c.selection, -1);
     EXPECT_EQ(map, nullptr);
     delete map;
     EXPECT_EQ(reader->GetFailureReason(), c.reason);
