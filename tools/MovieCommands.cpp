@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/VFile.h"
 #include "engine/core/VFileSpec.h"
@@ -107,6 +110,29 @@ struct FramesWritten {
   int32_t count = 0;
   int32_t incomplete = 0;
   int32_t firstIncomplete = 0;  // its number, when there is one
+  // The numbers of those that lost slices to bad data, as runs of
+  // consecutive numbers (first, last).
+  std::vector<std::pair<int32_t, int32_t>> lostSlices;
+  int32_t lostSlicesCount = 0;
+
+  void NoteLostSlices(int32_t number) {
+    ++lostSlicesCount;
+    if (!lostSlices.empty() && lostSlices.back().second + 1 == number) {
+      lostSlices.back().second = number;
+    } else {
+      lostSlices.emplace_back(number, number);
+    }
+  }
+  // "frame 7", "frames 7-12", "frames 3, 7-12 and 15".
+  std::string LostSlicesFrames() const {
+    std::string text = lostSlicesCount == 1 ? "frame " : "frames ";
+    for (size_t i = 0; i < lostSlices.size(); ++i) {
+      if (i > 0) text += i + 1 == lostSlices.size() ? " and " : ", ";
+      text += std::to_string(lostSlices[i].first);
+      if (lostSlices[i].second != lostSlices[i].first) text += "-" + std::to_string(lostSlices[i].second);
+    }
+    return text;
+  }
 };
 
 // At 32 bits (the default) each picture is converted straight into the
@@ -165,6 +191,7 @@ bool WriteFrames(VideoStreamDecoder& decoder, const std::string& directory,
     if (!frame.Commit(err)) return false;
     ++count;
     if (picture->incomplete && frames.incomplete++ == 0) frames.firstIncomplete = count;
+    if (picture->lostSlices) frames.NoteLostSlices(count);
   }
   return true;
 }
@@ -203,6 +230,10 @@ struct MovieDamage {
     std::string what;
     const auto add = [&what](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
     if (undecodedPictures > 0) add(CountOf(undecodedPictures, "picture", "pictures") + " could not be decoded");
+    if (frames.lostSlicesCount > 0) {
+      add(CountOf(frames.lostSlicesCount, "picture", "pictures") + " lost data to bad slices: " +
+          frames.LostSlicesFrames());
+    }
     if (brokenPackets > 0) add(CountOf(brokenPackets, "broken packet", "broken packets"));
     if (!soundLost.empty()) add(soundLost);
     if (!what.empty()) err << " (" << what << ")";

@@ -123,16 +123,21 @@ void VBitstream::Top(int n) {
   }
 }
 
-void VBitstream::NextStartCode() {
-  SkipBits(count_ & 7);
+bool VBitstream::NextStartCode() {
+  const int align = count_ & 7;
+  bool zeros = align == 0 || PeekBits(align) == 0;
+  SkipBits(align);
   for (;;) {
     const uint32_t top = PeekBits(24);
     if (top == 1) {
       SkipBits(24);
       PeekBits(8);  // the start code's value must be there
-      return;
+      return zeros;
     }
-    SkipBits((top & 0xFF) != 0 ? 24 : 8);
+    // No prefix starts within the next three bytes when the third is not zero.
+    const bool third = (top & 0xFF) != 0;
+    zeros = zeros && !third && (top >> 16) == 0;
+    SkipBits(third ? 24 : 8);
   }
 }
 

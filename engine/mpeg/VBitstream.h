@@ -92,8 +92,9 @@ class VBitstream {
     if (readOffset_ >= size_) readOffset_ = 0;
   }
   // Aligns to a byte, then advances to just after the next 00 00 01, so that
-  // the window's top byte is the start code's value.
-  void NextStartCode();
+  // the window's top byte is the start code's value. Returns whether all the
+  // bits passed over before the prefix were zeros (alignment and stuffing).
+  bool NextStartCode();
   // The top byte of the window (the value of the start code after NextStartCode).
   uint32_t StartCodeValue() { return PeekBits(8); }
   bool IsByteAligned() const { return (count_ & 7) == 0; }

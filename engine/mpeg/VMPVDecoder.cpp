@@ -494,6 +494,7 @@ void VMPVDecoder::DecodePicture() {
     if (!current_) throw VMPEGException("no free picture");
     current_->inUse = true;
     current_->incomplete = false;
+    current_->lostSlices = false;
   }
   // The picture (or field) is whole once a slice ended at its last
   // macroblock: the data may end right after it, as a stream without an end
@@ -503,24 +504,42 @@ void VMPVDecoder::DecodePicture() {
   bool reachedLast = false;
   pictureCutShort_ = false;
   address_ = -1;  // no macroblock of this picture yet
+  // The slices cover the picture in order: each begins at the macroblock
+  // after the last one of the slice before it (-1: unknown, after a slice
+  // abandoned).
+  int32_t nextAddress = 0;
   try {
     for (;;) {
       const uint32_t code = bs_->StartCodeValue();
       if (code < 0x01 || code > 0xAF) break;
+      bool decoded = false, lost = false;
       try {
-        DecodeSlice();
+        const int32_t firstAddress = DecodeSlice();
         if (address_ == lastAddress) reachedLast = true;
+        // Macroblocks between the two were lost with their slices, or the
+        // slice before ran past its end over this one's.
+        lost = nextAddress >= 0 && firstAddress != nextAddress;
+        nextAddress = address_ + 1;
+        decoded = true;
       } catch (const VMPEGException&) {
-        ++sliceErrors_;
+        lost = true;
+        nextAddress = -1;
       }
-      bs_->NextStartCode();
+      // Data between a slice's last macroblock and the next start code also
+      // loses it. A slice the data end inside is cut short, not lost: there
+      // is no next start code.
+      const bool onlyZeros = bs_->NextStartCode();
+      if (lost || (decoded && !onlyZeros)) ++sliceErrors_;
     }
+    // Slices lost at the end of the picture.
+    if (nextAddress >= 0 && nextAddress != lastAddress + 1) ++sliceErrors_;
   } catch (const VBitstreamEmptyException&) {
     // The data ended inside the picture: keep what was decoded.
     pictureCutShort_ = !reachedLast;
   }
   VMPVPicture& p = *current_;
-  if (pictureCutShort_ || sliceErrors_ != sliceErrorsBefore) p.incomplete = true;
+  if (sliceErrors_ != sliceErrorsBefore) p.lostSlices = true;
+  if (pictureCutShort_ || p.lostSlices) p.incomplete = true;
   if (!second) {
     // A frame picture or the first field describes the frame.
     p.pictureCodingType = pictureCodingType_;

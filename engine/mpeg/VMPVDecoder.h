@@ -126,7 +126,12 @@ class VMPVDecoder {
   // pictures are split between two layers and are not decoded.
   bool IsDataPartitioned() const { return sequenceScalableSeen_ && sequenceScalable_.scalableMode == 0; }
   int32_t GetPriorityBreakpoint() const { return priorityBreakpoint_; }
-  // Slices abandoned on bad data since the start.
+  // Slices lost to bad data since the start: abandoned on a bad code or a
+  // macroblock past the picture, placed below the picture, followed by data
+  // before the next start code, or not beginning where the slice before
+  // them ended (slices lost between them, or the one before ran past its
+  // end); a picture whose last slice ends before its last macroblock counts
+  // one more.
   int32_t GetSliceErrorCount() const { return sliceErrors_; }
   // Whether the data ended inside the last picture decoded, before its last
   // macroblock (the picture is then incomplete).
@@ -162,7 +167,9 @@ class VMPVDecoder {
   void ReleaseReferences();
 
   void DecodePicture();
-  void DecodeSlice();
+  // Decodes one slice; returns the address of its first macroblock. Throws
+  // VMPEGException on bad data (the slice is abandoned).
+  int32_t DecodeSlice();
   void DecodeMacroblock(bool first);
   // The common macroblocks of MPEG-1 pictures, their header read from one
   // window held in registers; false (nothing read) for those DecodeMacroblock

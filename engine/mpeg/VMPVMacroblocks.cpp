@@ -631,12 +631,12 @@ const VMPVDecoder::MacroblockTables& VMPVDecoder::AcquireMacroblockTables() {
   return tables;
 }
 
-void VMPVDecoder::DecodeSlice() {
+int32_t VMPVDecoder::DecodeSlice() {
   const uint32_t code = bs_->ReadBits(8);
   if (code < 0x01 || code > 0xAF) throw VMPEGException("slice start code expected");
   int32_t row = static_cast<int32_t>(code) - 1;
   if (syntaxMode_ == 2 && verticalSize_ > 2800) row += static_cast<int32_t>(bs_->ReadBits(3)) << 7;
-  if (row >= MacroblockRows()) return;
+  if (row >= MacroblockRows()) throw VMPEGException("slice below the picture");
   if (IsDataPartitioned()) priorityBreakpoint_ = static_cast<int32_t>(bs_->ReadBits(7));
   SetQuantiserScale(bs_->ReadBits(5));
   while (bs_->ReadBits(1)) bs_->SkipBits(8);
@@ -646,11 +646,10 @@ void VMPVDecoder::DecodeSlice() {
   dcPredictor_[0] = dcPredictor_[1] = dcPredictor_[2] = 0;
   std::memset(pmv_, 0, sizeof(pmv_));
   lastDirections_ = 0;
-  bool first = true;
-  do {
-    DecodeMacroblock(first);
-    first = false;
-  } while (bs_->PeekBits(23) != 0);
+  DecodeMacroblock(true);
+  const int32_t firstAddress = address_;
+  while (bs_->PeekBits(23) != 0) DecodeMacroblock(false);
+  return firstAddress;
 }
 
 const VMPVPicture* VMPVDecoder::ReferenceFor(int direction, int32_t sourceField) const {

@@ -41,6 +41,8 @@ class VMPVPicture : public VYCbCrPicture {
   // ended inside the picture, or a slice was abandoned on bad data): those
   // keep what the planes held before.
   bool incomplete = false;
+  // Whether some of its slices were lost to bad data (it is then incomplete).
+  bool lostSlices = false;
   // The visible size of the sequence the picture belongs to.
   int32_t width = 0;
   int32_t height = 0;

@@ -372,11 +372,31 @@ std::string SoundLoss(const std::string& line) {
          " frames not decoded";
 }
 
+// The number in display order (from 1) of the picture of a video stream
+// whose data holds byte `at`: the pictures of the groups before its own,
+// then its temporal reference.
+int DisplayNumberOfPictureAt(const std::string& video, size_t at) {
+  int before = 0, inGroup = 0, number = 0;
+  for (size_t i = 0; i + 6 <= video.size() && i < at; ++i) {
+    if (video.compare(i, 3, std::string("\0\0\1", 3)) != 0) continue;
+    if (video[i + 3] == '\xB8') {
+      before += inGroup;
+      inGroup = 0;
+    } else if (video[i + 3] == '\0') {
+      ++inGroup;
+      number = before + ((uint8_t(video[i + 4]) << 2) | (uint8_t(video[i + 5]) >> 6)) + 1;
+    }
+  }
+  return number;
+}
+
 // A movie cut short or damaged gives the frames that could be made (those
 // before the first incomplete one are the whole movie's) and its sound up to
 // the cut, and says so in one line with status 3: the video decoder tells a
 // picture the data end inside (also where the system stream is cut between
-// two packets), the demultiplexer a packet the file ends inside, the sound's
+// two packets) and the pictures that lost slices to bad data (bytes taken
+// out of a picture's slices or doubled in them: the pictures ffmpeg conceals
+// blocks in), the demultiplexer a packet the file ends inside, the sound's
 // decoder a frame. A sound that lost sync or frames on the way (a frame's
 // header zeroed, frames of Layer III) is written and told as `sound decode`
 // writes and tells the same sound as a stream of its own. The whole movie,
@@ -392,7 +412,9 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
       ffmpeg, run + "-i " + Path("clip.mpg") + " -map 0:a -c copy -f mp2 " + Path("clip.mp2") + sound +
                   "-c:a mp2 -f mpeg " + Path("layer2.mpg") + sound + "-c:a libmp3lame -f mpeg " + Path("layer3.mpg") +
                   run + "-i " + Path("layer2.mpg") + " -c copy -f mp2 " + Path("layer2.mp2") + run + "-i " +
-                  Path("layer3.mpg") + " -c copy -f mp3 -id3v2_version 0 -write_xing 0 " + Path("layer3.mp3")));
+                  Path("layer3.mpg") + " -c copy -f mp3 -id3v2_version 0 -write_xing 0 " + Path("layer3.mp3") + run +
+                  "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 50 -c:v mpeg1video -bf 2 -g 6 -q:v 3 -f "
+                  "mpeg1video " + Path("long.m1v")));
   const std::string mpeg = ReadBytes(Path("clip.mpg")), video = ReadBytes(Path("clip.m1v"));
   // The header of a frame in the middle of the sound zeroed, in the movie
   // and in the sound alone.
@@ -438,6 +460,28 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
   std::string damaged = video;
   damaged.replace((pictures[0] + pictures[1]) / 2, 24, std::string(24, '\xFF'));
   const size_t middlePacket = videoPackets[videoPackets.size() / 2];
+  // A 50-picture stream with bytes taken out of a B picture's slices or
+  // doubled there: that picture lost data, and no other.
+  const std::string longVideo = ReadBytes(Path("long.m1v"));
+  const size_t at = 9421;
+  {
+    const std::vector<size_t> longPictures = StartCodes(longVideo, '\0');
+    ASSERT_EQ(longPictures.size(), 50u);
+    // Inside the slices of a picture: after a slice's start code, 102 bytes
+    // before the next start code.
+    const size_t before = longVideo.rfind(std::string("\0\0\1", 3), at);
+    ASSERT_NE(before, std::string::npos);
+    ASSERT_GE(uint8_t(longVideo[before + 3]), 0x01);
+    ASSERT_LE(uint8_t(longVideo[before + 3]), 0xAF);
+    ASSERT_GT(longVideo.find(std::string("\0\0\1", 3), at), at + 102);
+    // The picture is a B picture: its coding type follows the 10 bits of
+    // its temporal reference.
+    size_t picture = 0;
+    for (const size_t p : longPictures) picture = p < at ? p : picture;
+    ASSERT_EQ((uint8_t(longVideo[picture + 5]) >> 3) & 7, 3);
+  }
+  const std::string lostPicture = "1 picture lost data to bad slices: frame " +
+                                  std::to_string(DisplayNumberOfPictureAt(longVideo, at));
   struct Case {
     const char* name;
     const char* file;
@@ -450,6 +494,11 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
     // and what was lost are those of `sound decode` ("" for a sound that is
     // the start of the whole movie's, up to a cut).
     std::string soundAlone = "";
+    // What the line says of pictures that lost slices to bad data ("" for
+    // none): ffmpeg conceals blocks in those streams (and, of the 50-picture
+    // stream's rows, only in those).
+    std::string lost = "";
+    bool longStream = false;  // made from the 50-picture stream (else from the clip)
   };
   const Case cases[] = {
       {"whole video stream", "whole.m1v", video, false, 0, "", 0},
@@ -457,7 +506,17 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
       {"whole system stream with its sound", "whole-sound.mpg", mpeg, true, 0, "", 0},
       {"video stream cut inside a picture", "cut.m1v", video.substr(0, (pictures[5] + pictures[6]) / 2), false, 3,
        "cut short", 1},
-      {"video stream damaged inside its first picture", "damaged.m1v", damaged, false, 3, "damaged", 1},
+      {"video stream damaged inside its first picture", "damaged.m1v", damaged, false, 3, "damaged", 1, "",
+       "1 picture lost data to bad slices: frame 1"},
+      {"whole 50-picture video stream", "long-whole.m1v", longVideo, false, 0, "", 0, "", "", true},
+      {"50-picture video stream with 5 bytes taken out of a picture's slices", "long-cut5.m1v",
+       longVideo.substr(0, at) + longVideo.substr(at + 5), false, 3, "damaged", 1, "", lostPicture, true},
+      {"50-picture video stream with 42 bytes taken out of a picture's slices", "long-cut42.m1v",
+       longVideo.substr(0, at) + longVideo.substr(at + 42), false, 3, "damaged", 1, "", lostPicture,
+       true},
+      {"50-picture video stream with 102 bytes of a picture's slices doubled", "long-dup102.m1v",
+       longVideo.substr(0, at + 102) + longVideo.substr(at), false, 3, "damaged", 1, "", lostPicture,
+       true},
       {"system stream cut to 100 bytes", "cut100.mpg", mpeg.substr(0, 100), false, 3, "cut short", 1},
       {"system stream cut between two packets", "cut-between.mpg", mpeg.substr(0, middlePacket), false, 3, "cut short",
        1},
@@ -472,13 +531,20 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
       {"sound alone that turns to Layer III", "turns.mpg",
        ReadBytes(Path("layer2.mpg")) + ReadBytes(Path("layer3.mpg")), true, 3, "damaged", 0, Path("turns.mp2")},
   };
-  const std::string whole = AllFrames(Path("clip.m1v"), 15);
-  const size_t frameSize = whole.size() / 15;
+  const std::string clipFrames = AllFrames(Path("clip.m1v"), 15), longFrames = AllFrames(Path("long.m1v"), 50);
   std::string wholeSound;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input = Path(c.file), dir = input + ".frames", wave = input + ".wav";
     testsupport::WriteBytes(input, c.bytes);
+    const int wholeFrames = c.longStream ? 50 : 15;
+    const std::string& whole = c.longStream ? longFrames : clipFrames;
+    const size_t frameSize = whole.size() / size_t(wholeFrames);
+    if (c.longStream || !c.lost.empty()) {
+      const int concealed = std::system((ffmpeg + " -nostdin -threads 1 -loglevel info -i " + input +
+                                         " -f null - 2>&1 | grep -q 'concealing'").c_str());
+      EXPECT_EQ(concealed == 0, !c.lost.empty()) << "ffmpeg's concealment";
+    }
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
     std::vector<std::string> args{"movie", "frames", input, dir};
     if (c.sound) args.insert(args.end(), {"--audio", wave});
@@ -488,7 +554,7 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
     uint64_t samples = 0;
     if (c.status == 0) {
       EXPECT_EQ(err.str(), "");
-      frames = 15;
+      frames = wholeFrames;
     } else {
       const std::string line = err.str(), named = "ostrevan-tool: " + input + ": ";
       const std::string says = line.rfind(named, 0) == 0 ? line.substr(named.size()) : std::string();
@@ -501,6 +567,11 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
         continue;
       }
       EXPECT_EQ(m[1].str(), c.is);
+      if (c.lost.empty()) {
+        EXPECT_EQ(m[2].str().find("lost data"), std::string::npos) << line;
+      } else {
+        EXPECT_NE(m[2].str().find(c.lost), std::string::npos) << line;
+      }
       frames = std::stoi(m[3].str());
       if (c.incomplete >= 0) {
         EXPECT_EQ(m[5].matched, c.incomplete == 1) << line;
@@ -512,13 +583,14 @@ TEST_F(MovieFramesToolTest, CutOrDamagedMoviesAreToldWithTheirStatus) {
     }
     EXPECT_EQ(out.str(), std::to_string(frames) + " frames\n");
     // Every frame written; those before the first incomplete one as the
-    // whole movie's.
+    // whole movie's (in the 50-picture stream, where a B picture lost data,
+    // all the others).
     for (int i = 1; i <= frames; ++i) {
       char frameName[32];
       std::snprintf(frameName, sizeof(frameName), "/frame-%05d.ppm", i);
       const std::string frame = ReadBytes(dir + frameName);
       EXPECT_EQ(frame.size(), frameSize) << frameName;
-      if (firstIncomplete == 0 || i < firstIncomplete) {
+      if (firstIncomplete == 0 || i < firstIncomplete || (c.longStream && i != firstIncomplete)) {
         EXPECT_TRUE(frame == whole.substr(size_t(i - 1) * frameSize, frameSize)) << frameName;
       }
     }

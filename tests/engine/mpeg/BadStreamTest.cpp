@@ -116,10 +116,14 @@ TEST(BadStreamTest, AHandMadeFlatPictureDecodesToMidGrey) {
 }
 
 // Each broken slice is abandoned; the picture and the next one still come.
+// Slices that decode but leave the picture short of data count as lost too:
+// one below the picture, one followed by data before the next start code,
+// one that begins over the macroblocks of the slice before it, a last one
+// that ends before the picture's last macroblock (user data after it).
 TEST(BadStreamTest, BrokenSlicesEndCleanly) {
   struct Case {
     const char* name;
-    void (*macroblock)(BitWriter&);
+    void (*macroblock)(BitWriter&);  // after the first slice's header; ones follow
   };
   const Case cases[] = {
       {"run past the end of the block",
@@ -143,6 +147,25 @@ TEST(BadStreamTest, BrokenSlicesEndCleanly) {
        }},
       {"macroblock type that matches nothing", [](BitWriter& w) { w.Put("1"), w.Put("00"); }},
       {"DC size that matches nothing", [](BitWriter& w) { w.Put("1"), w.Put("1"), w.Put("1111111111"); }},
+      {"slice below the picture",
+       [](BitWriter& w) {
+         FlatIntraMacroblock(w), FlatIntraMacroblock(w);
+         SliceHeader(w, 2);
+       }},
+      {"data after the slice's last macroblock",
+       [](BitWriter& w) { FlatIntraMacroblock(w), FlatIntraMacroblock(w), w.Put(0, 24); }},
+      {"slice that begins over the one before it",
+       [](BitWriter& w) {
+         FlatIntraMacroblock(w), FlatIntraMacroblock(w);
+         SliceHeader(w);
+         FlatIntraMacroblock(w), FlatIntraMacroblock(w);
+         w.StartCode(0xB2);
+       }},
+      {"slice that ends before the picture's last macroblock",
+       [](BitWriter& w) {
+         FlatIntraMacroblock(w);
+         w.StartCode(0xB2);
+       }},
   };
   for (const Case& c : cases) {
     BitWriter w;
