@@ -79,6 +79,9 @@ std::atomic<bool> gSaidMissing{false};
 // them); the first failed open shows them, the retries that follow every
 // few seconds would repeat them for as long as the program runs. A line
 // another thread writes during such an open is lost too; the open is short.
+// Standard error is one per process: the quiet opens take turns
+// (gQuietOpens), so that two of them never save and restore each other's
+// /dev/null.
 class QuietStandardError {
  public:
   explicit QuietStandardError(bool quiet) {
@@ -142,6 +145,8 @@ SDL_AudioDeviceID StartAndOpen(bool& started, const AudioOutputFormat& format, S
                                void* user, int32_t& bufferBytes) {
   SDL_AudioDeviceID device = 0;
   {
+    static std::mutex gQuietOpens;
+    const std::lock_guard<std::mutex> turn(gQuietOpens);
     const QuietStandardError quiet(gSaidMissing.load());
     if (!started) started = StartAudio();
     if (started) device = OpenDevice(format, callback, user, bufferBytes);
