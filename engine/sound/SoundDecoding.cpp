@@ -1,7 +1,6 @@
 #include "engine/sound/SoundDecoding.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "engine/core/ByteFields.h"
@@ -11,7 +10,7 @@
 #include "engine/core/VRef.h"
 #include "engine/sound/AudioDecoder.h"
 #include "engine/sound/MediaAudioStream.h"
-#include "platform/FileReplacement.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -109,12 +108,12 @@ bool DecodeSoundBlocks(const VFile& file, DecodedSound& out, const SoundSamplesS
 bool DecodeSoundFile(const std::string& path, DecodedSound& out, std::string& error) {
   out.samples.clear();
   out.missingBytes = 0;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // Only asked, never opened here: the decode opens it once, as a regular
+  // file only.
+  if (!platform::FileExists(path)) {
     error = "cannot open " + path;
     return false;
   }
-  std::fclose(f);
   return DecodeWhole(VFile(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType), out, error);
 }
 
