@@ -49,10 +49,10 @@
 // "alt+F4") at the same kind of time, as the keyboard would: a demo tour
 // holds the mouse's input only, so a test run that needs keys gives them
 // here; repeatable. Two shots into one file (one name, or two that reach
-// one file) and --log given twice are refused as a command line not
-// understood. A run that ends before a shot or a key it was asked for says
-// which and ends with status 1, and so does one that ends before the demo
-// tour it plays has come to its end.
+// one file) and any other option given twice are refused as a command line
+// not understood. A run that ends before a shot or a key it was asked for
+// says which and ends with status 1, and so does one that ends before the
+// demo tour it plays has come to its end.
 //
 // A second start while the title runs brings the running one to the front
 // and ends with 0; one asked for an output (--log, --shot-at, a recording,
@@ -74,6 +74,7 @@
 
 #include "engine/core/VTask.h"
 #include "platform/Clock.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/Process.h"
@@ -221,34 +222,39 @@ void OnFirstFrame() {
 }
 
 // Reads the options. -1 to go on, else the exit code (0 after --help, 2 for
-// a command line not understood: an output named twice, by one option given
-// twice or by two shots that write one file, is one).
+// a command line not understood: an option given twice, repeatable --shot-at
+// and --key-at aside, is one, and so are two shots that write one file).
 int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo) {
   const auto refuse = [](const std::string& message) {
     std::fprintf(stderr, "ostrevan-haus: %s\n%s", message.c_str(), kUsage);
     return 2;
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  using platform::Flag;
+  using platform::Repeatable;
+  using platform::Valued;
+  const platform::CommandLine line =
+      platform::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                {Flag("--help"), Flag("-h"), Valued("--log"), Valued("--quit-after"),
+                                 Valued("--record-demo"), Valued("--play-demo"), Flag("--demo-keys"),
+                                 Valued("--fixed-step-clock"), Repeatable("--shot-at"), Repeatable("--key-at")});
+  // Help asked for before anything not understood is given.
+  if (line.Has("--help") || line.Has("-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!line.Understood()) return refuse(line.problem);
+  if (!line.positional.empty()) return refuse("unexpected argument '" + line.positional[0] + "'");
+  for (const platform::GivenOption& given : line.options) {
+    const std::string& option = given.name;
+    const std::string& value = given.value;
     const bool demoOption = option == "--record-demo" || option == "--play-demo" || option == "--demo-keys";
     if (demoOption && demo.start) return refuse("only one of --record-demo, --play-demo and --demo-keys");
     if (option == "--demo-keys") {
       demo.start = MuseumApplication::DemoTourStart::kKeys;
       continue;
     }
-    const bool timedStep = option == "--shot-at" || option == "--key-at";
-    if (option != "--log" && option != "--quit-after" && option != "--fixed-step-clock" && !timedStep && !demoOption) {
-      return refuse("unknown argument '" + option + "'");
-    }
-    if (i + 1 >= argc) return refuse("option '" + option + "' needs a value");
-    const std::string value = argv[++i];
     if ((option == "--log" || demoOption) && value.empty()) return refuse("option '" + option + "' needs a file");
     if (option == "--log") {
-      if (!logPath.empty()) return refuse("only one --log");
       logPath = value;
       continue;
     }
@@ -260,6 +266,7 @@ int ParseOptions(int argc, char** argv, std::string& logPath, DemoOptions& demo)
     }
     // A time in milliseconds: MS of --quit-after and --fixed-step-clock, the
     // MS before the ':' of --shot-at and --key-at.
+    const bool timedStep = option == "--shot-at" || option == "--key-at";
     const size_t colon = timedStep ? value.find(':') : std::string::npos;
     const std::string time = value.substr(0, colon);
     const long most = option == "--fixed-step-clock" ? 1000 : INT_MAX;
