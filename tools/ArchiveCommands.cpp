@@ -430,21 +430,22 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
 }
 
 int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i].size() > 1 && args[i][0] == '-') {
-      err << "ostrevan-tool: unknown option '" << args[i] << "'\n";
-      return 2;
-    }
+  // The archive commands take no options.
+  platform::CommandLine line;
+  if (!args.empty() &&
+      !ReadCommandArguments({args.begin() + 1, args.end()}, {}, "archive " + args[0], line, err)) {
+    return 2;
   }
-  if ((args.size() == 3 || args.size() == 4) && args[0] == "build") {
-    if (args.size() == 4 && args[3].empty()) {
+  const std::vector<std::string>& names = line.positional;
+  if ((names.size() == 2 || names.size() == 3) && args[0] == "build") {
+    if (names.size() == 3 && names[2].empty()) {
       err << "ostrevan-tool: archive build: the log's name is empty\n";
       return 2;
     }
-    return BuildArchive(args[1], args[2], args.size() == 4 ? args[3] : std::string(), out, err);
+    return BuildArchive(names[0], names[1], names.size() == 3 ? names[2] : std::string(), out, err);
   }
-  if (args.size() == 2 && args[0] == "list") return ListArchive(args[1], out, err);
-  if (args.size() == 3 && args[0] == "extract") return ExtractArchive(args[1], args[2], out, err);
+  if (names.size() == 1 && args[0] == "list") return ListArchive(names[0], out, err);
+  if (names.size() == 2 && args[0] == "extract") return ExtractArchive(names[0], names[1], out, err);
   err << "ostrevan-tool: archive: expected 'build SCRIPT ARCHIVE [LOG]', 'list ARCHIVE' or 'extract ARCHIVE DIR'\n";
   return 2;
 }

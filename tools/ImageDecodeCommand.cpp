@@ -334,42 +334,21 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     err << "ostrevan-tool: image: unknown command '" << args[0] << "'\n";
     return 2;
   }
-  std::vector<std::string> positional;
-  int32_t depth = 24;
-  bool depthNamed = false;
-  std::string alpha;
-  bool alphaNamed = false;
-  bool libjpeg = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool takesValue = arg == "--depth" || arg == "--alpha";
-    if (takesValue && i + 1 >= args.size()) {
-      err << "ostrevan-tool: option '" << arg << "' needs a value\n";
-      return 2;
-    }
-    // A second value would silently replace the first.
-    bool& named = arg == "--depth" ? depthNamed : alphaNamed;
-    if (takesValue && named) {
-      err << "ostrevan-tool: option '" << arg << "' given twice\n";
-      return 2;
-    }
-    if (takesValue) named = true;
-    if (arg == "--depth") {
-      if (!ParseDepth(args[++i], depth)) {
-        err << "ostrevan-tool: bad depth '" << args[i] << "' (8, 15, 16, 24, 32 or -1)\n";
-        return 2;
-      }
-    } else if (arg == "--alpha") {
-      alpha = args[++i];
-    } else if (arg == "--libjpeg") {
-      libjpeg = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "ostrevan-tool: unknown option '" << arg << "'\n";
-      return 2;
-    } else {
-      positional.push_back(arg);
-    }
+  platform::CommandLine line;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()},
+                            {platform::Valued("--depth"), platform::Valued("--alpha"), platform::Flag("--libjpeg")},
+                            "image decode", line, err)) {
+    return 2;
   }
+  int32_t depth = 24;
+  if (line.Has("--depth") && !ParseDepth(line.Value("--depth"), depth)) {
+    err << "ostrevan-tool: bad depth '" << line.Value("--depth") << "' (8, 15, 16, 24, 32 or -1)\n";
+    return 2;
+  }
+  const bool alphaNamed = line.Has("--alpha");
+  const std::string alpha = line.Value("--alpha");
+  const bool libjpeg = line.Has("--libjpeg");
+  const std::vector<std::string>& positional = line.positional;
   if (positional.size() != 2) {
     err << "ostrevan-tool: image decode: expected FILE and OUT, got " << positional.size() << " name"
         << (positional.size() == 1 ? "" : "s") << "\n";

@@ -382,41 +382,31 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
 }  // namespace
 
 int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 3 || args[0] != "frames") return 2;
-  int32_t depth = 32;
-  std::string audio;
-  // What is refused is named before the usage follows.
-  for (size_t i = 3; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option != "--depth" && option != "--audio") {
-      err << "ostrevan-tool: movie frames: "
-          << (option.size() > 1 && option[0] == '-' ? "unknown option '" : "unexpected argument '") << option
-          << "'\n";
-      return 2;
-    }
-    if (i + 1 >= args.size()) {
-      err << "ostrevan-tool: movie frames: option '" << option << "' needs a value\n";
-      return 2;
-    }
-    const std::string& value = args[++i];
-    if (option == "--depth") {
-      if (value != "16" && value != "32") {
-        err << "ostrevan-tool: movie frames: bad depth '" << value << "' (16 or 32)\n";
-        return 2;
-      }
-      depth = value == "16" ? 16 : 32;
-    } else {
-      if (value.empty()) {
-        err << "ostrevan-tool: movie frames: option '--audio' needs a file name\n";
-        return 2;
-      }
-      // One sound, one file: a second name would leave one of them unwritten.
-      if (!audio.empty()) {
-        err << "ostrevan-tool: movie frames: option '--audio' given twice\n";
-        return 2;
-      }
-      audio = value;
-    }
+  if (args.empty() || args[0] != "frames") return 2;
+  platform::CommandLine line;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {platform::Valued("--depth"), platform::Valued("--audio")},
+                            "movie frames", line, err)) {
+    return 2;
   }
-  return Frames(args[1], args[2], depth, audio, out, err);
+  if (line.positional.size() < 2) return 2;
+  // What is refused is named before the usage follows.
+  if (line.positional.size() > 2) {
+    err << "ostrevan-tool: movie frames: unexpected argument '" << line.positional[2] << "'\n";
+    return 2;
+  }
+  int32_t depth = 32;
+  if (line.Has("--depth")) {
+    const std::string value = line.Value("--depth");
+    if (value != "16" && value != "32") {
+      err << "ostrevan-tool: movie frames: bad depth '" << value << "' (16 or 32)\n";
+      return 2;
+    }
+    depth = value == "16" ? 16 : 32;
+  }
+  const std::string audio = line.Value("--audio");
+  if (line.Has("--audio") && audio.empty()) {
+    err << "ostrevan-tool: movie frames: option '--audio' needs a file name\n";
+    return 2;
+  }
+  return Frames(line.positional[0], line.positional[1], depth, audio, out, err);
 }

@@ -76,32 +76,36 @@ bool ParseInt(const std::string& text, int32_t& out) {
 
 // 0 parsed, 2 not understood.
 int Parse(const std::vector<std::string>& args, RenderOptions& o, std::ostream& err) {
-  if (args.size() < 3 || args[0] != "render") return 2;
-  o.picture = args[1];
-  o.output = args[2];
-  for (size_t i = 3; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--fast") {
-      o.fast = true;
-    } else if (a == "--yaw" && hasValue) {
-      if (!ParseYaw(args[++i], o.yaw)) return err << "ostrevan-tool: bad yaw '" << args[i] << "'\n", 2;
-    } else if (a == "--pitch" && hasValue) {
-      if (!ParseFloat(args[++i], o.pitch)) return err << "ostrevan-tool: bad pitch '" << args[i] << "'\n", 2;
-    } else if (a == "--depth" && hasValue) {
-      if (!ParseInt(args[++i], o.depth) || (o.depth != 16 && o.depth != 32)) {
-        return err << "ostrevan-tool: depth must be 16 or 32\n", 2;
-      }
-    } else if (a == "--size" && hasValue) {
-      const std::string& s = args[++i];
-      const size_t x = s.find('x');
-      if (x == std::string::npos || !ParseInt(s.substr(0, x), o.width) || !ParseInt(s.substr(x + 1), o.height) ||
-          o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192) {
-        return err << "ostrevan-tool: bad size '" << s << "' (WxH, 16 to 8192)\n", 2;
-      }
-    } else {
-      err << "ostrevan-tool: unknown option '" << a << "'\n";
-      return 2;
+  if (args.empty() || args[0] != "render") return 2;
+  platform::CommandLine line;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()},
+                            {platform::Flag("--fast"), platform::Valued("--yaw"), platform::Valued("--pitch"),
+                             platform::Valued("--depth"), platform::Valued("--size")},
+                            "panorama render", line, err)) {
+    return 2;
+  }
+  if (line.positional.size() < 2) return 2;
+  if (line.positional.size() > 2) {
+    return err << "ostrevan-tool: panorama render: unexpected argument '" << line.positional[2] << "'\n", 2;
+  }
+  o.picture = line.positional[0];
+  o.output = line.positional[1];
+  o.fast = line.Has("--fast");
+  if (line.Has("--yaw") && !ParseYaw(line.Value("--yaw"), o.yaw)) {
+    return err << "ostrevan-tool: bad yaw '" << line.Value("--yaw") << "'\n", 2;
+  }
+  if (line.Has("--pitch") && !ParseFloat(line.Value("--pitch"), o.pitch)) {
+    return err << "ostrevan-tool: bad pitch '" << line.Value("--pitch") << "'\n", 2;
+  }
+  if (line.Has("--depth") && (!ParseInt(line.Value("--depth"), o.depth) || (o.depth != 16 && o.depth != 32))) {
+    return err << "ostrevan-tool: depth must be 16 or 32\n", 2;
+  }
+  if (line.Has("--size")) {
+    const std::string s = line.Value("--size");
+    const size_t x = s.find('x');
+    if (x == std::string::npos || !ParseInt(s.substr(0, x), o.width) || !ParseInt(s.substr(x + 1), o.height) ||
+        o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192) {
+      return err << "ostrevan-tool: bad size '" << s << "' (WxH, 16 to 8192)\n", 2;
     }
   }
   return 0;

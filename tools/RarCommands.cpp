@@ -75,11 +75,14 @@ int RunRarCommand(const std::vector<std::string>& args, std::ostream& out, std::
     err << "ostrevan-tool: rar: unknown command '" << args[0] << "'\n";
     return 2;
   }
-  if (args.size() != 4) {
-    const size_t names = args.size() - 1;
-    err << "ostrevan-tool: rar extract: expected ARCHIVE, MEMBER and OUT, got " << names
-        << (names == 1 ? " name" : " names") << "\n";
+  // The rar commands take no options.
+  platform::CommandLine line;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, "rar extract", line, err)) return 2;
+  const std::vector<std::string>& names = line.positional;
+  if (names.size() != 3) {
+    err << "ostrevan-tool: rar extract: expected ARCHIVE, MEMBER and OUT, got " << names.size()
+        << (names.size() == 1 ? " name" : " names") << "\n";
     return 2;
   }
-  return ExtractMember(args[1], args[2], args[3], out, err);
+  return ExtractMember(names[0], names[1], names[2], out, err);
 }

@@ -81,8 +81,12 @@ std::string DescribeDamage(const LayerIIDecodeReport& report, const std::string&
 }  // namespace
 
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
-  if (args.size() != 3 || args[0] != "decode") return 2;
-  return DecodeSoundWithin(args[1], args[2], input_bound::kSound.bound, err);
+  if (args.empty() || args[0] != "decode") return 2;
+  // Sound decode takes no options.
+  platform::CommandLine line;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, "sound decode", line, err)) return 2;
+  if (line.positional.size() != 2) return 2;
+  return DecodeSoundWithin(line.positional[0], line.positional[1], input_bound::kSound.bound, err);
 }
 
 int DecodeSoundWithin(const std::string& path, const std::string& outPath, int64_t limit, std::ostream& err) {

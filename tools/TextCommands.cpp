@@ -147,19 +147,23 @@ bool ParseNumber(const std::string& text, int32_t& value, long lowest, long high
 
 // "measure TEXTS (--font FACE,SIZE[,bold] | --picture-font ARCHIVE,ID[,METRICS]) [--wrap W]".
 int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return BadLine(err, "expected TEXTS", "measure");
+  platform::CommandLine commandLine;
+  if (!ReadCommandArguments(args,
+                            {platform::Valued("--font"), platform::Valued("--picture-font"), platform::Valued("--wrap")},
+                            "text measure", commandLine, err)) {
+    return 2;
+  }
+  if (commandLine.positional.empty()) return BadLine(err, "expected TEXTS", "measure");
+  if (commandLine.positional.size() > 1) {
+    return BadLine(err, "unexpected argument '" + commandLine.positional[1] + "'", "measure");
+  }
+  const std::string& textsPath = commandLine.positional[0];
   std::string face;
   int32_t size = 0, style = 0, wrap = 0, glyphs = 0, metrics = 0;
   std::string archivePath;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option != "--font" && option != "--picture-font" && option != "--wrap") {
-      return BadLine(err, option.size() > 1 && option[0] == '-' ? "unknown option '" + option + "'"
-                                                                : "unexpected argument '" + option + "'",
-                     "measure");
-    }
-    if (i + 1 >= args.size()) return BadLine(err, "option '" + option + "' needs a value", "measure");
-    const std::string& value = args[++i];
+  for (const platform::GivenOption& given : commandLine.options) {
+    const std::string& option = given.name;
+    const std::string& value = given.value;
     std::vector<std::string> parts;
     std::stringstream split(value);
     for (std::string part; std::getline(split, part, ',');) parts.push_back(part);
@@ -186,14 +190,14 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   // Read through a bound: a list of texts is small, and an endless input (a
   // link to a device) would otherwise be read without end.
-  const HeldInput whole = ReadInputWithin(args[0], input_bound::kText, err);
+  const HeldInput whole = ReadInputWithin(textsPath, input_bound::kText, err);
   if (!whole) return 1;
   std::istringstream file(*whole.bytes);
   std::vector<std::string> texts;
   for (std::string line; std::getline(file, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > static_cast<size_t>(VString::kMaxCapacity)) {
-      err << "ostrevan-tool: " << args[0] << ": a line longer than " << VString::kMaxCapacity << " bytes\n";
+      err << "ostrevan-tool: " << textsPath << ": a line longer than " << VString::kMaxCapacity << " bytes\n";
       return 1;
     }
     texts.push_back(line);
@@ -252,22 +256,24 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int Render(const std::vector<std::string>& args, std::ostream& err) {
-  if (args.size() < 2) {
-    return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(args.size()) +
-                            (args.size() == 1 ? " name" : " names"));
+  platform::CommandLine line;
+  if (!ReadCommandArguments(args, {platform::Valued("--width"), platform::Valued("--height"), platform::Valued("--font")},
+                            "text render", line, err)) {
+    return 2;
   }
+  const std::vector<std::string>& names = line.positional;
+  if (names.size() < 2) {
+    return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(names.size()) +
+                            (names.size() == 1 ? " name" : " names"));
+  }
+  if (names.size() > 2) return BadLine(err, "unexpected argument '" + names[2] + "'");
   int32_t width = 310, height = 200;
   std::string face = "Times";
   int32_t size = 12;
   const std::string sides = " (a whole number from 1 to " + std::to_string(kMaxSide) + ")";
-  for (size_t i = 2; i < args.size(); ++i) {
-    const std::string& option = args[i];
-    if (option != "--width" && option != "--height" && option != "--font") {
-      return BadLine(err, option.size() > 1 && option[0] == '-' ? "unknown option '" + option + "'"
-                                                                : "unexpected argument '" + option + "'");
-    }
-    if (i + 1 >= args.size()) return BadLine(err, "option '" + option + "' needs a value");
-    const std::string& value = args[++i];
+  for (const platform::GivenOption& given : line.options) {
+    const std::string& option = given.name;
+    const std::string& value = given.value;
     if (option == "--width") {
       if (!ParseSide(value, width)) return BadLine(err, "bad width '" + value + "'" + sides);
     } else if (option == "--height") {
@@ -282,7 +288,7 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   }
 
   std::string bytes;
-  if (!ReadMarkup(args[0], bytes, err)) return 1;
+  if (!ReadMarkup(names[0], bytes, err)) return 1;
   VFont* font = FindSystemFace(face, size, 0, err);
   if (font == nullptr) return 1;
 
@@ -295,7 +301,7 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   map.FillRect(nullptr, &white);
   std::vector<std::string> damage;
   {
-    auto control = std::make_unique<MarkupTextControl>(args[0], args[1], width, height, font);
+    auto control = std::make_unique<MarkupTextControl>(names[0], names[1], width, height, font);
     control->SetBackgroundColor(white);
     DrawPort port(&map);
     control->SetText(new VString(bytes.c_str(), static_cast<int32_t>(bytes.size())), false);
@@ -311,9 +317,9 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   // Begun once the mark-up is drawn: the pictures it shows are read then,
   // and the output may be none of them.
   OutputFile output;
-  if (!output.Begin(args[1], err)) return 1;
+  if (!output.Begin(names[1], err)) return 1;
   if (const std::string problem = WritePixelMapPPM(output.Descriptor(), map); !problem.empty()) {
-    err << "ostrevan-tool: cannot write '" << args[1] << "': " << problem << "\n";
+    err << "ostrevan-tool: cannot write '" << names[1] << "': " << problem << "\n";
     return 1;
   }
   if (!output.Commit(err)) return 1;

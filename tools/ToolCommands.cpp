@@ -81,6 +81,14 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 }  // namespace
 
+bool ReadCommandArguments(const std::vector<std::string>& args, const std::vector<platform::OptionDeclaration>& declared,
+                          const std::string& command, platform::CommandLine& line, std::ostream& err) {
+  line = platform::ReadCommandLine(args, declared);
+  if (line.Understood()) return true;
+  err << "ostrevan-tool: " << command << ": " << line.problem << "\n";
+  return false;
+}
+
 int RunCatchingEverything(const std::function<int()>& command, std::ostream& err) {
   try {
     return command();

@@ -1,7 +1,10 @@
 // ostrevan-tool's command line as a whole: help, unknown options named in the
-// message, and no exception ever leaving the tool.
+// message, an option given twice refused by every command, and no exception
+// ever leaving the tool.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -9,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RequireTool.h"
+#include "support/TempDir.h"
 #include "tools/ToolCommands.h"
 
 namespace tool_commands {
@@ -70,6 +75,11 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
       {{"rar", "extract", "a.rar", "m", "o", "p"}, "expected ARCHIVE, MEMBER and OUT, got 4 names"},
       {{"rar", "list", "a.rar"}, "unknown command 'list'"},
       {{"rar"}, "expected 'extract ARCHIVE MEMBER OUT'"},
+      {{"rar", "extract", "a.rar", "m", "o", "--force"}, "rar extract: unknown option '--force'"},
+      {{"sound", "decode", "a.wav", "b.wav", "--fast"}, "sound decode: unknown option '--fast'"},
+      {{"movie", "frames", "a.m1v", "--depth"}, "movie frames: option '--depth' needs a value"},
+      {{"panorama", "render", "a.bmp", "b.ppm", "--yaw"}, "panorama render: option '--yaw' needs a value"},
+      {{"panorama", "render", "a.bmp", "b.ppm", "c.ppm"}, "panorama render: unexpected argument 'c.ppm'"},
   };
   for (const Row& row : rows) {
     const Result r = RunLine(row.args);
@@ -77,6 +87,71 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
     EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+class ToolOptionGivenTwice : public testsupport::TempDirTest {
+ protected:
+  ToolOptionGivenTwice() : TempDirTest("ostrevan_tool_twice_") {}
+};
+
+// An option given a second time would replace the first or say nothing new:
+// every command refuses it as a command line not understood, before it reads
+// or writes anything, whatever the two values. Each line would be carried out
+// given once.
+TEST_F(ToolOptionGivenTwice, IsRefusedWithTheUsage) {
+  REQUIRE_TOOL(convert, "convert");
+  REQUIRE_TOOL(ffmpeg, "ffmpeg");
+  ASSERT_EQ(std::system((convert + " -size 64x32 gradient:red-blue -type truecolor 'BMP3:" + Path("pic.bmp") + "' && " +
+                         convert + " -size 16x16 gradient:red-blue '" + Path("pic.jpg") + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=32x32:rate=25 -frames:v 2 "
+                                  "-c:v mpeg1video -f mpeg1video '" + Path("clip.m1v") + "'")
+                            .c_str()),
+            0);
+  testsupport::WriteBytes(Path("page.html"), "Hello <b>world</b>");
+  testsupport::WriteBytes(Path("texts.txt"), "Hello\n");
+  const std::string pic = Path("pic.bmp"), out = Path("out.ppm");
+  // The line with the option once, the option again, what is said.
+  struct Row {
+    std::vector<std::string> once;
+    std::vector<std::string> again;
+    const char* says;
+  } rows[] = {
+      {{"movie", "frames", Path("clip.m1v"), dir_, "--depth", "16"}, {"--depth", "32"},
+       "movie frames: option '--depth' given twice"},
+      {{"panorama", "render", pic, out, "--depth", "16"}, {"--depth", "32"},
+       "panorama render: option '--depth' given twice"},
+      {{"panorama", "render", pic, out, "--size", "64x48"}, {"--size", "32x32"},
+       "panorama render: option '--size' given twice"},
+      {{"panorama", "render", pic, out, "--yaw", "1"}, {"--yaw", "2"}, "panorama render: option '--yaw' given twice"},
+      {{"panorama", "render", pic, out, "--pitch", "0.1"}, {"--pitch", "0.2"},
+       "panorama render: option '--pitch' given twice"},
+      {{"panorama", "render", pic, out, "--fast"}, {"--fast"}, "panorama render: option '--fast' given twice"},
+      {{"text", "render", Path("page.html"), out, "--width", "100"}, {"--width", "200"},
+       "text render: option '--width' given twice"},
+      {{"text", "render", Path("page.html"), out, "--height", "50"}, {"--height", "60"},
+       "text render: option '--height' given twice"},
+      {{"text", "measure", Path("texts.txt"), "--font", "DejaVu Serif,11", "--wrap", "50"}, {"--wrap", "60"},
+       "text measure: option '--wrap' given twice"},
+      {{"image", "decode", Path("pic.jpg"), out, "--libjpeg"}, {"--libjpeg"}, "image decode: option '--libjpeg' given twice"},
+  };
+  const std::string frame = Path("frame-00001.ppm");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.says);
+    std::ostringstream onceOutput, onceErr;
+    EXPECT_EQ(RunTool(row.once, onceOutput, onceErr), 0) << onceErr.str();
+    std::remove(out.c_str());
+    std::remove(frame.c_str());
+    std::vector<std::string> twice = row.once;
+    twice.insert(twice.end(), row.again.begin(), row.again.end());
+    std::ostringstream output, err;
+    EXPECT_EQ(RunTool(twice, output, err), 2);
+    EXPECT_EQ(err.str().rfind("ostrevan-tool: " + std::string(row.says) + "\nusage: ", 0), 0u) << err.str();
+    EXPECT_EQ(output.str(), "");
+    EXPECT_FALSE(testsupport::FileExists(out));
+    EXPECT_FALSE(testsupport::FileExists(frame));
   }
 }
 
