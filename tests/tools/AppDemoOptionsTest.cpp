@@ -1,5 +1,5 @@
-// The framework demo's command line: help, refused options and values, and
-// errors reported on stderr.
+// The demos' command lines: help, refused options and values, and errors
+// reported on stderr.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +17,11 @@ namespace {
 class AppDemoOptions : public testsupport::TempDirTest {
  protected:
   AppDemoOptions() : TempDirTest("ostrevan_demo_opts_") {}
-  // Runs the demo (dummy video driver); its exit code, stdout and stderr.
-  int Demo(const std::string& args, std::string& out, std::string& err) {
-    const std::string command = "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + std::string(OSTREVAN_DEMO_BIN) +
-                                "' " + args + " >'" + Path("out.txt") + "' 2>'" + Path("err.txt") + "'";
+  // Runs the demo (dummy video driver; a demo that took the line and runs
+  // is ended after a minute); its exit code, stdout and stderr.
+  int Demo(const std::string& args, std::string& out, std::string& err,
+           const std::string& program = OSTREVAN_DEMO_BIN) {
+    const std::string command = "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 60 '" + program + "' " + args + " >'" + Path("out.txt") + "' 2>'" + Path("err.txt") + "'";
     const int status = std::system(command.c_str());
     out = testsupport::ReadBytes(Path("out.txt"));
     err = testsupport::ReadBytes(Path("err.txt"));
@@ -40,6 +41,8 @@ TEST_F(AppDemoOptions, RefusesWhatItDoesNotKnow) {
       {"--media 12,x", "bad media id 'x'"},
       {"--media ''", "bad media id ''"},
       {"--measure-idle soon", "bad duration 'soon'"},
+      {"--log a.log --log b.log", "option '--log' given twice"},
+      {"--quit-after-measure --quit-after-measure", "option '--quit-after-measure' given twice"},
   };
   for (const Row& row : rows) {
     std::string out, err;
@@ -52,6 +55,25 @@ TEST_F(AppDemoOptions, RefusesWhatItDoesNotKnow) {
   EXPECT_EQ(Demo("--help", out, err), 0);
   EXPECT_EQ(out.rfind("usage: ostrevan-app-demo", 0), 0u) << out;
   EXPECT_EQ(err, "");
+}
+
+TEST_F(AppDemoOptions, ThePanoramaDemoRefusesWhatItDoesNotKnow) {
+  struct Row {
+    std::string args;
+    const char* says;
+  } rows[] = {
+      {"--picture a.bmp --picture b.bmp", "option '--picture' given twice"},
+      {"--picture a.bmp --fullscreen", "unknown option '--fullscreen'"},
+      {"--picture a.bmp stray", "unexpected argument 'stray'"},
+      {"--picture", "option '--picture' needs a value"},
+  };
+  for (const Row& row : rows) {
+    std::string out, err;
+    EXPECT_EQ(Demo(row.args, out, err, OSTREVAN_PANORAMA_DEMO_BIN), 2) << row.args;
+    EXPECT_EQ(err.rfind(std::string("ostrevan-panorama-demo: ") + row.says + "\nusage: ostrevan-panorama-demo", 0), 0u)
+        << err;
+    EXPECT_EQ(out, "");
+  }
 }
 
 TEST_F(AppDemoOptions, ErrorsGoToStderr) {

@@ -56,6 +56,7 @@
 #include "engine/graphics/VPicture.h"
 #include "engine/windowed/WindowedProgram.h"
 #include "platform/Clock.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/devices/Display.h"
 #include "tools/demo/DemoSupport.h"
 
@@ -460,27 +461,31 @@ int ParseOptions(int argc, char** argv) {
     std::fprintf(stderr, "ostrevan-app-demo: %s\n%s", message.c_str(), kUsage);
     return 2;
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--quit-after-measure") {
-      gOptions.quitAfterMeasure = true;
-      continue;
-    }
-    const bool takesValue = a == "--archive" || a == "--media" || a == "--log" || a == "--dump" || a == "--name" ||
-                            a == "--measure-idle" || a == "--meter-period" || a == "--idle-tick" ||
-                            a == "--timing-tasks";
-    if (!takesValue) return refuse((a.size() > 1 && a[0] == '-' ? "unknown option '" : "unexpected argument '") + a + "'");
-    if (i + 1 >= argc) return refuse("option '" + a + "' needs a value");
-    const std::string value = argv[++i];
+  using platform::Flag;
+  using platform::Repeatable;
+  using platform::Valued;
+  // "--media 200 --media 201" or "--media 200,201": side by side.
+  const platform::CommandLine line = platform::ReadCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc),
+      {Flag("--help"), Flag("-h"), Flag("--quit-after-measure"), Valued("--archive"), Repeatable("--media"),
+       Valued("--log"), Valued("--dump"), Valued("--name"), Valued("--measure-idle"), Valued("--meter-period"),
+       Valued("--idle-tick"), Valued("--timing-tasks")});
+  // Help asked for before anything not understood is given.
+  if (line.Has("--help") || line.Has("-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!line.Understood()) return refuse(line.problem);
+  if (!line.positional.empty()) return refuse("unexpected argument '" + line.positional[0] + "'");
+  gOptions.quitAfterMeasure = line.Has("--quit-after-measure");
+  for (const platform::GivenOption& given : line.options) {
+    const std::string& a = given.name;
+    const std::string& value = given.value;
+    if (a == "--quit-after-measure") continue;
     if (a == "--archive") {
       gOptions.archive = value;
     } else if (a == "--media") {
-      // "--media 200 --media 201" or "--media 200,201": side by side. The
-      // range of each id is checked when the pictures load.
+      // The range of each id is checked when the pictures load.
       for (size_t p = 0; p <= value.size();) {
         const size_t comma = std::min(value.find(',', p), value.size());
         int id = 0;

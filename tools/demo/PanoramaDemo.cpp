@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/windows/CursorResources.h"
 #include "engine/windows/MainWindow.h"
@@ -22,6 +23,7 @@
 #include "engine/panorama/BubbleViewControl.h"
 #include "engine/panorama/VPictureBubble.h"
 #include "engine/windowed/WindowedProgram.h"
+#include "platform/CommandLineOptions.h"
 #include "tools/PanoramaCommands.h"
 #include "tools/demo/DemoSupport.h"
 
@@ -122,24 +124,24 @@ class DemoApplication : public VApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    const std::string value = argv[i + 1];
-    if (a == "--picture") {
-      gOptions.picture = value;
-    } else if (a == "--log") {
-      gOptions.log = value;
-    } else if (a == "--dump") {
-      gOptions.dump = value;
-    } else if (a == "--name") {
-      gOptions.name = value;
-    } else {
-      std::fprintf(stderr, "ostrevan-panorama-demo: unknown option '%s'\n", a.c_str());
-      return 2;
-    }
+  constexpr const char* kUsage =
+      "usage: ostrevan-panorama-demo --picture FILE [--log FILE] [--dump FILE.ppm] [--name NAME]\n";
+  const platform::CommandLine line = platform::ReadCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc),
+      {platform::Valued("--picture"), platform::Valued("--log"), platform::Valued("--dump"), platform::Valued("--name")});
+  const std::string problem = !line.Understood()          ? line.problem
+                              : !line.positional.empty() ? "unexpected argument '" + line.positional[0] + "'"
+                                                         : std::string();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "ostrevan-panorama-demo: %s\n%s", problem.c_str(), kUsage);
+    return 2;
   }
-  if (gOptions.picture.empty() || argc % 2 == 0) {
-    std::fputs("usage: ostrevan-panorama-demo --picture FILE [--log FILE] [--dump FILE.ppm] [--name NAME]\n", stderr);
+  gOptions.picture = line.Value("--picture");
+  gOptions.log = line.Value("--log");
+  gOptions.dump = line.Value("--dump");
+  gOptions.name = line.Value("--name");
+  if (gOptions.picture.empty()) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (!gOptions.log.empty() && !demo::OpenLog(gOptions.log)) {
