@@ -2,11 +2,11 @@
 # The aspects module's content: the aspect tree (tree.py: scripts and titles
 # in the language archive, category table 10's entries in table10.txt) and
 # the aspect screen's pictures drawn with ImageMagick: the brick front of the
-# house with its stepped gable at dusk (13100, 340 x 480, backdrop.py), the dark oak panel behind the list (13200,
-# 253 x 480), the brass column at the right edge (13300, 59 x 480, its left
-# 12 pixels keyed so that the panel shows there) and the
-# title bar's back button (13400 normal, 13401 pressed, 13402 under the
-# pointer). The three pictures reach the window's bottom: the strip lies over
+# house with its stepped gable at dusk (13100, 340 x 480, backdrop.py), the
+# dark oak panel behind the list (13200, 253 x 480), the brass column at the
+# right edge (13300, 59 x 480, its left 12 pixels keyed so that the panel
+# shows there) and the title bar's back button (13400 normal, 13401
+# pressed, 13402 under the pointer). The three pictures reach the window's bottom: the strip lies over
 # their foot, and nothing of the tour shows between the screen and the strip
 # (the selector's corner, the gap above the bar, the caption's line).
 # Usage: make.sh OUTDIR TOOL
