@@ -31,6 +31,8 @@ engine's) and verifies:
     and visit count, at the screen's top left, enough contrast;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
+  - the aspect screen's backdrop shows the house's front in the brick of
+    its look (content/disc/facts/house.py);
   - every sound the title plays lies in one loudness range (RMS over its
     active part) and peaks at most -1 dBFS; every movie opens on a visible
     picture (a film that has ended shows its first picture);
@@ -65,6 +67,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 
 import argparse
 import collections
+import colorsys
 import concurrent.futures
 import functools
 import hashlib
@@ -80,6 +83,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # The people of the house and their dates, as the disc's stages take them.
 sys.path.insert(0, os.path.join(ROOT, "content", "disc", "facts"))
 import people  # noqa: E402
+# The house's facts: its look, rooms and floors, what survives of it, the
+# fonts of the disc's texts.
+import house as house_facts  # noqa: E402
 
 ARCHIVES = {
     "QV_GUI": "Media/QV_GUI.msf",
@@ -2575,6 +2581,57 @@ def check_carousel_plate_ornament(disc, problems):
                        "which stands empty until a place is chosen" % (len(drawn), len(inside)))
 
 
+# The aspect screen's backdrop 13100 shows the house's front to the market:
+# its wall from the ground floor's foot to the eaves fills this box (x0, y0,
+# x1, y1) of the picture. The front is of the brick the house's look gives
+# (content/disc/facts/house.py): at least this share of the box has the
+# brick's hue (the dusk darkens it; windows, cornices and the door take
+# the rest). A front of another material (timber and infill, plaster) has
+# next to none.
+ASPECTS_FRONT = (62, 172, 278, 390)
+ASPECTS_BRICK_SHARE = 0.25
+
+
+def rix_rgb_rows(data):
+    """The first frame of a raw image as rows of (r, g, b), an 8-bit one
+    through its colour table; None when it cannot be read."""
+    info = rix_info(data)
+    if info is None:
+        return None
+    if info["depth"] == 8:
+        w, h, pixels, palette = info["frame_width"], info["frame_height"], info["pixels"], info["palette"]
+        if not palette or w < 1 or h < 1 or len(pixels) < w * h:
+            return None
+        colours = palette + [(0, 0, 0)] * (256 - len(palette))
+        stride = len(pixels) // h
+        return [[colours[pixels[y * stride + x]] for x in range(w)] for y in range(h)]
+    frames = rix_frames_rgb(data)
+    return frames[0][1] if frames else None
+
+
+def like_brick(colour, brick):
+    """COLOUR is of BRICK's hue (within 15 degrees), coloured and not black."""
+    hue = colorsys.rgb_to_hsv(*(c / 255 for c in brick))[0]
+    h, s, v = colorsys.rgb_to_hsv(*(c / 255 for c in colour))
+    return min(abs(h - hue), 1 - abs(h - hue)) * 360 <= 15 and s >= 0.4 and v >= 0.1
+
+
+@findings_by_media
+def check_aspects_backdrop(disc, problems):
+    """The aspect screen's backdrop shows the house's front in its brick."""
+    rows = rix_rgb_rows(disc.archives["QV_GUI"].get(13100, "RIX ") or b"")
+    x0, y0, x1, y1 = ASPECTS_FRONT
+    if not rows or len(rows) < y1 or len(rows[0]) < x1:
+        return
+    inside = [rows[y][x] for y in range(y0, y1) for x in range(x0, x1)]
+    brick = sum(1 for c in inside if like_brick(c, house_facts.LOOK["brick"]))
+    if brick < ASPECTS_BRICK_SHARE * len(inside):
+        problems.error("aspect screen: the backdrop 13100 shows the house's front (%d, %d to %d, %d) with %.0f%% of "
+                       "it in the brick of its look (at least %.0f%%): content/disc/facts/house.py gives %s"
+                       % (x0, y0, x1, y1, 100.0 * brick / len(inside), 100 * ASPECTS_BRICK_SHARE,
+                          house_facts.FIELDS["look"]()))
+
+
 # ImageMagick operators that draw at random: added noise, plasma, random
 # pixels, a random spread or threshold.
 RANDOM_PICTURE_OPERATORS = re.compile(r"\+noise\b|\bplasma:|\brandom:|-spread\b|-random-threshold\b")
@@ -2664,6 +2721,7 @@ def main(argv=None):
     check_story_arrow_plates(disc, problems)
     check_story_card_icons(disc, problems)
     check_carousel_plate_ornament(disc, problems)
+    check_aspects_backdrop(disc, problems)
     check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
     check_person_dates(disc, problems)
     if args.tool:

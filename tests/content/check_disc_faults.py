@@ -143,6 +143,11 @@ CASES = [
     # The carousel's backdrop with its name plate a flat parchment box.
     ("carousel name plate a blank box", [("+", "BLANK3000")],
      "carousel screen: the name plate in 3000 is a blank box", "QV_GUI"),
+    # The aspect screen's backdrop as it was: a half-timbered front of dark
+    # beams and brown infill, not the house's red brick (QV_GUI).
+    ("aspects backdrop not of the house's brick", [("+", "TIMBERED13100")],
+     "aspect screen: the backdrop 13100 shows the house's front (62, 172 to 278, 390) with 0% of it in the brick",
+     "QV_GUI"),
     # Hinrich Ostrevan's death told otherwise than the people's table
     # has it, as the disc once told it: the relations record's life, the
     # info panel's sentence, the storyline's event.
@@ -285,6 +290,19 @@ def write_blank(path):
     write_bmp(path, 400, 379, lambda x, y: (232, 217, 181) if 12 <= x <= 162 and 20 <= y <= 60 else (0x2A, 0x3C, 0x55))
 
 
+def write_timbered(path):
+    """The aspects backdrop's size (340 x 480): a front of brown infill
+    between dark posts and rails under a dusk sky, a dark lane below."""
+    def pixel(x, y):
+        if y >= 392:
+            return (12, 10, 8)
+        if 56 <= x <= 284 and 150 <= y <= 400:
+            beam = (x - 56) % 55 < 8 or (y - 150) % 85 < 8
+            return (20, 14, 10) if beam else (82, 67, 47)
+        return (22, 32, 46)
+    write_bmp(path, 340, 480, pixel)
+
+
 # Faults that replace one entry of the build script by a file the case
 # writes: what writes the file, and the entry that reads it (the file's name
 # the entry's quoted one).
@@ -301,6 +319,7 @@ FILE_FAULTS = {
     "SMALL14010": (write_small_plate, '14010 10 "fault-plate.bmp" 2 0 0 2 255 0 255'),
     "TINY19203": (write_tiny, '19203 10 "fault-tiny.bmp" 2'),
     "BLANK3000": (write_blank, '3000 10 "fault-blank.bmp" 2'),
+    "TIMBERED13100": (write_timbered, '13100 10 "fault-timbered.bmp" 2'),
 }
 
 
