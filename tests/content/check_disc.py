@@ -56,7 +56,17 @@ engine's) and verifies:
     plasma: ...) is seeded, so that each build makes the same pictures;
   - every date of a person that a text of the disc gives (a relations
     record's life or years in the house, a sentence on a death or a birth,
-    a storyline event's card on one) is the one of content/disc/facts/people.py.
+    a storyline event's card on one) is the one of content/disc/facts/people.py;
+  - every text of the disc agrees with the house's facts
+    (content/disc/facts/house.py): none names a feature the facts say is
+    gone among what survives; the credits name the fonts the picture fonts
+    are drawn from, and each picture font is drawn from one of the facts'
+    fonts; each place of the tour that the carousel and the index show is
+    one of the facts' places, the room overlay's list names it, and the plan
+    draws it on its floor (the garden outside the house), each room's buttons
+    in its own box or the plan's margin;
+  - a label at the start of a relations record's line ("Im Haus:") is set
+    in the label font like every other.
 
 Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
@@ -1982,6 +1992,209 @@ def check_person_dates(disc, problems):
                               problems)
 
 
+HOUSE_HOME = "content/disc/facts/house.py"
+# The title's room table (its areas, fixed in the program): room -> (area,
+# floor within the area). The room list names each area by its room on the
+# area's floor 1; the floor buttons reach the others.
+ROOM_AREAS = [(0, 1), (2, 1), (8, 1), (3, 1), (4, 1), (7, 1), (6, 2), (7, 2), (5, 1), (6, 1), (4, 2), (1, 1), (9, 1)]
+# The words that tell of something as still there: a relations record's
+# "Spuren:" (traces) line, or a sentence that says it survived.
+SURVIVAL_WORDS = re.compile(r"\b(Spuren|erhalten|überdauert\w*|überstand\w*|noch heute|heute noch|bis heute|wieder verlegt)\b")
+# Families of fonts a text may name.
+FONT_FAMILY_WORDS = ("DejaVu", "Liberation", "Times", "Arial", "Helvetica", "Courier", "Verdana", "Georgia",
+                     "Tahoma", "Noto", "Bitstream", "Garamond", "Palatino", "Lucida")
+# The picture fonts' records (FONT 520-531): each holds the face it is drawn
+# from.
+PICTURE_FONT_RECORDS = range(520, 532)
+
+
+def listed_rooms(names):
+    """The rooms the room overlay's list names: each area's room on its
+    floor 1."""
+    listed = {}
+    for room, (area, floor) in enumerate(ROOM_AREAS):
+        if floor == 1 and area not in listed:
+            listed[area] = room
+    return {room: names.get(room) for room in listed.values()}
+
+
+def room_boxes(disc):
+    """Each room's box on the plan (TEXT record + 5), where it has one."""
+    boxes = {}
+    for room in range(len(ROOM_AREAS)):
+        mid = 3900 + 100 * room + ROOM_BOX_OFFSET
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        text = re.sub(r"<[^>]*>", " ", (payload or b"").rstrip(b"\0").decode("cp1252", "replace")).split()
+        if len(text) >= 4 and all(re.fullmatch(r"-?\d+", t) for t in text[:4]):
+            boxes[room] = tuple(int(t) for t in text[:4])
+    return boxes
+
+
+def room_buttons(disc, room):
+    """The buttons a room's record places on the plan: (key, x, y)."""
+    payload = disc.archives["QV_GUI"].get(3900 + 100 * room, "TEXT")
+    tokens = re.sub(r"<[^>]*>", " ", (payload or b"").rstrip(b"\0").decode("cp1252", "replace")).split()
+    buttons = []
+    for i in range(0, len(tokens) - 2, 3):
+        if re.fullmatch(r"-?\d+", tokens[i + 1]) and re.fullmatch(r"-?\d+", tokens[i + 2]):
+            buttons.append((tokens[i], int(tokens[i + 1]), int(tokens[i + 2])))
+    return buttons
+
+
+def shown_place_titles(disc, tables):
+    """The tour's places as the carousel and the index show them: (bubble,
+    title) of the index's rows for the bubbles of the house's places (BU001
+    on, in the order of the facts' places), the bubble's own title, else the
+    index's."""
+    index = disc.archives["QV_GUI"].get(10007, "TEXT")
+    bubbles = tables.get(1, [])
+    shown = []
+    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r'\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+"((?:[^"]|"")*)"', line)
+        if not m or not 1 <= int(m.group(1)) <= len(house_facts.PLACES):
+            continue
+        number = int(m.group(1))
+        base = bubbles[number] if number < len(bubbles) else 0
+        own = disc.archives[route(base + 2)].get(base + 2, "TEXT") if base > 0 else None
+        own = (own or b"").rstrip(b"\0").decode("cp1252", "replace").strip()
+        shown.append((number, own or m.group(2).replace('""', '"')))
+    return shown
+
+
+def check_places_on_plan(disc, tables, floor_lines, problems):
+    """Each place of the tour that the carousel and the index show is a place
+    of the house's facts (HOUSE_HOME), the room overlay's list names it, and
+    the plan draws its box on the floor the facts put it on (the floors as
+    the plan names them: floor_lines, the tour stage's plan-floors.txt, x
+    baseline name) or, for the garden, outside the house. A button of a room
+    stands in the room's own box or in the plan's margin, not in a floor's
+    part of the plan."""
+    names = {}
+    for room, offset in enumerate(ROOM_TEXT_OFFSETS):
+        payload = disc.archives[route(18000 + offset)].get(18000 + offset, "TEXT")
+        if payload is not None:
+            names[room] = payload.rstrip(b"\0").decode("cp1252", "replace").strip()
+    if not names or floor_lines is None:
+        return  # no tour stage on this disc: nothing of the plan to hold
+    listed = listed_rooms(names)
+    boxes = room_boxes(disc)
+    floors = []
+    for line in floor_lines:
+        fields = line.split(None, 2)
+        if len(fields) == 3 and all(re.fullmatch(r"-?\d+", v) for v in fields[:2]):
+            floors.append((int(fields[1]), fields[2].strip()))
+    floors.sort()
+
+    def floor_of_box(box):
+        above = [name for baseline, name in floors if baseline < box[1]]
+        return above[-1] if above else None
+
+    # Each floor's part of the plan: the boxes of the house's rooms on it.
+    outside = {room for room, name in names.items()
+               if name in [n for _, n, f in house_facts.PLACES if f == house_facts.OUTSIDE]}
+    parts = {}
+    for room, box in boxes.items():
+        if room in outside:
+            continue
+        floor = floor_of_box(box)
+        x0, y0, x1, y1 = parts.get(floor, box)
+        parts[floor] = (min(x0, box[0]), min(y0, box[1]), max(x1, box[2]), max(y1, box[3]))
+    for number, title in shown_place_titles(disc, tables):
+        name = re.sub(r"^(Der|Die|Das)\s+", "", title)
+        key, fact_name, fact_floor = house_facts.PLACES[number - 1]
+        if name != fact_name:
+            problems.error("place BU%03d is shown as %r, but %s names the place %r" % (number, title, HOUSE_HOME, fact_name))
+            continue
+        rooms = [room for room, n in names.items() if n == name]
+        if not any(room in listed for room in rooms):
+            problems.error("the room overlay's list (%s) leaves out the place %r that the carousel and the index show "
+                           "(BU%03d)" % (", ".join(n for n in listed.values() if n), name, number))
+        box = next((boxes[room] for room in rooms if room in boxes), None)
+        if box is None:
+            problems.error("the room overlay's plan draws no box for the place %r (BU%03d)" % (name, number))
+            continue
+        if fact_floor == house_facts.OUTSIDE:
+            part = parts.get(floor_of_box(box))
+            if part and box[0] < part[2] and part[0] < box[2]:
+                problems.error("the plan draws %r at %s within the house (%s), but %s puts it outside"
+                               % (name, box, floor_of_box(box), HOUSE_HOME))
+        elif floor_of_box(box) != fact_floor:
+            problems.error("the plan draws %r at %s on the %s, but %s puts it on the %s"
+                           % (name, box, floor_of_box(box) or "plan above its floors' names", HOUSE_HOME, fact_floor))
+    for room in range(len(ROOM_AREAS)):
+        for key, x, y in room_buttons(disc, room):
+            own = boxes.get(room)
+            if own and own[0] <= x < own[2] and own[1] <= y < own[3]:
+                continue
+            for floor, (x0, y0, x1, y1) in parts.items():
+                if x0 <= x < x1 and y0 <= y < y1:
+                    problems.error("room %d (%s): its button %s at %d,%d stands in the %s's part of the plan, not in "
+                                   "its own box" % (room, names.get(room), key, x, y, floor))
+
+
+def check_house_facts(disc, problems):
+    """Every text of the disc agrees with the house's facts (HOUSE_HOME): no
+    text names a feature the facts say is gone as one that survives (a
+    relations record's traces, a sentence that tells it survived); the
+    credits name the fonts the facts give, and every picture font is drawn
+    from one of them."""
+    for name, mid, text in disc_texts(disc):
+        for sentence in re.split(r"(?<=[.!?])\s+|[\r\n]+", text):
+            if not SURVIVAL_WORDS.search(sentence):
+                continue
+            for words, year in house_facts.GONE:
+                word = next((w for w in words if w in sentence), None)
+                if word:
+                    problems.error("TEXT %d (%s) names %r among what survives, but %s says it is gone since %d"
+                                   % (mid, name, word, HOUSE_HOME, year))
+        for word in house_facts.NOT_THE_LOOK:
+            if re.search(r"\b%s" % word, text):
+                problems.error("TEXT %d (%s) tells of the house as %r, but %s gives it %s"
+                               % (mid, name, word, HOUSE_HOME, house_facts.LOOK_TOLD))
+        for sentence in re.split(r"(?<=[.!?;])\s+", text):
+            if not re.search(r"\bSchrift(en)?\b", sentence):
+                continue
+            named = {w for w in FONT_FAMILY_WORDS if re.search(r"\b%s\b" % w, sentence)}
+            if named and named != set(house_facts.FONT_FAMILIES):
+                problems.error("TEXT %d (%s) names the fonts %s, but %s draws the disc's texts from %s"
+                               % (mid, name, ", ".join(sorted(named)), HOUSE_HOME, ", ".join(house_facts.FONTS)))
+    for mid in PICTURE_FONT_RECORDS:
+        for mtype, payload in disc.archives["QV_GUI"].entries.get(mid, []):
+            if mtype != "FONT":
+                continue
+            faces = re.findall(rb"[A-Za-z][A-Za-z ]{3,}", payload)
+            face = faces[0].decode("ascii").strip() if faces else None
+            if face and face not in house_facts.FONTS:
+                problems.error("picture font %d (%s) is drawn from %r, which is not one of the fonts of %s (%s)"
+                               % (mid, mtype, face, HOUSE_HOME, ", ".join(house_facts.FONTS)))
+
+
+# A label at the start of a relations record's line ("Lebensdaten:", "Im
+# Haus:", "Spuren:"): a word or two, no figures, then a colon.
+RECORD_LABEL = re.compile(r"([^\W\d]+(?: [^\W\d]+)?):")
+
+
+def check_relations_labels(disc, problems):
+    """Every label that starts a line of a relations record's text is set
+    in the label font (502), as every other record's labels are, not like
+    the text after it."""
+    for line in (disc.archives["QV_GUI"].get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        record = re.search(r'"([^"]*)"\s+(\d+)\s*$', line)
+        if not record:
+            continue
+        mid = int(record.group(2))
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        text = (payload or b"").rstrip(b"\0").decode("cp1252", "replace")
+        for paragraph in re.split(r"<br\s*/?>\s*(?:<br\s*/?>)?|<body>", text, flags=re.I):
+            m = re.match(r"\s*<font resid=(\d+)>\s*([^<]*)", paragraph, re.I)
+            if not m:
+                continue
+            label = RECORD_LABEL.match(m.group(2))
+            if label and m.group(1) != "502":
+                problems.error("relations record '%s' (TEXT %d): its label %r is set in font %s like the text, not "
+                               "in the label font 502" % (record.group(1), mid, label.group(0), m.group(1)))
+
+
 def check_relations_covered(disc, problems):
     """The relations screen's small house stands in front of the flying
     pictures and the item buttons: none of them may show under it (a label
@@ -2724,6 +2937,14 @@ def main(argv=None):
     check_aspects_backdrop(disc, problems)
     check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
     check_person_dates(disc, problems)
+    check_house_facts(disc, problems)
+    check_relations_labels(disc, problems)
+    floors_path = os.path.join(args.disc, "work", "tour", "plan-floors.txt")
+    floor_lines = None
+    if os.path.isfile(floors_path):
+        with open(floors_path, encoding="utf-8") as f:
+            floor_lines = f.read().splitlines()
+    check_places_on_plan(disc, tables, floor_lines, problems)
     if args.tool:
         measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
         check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)

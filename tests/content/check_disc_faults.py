@@ -159,6 +159,15 @@ CASES = [
     ("an event on a person's death dated otherwise", [("+", "TEXT story/text/EV012.txt DATE 15 6 1672=>DATE 16 6 1672")],
      "EV012 (card TEXT 19423) dates a death of Hinrich Ostrevan to 16.6.1672, but content/disc/facts/people.py gives "
      "15.6.1672"),
+    # The house told otherwise than its facts have it, as the disc once told
+    # it: the hall's slabs among Cornelius's traces, the credits' fonts.
+    ("a gone feature among the traces", [("+", "TEXT relations/18303.txt Geländer der Treppe.=>Geländer der Treppe, "
+                                               "die Sandsteinplatten der Diele.")],
+     "TEXT 18303 (QV_DE) names 'Sandsteinplatten' among what survives, but content/disc/facts/house.py says it is "
+     "gone since 1872"),
+    ("credits naming other fonts", [("+", "TEXT texts/txt/18226.txt DejaVu und Liberation=>DejaVu")],
+     "TEXT 18226 (QV_DE) names the fonts DejaVu, but content/disc/facts/house.py draws the disc's texts from "
+     "DejaVu Serif, DejaVu Sans, Liberation Serif"),
 ]
 
 # Where each archive a case rebuilds lies on the disc.

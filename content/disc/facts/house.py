@@ -60,7 +60,7 @@ PLACES = [
 OTHER_ROOMS = [
     ("Galerie", UPPER, "staircase"),
     ("Obere Kammer", UPPER, "hall"),
-    ("Mägdekammer", UPPER, "kitchen"),
+    ("Mägdestube", UPPER, "kitchen"),
 ]
 
 # -------------------------------------------------------- what survives today
@@ -88,11 +88,15 @@ GONE = [
 # the Debian packages that hold them.
 FONTS = ("DejaVu Serif", "DejaVu Sans", "Liberation Serif")
 FONT_PACKAGES = ("fonts-dejavu-core", "fonts-liberation")
-# How the credits name them.
-FONTS_TOLD = "DejaVu und Liberation Serif"
+# How the credits name them: by their families.
+FONT_FAMILIES = ("DejaVu", "Liberation")
+FONTS_TOLD = "DejaVu und Liberation"
+
+# How the texts tell the look: "ließ das Haus ... bauen".
+LOOK_TOLD = "aus rotem Backstein mit hohem Treppengiebel"
 
 FIELDS = {
-    "look": lambda: "%s mit %s" % (LOOK["material"], LOOK["gable"]),
+    "look": lambda: LOOK_TOLD,
     "fonts": lambda: FONTS_TOLD,
     "hall floor": lambda: HALL_FLOOR,
     "hall floor year": lambda: "%d" % HALL_FLOOR_YEAR,
