@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/core/VTask.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/Process.h"
@@ -125,38 +127,44 @@ int TitleRun::ReadOptions(int argc, char** argv) {
     std::fprintf(stderr, "ostrevan-haus: %s\n%s", message.c_str(), kUsage);
     return 2;
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  using platform::Flag;
+  using platform::Repeatable;
+  using platform::Valued;
+  const platform::CommandLine line =
+      platform::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                {Flag("--help"), Flag("-h"), Valued("--log"), Valued("--quit-after"),
+                                 Valued("--record-demo"), Valued("--play-demo"), Flag("--demo-keys"),
+                                 Valued("--fixed-step-clock"), Repeatable("--shot-at"), Repeatable("--key-at")});
+  // Help asked for before anything not understood is given.
+  if (line.Has("--help") || line.Has("-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!line.Understood()) return refuse(line.problem);
+  if (!line.positional.empty()) return refuse("unexpected argument '" + line.positional[0] + "'");
+  for (const platform::GivenOption& given : line.options) {
+    const std::string& option = given.name;
+    const std::string& value = given.value;
     const bool demoOption = option == "--record-demo" || option == "--play-demo" || option == "--demo-keys";
     if (demoOption && options_.demo) return refuse("only one of --record-demo, --play-demo and --demo-keys");
     if (option == "--demo-keys") {
       options_.demo = MuseumApplication::DemoTourStart::kKeys;
       continue;
     }
-    const bool timedStep = option == "--shot-at" || option == "--key-at";
-    if (option != "--log" && option != "--quit-after" && option != "--fixed-step-clock" && !timedStep && !demoOption) {
-      return refuse("unknown argument '" + option + "'");
-    }
-    if (i + 1 >= argc) return refuse("option '" + option + "' needs a value");
-    const std::string value = argv[++i];
     if ((option == "--log" || demoOption) && value.empty()) return refuse("option '" + option + "' needs a file");
     if (option == "--log") {
-      if (!options_.logPath.empty()) return refuse("only one --log");
       options_.logPath = value;
       continue;
     }
     if (demoOption) {
       options_.demo = option == "--record-demo" ? MuseumApplication::DemoTourStart::kRecord
-                                              : MuseumApplication::DemoTourStart::kPlay;
+                                                : MuseumApplication::DemoTourStart::kPlay;
       options_.demoPath = value;
       continue;
     }
     // A time in milliseconds: MS of --quit-after and --fixed-step-clock, the
     // MS before the ':' of --shot-at and --key-at.
+    const bool timedStep = option == "--shot-at" || option == "--key-at";
     const size_t colon = timedStep ? value.find(':') : std::string::npos;
     const std::string time = value.substr(0, colon);
     const long most = option == "--fixed-step-clock" ? 1000 : INT_MAX;
@@ -199,8 +207,9 @@ int TitleRun::ReadOptions(int argc, char** argv) {
 
 const std::vector<TitleRun::Output>& TitleRun::Outputs() const {
   if (outputs_) return *outputs_;
-  // A shot is checked against the log and the log against the recording,
-  // not the other way round, so the message names the output listed later.
+  // Each output's name is checked against those listed before it (a shot's
+  // against the log's, the log's against the recording's): of two outputs
+  // that reach one file, the message names the one listed later.
   std::vector<Output> outputs;
   if (options_.demo == MuseumApplication::DemoTourStart::kRecord) {
     outputs.push_back({OutputKind::kRecording, options_.demoPath});

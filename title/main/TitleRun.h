@@ -46,9 +46,10 @@ class TitleRun {
 
   // The run's steps, in their order.
 
-  // Reads the command line. -1 to go on, else the exit code (0 after
-  // --help, 2 for a command line not understood: an output named twice, by
-  // one option given twice or by two shots that write one file, is one).
+  // Reads the command line (platform::ReadCommandLine). -1 to go on, else
+  // the exit code (0 after --help, 2 for a command line not understood: an
+  // option given twice, repeatable --shot-at and --key-at aside, is one, and
+  // so are two shots that write one file).
   int ReadOptions(int argc, char** argv);
   // One title runs at a time: while another runs, it is brought to the
   // front and the start ends with the code returned (0, or 1 when the start

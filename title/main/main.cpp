@@ -49,10 +49,10 @@
 // "alt+F4") at the same kind of time, as the keyboard would: a demo tour
 // holds the mouse's input only, so a test run that needs keys gives them
 // here; repeatable. Two shots into one file (one name, or two that reach
-// one file) and --log given twice are refused as a command line not
-// understood. A run that ends before a shot or a key it was asked for says
-// which and ends with status 1, and so does one that ends before the demo
-// tour it plays has come to its end.
+// one file) and any other option given twice are refused as a command line
+// not understood. A run that ends before a shot or a key it was asked for
+// says which and ends with status 1, and so does one that ends before the
+// demo tour it plays has come to its end.
 //
 // A second start while the title runs brings the running one to the front
 // and ends with 0; one asked for an output (--log, --shot-at, a recording,

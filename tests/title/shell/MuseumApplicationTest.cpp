@@ -166,7 +166,10 @@ TEST_F(MuseumApplicationTest, CommandLine) {
   }
   out = RunProgram(Path(""), "", "--bogus", code);
   EXPECT_EQ(code, 2);
-  EXPECT_NE(out.find("unknown argument '--bogus'"), std::string::npos) << out;
+  EXPECT_NE(out.find("unknown option '--bogus'"), std::string::npos) << out;
+  out = RunProgram(Path(""), "", "stray", code);
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find("unexpected argument 'stray'"), std::string::npos) << out;
   out = RunProgram(Path(""), "", "--quit-after soon", code);
   EXPECT_EQ(code, 2);
   out = RunProgram(Path(""), "", "--log", code);
@@ -184,8 +187,8 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 // The options of the demo tours and of the test runs that play a tour on
 // the stepped clock are named in the help. One demo-tour option at a time,
 // each with its file; a step of 1 to 1000 ms, a shot's time and file, a
-// key's time and name; no output named twice (by one option given twice, by
-// two shots that write one file under any name); a tour to play that is
+// key's time and name; no option given twice but the shots and keys, and no
+// two shots that write one file under any name; a tour to play that is
 // there (playing never makes it). A command line refused makes nothing.
 TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart) {
   int code = -1;
@@ -204,7 +207,7 @@ TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart)
       {"--play-demo ''", 2, "needs a file"},
       {"--log ''", 2, "option '--log' needs a file"},
       {"--record-demo a.mse --play-demo b.mse", 2, "only one of"},
-      {"--demo-keys --demo-keys", 2, "only one of"},
+      {"--demo-keys --demo-keys", 2, "option '--demo-keys' given twice"},
       {"--fixed-step-clock", 2, "option '--fixed-step-clock' needs a value"},
       {"--fixed-step-clock 0", 2, "bad duration '0' for --fixed-step-clock (milliseconds, 1 to 1000)"},
       {"--fixed-step-clock 1001", 2, "bad duration '1001' for --fixed-step-clock"},
@@ -218,9 +221,13 @@ TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart)
       {"--key-at 100:", 2, "unknown key '' for --key-at"},
       {"--key-at 100:F99", 2, "unknown key 'F99' for --key-at (e.g. F1, space, alt+F4)"},
       {"--key-at 100:hyper+a", 2, "unknown key 'hyper+a' for --key-at"},
-      // An output named twice: by one option, or by two shots that write
-      // one file (one name, another spelling of it, a link to it).
-      {"--log a.log --log b.log", 2, "only one --log\nusage: "},
+      // An option given twice, shots and keys aside; an output named twice
+      // by two shots that write one file (one name, another spelling of it,
+      // a link to it).
+      {"--log a.log --log b.log", 2, "option '--log' given twice\nusage: "},
+      {"--quit-after 1 --quit-after 2", 2, "option '--quit-after' given twice\nusage: "},
+      {"--fixed-step-clock 20 --fixed-step-clock 30", 2, "option '--fixed-step-clock' given twice\nusage: "},
+      {"--play-demo a.mse --play-demo a.mse", 2, "option '--play-demo' given twice\nusage: "},
       {"--shot-at 0:a.ppm --shot-at 5:a.ppm", 2, "the shots 'a.ppm' and 'a.ppm' write one file\nusage: "},
       {"--shot-at 0:a.ppm --key-at 2:F1 --shot-at 5:./a.ppm", 2, "the shots 'a.ppm' and './a.ppm' write one file"},
       {"--shot-at 0:a.ppm --shot-at 5:shot-link.ppm", 2, "the shots 'a.ppm' and 'shot-link.ppm' write one file"},
