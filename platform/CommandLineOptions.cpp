@@ -1,0 +1,53 @@
+// The one reader of the programs' command lines.
+#include "platform/CommandLineOptions.h"
+
+#include <algorithm>
+
+namespace platform {
+
+bool CommandLine::Has(std::string_view name) const {
+  return std::any_of(options.begin(), options.end(), [name](const GivenOption& o) { return o.name == name; });
+}
+
+std::string CommandLine::Value(std::string_view name) const {
+  for (auto it = options.rbegin(); it != options.rend(); ++it) {
+    if (it->name == name) return it->value;
+  }
+  return {};
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vector<OptionDeclaration>& declared) {
+  CommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') {
+      line.positional.push_back(arg);
+      continue;
+    }
+    const auto found =
+        std::find_if(declared.begin(), declared.end(), [&arg](const OptionDeclaration& d) { return d.name == arg; });
+    if (found == declared.end()) {
+      line.problem = "unknown option '" + arg + "'";
+      return line;
+    }
+    // A second value would silently replace the first (or a second flag
+    // would say nothing more): refused, so that no option's meaning hangs on
+    // its order.
+    if (!found->repeatable && line.Has(arg)) {
+      line.problem = "option '" + arg + "' given twice";
+      return line;
+    }
+    if (!found->takesValue) {
+      line.options.push_back({arg, {}});
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      line.problem = "option '" + arg + "' needs a value";
+      return line;
+    }
+    line.options.push_back({arg, args[++i]});
+  }
+  return line;
+}
+
+}  // namespace platform
