@@ -163,6 +163,10 @@ class Problems:
 # A process that checks several discs (check_disc_faults.py, where most
 # archives are the same from disc to disc) takes each apart once.
 ARCHIVES_READ = {}
+# The key in ARCHIVES_READ of each archive file read so far, by the file's
+# identity (device, inode, size, time of change): a disc whose archive is a
+# link to one read before (check_disc_faults.py) is not read again.
+ARCHIVE_FILES_READ = {}
 
 
 # The findings of the checks that look at nothing but some media of the
@@ -211,13 +215,18 @@ def findings_by_media(check):
 class Archive:
     def __init__(self, name, path, problems):
         self.name = name
-        with open(path, "rb") as f:
-            data = f.read()
-        key = (name, hashlib.sha256(data).digest())
-        if key not in ARCHIVES_READ:
-            found = Problems(False)
-            self.read(data, found)
-            ARCHIVES_READ[key] = (self.entries, found.errors)
+        info = os.stat(path)
+        identity = (name, info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns, info.st_ctime_ns)
+        key = ARCHIVE_FILES_READ.get(identity)
+        if key is None:
+            with open(path, "rb") as f:
+                data = f.read()
+            key = (name, hashlib.sha256(data).digest())
+            if key not in ARCHIVES_READ:
+                found = Problems(False)
+                self.read(data, found)
+                ARCHIVES_READ[key] = (self.entries, found.errors)
+            ARCHIVE_FILES_READ[identity] = key
         self.entries, errors = ARCHIVES_READ[key]
         for text in errors:
             problems.error(text)
@@ -2880,10 +2889,89 @@ def check_seeded_pictures(sources, problems):
                 command = ""
 
 
-def main(argv=None):
+# The parts of the check, in the order they run: (name, what it needs run
+# before it, the check). Each check takes (disc, tables, args, problems); the
+# tour's part gathers what the sound and text parts look at (the sounds that
+# play together, the hotspot texts, the bubbles' items, the slide shows'
+# sequences), the screens' media part the sounds the screens play. Whatever
+# the parts, the archives are read (their form: a sorted table, data inside
+# the file, one medium an id) and so are the category tables, which most
+# parts need: the parts "archives" (with the routing of ids to archives) and
+# "tables" name these checks.
+PARTS = [
+    ("archives", (), lambda disc, tables, args, problems: check_routing(disc, problems)),
+    ("tables", (), lambda disc, tables, args, problems: None),
+    ("tour", (), lambda disc, tables, args, problems: check_tour(disc, tables, args.parser, problems)),
+    ("index places", ("tour",), lambda disc, tables, args, problems: check_index_places(disc, problems)),
+    ("carousel places", (), lambda disc, tables, args, problems: check_carousel_places(disc, tables, problems)),
+    ("index model", (), lambda disc, tables, args, problems: check_index_model_turn(disc, problems)),
+    ("overlays", (), lambda disc, tables, args, problems: check_overlays(disc, tables, problems, plan_lines(args.disc))),
+    ("aspects", (), lambda disc, tables, args, problems: check_aspects(disc, tables, problems)),
+    ("screen media", (), lambda disc, tables, args, problems: check_screen_media(disc, problems)),
+    ("key fringes", (), lambda disc, tables, args, problems: check_key_fringes(disc, problems)),
+    ("relations covered", (), lambda disc, tables, args, problems: check_relations_covered(disc, problems)),
+    ("sound sums", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_sound_sums(disc, args.tool, problems)),
+    ("retriggered sounds", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_retriggered_sounds(disc, args.tool, problems)),
+    ("sound loudness", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_sound_loudness(disc, args.tool, problems)),
+    ("film first pictures", (), lambda disc, tables, args, problems: check_film_first_pictures(disc, args.tool, problems)),
+    ("strip texts", (), lambda disc, tables, args, problems: check_strip_texts(disc, tables, problems)),
+    ("room plan signs", (), lambda disc, tables, args, problems: check_room_plan_signs(disc, problems)),
+    ("index strip grounds", (), lambda disc, tables, args, problems: check_index_strip_grounds(disc, problems)),
+    ("story band texts", (), lambda disc, tables, args, problems: check_story_band_texts(disc, problems)),
+    ("room band", (), lambda disc, tables, args, problems: check_room_band_clear(disc, problems)),
+    ("relation dates", (), lambda disc, tables, args, problems: check_relation_dates_unlike_buttons(disc, problems)),
+    ("story arrow plates", (), lambda disc, tables, args, problems: check_story_arrow_plates(disc, problems)),
+    ("story card icons", (), lambda disc, tables, args, problems: check_story_card_icons(disc, problems)),
+    ("carousel plate ornament", (), lambda disc, tables, args, problems: check_carousel_plate_ornament(disc, problems)),
+    ("seeded pictures", (),
+     lambda disc, tables, args, problems: check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)),
+    ("person dates", (), lambda disc, tables, args, problems: check_person_dates(disc, problems)),
+    ("aspects backdrop", (), lambda disc, tables, args, problems: check_aspects_backdrop(disc, problems)),
+    ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
+    ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),
+    ("places on plan", (), lambda disc, tables, args, problems: check_places_on_plan(
+        disc, tables, plan_floor_lines(args.disc), problems)),
+    ("text fit", ("tour",), lambda disc, tables, args, problems: check_text_fit(
+        disc, tables, text_measure(disc, args, problems), os.path.join(args.disc, "work"), problems)),
+    ("carousel plate", (), lambda disc, tables, args, problems: check_carousel_plate(
+        disc, tables, text_measure(disc, args, problems), problems)),
+    ("sequences", ("tour",), lambda disc, tables, args, problems: run_sequence_round_trips(problems)),
+]
+PART_NAMES = [name for name, _, _ in PARTS]
+# The parts that need ostrevan-tool's text measure: without --tool they are left out.
+MEASURED_PARTS = ("text fit", "carousel plate")
+
+
+def plan_lines(disc_dir):
+    """The room plan's lines the tour's stage wrote (work/tour/plan.txt), or None."""
+    path = os.path.join(disc_dir, "work", "tour", "plan.txt")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def plan_floor_lines(disc_dir):
+    """The room plan's floors the tour's stage wrote (work/tour/plan-floors.txt), or None."""
+    path = os.path.join(disc_dir, "work", "tour", "plan-floors.txt")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def text_measure(disc, args, problems):
+    return TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
+
+
+def main(argv=None, parts=None):
     """Checks the disc; ARGV (default the command line's) as for the
-    command. Callable more than once in one process (check_disc_faults.py):
-    each call starts from empty findings."""
+    command, PARTS (names of PARTS) the parts to run with what they need
+    (default every part: the whole check). Callable more than once in one
+    process (check_disc_faults.py): each call starts from empty findings."""
     HOTSPOT_TEXTS.clear()
     BUBBLE_INFO.clear()
     PLAYED_TOGETHER.clear()
@@ -2903,53 +2991,19 @@ def main(argv=None):
         if subprocess.run(command).returncode != 0:
             print("check_disc: content/make-disc.sh failed", file=sys.stderr)
             return 1
+    wanted = set(PART_NAMES if parts is None else parts)
+    unknown = wanted - set(PART_NAMES)
+    if unknown:
+        raise ValueError("check_disc: no part named %s" % ", ".join(sorted(unknown)))
+    for name, needs, _ in reversed(PARTS):
+        if name in wanted:
+            wanted.update(needs)
     problems = Problems(args.partial)
     disc = Disc(args.disc, problems)
-    check_routing(disc, problems)
     tables = check_tables(disc, problems)
-    check_tour(disc, tables, args.parser, problems)
-    check_index_places(disc, problems)
-    check_carousel_places(disc, tables, problems)
-    check_index_model_turn(disc, problems)
-    plan_path = os.path.join(args.disc, "work", "tour", "plan.txt")
-    plan_lines = None
-    if os.path.isfile(plan_path):
-        with open(plan_path, encoding="utf-8") as f:
-            plan_lines = f.read().splitlines()
-    check_overlays(disc, tables, problems, plan_lines)
-    check_aspects(disc, tables, problems)
-    check_screen_media(disc, problems)
-    check_key_fringes(disc, problems)
-    check_relations_covered(disc, problems)
-    check_sound_sums(disc, args.tool, problems)
-    check_retriggered_sounds(disc, args.tool, problems)
-    check_sound_loudness(disc, args.tool, problems)
-    check_film_first_pictures(disc, args.tool, problems)
-    check_strip_texts(disc, tables, problems)
-    check_room_plan_signs(disc, problems)
-    check_index_strip_grounds(disc, problems)
-    check_story_band_texts(disc, problems)
-    check_room_band_clear(disc, problems)
-    check_relation_dates_unlike_buttons(disc, problems)
-    check_story_arrow_plates(disc, problems)
-    check_story_card_icons(disc, problems)
-    check_carousel_plate_ornament(disc, problems)
-    check_aspects_backdrop(disc, problems)
-    check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
-    check_person_dates(disc, problems)
-    check_house_facts(disc, problems)
-    check_relations_labels(disc, problems)
-    floors_path = os.path.join(args.disc, "work", "tour", "plan-floors.txt")
-    floor_lines = None
-    if os.path.isfile(floors_path):
-        with open(floors_path, encoding="utf-8") as f:
-            floor_lines = f.read().splitlines()
-    check_places_on_plan(disc, tables, floor_lines, problems)
-    if args.tool:
-        measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
-        check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)
-        check_carousel_plate(disc, tables, measure, problems)
-    run_sequence_round_trips(problems)
+    for name, _, check in PARTS:
+        if name in wanted and (args.tool or name not in MEASURED_PARTS):
+            check(disc, tables, args, problems)
     counts = ", ".join("%s %d ids" % (n, len(a.entries)) for n, a in disc.archives.items())
     print("check_disc: %s" % counts)
     if problems.missing:
