@@ -50,6 +50,14 @@ function(ostrevan_warnings target)
   endif()
 endfunction()
 
+# The ThreadSanitizer build (scripts/test-threads.sh) compiles at -O1 only
+# the libraries whose code the threads of its tests run (the mixer, the sound
+# devices, the movie decoder, the platform's clocks and files under them);
+# the others, which the test program links but whose code runs on the test's
+# own thread, compile at -O0, about a third less compile time, still
+# instrumented.
+set(OSTREVAN_TSAN_THREADED_LIBRARIES platform platform_devices engine_core engine_sound engine_sound_output engine_mpeg)
+
 # ostrevan_library(NAME [DEPS lib...] [SYSTEM_LIBS lib...])
 # Builds every .cpp/.c of the calling folder into a static library NAME: a
 # library is a folder, so the folder of a file says which library it is in
@@ -68,6 +76,9 @@ function(ostrevan_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_SYSTEM_LIBS})
   ostrevan_warnings(${name})
   ostrevan_unity_library(${name})
+  if(OSTREVAN_TSAN AND NOT name IN_LIST OSTREVAN_TSAN_THREADED_LIBRARIES AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set_property(GLOBAL APPEND PROPERTY OSTREVAN_LIBRARIES ${name})
 endfunction()
 

@@ -21,20 +21,12 @@ if [ "$MODE" = launchers ]; then
 fi
 
 # Only the programs this script runs are built (tests, fuzz replays and
-# benchmarks are scripts/test.sh's), so the first window comes quickly.
-BUILD_DIR=${BUILD_DIR:-build/release}
-source scripts/ccache-env.sh
-# Say what each step is doing: a first run configures (up to a minute or two),
-# compiles for some minutes and makes the disc; later runs take seconds.
-step() { printf "run.sh: %s (%(%H:%M:%S)T)\n" "$*" -1; }
-if [ -f "$BUILD_DIR/build.ninja" ]; then
-  # Configured before: the build below runs CMake again by itself when a
-  # CMakeLists.txt or a globbed folder changed.
-  step "$BUILD_DIR is configured (the build re-runs CMake if its files changed)"
-else
-  step "configuring a new optimised build in $BUILD_DIR (CMake looks for the compilers and libraries: about a minute; its findings follow)"
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
-fi
+# benchmarks are scripts/test.sh's), so the first window comes quickly. Each
+# step says what it is doing: a first run configures (about half a minute,
+# more on a busy machine), compiles for some minutes and makes the disc;
+# later runs take seconds.
+source scripts/run-steps.sh
+configure_build
 
 if [ "$MODE" = demo ]; then
   step "compiling ostrevan-tool and ostrevan-app-demo (a first build takes minutes; Ninja counts the steps)"
@@ -58,14 +50,9 @@ step "compiling ostrevan-tool and ostrevan-haus (a first build takes minutes; Ni
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target ostrevan-tool ostrevan-haus
 step "built into $BUILD_DIR"
 
-# The sample disc: QV_GUI.msf beside the program's current folder, the other
-# three archives on the CD-ROM stand-in (the folder OSTREVAN_CD names).
-DISC="$BUILD_DIR/content/disc"
-step "making the sample disc in $DISC (content/make-disc.sh: its stages side by side, then the four archives)"
-# setup.sh above has installed the stages' packages too.
-OSTREVAN_DISC_SETUP=0 bash content/make-disc.sh "$DISC" "$BUILD_DIR/tools/ostrevan-tool"
+make_title_disc
 TITLE="$PWD/$BUILD_DIR/title/main/ostrevan-haus"
-cd "$DISC"
+cd "$TITLE_DISC"
 export OSTREVAN_CD="$PWD/CD"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display here (DISPLAY is not set): on a desktop, start"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The tests that run threads (the sound mixer with its devices and streams, a
 # movie with sound) under ThreadSanitizer: a second, small build of just
-# their test programs, in its own folder. Any report fails the run.
+# their program (test_threads: the test sources that hold them and the
+# libraries those need, tests/CMakeLists.txt), in its own folder. Any report
+# fails the run.
 # scripts/test.sh calls this after the main build's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +15,7 @@ source scripts/ccache-env.sh
 
 # Test program and the gtest filter of its tests that run threads.
 programs=(
-  "test_engine_sound:Mixer*.*:Mixing.*:SlowStream.*:Devices.*"
-  "test_engine_mpeg:AudioVideoSyncTest.*:LayerIIThreading.*"
+  "test_threads:Mixer*.*:Mixing.*:SlowStream.*:Devices.*:AudioVideoSyncTest.*:LayerIIThreading.*"
 )
 
 targets=()

@@ -1,14 +1,15 @@
-// Placeholder bitmaps: one colour per button, a look per state.
+// Placeholder bitmaps: one colour per button, a look per state, and the
+// words each picture carries.
 #include "launchers/autorun/AutorunResources.h"
 
+#include <optional>
 #include <string>
 
+#include "launchers/autorun/AutorunDialogs.h"
 #include "launchers/common/DrawContext.h"
 #include "launchers/common/KitFonts.h"
-#include "launchers/common/KitPicture.h"
 #include "launchers/common/PlaceholderBitmap.h"
 #include "launchers/common/Resources.h"
-#include "platform/DeviceContext.h"
 #include "platform/PixelBuffer.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 struct ButtonBitmaps {
   int32_t normal, hover, pressed;
   uint32_t colour;
-  const char* label;  // code page 1252
+  const char* label;  // code page 1252; none for the publisher's mark
 };
 
 // In the title's colours: brass for the buttons, the red of a wax seal for the
@@ -29,7 +30,7 @@ constexpr uint32_t kOak = 0x5e3a22;
 
 constexpr ButtonBitmaps kButtons[] = {
     {136, 135, 134, kBrass, "Homepage"},
-    {158, 160, 159, kBrass, "Homepage"},
+    {158, 160, 159, kBrass, nullptr},  // the publisher's mark at the top right (PublisherMark)
     {129, 150, 149, kOldBrass, "Online-Service"},
     {145, 148, 147, kBrass, "Registrierung"},
     {142, 141, 140, kOldBrass, "Katalog"},
@@ -44,27 +45,63 @@ constexpr ButtonBitmaps kButtons[] = {
     {178, 180, 179, kBrass, "Bestellen"},
 };
 
-// The panel with its label drawn across the middle (one pixel lower when
-// pressed); the panel alone when no font is at hand.
-std::vector<uint8_t> Labelled(std::vector<uint8_t> panel, const char* label, bool pressed) {
-  kit::KitImage image;
-  if (!kit::DecodePicture(panel, image)) return panel;
-  const std::shared_ptr<platform::Font> font = kit::GetFont(kit::FontSpec{"MS Sans Serif", 13, true});
-  if (!font) return panel;
-  platform::PixelBuffer buffer;
-  buffer.first = reinterpret_cast<uint8_t*>(image.pixels.data());
-  buffer.rowStep = static_cast<ptrdiff_t>(image.width) * 4;
-  buffer.width = image.width;
-  buffer.height = image.height;
-  buffer.layout = platform::PixelLayout::kBgrx32;
-  platform::RasterDeviceContext device(buffer);
-  kit::DrawContext dc(device, platform::Point{0, 0}, platform::Rect{0, 0, image.width, image.height});
+// The menu's and the readme's screens: dark oak, the readme's a shade lighter.
+constexpr uint32_t kMenuOak = 0x3a2414;
+constexpr uint32_t kReadmeOak = 0x4a3220;
+// Their words: pale brass over a near-black shadow, as the cover's plate.
+constexpr uint32_t kPaleBrass = 0xf1d98e;
+constexpr uint32_t kParchment = 0xefe3c4;
+constexpr uint32_t kShadow = 0x120a04;
+
+// The house's serif (as on the disc's pictures) and the labels' face.
+kit::FontSpec Serif(int32_t pixels, bool bold) { return kit::FontSpec{"DejaVu Serif", pixels, bold}; }
+kit::FontSpec Label(bool bold) { return kit::FontSpec{"MS Sans Serif", 13, bold}; }
+
+constexpr uint32_t kCentredLine = kit::kTextCenter | kit::kTextVCenter | kit::kTextSingleLine | kit::kTextNoPrefix;
+constexpr uint32_t kLeftLine = kit::kTextVCenter | kit::kTextSingleLine | kit::kTextNoPrefix;
+
+// A button's label across the middle, one pixel lower and to the right when
+// pressed.
+std::vector<PictureText> ButtonLabel(const char* label, int32_t width, int32_t height, bool pressed) {
   const int32_t shift = pressed ? 1 : 0;
-  platform::Rect r{shift, shift, image.width + shift, image.height + shift};
-  dc.DrawTextIn(r, label, *font, platform::Color{255, 255, 255},
-                kit::kTextCenter | kit::kTextVCenter | kit::kTextSingleLine | kit::kTextNoPrefix);
-  std::vector<uint8_t> out = EncodeBmp24(image.width, image.height, image.pixels);
-  return out.empty() ? panel : out;
+  return {PictureText{label, Label(true), platform::Rect{shift, shift, width + shift, height + shift}, 0xFFFFFF,
+                      kCentredLine, std::nullopt}};
+}
+
+// The publisher's mark: its name, and below it the home page's address
+// without its scheme, which is where the mark leads.
+std::vector<PictureText> PublisherMark(int32_t width, bool pressed) {
+  std::string address = AutorunAddresses{}.homePage;
+  if (const size_t scheme = address.find("://"); scheme != std::string::npos) address.erase(0, scheme + 3);
+  const int32_t shift = pressed ? 1 : 0;
+  return {
+      PictureText{"Pellam", Serif(17, true), platform::Rect{shift, 2 + shift, width + shift, 20 + shift}, 0xFFFFFF,
+                  kCentredLine, kShadow},
+      PictureText{address, Label(false), platform::Rect{shift, 19 + shift, width + shift, 34 + shift}, 0xFFFFFF,
+                  kCentredLine, std::nullopt},
+  };
+}
+
+// The menu's background, which the menu has in place of a caption: the
+// title's name at the top, and beside check box 1009 (13 x 13 at 7, 445) what
+// the box does.
+std::vector<PictureText> MenuWords() {
+  return {
+      PictureText{"Ostrevan Haus", Serif(40, true), platform::Rect{0, 44, 640, 100}, kPaleBrass, kCentredLine,
+                  kShadow},
+      PictureText{"Dieses Men\xfc beim n\xe4" "chsten Start nicht mehr zeigen", Label(false),
+                  platform::Rect{26, 443, 440, 461}, kParchment, kLeftLine, kShadow},
+  };
+}
+
+// The readme's background: the title's name and what the screen shows, in
+// the room above the text (the buttons stand at the right).
+std::vector<PictureText> ReadmeWords() {
+  return {
+      PictureText{"Ostrevan Haus", Serif(34, true), platform::Rect{20, 22, 450, 70}, kPaleBrass, kLeftLine, kShadow},
+      PictureText{"Liesmich: Hinweise zu Installation und Start", Serif(16, false), platform::Rect{22, 76, 450, 100},
+                  kParchment, kLeftLine, kShadow},
+  };
 }
 
 }  // namespace
@@ -94,19 +131,26 @@ void RegisterAutorunResources() {
   for (const AutorunBitmapSize& s : AutorunBitmapSizes()) {
     uint32_t colour = 0x808080;
     PanelLook look = PanelLook::kFlat;
-    const char* label = nullptr;
+    std::vector<PictureText> words;
     for (const ButtonBitmaps& b : kButtons) {
       if (s.id == b.normal || s.id == b.hover || s.id == b.pressed) {
         colour = b.colour;
         look = s.id == b.normal ? PanelLook::kRaised : s.id == b.hover ? PanelLook::kLit : PanelLook::kPressed;
-        label = b.label;
+        const bool pressed = look == PanelLook::kPressed;
+        words = b.label != nullptr ? ButtonLabel(b.label, s.width, s.height, pressed) : PublisherMark(s.width, pressed);
       }
     }
-    if (s.id == 130) colour = 0x3a2414;       // the menu's background, dark oak
-    if (s.id == 165) colour = 0x4a3220;       // the readme's background
-    if (s.id == 169) colour = 0x3a2414;       // the upgrade place without its button
+    if (s.id == 130) {
+      colour = kMenuOak;
+      words = MenuWords();
+    }
+    if (s.id == 165) {
+      colour = kReadmeOak;
+      words = ReadmeWords();
+    }
+    if (s.id == 169) colour = kMenuOak;  // the upgrade place without its button
     std::vector<uint8_t> bitmap = MakePlaceholderBitmap(s.width, s.height, colour, look);
-    if (label != nullptr) bitmap = Labelled(std::move(bitmap), label, look == PanelLook::kPressed);
+    if (!words.empty()) bitmap = WithTexts(bitmap, words);
     kit::CResources::AddBitmap(s.id, std::move(bitmap));
   }
   kit::CResources::AddCursor(155, 32649);  // the hand

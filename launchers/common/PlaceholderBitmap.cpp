@@ -1,9 +1,13 @@
-// Bevelled panels written as 8-bit BMP files.
+// Bevelled panels written as 8-bit BMP files; words drawn on pictures.
 #include "launchers/common/PlaceholderBitmap.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/core/ByteFields.h"
+#include "launchers/common/DrawContext.h"
+#include "launchers/common/KitPicture.h"
+#include "platform/DeviceContext.h"
 
 namespace {
 
@@ -93,4 +97,32 @@ std::vector<uint8_t> EncodeBmp24(int32_t width, int32_t height, const std::vecto
     for (uint32_t pad = static_cast<uint32_t>(width) * 3u; pad < stride; ++pad) out.push_back(0);
   }
   return out;
+}
+
+std::vector<uint8_t> WithTexts(const std::vector<uint8_t>& picture, const std::vector<PictureText>& texts) {
+  kit::KitImage image;
+  if (!kit::DecodePicture(picture, image)) return picture;
+  platform::PixelBuffer buffer;
+  buffer.first = reinterpret_cast<uint8_t*>(image.pixels.data());
+  buffer.rowStep = static_cast<ptrdiff_t>(image.width) * 4;
+  buffer.width = image.width;
+  buffer.height = image.height;
+  buffer.layout = platform::PixelLayout::kBgrx32;
+  platform::RasterDeviceContext device(buffer);
+  kit::DrawContext dc(device, platform::Point{0, 0}, platform::Rect{0, 0, image.width, image.height});
+  const auto colourOf = [](uint32_t rgb) {
+    return platform::Color{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+  };
+  for (const PictureText& t : texts) {
+    const std::shared_ptr<platform::Font> font = kit::GetFont(t.font);
+    if (!font) continue;
+    if (t.shadow) {
+      platform::Rect below{t.box.left + 1, t.box.top + 1, t.box.right + 1, t.box.bottom + 1};
+      dc.DrawTextIn(below, t.text, *font, colourOf(*t.shadow), t.flags);
+    }
+    platform::Rect box = t.box;
+    dc.DrawTextIn(box, t.text, *font, colourOf(t.colour), t.flags);
+  }
+  std::vector<uint8_t> out = EncodeBmp24(image.width, image.height, image.pixels);
+  return out.empty() ? picture : out;
 }

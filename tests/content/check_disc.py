@@ -31,6 +31,8 @@ engine's) and verifies:
     and visit count, at the screen's top left, enough contrast;
   - pictures drawn with a key colour have no pixel blended with the key (a
     fringe the key does not take out);
+  - the aspect screen's backdrop shows the house's front in the brick of
+    its look (content/disc/facts/house.py);
   - every sound the title plays lies in one loudness range (RMS over its
     active part) and peaks at most -1 dBFS; every movie opens on a visible
     picture (a film that has ended shows its first picture);
@@ -54,7 +56,17 @@ engine's) and verifies:
     plasma: ...) is seeded, so that each build makes the same pictures;
   - every date of a person that a text of the disc gives (a relations
     record's life or years in the house, a sentence on a death or a birth,
-    a storyline event's card on one) is the one of content/disc/facts/people.py.
+    a storyline event's card on one) is the one of content/disc/facts/people.py;
+  - every text of the disc agrees with the house's facts
+    (content/disc/facts/house.py): none names a feature the facts say is
+    gone among what survives; the credits name the fonts the picture fonts
+    are drawn from, and each picture font is drawn from one of the facts'
+    fonts; each place of the tour that the carousel and the index show is
+    one of the facts' places, the room overlay's list names it, and the plan
+    draws it on its floor (the garden outside the house), each room's buttons
+    in its own box or the plan's margin;
+  - a label at the start of a relations record's line ("Im Haus:") is set
+    in the label font like every other.
 
 Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
@@ -65,6 +77,7 @@ Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--par
 
 import argparse
 import collections
+import colorsys
 import concurrent.futures
 import functools
 import hashlib
@@ -80,6 +93,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # The people of the house and their dates, as the disc's stages take them.
 sys.path.insert(0, os.path.join(ROOT, "content", "disc", "facts"))
 import people  # noqa: E402
+# The house's facts: its look, rooms and floors, what survives of it, the
+# fonts of the disc's texts.
+import house as house_facts  # noqa: E402
 
 ARCHIVES = {
     "QV_GUI": "Media/QV_GUI.msf",
@@ -147,6 +163,10 @@ class Problems:
 # A process that checks several discs (check_disc_faults.py, where most
 # archives are the same from disc to disc) takes each apart once.
 ARCHIVES_READ = {}
+# The key in ARCHIVES_READ of each archive file read so far, by the file's
+# identity (device, inode, size, time of change): a disc whose archive is a
+# link to one read before (check_disc_faults.py) is not read again.
+ARCHIVE_FILES_READ = {}
 
 
 # The findings of the checks that look at nothing but some media of the
@@ -195,13 +215,18 @@ def findings_by_media(check):
 class Archive:
     def __init__(self, name, path, problems):
         self.name = name
-        with open(path, "rb") as f:
-            data = f.read()
-        key = (name, hashlib.sha256(data).digest())
-        if key not in ARCHIVES_READ:
-            found = Problems(False)
-            self.read(data, found)
-            ARCHIVES_READ[key] = (self.entries, found.errors)
+        info = os.stat(path)
+        identity = (name, info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns, info.st_ctime_ns)
+        key = ARCHIVE_FILES_READ.get(identity)
+        if key is None:
+            with open(path, "rb") as f:
+                data = f.read()
+            key = (name, hashlib.sha256(data).digest())
+            if key not in ARCHIVES_READ:
+                found = Problems(False)
+                self.read(data, found)
+                ARCHIVES_READ[key] = (self.entries, found.errors)
+            ARCHIVE_FILES_READ[identity] = key
         self.entries, errors = ARCHIVES_READ[key]
         for text in errors:
             problems.error(text)
@@ -1976,6 +2001,209 @@ def check_person_dates(disc, problems):
                               problems)
 
 
+HOUSE_HOME = "content/disc/facts/house.py"
+# The title's room table (its areas, fixed in the program): room -> (area,
+# floor within the area). The room list names each area by its room on the
+# area's floor 1; the floor buttons reach the others.
+ROOM_AREAS = [(0, 1), (2, 1), (8, 1), (3, 1), (4, 1), (7, 1), (6, 2), (7, 2), (5, 1), (6, 1), (4, 2), (1, 1), (9, 1)]
+# The words that tell of something as still there: a relations record's
+# "Spuren:" (traces) line, or a sentence that says it survived.
+SURVIVAL_WORDS = re.compile(r"\b(Spuren|erhalten|überdauert\w*|überstand\w*|noch heute|heute noch|bis heute|wieder verlegt)\b")
+# Families of fonts a text may name.
+FONT_FAMILY_WORDS = ("DejaVu", "Liberation", "Times", "Arial", "Helvetica", "Courier", "Verdana", "Georgia",
+                     "Tahoma", "Noto", "Bitstream", "Garamond", "Palatino", "Lucida")
+# The picture fonts' records (FONT 520-531): each holds the face it is drawn
+# from.
+PICTURE_FONT_RECORDS = range(520, 532)
+
+
+def listed_rooms(names):
+    """The rooms the room overlay's list names: each area's room on its
+    floor 1."""
+    listed = {}
+    for room, (area, floor) in enumerate(ROOM_AREAS):
+        if floor == 1 and area not in listed:
+            listed[area] = room
+    return {room: names.get(room) for room in listed.values()}
+
+
+def room_boxes(disc):
+    """Each room's box on the plan (TEXT record + 5), where it has one."""
+    boxes = {}
+    for room in range(len(ROOM_AREAS)):
+        mid = 3900 + 100 * room + ROOM_BOX_OFFSET
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        text = re.sub(r"<[^>]*>", " ", (payload or b"").rstrip(b"\0").decode("cp1252", "replace")).split()
+        if len(text) >= 4 and all(re.fullmatch(r"-?\d+", t) for t in text[:4]):
+            boxes[room] = tuple(int(t) for t in text[:4])
+    return boxes
+
+
+def room_buttons(disc, room):
+    """The buttons a room's record places on the plan: (key, x, y)."""
+    payload = disc.archives["QV_GUI"].get(3900 + 100 * room, "TEXT")
+    tokens = re.sub(r"<[^>]*>", " ", (payload or b"").rstrip(b"\0").decode("cp1252", "replace")).split()
+    buttons = []
+    for i in range(0, len(tokens) - 2, 3):
+        if re.fullmatch(r"-?\d+", tokens[i + 1]) and re.fullmatch(r"-?\d+", tokens[i + 2]):
+            buttons.append((tokens[i], int(tokens[i + 1]), int(tokens[i + 2])))
+    return buttons
+
+
+def shown_place_titles(disc, tables):
+    """The tour's places as the carousel and the index show them: (bubble,
+    title) of the index's rows for the bubbles of the house's places (BU001
+    on, in the order of the facts' places), the bubble's own title, else the
+    index's."""
+    index = disc.archives["QV_GUI"].get(10007, "TEXT")
+    bubbles = tables.get(1, [])
+    shown = []
+    for line in (index or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        m = re.match(r'\s*-?\d+\s+(\d+)\s+-?\d+\s+-?\d+\s+\S+\s+"((?:[^"]|"")*)"', line)
+        if not m or not 1 <= int(m.group(1)) <= len(house_facts.PLACES):
+            continue
+        number = int(m.group(1))
+        base = bubbles[number] if number < len(bubbles) else 0
+        own = disc.archives[route(base + 2)].get(base + 2, "TEXT") if base > 0 else None
+        own = (own or b"").rstrip(b"\0").decode("cp1252", "replace").strip()
+        shown.append((number, own or m.group(2).replace('""', '"')))
+    return shown
+
+
+def check_places_on_plan(disc, tables, floor_lines, problems):
+    """Each place of the tour that the carousel and the index show is a place
+    of the house's facts (HOUSE_HOME), the room overlay's list names it, and
+    the plan draws its box on the floor the facts put it on (the floors as
+    the plan names them: floor_lines, the tour stage's plan-floors.txt, x
+    baseline name) or, for the garden, outside the house. A button of a room
+    stands in the room's own box or in the plan's margin, not in a floor's
+    part of the plan."""
+    names = {}
+    for room, offset in enumerate(ROOM_TEXT_OFFSETS):
+        payload = disc.archives[route(18000 + offset)].get(18000 + offset, "TEXT")
+        if payload is not None:
+            names[room] = payload.rstrip(b"\0").decode("cp1252", "replace").strip()
+    if not names or floor_lines is None:
+        return  # no tour stage on this disc: nothing of the plan to hold
+    listed = listed_rooms(names)
+    boxes = room_boxes(disc)
+    floors = []
+    for line in floor_lines:
+        fields = line.split(None, 2)
+        if len(fields) == 3 and all(re.fullmatch(r"-?\d+", v) for v in fields[:2]):
+            floors.append((int(fields[1]), fields[2].strip()))
+    floors.sort()
+
+    def floor_of_box(box):
+        above = [name for baseline, name in floors if baseline < box[1]]
+        return above[-1] if above else None
+
+    # Each floor's part of the plan: the boxes of the house's rooms on it.
+    outside = {room for room, name in names.items()
+               if name in [n for _, n, f in house_facts.PLACES if f == house_facts.OUTSIDE]}
+    parts = {}
+    for room, box in boxes.items():
+        if room in outside:
+            continue
+        floor = floor_of_box(box)
+        x0, y0, x1, y1 = parts.get(floor, box)
+        parts[floor] = (min(x0, box[0]), min(y0, box[1]), max(x1, box[2]), max(y1, box[3]))
+    for number, title in shown_place_titles(disc, tables):
+        name = re.sub(r"^(Der|Die|Das)\s+", "", title)
+        key, fact_name, fact_floor = house_facts.PLACES[number - 1]
+        if name != fact_name:
+            problems.error("place BU%03d is shown as %r, but %s names the place %r" % (number, title, HOUSE_HOME, fact_name))
+            continue
+        rooms = [room for room, n in names.items() if n == name]
+        if not any(room in listed for room in rooms):
+            problems.error("the room overlay's list (%s) leaves out the place %r that the carousel and the index show "
+                           "(BU%03d)" % (", ".join(n for n in listed.values() if n), name, number))
+        box = next((boxes[room] for room in rooms if room in boxes), None)
+        if box is None:
+            problems.error("the room overlay's plan draws no box for the place %r (BU%03d)" % (name, number))
+            continue
+        if fact_floor == house_facts.OUTSIDE:
+            part = parts.get(floor_of_box(box))
+            if part and box[0] < part[2] and part[0] < box[2]:
+                problems.error("the plan draws %r at %s within the house (%s), but %s puts it outside"
+                               % (name, box, floor_of_box(box), HOUSE_HOME))
+        elif floor_of_box(box) != fact_floor:
+            problems.error("the plan draws %r at %s on the %s, but %s puts it on the %s"
+                           % (name, box, floor_of_box(box) or "plan above its floors' names", HOUSE_HOME, fact_floor))
+    for room in range(len(ROOM_AREAS)):
+        for key, x, y in room_buttons(disc, room):
+            own = boxes.get(room)
+            if own and own[0] <= x < own[2] and own[1] <= y < own[3]:
+                continue
+            for floor, (x0, y0, x1, y1) in parts.items():
+                if x0 <= x < x1 and y0 <= y < y1:
+                    problems.error("room %d (%s): its button %s at %d,%d stands in the %s's part of the plan, not in "
+                                   "its own box" % (room, names.get(room), key, x, y, floor))
+
+
+def check_house_facts(disc, problems):
+    """Every text of the disc agrees with the house's facts (HOUSE_HOME): no
+    text names a feature the facts say is gone as one that survives (a
+    relations record's traces, a sentence that tells it survived); the
+    credits name the fonts the facts give, and every picture font is drawn
+    from one of them."""
+    for name, mid, text in disc_texts(disc):
+        for sentence in re.split(r"(?<=[.!?])\s+|[\r\n]+", text):
+            if not SURVIVAL_WORDS.search(sentence):
+                continue
+            for words, year in house_facts.GONE:
+                word = next((w for w in words if w in sentence), None)
+                if word:
+                    problems.error("TEXT %d (%s) names %r among what survives, but %s says it is gone since %d"
+                                   % (mid, name, word, HOUSE_HOME, year))
+        for word in house_facts.NOT_THE_LOOK:
+            if re.search(r"\b%s" % word, text):
+                problems.error("TEXT %d (%s) tells of the house as %r, but %s gives it %s"
+                               % (mid, name, word, HOUSE_HOME, house_facts.LOOK_TOLD))
+        for sentence in re.split(r"(?<=[.!?;])\s+", text):
+            if not re.search(r"\bSchrift(en)?\b", sentence):
+                continue
+            named = {w for w in FONT_FAMILY_WORDS if re.search(r"\b%s\b" % w, sentence)}
+            if named and named != set(house_facts.FONT_FAMILIES):
+                problems.error("TEXT %d (%s) names the fonts %s, but %s draws the disc's texts from %s"
+                               % (mid, name, ", ".join(sorted(named)), HOUSE_HOME, ", ".join(house_facts.FONTS)))
+    for mid in PICTURE_FONT_RECORDS:
+        for mtype, payload in disc.archives["QV_GUI"].entries.get(mid, []):
+            if mtype != "FONT":
+                continue
+            faces = re.findall(rb"[A-Za-z][A-Za-z ]{3,}", payload)
+            face = faces[0].decode("ascii").strip() if faces else None
+            if face and face not in house_facts.FONTS:
+                problems.error("picture font %d (%s) is drawn from %r, which is not one of the fonts of %s (%s)"
+                               % (mid, mtype, face, HOUSE_HOME, ", ".join(house_facts.FONTS)))
+
+
+# A label at the start of a relations record's line ("Lebensdaten:", "Im
+# Haus:", "Spuren:"): a word or two, no figures, then a colon.
+RECORD_LABEL = re.compile(r"([^\W\d]+(?: [^\W\d]+)?):")
+
+
+def check_relations_labels(disc, problems):
+    """Every label that starts a line of a relations record's text is set
+    in the label font (502), as every other record's labels are, not like
+    the text after it."""
+    for line in (disc.archives["QV_GUI"].get(12102, "TEXT") or b"").rstrip(b"\0").decode("cp1252", "replace").splitlines():
+        record = re.search(r'"([^"]*)"\s+(\d+)\s*$', line)
+        if not record:
+            continue
+        mid = int(record.group(2))
+        payload = disc.archives[route(mid)].get(mid, "TEXT")
+        text = (payload or b"").rstrip(b"\0").decode("cp1252", "replace")
+        for paragraph in re.split(r"<br\s*/?>\s*(?:<br\s*/?>)?|<body>", text, flags=re.I):
+            m = re.match(r"\s*<font resid=(\d+)>\s*([^<]*)", paragraph, re.I)
+            if not m:
+                continue
+            label = RECORD_LABEL.match(m.group(2))
+            if label and m.group(1) != "502":
+                problems.error("relations record '%s' (TEXT %d): its label %r is set in font %s like the text, not "
+                               "in the label font 502" % (record.group(1), mid, label.group(0), m.group(1)))
+
+
 def check_relations_covered(disc, problems):
     """The relations screen's small house stands in front of the flying
     pictures and the item buttons: none of them may show under it (a label
@@ -2575,6 +2803,57 @@ def check_carousel_plate_ornament(disc, problems):
                        "which stands empty until a place is chosen" % (len(drawn), len(inside)))
 
 
+# The aspect screen's backdrop 13100 shows the house's front to the market:
+# its wall from the ground floor's foot to the eaves fills this box (x0, y0,
+# x1, y1) of the picture. The front is of the brick the house's look gives
+# (content/disc/facts/house.py): at least this share of the box has the
+# brick's hue (the dusk darkens it; windows, cornices and the door take
+# the rest). A front of another material (timber and infill, plaster) has
+# next to none.
+ASPECTS_FRONT = (62, 172, 278, 390)
+ASPECTS_BRICK_SHARE = 0.25
+
+
+def rix_rgb_rows(data):
+    """The first frame of a raw image as rows of (r, g, b), an 8-bit one
+    through its colour table; None when it cannot be read."""
+    info = rix_info(data)
+    if info is None:
+        return None
+    if info["depth"] == 8:
+        w, h, pixels, palette = info["frame_width"], info["frame_height"], info["pixels"], info["palette"]
+        if not palette or w < 1 or h < 1 or len(pixels) < w * h:
+            return None
+        colours = palette + [(0, 0, 0)] * (256 - len(palette))
+        stride = len(pixels) // h
+        return [[colours[pixels[y * stride + x]] for x in range(w)] for y in range(h)]
+    frames = rix_frames_rgb(data)
+    return frames[0][1] if frames else None
+
+
+def like_brick(colour, brick):
+    """COLOUR is of BRICK's hue (within 15 degrees), coloured and not black."""
+    hue = colorsys.rgb_to_hsv(*(c / 255 for c in brick))[0]
+    h, s, v = colorsys.rgb_to_hsv(*(c / 255 for c in colour))
+    return min(abs(h - hue), 1 - abs(h - hue)) * 360 <= 15 and s >= 0.4 and v >= 0.1
+
+
+@findings_by_media
+def check_aspects_backdrop(disc, problems):
+    """The aspect screen's backdrop shows the house's front in its brick."""
+    rows = rix_rgb_rows(disc.archives["QV_GUI"].get(13100, "RIX ") or b"")
+    x0, y0, x1, y1 = ASPECTS_FRONT
+    if not rows or len(rows) < y1 or len(rows[0]) < x1:
+        return
+    inside = [rows[y][x] for y in range(y0, y1) for x in range(x0, x1)]
+    brick = sum(1 for c in inside if like_brick(c, house_facts.LOOK["brick"]))
+    if brick < ASPECTS_BRICK_SHARE * len(inside):
+        problems.error("aspect screen: the backdrop 13100 shows the house's front (%d, %d to %d, %d) with %.0f%% of "
+                       "it in the brick of its look (at least %.0f%%): content/disc/facts/house.py gives %s"
+                       % (x0, y0, x1, y1, 100.0 * brick / len(inside), 100 * ASPECTS_BRICK_SHARE,
+                          house_facts.FIELDS["look"]()))
+
+
 # ImageMagick operators that draw at random: added noise, plasma, random
 # pixels, a random spread or threshold.
 RANDOM_PICTURE_OPERATORS = re.compile(r"\+noise\b|\bplasma:|\brandom:|-spread\b|-random-threshold\b")
@@ -2610,10 +2889,89 @@ def check_seeded_pictures(sources, problems):
                 command = ""
 
 
-def main(argv=None):
+# The parts of the check, in the order they run: (name, what it needs run
+# before it, the check). Each check takes (disc, tables, args, problems); the
+# tour's part gathers what the sound and text parts look at (the sounds that
+# play together, the hotspot texts, the bubbles' items, the slide shows'
+# sequences), the screens' media part the sounds the screens play. Whatever
+# the parts, the archives are read (their form: a sorted table, data inside
+# the file, one medium an id) and so are the category tables, which most
+# parts need: the parts "archives" (with the routing of ids to archives) and
+# "tables" name these checks.
+PARTS = [
+    ("archives", (), lambda disc, tables, args, problems: check_routing(disc, problems)),
+    ("tables", (), lambda disc, tables, args, problems: None),
+    ("tour", (), lambda disc, tables, args, problems: check_tour(disc, tables, args.parser, problems)),
+    ("index places", ("tour",), lambda disc, tables, args, problems: check_index_places(disc, problems)),
+    ("carousel places", (), lambda disc, tables, args, problems: check_carousel_places(disc, tables, problems)),
+    ("index model", (), lambda disc, tables, args, problems: check_index_model_turn(disc, problems)),
+    ("overlays", (), lambda disc, tables, args, problems: check_overlays(disc, tables, problems, plan_lines(args.disc))),
+    ("aspects", (), lambda disc, tables, args, problems: check_aspects(disc, tables, problems)),
+    ("screen media", (), lambda disc, tables, args, problems: check_screen_media(disc, problems)),
+    ("key fringes", (), lambda disc, tables, args, problems: check_key_fringes(disc, problems)),
+    ("relations covered", (), lambda disc, tables, args, problems: check_relations_covered(disc, problems)),
+    ("sound sums", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_sound_sums(disc, args.tool, problems)),
+    ("retriggered sounds", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_retriggered_sounds(disc, args.tool, problems)),
+    ("sound loudness", ("tour", "screen media"),
+     lambda disc, tables, args, problems: check_sound_loudness(disc, args.tool, problems)),
+    ("film first pictures", (), lambda disc, tables, args, problems: check_film_first_pictures(disc, args.tool, problems)),
+    ("strip texts", (), lambda disc, tables, args, problems: check_strip_texts(disc, tables, problems)),
+    ("room plan signs", (), lambda disc, tables, args, problems: check_room_plan_signs(disc, problems)),
+    ("index strip grounds", (), lambda disc, tables, args, problems: check_index_strip_grounds(disc, problems)),
+    ("story band texts", (), lambda disc, tables, args, problems: check_story_band_texts(disc, problems)),
+    ("room band", (), lambda disc, tables, args, problems: check_room_band_clear(disc, problems)),
+    ("relation dates", (), lambda disc, tables, args, problems: check_relation_dates_unlike_buttons(disc, problems)),
+    ("story arrow plates", (), lambda disc, tables, args, problems: check_story_arrow_plates(disc, problems)),
+    ("story card icons", (), lambda disc, tables, args, problems: check_story_card_icons(disc, problems)),
+    ("carousel plate ornament", (), lambda disc, tables, args, problems: check_carousel_plate_ornament(disc, problems)),
+    ("seeded pictures", (),
+     lambda disc, tables, args, problems: check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)),
+    ("person dates", (), lambda disc, tables, args, problems: check_person_dates(disc, problems)),
+    ("aspects backdrop", (), lambda disc, tables, args, problems: check_aspects_backdrop(disc, problems)),
+    ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
+    ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),
+    ("places on plan", (), lambda disc, tables, args, problems: check_places_on_plan(
+        disc, tables, plan_floor_lines(args.disc), problems)),
+    ("text fit", ("tour",), lambda disc, tables, args, problems: check_text_fit(
+        disc, tables, text_measure(disc, args, problems), os.path.join(args.disc, "work"), problems)),
+    ("carousel plate", (), lambda disc, tables, args, problems: check_carousel_plate(
+        disc, tables, text_measure(disc, args, problems), problems)),
+    ("sequences", ("tour",), lambda disc, tables, args, problems: run_sequence_round_trips(problems)),
+]
+PART_NAMES = [name for name, _, _ in PARTS]
+# The parts that need ostrevan-tool's text measure: without --tool they are left out.
+MEASURED_PARTS = ("text fit", "carousel plate")
+
+
+def plan_lines(disc_dir):
+    """The room plan's lines the tour's stage wrote (work/tour/plan.txt), or None."""
+    path = os.path.join(disc_dir, "work", "tour", "plan.txt")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def plan_floor_lines(disc_dir):
+    """The room plan's floors the tour's stage wrote (work/tour/plan-floors.txt), or None."""
+    path = os.path.join(disc_dir, "work", "tour", "plan-floors.txt")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def text_measure(disc, args, problems):
+    return TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
+
+
+def main(argv=None, parts=None):
     """Checks the disc; ARGV (default the command line's) as for the
-    command. Callable more than once in one process (check_disc_faults.py):
-    each call starts from empty findings."""
+    command, PARTS (names of PARTS) the parts to run with what they need
+    (default every part: the whole check). Callable more than once in one
+    process (check_disc_faults.py): each call starts from empty findings."""
     HOTSPOT_TEXTS.clear()
     BUBBLE_INFO.clear()
     PLAYED_TOGETHER.clear()
@@ -2633,44 +2991,19 @@ def main(argv=None):
         if subprocess.run(command).returncode != 0:
             print("check_disc: content/make-disc.sh failed", file=sys.stderr)
             return 1
+    wanted = set(PART_NAMES if parts is None else parts)
+    unknown = wanted - set(PART_NAMES)
+    if unknown:
+        raise ValueError("check_disc: no part named %s" % ", ".join(sorted(unknown)))
+    for name, needs, _ in reversed(PARTS):
+        if name in wanted:
+            wanted.update(needs)
     problems = Problems(args.partial)
     disc = Disc(args.disc, problems)
-    check_routing(disc, problems)
     tables = check_tables(disc, problems)
-    check_tour(disc, tables, args.parser, problems)
-    check_index_places(disc, problems)
-    check_carousel_places(disc, tables, problems)
-    check_index_model_turn(disc, problems)
-    plan_path = os.path.join(args.disc, "work", "tour", "plan.txt")
-    plan_lines = None
-    if os.path.isfile(plan_path):
-        with open(plan_path, encoding="utf-8") as f:
-            plan_lines = f.read().splitlines()
-    check_overlays(disc, tables, problems, plan_lines)
-    check_aspects(disc, tables, problems)
-    check_screen_media(disc, problems)
-    check_key_fringes(disc, problems)
-    check_relations_covered(disc, problems)
-    check_sound_sums(disc, args.tool, problems)
-    check_retriggered_sounds(disc, args.tool, problems)
-    check_sound_loudness(disc, args.tool, problems)
-    check_film_first_pictures(disc, args.tool, problems)
-    check_strip_texts(disc, tables, problems)
-    check_room_plan_signs(disc, problems)
-    check_index_strip_grounds(disc, problems)
-    check_story_band_texts(disc, problems)
-    check_room_band_clear(disc, problems)
-    check_relation_dates_unlike_buttons(disc, problems)
-    check_story_arrow_plates(disc, problems)
-    check_story_card_icons(disc, problems)
-    check_carousel_plate_ornament(disc, problems)
-    check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)
-    check_person_dates(disc, problems)
-    if args.tool:
-        measure = TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
-        check_text_fit(disc, tables, measure, os.path.join(args.disc, "work"), problems)
-        check_carousel_plate(disc, tables, measure, problems)
-    run_sequence_round_trips(problems)
+    for name, _, check in PARTS:
+        if name in wanted and (args.tool or name not in MEASURED_PARTS):
+            check(disc, tables, args, problems)
     counts = ", ".join("%s %d ids" % (n, len(a.entries)) for n, a in disc.archives.items())
     print("check_disc: %s" % counts)
     if problems.missing:

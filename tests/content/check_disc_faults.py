@@ -3,12 +3,15 @@
 
 Takes the disc that content.SampleDisc built, makes one faulty archive per
 case (one of the four archives: a line of its build script changed, removed
-or added, or a source replaced) with ostrevan-tool, and runs check_disc.py on
-a copy of the disc holding it: each case must fail with its message, and the untouched disc
-must pass. The checks run in this process (check_disc.main), one after
-another, so that what does not change from disc to disc (the pictures' key
-fringes, the texts' measures, the findings of the picture checks whose media
-a case leaves as they were) is worked out once.
+or added, or a source replaced) with ostrevan-tool, and runs the part of
+check_disc.py that the fault concerns (check_disc.PARTS, with the parts it
+needs) on a disc holding it: each case must fail with its message there,
+and the untouched disc must pass every part a case names. The disc of a
+case is a folder of links to the built disc's archives but the faulty one.
+The checks run in this process (check_disc.main), one after another, so
+that what does not change from disc to disc (the archives read, the texts'
+measures, the findings of the picture checks whose media a case leaves as
+they were) is worked out once.
 
 Usage: check_disc_faults.py --disc DIR --tool TOOL --parser PARSER [--partial]
 """
@@ -20,7 +23,6 @@ import math
 import os
 import random
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -33,127 +35,143 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_disc  # noqa: E402
 
-# (name, edit of the QV_DE build script, expected message). An edit is a list
-# of (pattern, replacement) applied to the script's lines; "+" appends a line.
+# (name, the part of check_disc.py the fault concerns, edit of the QV_DE
+# build script, expected message[, the archive edited instead of QV_DE]).
+# An edit is a list of (pattern, replacement) applied to the script's lines;
+# "+" appends a line.
 CASES = [
-    ("hotspot text missing", [(r"^18408 .*$", "")],
+    ("hotspot text missing", "tour", [(r"^18408 .*$", "")],
      "BU001 hotspot BU002 text: 18408 (TEXT) missing from QV_DE"),
-    ("transition frame of the wrong size", [(r'^18601 10 "tour/frames/BT001-0.jpg"', '18601 10 "tour/pano/BU001.jpg"')],
+    ("transition frame of the wrong size", "tour", [(r'^18601 10 "tour/frames/BT001-0.jpg"', '18601 10 "tour/pano/BU001.jpg"')],
      "BT001 frame 0 (18601) is 2048 x 1024, not 640 x 480"),
-    ("bubble script without a hit rectangle", [("+", 'SCRIPT BUBBLE { ID BU001 DEFAULTVIEWANGLE 0 0 INFO VI000 AMBIENT 1 '
+    ("bubble script without a hit rectangle", "tour", [("+", 'SCRIPT BUBBLE { ID BU001 DEFAULTVIEWANGLE 0 0 INFO VI000 AMBIENT 1 '
                                                      'FOOTSTEPS 1 HOTSPOTS { HOTSPOT { ID BU002 INFO BT001 } } }')],
      "script TEXT 18400 does not read: hotspot BU002: missing HITRECT"),
-    ("id in the wrong archive", [("+", '700 -20 "Schritt"')],
+    ("id in the wrong archive", "archives", [("+", '700 -20 "Schritt"')],
      "QV_DE holds 700 (TEXT), which the title reads from QV_GUI"),
-    ("category table one entry short", [("+", "TABLE8")],
+    ("category table one entry short", "tables", [("+", "TABLE8")],
      "category table TEXT 8: entry 999 is not followed by a comma"),
-    ("panorama not 2:1", [(r'^18421 0 "tour/pano/BU002.jpg"', '18421 0 "tour/detail/DF001.jpg"')],
+    ("panorama not 2:1", "tour", [(r'^18421 0 "tour/pano/BU002.jpg"', '18421 0 "tour/detail/DF001.jpg"')],
      "BU002 panorama: 18421 is 640 x 480; a panorama is 2:1"),
-    ("transition to a bubble the table lacks", [("+", "BT001 ENDBUBBLE BU002=>ENDBUBBLE BU099")],
+    ("transition to a bubble the table lacks", "tour", [("+", "BT001 ENDBUBBLE BU002=>ENDBUBBLE BU099")],
      "BT001 names the bubble BU099, which category table 1 does not list"),
-    ("walk without a sound", [("+", "BT001 SOUND 38=>SOUND 0")],
+    ("walk without a sound", "tour", [("+", "BT001 SOUND 38=>SOUND 0")],
      "BT001: no step after the first names a sound, so the walk is silent"),
-    ("walk starting in silence", [("+", "BT001 FADE 300 SOUND 38=>FADE 300 SOUND 0")],
+    ("walk starting in silence", "tour", [("+", "BT001 FADE 300 SOUND 38=>FADE 300 SOUND 0")],
      "BT001: its first step names no sound, so the walk starts in silence"),
-    ("slide-show picture missing", [(r"^19625 .*$", "")],
+    ("slide-show picture missing", "tour", [(r"^19625 .*$", "")],
      "SH002 sequence picture: 19625 (JPEG/RIX ) missing from QV_DE"),
-    ("slide-show picture larger than its panel", [(r'^19626 0 "media/19626.jpg"', '19626 0 "tour/detail/DF001.jpg"')],
+    ("slide-show picture larger than its panel", "tour", [(r'^19626 0 "media/19626.jpg"', '19626 0 "tour/detail/DF001.jpg"')],
      "SH002 sequence picture 19626 is 640 x 480, larger than the index's 320 x 240 area"),
-    ("two media under one id", [("+", '18601 40 "tour/text/BT001.txt"')],
+    ("two media under one id", "archives", [("+", '18601 40 "tour/text/BT001.txt"')],
      "QV_DE holds 18601 more than once (RIX, TEXT)"),
-    ("one id twice with the same type", [("+", '18408 40 "tour/text/BT001.txt"')],
+    ("one id twice with the same type", "archives", [("+", '18408 40 "tour/text/BT001.txt"')],
      "QV_DE holds 18408 more than once (TEXT, TEXT)"),
-    ("index place whose bubble plays another item", [("+", "BU005 INFO VI003=>INFO VI000")],
+    ("index place whose bubble plays another item", "index places", [("+", "BU005 INFO VI003=>INFO VI000")],
      "index place 5 names VI003, but its bubble BU005 plays VI000"),
-    ("aspect leaf opening a detail photo", [("+", "AS023 INFO VI003=>INFO DF001")],
+    ("aspect leaf opening a detail photo", "aspects", [("+", "AS023 INFO VI003=>INFO DF001")],
      "aspect AS023 opens DF001, which the aspect screen's item viewer cannot show"),
     # The slide show SH001's narration at 0.9 of full scale: with the clicks
     # that sound over it the mixer's sum reaches full scale.
-    ("narration too loud to mix", [("+", "LOUD19604")],
+    ("narration too loud to mix", "sound sums", [("+", "LOUD19604")],
      "sounds that play at once clip over an item: item 19604 (0.90)"),
     # The relations screen's sixth item with a name whose last word, on the
     # item button's name plate, runs onto the plate's rim (80 pixels of the
     # 84-pixel button: inside the button, not 2 pixels clear of its rim)
     # (QV_GUI).
-    ("relations item name onto its button's rim", [("+", "RELATIONS12102")],
+    ("relations item name onto its button's rim", "text fit", [("+", "RELATIONS12102")],
      "relations screen, name plate of item button 12250: 'Stadtbibliothekar' is 80 pixels wide", "QV_GUI"),
     # The relations screen's second flying picture drawn whole where the
     # screen puts it: its vignette and label under the small house (QV_GUI).
-    ("relations flying picture under the small house",
+    ("relations flying picture under the small house", "relations covered",
      [(r'^12120 10 "relations/pic/12120\.bmp" .*$', '12120 10 "relations/pic/12110.bmp" 2')],
      "relations screen: the flying picture 12120 (shown 235, 229 to 305, 283) lies under the small house", "QV_GUI"),
     # The storyline's travel tick as the 0.35 s noise swell it once was (0.14
     # of full scale): retriggered every millisecond its copies pile up.
-    ("travel tick that piles up", [("+", "SWELL618")],
+    ("travel tick that piles up", "retriggered sounds", [("+", "SWELL618")],
      "the storyline's travel tick (sound 35) retriggered every 1 ms clips", "QV_GUI"),
     # The first room's record with an exit sign beside the plan again.
-    ("exit sign on the room plan", [("+", "EXIT3900")],
+    ("exit sign on the room plan", "room plan signs", [("+", "EXIT3900")],
      "room overlay, room 0: its record places an exit sign (exitup.bmp)", "QV_GUI"),
     # The carousel's backdrop all dusk: the place's dark title on dark sky.
-    ("carousel backdrop dark under its texts", [("+", "DUSK3000")],
+    ("carousel backdrop dark under its texts", "carousel plate", [("+", "DUSK3000")],
      "carousel screen: the backdrop 3000 under", "QV_GUI"),
     # The index model's frames in the order of the renders: the house's
     # near side moves right as the frames go up, against a hand that drags
     # to the left.
-    ("index model turning against the hand", [("+", "REVERSED10400")],
+    ("index model turning against the hand", "index model", [("+", "REVERSED10400")],
      "index screen: the house model's near side moves", "QV_GUI"),
     # The index viewer strip's ground above a row keyed away, as it was: the
     # strip's buttons loose over the row before.
-    ("index viewer strip without its ground", [("+", "LOOSE10018")],
+    ("index viewer strip without its ground", "index strip grounds", [("+", "LOOSE10018")],
      "index screen: the viewer strip's ground 10018 is keyed at 0, 0", "QV_GUI"),
     # The middle band's background as it was: its texts on a dark plaque set
     # into the parchment, which stands empty in the storyline view.
-    ("storyline band texts on a plaque", [("+", "PLAQUE14002")],
+    ("storyline band texts on a plaque", "story band texts", [("+", "PLAQUE14002")],
      "storyline screen: the middle band's texts in 14002 stand on a dark box", "QV_GUI"),
     # The closing panel's music as the disc once had it: rendered to a peak of
     # -1.2 dBFS, 10 dB louder than every other screen (QV_extra).
-    ("closing music louder than the other screens", [("+", "LOUD6005")],
+    ("closing music louder than the other screens", "sound loudness", [("+", "LOUD6005")],
      "sound 6005 (closing): its loudness is", "QV_extra"),
     # A film that fades in from black from its first picture, as the films
     # once did: when it has ended the viewer shows a black rectangle
     # (QV_DE_VI).
-    ("film opening on black", [("+", "BLACK19721")],
+    ("film opening on black", "film first pictures", [("+", "BLACK19721")],
      "movie 19721 opens on a black picture", "QV_DE_VI"),
     # The strip's link font drawn by the builder alone, without the blank
     # column right of each glyph: the room's name ends on the bar's last
     # column and its shadow one past it.
-    ("strip font without its right margin", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
+    ("strip font without its right margin", "strip texts", [(r'^(5[02]4) 0 "fonts/font4-glyphs\.mf"$', r'\1 -11 "DejaVu Sans" 11 0'),
                                              (r'^5[02]4 0 "fonts/font4-metrics\.mf"$', "")],
      "main interface, the collapsed strip: the link text 'Die Diele''s shadow covers x 571-619", "QV_GUI"),
     # The room overlay's background with a word painted on its header band
     # beside the close button, as it was: it reads as the button's label.
-    ("word beside the room plan's close button", [("+", "WORD3301")],
+    ("word beside the room plan's close button", "room band", [("+", "WORD3301")],
      "room overlay: its background 3301 is painted at x 450-", "QV_GUI"),
     # The relations screen's first date picture as it was: a dark box in the
     # item buttons' brass rim.
-    ("relations date picture framed like a button", [("+", "FRAMED12110")],
+    ("relations date picture framed like a button", "relation dates", [("+", "FRAMED12110")],
      "relations screen: the date picture 12110 is framed in the item buttons' rim colour", "QV_GUI"),
     # The upper band's left end as it was: a small plate in the middle of
     # the 66 x 116 pixels where its scroll arrow answers, the rest keyed.
-    ("storyline arrow plate smaller than the arrow", [("+", "SMALL14010")],
+    ("storyline arrow plate smaller than the arrow", "story arrow plates", [("+", "SMALL14010")],
      "storyline screen: the left end of band 0 14010 is keyed at", "QV_GUI"),
     # The first storyline's band icon at the card's 7 x 15 slot, as it was.
-    ("storyline card icon too small to hit", [("+", "TINY19203")],
+    ("storyline card icon too small to hit", "story card icons", [("+", "TINY19203")],
      "storyline screen: the card icon 19203 is 7 x 15, smaller than 10 x 18"),
     # The house index with the rooms' eight places only, as it was: the
     # carousel's twelve further places without a name (QV_GUI).
-    ("carousel places without a name", [("+", "ROOMS10007")],
+    ("carousel places without a name", "carousel places", [("+", "ROOMS10007")],
      "carousel screen: the house index (TEXT 10007) has 8 places for the ring's 20: places 9-20 have no name",
      "QV_GUI"),
     # The carousel's backdrop with its name plate a flat parchment box.
-    ("carousel name plate a blank box", [("+", "BLANK3000")],
+    ("carousel name plate a blank box", "carousel plate ornament", [("+", "BLANK3000")],
      "carousel screen: the name plate in 3000 is a blank box", "QV_GUI"),
+    # The aspect screen's backdrop as it was: a half-timbered front of dark
+    # beams and brown infill, not the house's red brick (QV_GUI).
+    ("aspects backdrop not of the house's brick", "aspects backdrop", [("+", "TIMBERED13100")],
+     "aspect screen: the backdrop 13100 shows the house's front (62, 172 to 278, 390) with 0% of it in the brick",
+     "QV_GUI"),
     # Hinrich Ostrevan's death told otherwise than the people's table
     # has it, as the disc once told it: the relations record's life, the
     # info panel's sentence, the storyline's event.
-    ("a person's life told otherwise", [("+", "TEXT relations/18300.txt 1611-1672=>1611-1679")],
+    ("a person's life told otherwise", "person dates", [("+", "TEXT relations/18300.txt 1611-1672=>1611-1679")],
      "relations record 'Hinrich Ostrevan' (TEXT 18300) gives 'Lebensdaten: 1611-1679' of Hinrich Ostrevan, but "
      "content/disc/facts/people.py gives 1611-1672"),
-    ("a person's death told otherwise", [("+", "TEXT tour/text/aspect02.txt er starb 1672=>er starb 1679")],
+    ("a person's death told otherwise", "person dates", [("+", "TEXT tour/text/aspect02.txt er starb 1672=>er starb 1679")],
      "TEXT 19512 (QV_DE) dates a death of Hinrich Ostrevan to 1679, but content/disc/facts/people.py gives 15.6.1672"),
-    ("an event on a person's death dated otherwise", [("+", "TEXT story/text/EV012.txt DATE 15 6 1672=>DATE 16 6 1672")],
+    ("an event on a person's death dated otherwise", "person dates", [("+", "TEXT story/text/EV012.txt DATE 15 6 1672=>DATE 16 6 1672")],
      "EV012 (card TEXT 19423) dates a death of Hinrich Ostrevan to 16.6.1672, but content/disc/facts/people.py gives "
      "15.6.1672"),
+    # The house told otherwise than its facts have it, as the disc once told
+    # it: the hall's slabs among Cornelius's traces, the credits' fonts.
+    ("a gone feature among the traces", "house facts", [("+", "TEXT relations/18303.txt Geländer der Treppe.=>Geländer der Treppe, "
+                                               "die Sandsteinplatten der Diele.")],
+     "TEXT 18303 (QV_DE) names 'Sandsteinplatten' among what survives, but content/disc/facts/house.py says it is "
+     "gone since 1872"),
+    ("credits naming other fonts", "house facts", [("+", "TEXT texts/txt/18226.txt DejaVu und Liberation=>DejaVu")],
+     "TEXT 18226 (QV_DE) names the fonts DejaVu, but content/disc/facts/house.py draws the disc's texts from "
+     "DejaVu Serif, DejaVu Sans, Liberation Serif"),
 ]
 
 # Where each archive a case rebuilds lies on the disc.
@@ -285,6 +303,19 @@ def write_blank(path):
     write_bmp(path, 400, 379, lambda x, y: (232, 217, 181) if 12 <= x <= 162 and 20 <= y <= 60 else (0x2A, 0x3C, 0x55))
 
 
+def write_timbered(path):
+    """The aspects backdrop's size (340 x 480): a front of brown infill
+    between dark posts and rails under a dusk sky, a dark lane below."""
+    def pixel(x, y):
+        if y >= 392:
+            return (12, 10, 8)
+        if 56 <= x <= 284 and 150 <= y <= 400:
+            beam = (x - 56) % 55 < 8 or (y - 150) % 85 < 8
+            return (20, 14, 10) if beam else (82, 67, 47)
+        return (22, 32, 46)
+    write_bmp(path, 340, 480, pixel)
+
+
 # Faults that replace one entry of the build script by a file the case
 # writes: what writes the file, and the entry that reads it (the file's name
 # the entry's quoted one).
@@ -301,6 +332,7 @@ FILE_FAULTS = {
     "SMALL14010": (write_small_plate, '14010 10 "fault-plate.bmp" 2 0 0 2 255 0 255'),
     "TINY19203": (write_tiny, '19203 10 "fault-tiny.bmp" 2'),
     "BLANK3000": (write_blank, '3000 10 "fault-blank.bmp" 2'),
+    "TIMBERED13100": (write_timbered, '13100 10 "fault-timbered.bmp" 2'),
 }
 
 
@@ -390,16 +422,17 @@ def build_case(work, edits, out, archive="QV_DE"):
                           capture_output=True, text=True, cwd=work).returncode == 0
 
 
-def run_check(disc, args):
-    """check_disc.py on DISC, in this process: its status and what it
-    printed (a check that raises fails, with its traceback as the output)."""
+def run_check(disc, args, parts):
+    """The PARTS of check_disc.py on DISC, in this process: its status and
+    what it printed (a check that raises fails, with its traceback as the
+    output)."""
     argv = ["--disc", disc, "--parser", args.parser, "--tool", TOOL]
     if args.partial:
         argv.append("--partial")
     out = io.StringIO()
     with contextlib.redirect_stdout(out):
         try:
-            status = check_disc.main(argv)
+            status = check_disc.main(argv, parts)
         except Exception:  # noqa: BLE001 - a crash on a faulty disc is a failed check
             traceback.print_exc(file=out)
             status = 1
@@ -420,27 +453,36 @@ def main():
     if not os.path.isfile(os.path.join(work, "QV_DE.txt")):
         print("check_disc_faults: no built disc in %s (content.SampleDisc builds it)" % args.disc)
         return 1
+    unknown = sorted({part for _, part, *_ in CASES} - set(check_disc.PART_NAMES))
+    if unknown:
+        print("check_disc_faults: a case names a part check_disc.py does not have: %s" % ", ".join(unknown))
+        return 1
     failures = 0
-    good = run_check(args.disc, args)
+    good = run_check(args.disc, args, sorted({part for _, part, *_ in CASES}))
     if good.returncode != 0:
         print("check_disc_faults: the untouched disc does not pass:\n" + good.stdout)
         return 1
     with tempfile.TemporaryDirectory() as tmp:
-        shutil.copytree(os.path.join(args.disc, "Media"), os.path.join(tmp, "Media"))
-        shutil.copytree(os.path.join(args.disc, "CD"), os.path.join(tmp, "CD"))
-        for name, edits, expected, *archive in CASES:
+        for parts in ARCHIVE_PATHS.values():
+            os.makedirs(os.path.join(tmp, *parts[:-1]), exist_ok=True)
+        for name, part, edits, expected, *archive in CASES:
             archive = archive[0] if archive else "QV_DE"
             target = os.path.join(tmp, *ARCHIVE_PATHS[archive])
             remove_case_files(work)
-            # Every other archive as built: the last case's faulty one goes.
+            # Every other archive as built, a link to the disc's: the last
+            # case's faulty one goes. The case's own archive is no link, so
+            # that its build cannot write through one into the built disc.
             for other, parts in ARCHIVE_PATHS.items():
+                link = os.path.join(tmp, *parts)
+                if os.path.lexists(link):
+                    os.remove(link)
                 if other != archive:
-                    shutil.copyfile(os.path.join(args.disc, *parts), os.path.join(tmp, *parts))
+                    os.symlink(os.path.join(os.path.abspath(args.disc), *parts), link)
             if not build_case(work, edits, target, archive):
                 print("FAIL %s: the faulty archive could not be built" % name)
                 failures += 1
                 continue
-            result = run_check(tmp, args)
+            result = run_check(tmp, args, [part])
             if result.returncode == 0 or expected not in result.stdout:
                 print("FAIL %s: expected %r in:\n%s" % (name, expected, result.stdout[-2000:]))
                 failures += 1

@@ -1,7 +1,8 @@
 // Sound output that cannot open: SDL's audio stays started for the next try
 // of the same ring or queue (stopping it would wait for SDL's device-watch
 // thread each time) and stops with the ring or queue; that no device opens
-// is said once, and that one opened after that once too. A capture writer
+// is said once, and that one opened after that once too, the tries between
+// them without the sound library's own lines. A capture writer
 // takes every period a ring plays, SDL's disk driver none.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,46 @@ TEST_F(AudioOutputTest, NoDeviceIsSaidOnceAndADeviceThatComesOnceToo) {
   EXPECT_EQ(CountLines(after, "a sound device opened (disk)"), 1) << after;
   EXPECT_EQ(CountLines(after, "no sound device"), 1) << after;
   EXPECT_LT(after.find("a sound device opened"), after.find("no sound device")) << after;
+}
+
+// The tries after a failed open are quiet: what the sound library writes on
+// standard error during one goes nowhere (alsa-lib's lines for a card that
+// is not there, on a machine without one), while the program's own line
+// that a device opened appears. SDL's disk driver writes lines of its own
+// on every open that finds its file: shown on a plain open, never on a try
+// made while a failure is said.
+TEST_F(AudioOutputTest, TheTriesAfterAFailureShowNoneOfTheLibrarysLines) {
+  const testsupport::TempDir folder("audio_quiet_");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string writable = folder.Path("sound.raw");
+  const std::string missing = "/nonexistent-ostrevan-folder/sound.raw";
+  const AudioOutputFormat format;
+  for (const bool useRing : {true, false}) {
+    SCOPED_TRACE(useRing ? "ring" : "queue");
+    platform::AudioRing ring;
+    platform::AudioQueue queue;
+    const auto openWith = [&](const std::string& file) {
+      setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+      const AudioOpenResult result = useRing ? ring.Open(format, 4096) : queue.Open(format);
+      ring.Close();
+      queue.Close();
+      return result;
+    };
+    // Whatever an earlier test left: a device opened last.
+    ASSERT_EQ(openWith(writable), AudioOpenResult::kOk);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openWith(writable), AudioOpenResult::kOk);
+    const std::string plain = testing::internal::GetCapturedStderr();
+    EXPECT_NE(plain.find("disk i/o audio driver"), std::string::npos) << plain;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openWith(missing), AudioOpenResult::kFailed);
+    const std::string failed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(failed, "no sound device"), 1) << failed;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openWith(missing), AudioOpenResult::kFailed);
+    EXPECT_EQ(openWith(writable), AudioOpenResult::kOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sound: a sound device opened (disk); the sound plays\n");
+  }
 }
 
 // A capture writer takes every period the ring plays, in the ring's format

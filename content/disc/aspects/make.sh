@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The aspects module's content: the aspect tree (tree.py: scripts and titles
 # in the language archive, category table 10's entries in table10.txt) and
-# the aspect screen's pictures drawn with ImageMagick: the gable of the house
-# at dusk (13100, 340 x 480), the dark oak panel behind the list (13200,
-# 253 x 480), the brass column at the right edge (13300, 59 x 480, its left
-# 12 pixels keyed so that the panel shows there) and the
-# title bar's back button (13400 normal, 13401 pressed, 13402 under the
-# pointer). The three pictures reach the window's bottom: the strip lies over
+# the aspect screen's pictures drawn with ImageMagick: the brick front of the
+# house with its stepped gable at dusk (13100, 340 x 480, backdrop.py), the
+# dark oak panel behind the list (13200, 253 x 480), the brass column at the
+# right edge (13300, 59 x 480, its left 12 pixels keyed so that the panel
+# shows there) and the title bar's back button (13400 normal, 13401
+# pressed, 13402 under the pointer). The three pictures reach the window's bottom: the strip lies over
 # their foot, and nothing of the tour shows between the screen and the strip
 # (the selector's corner, the gap above the bar, the caption's line).
 # Usage: make.sh OUTDIR TOOL
@@ -30,28 +30,18 @@ draw() { # NAME: runs convert with the rest, naming the step when it fails
   convert "$@" || { echo "$stage: convert failed drawing $name" >&2; return 1; }
 }
 
-# The gable: a half-timbered front under a dusk sky, beams dark, the infill
-# dim so that the light titles moving over it stay readable; below it the
-# dark cobbled lane on which the strip's caption and status lines stand.
+# The gable: the brick front of the house with its stepped gable under a
+# dusk sky (backdrop.py draws it from the house's look in
+# content/disc/facts/house.py), dim so that the light titles moving over it
+# stay readable; below it the dark cobbled lane on which the strip's caption
+# and status lines stand.
 gable() {
-  local beams=() x
-  # Posts, rails and braces of the timber frame (x 60..280, y 150..400).
-  for x in 60 115 170 225 280; do beams+=(-draw "rectangle $((x - 4)),150 $((x + 4)),400"); done
-  for y in 150 245 330 396; do beams+=(-draw "rectangle 56,$((y - 4)) 284,$((y + 4))"); done
-  beams+=(-draw "line 60,245 115,150" -draw "line 280,245 225,150" -draw "line 60,330 115,245"
-    -draw "line 280,330 225,245")
-  local cobbles=() cx cy
+  local house cobbles=() cx cy
+  house="$("$py" "$here/backdrop.py")" || { echo "$stage: backdrop.py failed drawing the house (13100)" >&2; return 1; }
   for cy in 410 426 442 458 474; do
     for cx in $(seq $(((cy / 16) % 2 * 11)) 22 340); do cobbles+=(-draw "roundrectangle $cx,$cy $((cx + 19)),$((cy + 13)) 4,4"); done
   done
-  draw 13100 -size 340x480 gradient:'#16202e'-'#34405a' \
-    -fill '#4a3c2e' -draw "polygon 48,150 170,38 292,150" \
-    -fill '#52432f' -draw "rectangle 56,150 284,400" \
-    -fill '#e0b860' -draw "rectangle 76,178 100,222" -draw "rectangle 131,178 155,222" \
-    -draw "rectangle 186,178 210,222" -draw "rectangle 241,178 265,222" -draw "rectangle 158,92 182,128" \
-    -fill '#6a5030' -draw "rectangle 131,262 155,312" -draw "rectangle 186,262 210,312" \
-    -fill '#140e0a' -stroke '#140e0a' -strokewidth 7 "${beams[@]}" \
-    -stroke '#140e0a' -strokewidth 9 -draw "line 44,154 170,34" -draw "line 170,34 296,154" \
+  draw 13100 -size 340x480 gradient:'#16202e'-'#34405a' -draw "$house" \
     -stroke none -fill '#0c0a08' -draw "rectangle 0,392 340,480" \
     -fill '#16120e' -stroke '#080605' -strokewidth 1 "${cobbles[@]}" \
     -stroke none -fill '#1e1812' -draw "rectangle 0,400 340,404" \

@@ -40,8 +40,21 @@ fonts=(
   "11 DejaVu_Serif 12 1"  # overlay headings
 )
 
+# The faces come from the house's facts (content/disc/facts/house.py), which
+# the credits name too: a face of the table above that is not one of them
+# stops the stage.
+command -v python3 >/dev/null || { echo "fonts: python3 not found: apt-get install python3" >&2; exit 1; }
+mapfile -t faces < <(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import house; print("\n".join(house.FONTS))' \
+  "$here/../facts") && [ "${#faces[@]}" -gt 0 ] ||
+  { echo "fonts: reading the fonts of content/disc/facts/house.py failed" >&2; exit 1; }
+for line in "${fonts[@]}"; do
+  read -r _ face _ <<<"$line"
+  known=0
+  for f in "${faces[@]}"; do [ "${face//_/ }" = "$f" ] && known=1; done
+  [ "$known" = 1 ] || { echo "fonts: the face \"${face//_/ }\" is not one of the fonts of content/disc/facts/house.py (${faces[*]})" >&2; exit 1; }
+done
 command -v fc-list >/dev/null || { echo "fonts: fc-list not found: apt-get install fontconfig" >&2; exit 1; }
-for face in "DejaVu Serif" "DejaVu Sans" "Liberation Serif"; do
+for face in "${faces[@]}"; do
   if ! fc-list : family | grep -qx "$face\(,.*\)\?"; then
     echo "fonts: the face \"$face\" is not installed: apt-get install fonts-dejavu-core fonts-liberation" >&2
     exit 1

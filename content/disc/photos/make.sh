@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The historical photographs of das Ostrevan Haus (HP001-HP003): the house and
-# two of its rooms about 1890, rendered by POV-Ray from the tour's model (its
-# plan content/disc/tour/house.py and scenes) with the cameras of scenes/, then
-# aged with ImageMagick; for each its highlighted version, its 8-bit mask of
+# two of its rooms about 1890, rendered by POV-Ray with the cameras of
+# scenes/ (the front from the market street of the opening movie, the media
+# stage's content/disc/media/scene/house.inc; the rooms from the tour's model,
+# its plan content/disc/tour/house.py and scenes), then aged with ImageMagick; for each its highlighted version, its 8-bit mask of
 # hotspot regions (rendered in flat colours), its record and text, and a
 # caption picture; and the decoration of the historical photo screen (17000).
 #
@@ -33,6 +34,8 @@ step() { echo "photos: $*"; }
 
 font="$(fc-match -f '%{file}' 'DejaVu Serif')"
 [ -f "$font" ] || fail "the font DejaVu Serif was not found: apt-get install fonts-dejavu-core"
+# The lintel's lettering of the street's house (POV-Ray reads fonts beside the scene).
+lettering=/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf
 
 # name, item base id, photograph width and height (with its 8-pixel border),
 # the year of its caption. The screen shows each at window y 22: every one
@@ -48,16 +51,22 @@ step "scenes from the tour's plan"
 mkdir -p "$out/scenes" "$out/renders"
 python3 "$tour/house.py" scenes "$out/scenes" >/dev/null || fail "house.py could not write the scenes (source content/disc/tour/house.py)"
 cp "$tour/scenes"/*.inc "$out/scenes/"
+cp "$here/../media/scene/house.inc" "$out/scenes/street.inc" || fail "the street's scene content/disc/media/scene/house.inc is missing"
 cp "$here/scenes"/*.pov "$out/scenes/"
 
 render_options="-D +FN +Q9 +A0.3 -GA"
-render_hash() { # scene
+render_hash() { # scene: the render options, its text and the scenes it includes
   {
     echo "$render_options"
     cat "$out/scenes/$1.pov"
     case "$1" in
       *-regions) ;;
-      *) cat "$out/scenes/lib.inc" "$out/scenes/furniture.inc" "$out/scenes/house.inc" ;;
+      *)
+        local inc
+        for inc in lib.inc furniture.inc house.inc street.inc; do
+          if grep -q "^#include \"$inc\"" "$out/scenes/$1.pov"; then cat "$out/scenes/$inc"; fi
+        done
+        ;;
     esac
   } | sha256sum | cut -d' ' -f1
 }
@@ -73,6 +82,9 @@ for line in "${photos[@]}"; do
       continue
     fi
     need povray povray
+    if grep -q '^#include "street.inc"' "$out/scenes/$scene.pov" && [ ! -f "$out/scenes/$(basename "$lettering")" ]; then
+      cp "$lettering" "$out/scenes/" || fail "the font $lettering was not found: apt-get install fonts-liberation"
+    fi
     # The picture inside the border.
     (cd "$out/scenes" && povray +I"$scene.pov" +O"$scene.png" +W$((width - 16)) +H$((height - 16)) \
       $render_options +WT2 >"$scene.log" 2>&1) ||

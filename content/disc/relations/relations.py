@@ -9,6 +9,7 @@ QV_DE.build.
 """
 
 import os
+import re
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
@@ -18,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import palette as table100  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
 import people  # noqa: E402
+import house  # noqa: E402
 
 W, H = 178, 134
 HOUSE_FRAMES = 50
@@ -83,7 +85,7 @@ def read_items(here):
             name, places, at, initials, text = parts
             x, y = (int(v) for v in at.split())
             items.append((name, [int(p) for p in places.split()], x, y, initials,
-                          people.fill(text).replace("\\n", "\r\n")))
+                          house.fill(people.fill(text)).replace("\\n", "\r\n")))
     return items
 
 
@@ -112,13 +114,18 @@ def medallion(initials, name, state):
     return image
 
 
+# A label at the start of a record's line: one or two words, no figures.
+LABEL = re.compile(r"[^\W\d]+( [^\W\d]+)?")
+
+
 def markup(text):
-    """The text as mark-up: one paragraph a line, a leading "Label:" in the
-    label font 502, the rest in 503."""
+    """The text as mark-up: one paragraph a line, a leading "Label:" (a word
+    or two, "Lebensdaten:", "Im Haus:", no figures) in the label font 502,
+    the rest in 503."""
     lines = []
     for line in text.split("\r\n"):
         label, colon, rest = line.partition(":")
-        if colon and " " not in label.strip() and label:
+        if colon and LABEL.fullmatch(label):
             lines.append("<font resid=502>%s:</font><font resid=503>%s</font>" % (label, rest))
         else:
             lines.append("<font resid=503>%s</font>" % line)

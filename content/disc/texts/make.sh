@@ -50,7 +50,22 @@ while IFS= read -r line; do
 done < "$converted"
 rm -f "$converted"
 
-for src in "$here"/long/*.txt; do
+# The long texts with the house's facts filled in ("{house:fonts}" in the
+# closing panel's pages), all in one run.
+command -v python3 >/dev/null || { echo "texts: python3 not found: apt-get install python3" >&2; exit 1; }
+mkdir -p "$out/filled"
+python3 - "$here/../facts" "$out/filled" "$here"/long/*.txt <<'PY' || { echo "texts: filling in the house's facts failed" >&2; exit 1; }
+import os
+import sys
+sys.path.insert(0, sys.argv[1])
+import house
+for src in sys.argv[3:]:
+    with open(src, encoding="utf-8") as f:
+        text = house.fill(f.read())
+    with open(os.path.join(sys.argv[2], os.path.basename(src)), "w", encoding="utf-8") as f:
+        f.write(text)
+PY
+for src in "$out"/filled/*.txt; do
   id="${src##*/}"
   id="${id%.txt}"
   # Lines end in CR LF as the title's text readers expect of Windows texts.

@@ -333,6 +333,7 @@ cat "$out/de-lines.build" "$out/overlay-de.build" >"$out/QV_DE.build"
   echo '6010 0 "tour/pano/alt6010.jpg"'
 } >"$out/QV_extra.build"
 rm -rf "$out/scenes" "$out/renders"
-# plan.txt stays: the disc check holds the plan as drawn against the rooms' boxes and names.
-rm -f "$out/views.txt" "$out/room-items.txt" "$out/plan-floors.txt" "$out"/*-lines.build "$out"/overlay-*.build
+# plan.txt and plan-floors.txt stay: the disc check holds the plan as drawn against the rooms' boxes and
+# names, and each place against the floor the house's facts put it on.
+rm -f "$out/views.txt" "$out/room-items.txt" "$out"/*-lines.build "$out"/overlay-*.build
 step "done"

@@ -16,76 +16,90 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import house  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
 import people  # noqa: E402
+import importlib.util  # noqa: E402
+
+# The house's facts (content/disc/facts/house.py), under a name of their own:
+# "house" here is the tour's plan.
+_spec = importlib.util.spec_from_file_location(
+    "house_facts", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts", "house.py"))
+facts = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(facts)
 
 # Marks a button placed from its room's box.
 BOX = "box"
+
+# The names of the tour's places, as the house's facts give them.
+NAMES = {key: name for key, name, _ in facts.PLACES}
 
 # The room table of the overlay: room -> (text offset, name, title, text,
 # items [(title, text)], buttons [(keyword or item number, x, y)]). Button
 # positions are pixels on the plan picture 3600: in the plan's free margins,
 # or, written (keyword or number, BOX, dx, dy), from the top-left corner of
 # the room's own box of plan_rectangles() where the plan draws the room
-# (PLAN), below the room's name.
+# (PLAN), below the room's name. The title lists each of its ten areas by
+# the area's first room (rooms 0-5, 8, 9, 11 and 12; rooms 6, 7 and 10 lie
+# above rooms 9, 5 and 4 and are reached by the floor buttons), so every
+# place of the tour is one of those: the list names each.
 ROOMS = [
     (78, "Das Haus", "Das Ostrevan Haus",
      "Ein Kaufmannshaus von 1652 am Markt der kleinen Stadt Wenslar: zwei Geschosse, ein hoher Dachboden "
      "und ein Garten hinter der Küche. Der Plan zeigt, wo dieser Raum liegt; zeigen Sie auf ein Zeichen, "
      "und hier steht, was es bedeutet. Das Kreuz oben rechts schließt den Plan.",
      [("Der Bauherr", "Hinrich Ostrevan, Tuch- und Weinhändler, ließ das Haus bauen; 1652 war es fertig.")],
-     [(1, 262, 60), ("helpup.bmp", 10, 230)]),
-    (87, "Küche", "Die Küche",
-     "Am offenen Herd wurde gekocht, gebacken und im Winter gewärmt. Die Tür nach Westen führt in den Garten.",
-     [("Der Herd", "Der Rauchfang zieht durch beide Geschosse bis unter das Dach."),
-      ("Die Fässer", "Bier, Salzhering und Sauerkraut für den Winter.")],
-     [(1, BOX, 5, 20), (2, BOX, 25, 20), ("tobubbleup.bmp", BOX, 45, 20)]),
-    (96, "Garten", "Der Garten",
+     [(1, 10, 130), ("helpup.bmp", 10, 160)]),
+    (87, NAMES["bedroom"], "Die Schlafkammer",
+     "Das Himmelbett mit grünen Vorhängen stand in der Kammer am Ende der Galerie.",
+     [("Das Himmelbett", "Die Vorhänge hielten im Winter die Wärme und im Sommer die Mücken fern.")],
+     [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17)]),
+    (96, NAMES["garden"], "Der Garten",
      "Hinter dem Haus liegen Kräuterbeete, ein Brunnen und vier alte Linden.",
      [("Der Brunnen", "Der Brunnen ist älter als das Haus; sein Wasser galt als das beste der Gasse.")],
-     [(1, 15, 218), ("tobubbleup.bmp", 40, 215)]),
-    (109, "Stube", "Die Stube",
+     [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17)]),
+    (109, NAMES["salon"], "Die Stube",
      "Die gute Stube mit dem Kamin, den Gemälden und dem Cembalo der Hausfrau.",
      [("Das Cembalo", "Margaretha Ostrevan spielte es an Sonntagen für Gäste."),
       ("Der Kamin", "Die Kacheln kamen aus Delft, mit dem Tuch auf demselben Schiff.")],
-     [(1, BOX, 5, 20), (2, BOX, 25, 20), ("tobubbleup.bmp", BOX, 45, 20)]),
-    (118, "Treppenhaus", "Das Treppenhaus",
+     [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17)]),
+    (118, NAMES["staircase"], "Das Treppenhaus",
      "Eine steile Eichentreppe führt zur Galerie des Obergeschosses; eine Leiter weiter zum Dachboden.",
      [("Die Treppe", "Siebzehn Stufen aus Eichenholz, jede ein wenig anders ausgetreten.")],
-     [(1, BOX, 5, 20), ("tobubbleup.bmp", BOX, 25, 20), ("pijlup.bmp", BOX, 51, 20)]),
-    (131, "Diele", "Die Diele",
+     [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17), ("pijlup.bmp", BOX, 51, 17)]),
+    (131, NAMES["hall"], "Die Diele",
      "Hier empfing der Kaufmann seine Kunden, wog die Ware und schrieb die Rechnungen.",
      [("Die Waage", "Mit dieser Waage wurde jeder Ballen Tuch gewogen."),
       ("Das Bildnis", "Hinrich Ostrevan im schwarzen Rock mit weißer Krause.")],
-     [(1, BOX, 5, 20), (2, BOX, 25, 20), ("tobubbleup.bmp", BOX, 45, 20), ("woordup.bmp", 10, 230)]),
-    (140, "Schlafkammer", "Die Schlafkammer",
-     "Das Himmelbett mit grünen Vorhängen stand in der Kammer über der Vorratskammer.",
-     [("Das Himmelbett", "Die Vorhänge hielten im Winter die Wärme und im Sommer die Mücken fern.")],
-     [(1, BOX, 5, 20), ("tobubbleup.bmp", BOX, 25, 20)]),
+     [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17), ("woordup.bmp", 10, 230)]),
+    (140, "Mägdestube", "Die Mägdestube",
+     "Über der Küche, warm vom Rauchfang des Herdes, wohnten und schliefen die Mägde des Hauses.",
+     [("Die Truhen", "Jede Magd hatte eine Truhe für ihre Kleider und ihren Lohn.")],
+     [(1, BOX, 5, 17)]),
     (159, "Obere Kammer", "Die obere Kammer",
      "Über der Diele lag eine Kammer für Lehrlinge und Gäste.",
      [("Die Lehrlinge", "Zwei Lehrlinge lernten hier das Handwerk des Tuchhandels.")],
-     [(1, BOX, 5, 20)]),
-    (168, "Schreibstube", "Die Schreibstube",
+     [(1, BOX, 5, 17)]),
+    (168, NAMES["study"], "Die Schreibstube",
      "In der Schreibstube führte der Kaufmann seine Bücher und Briefe an Handelspartner in Amsterdam und Danzig.",
      [("Das Schreibpult", "Auf dem Pult liegt das Kontobuch des Jahres 1672."),
       ("Die Bücher", "Rechenbücher, eine Bibel, ein Atlas und Reiseberichte.")],
-     [(1, BOX, 4, 30), ("tobubbleup.bmp", BOX, 24, 30), (2, BOX, 50, 30)]),
-    (181, "Vorratskammer", "Die Vorratskammer",
-     "Unter der Schlafkammer lagerten Vorräte und Tuchballen.",
-     [("Die Ballen", "Englisches Tuch, Leinen aus Westfalen und ein wenig Seide.")],
-     [(1, BOX, 5, 20)]),
+     [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17), (2, BOX, 50, 17)]),
+    (181, NAMES["kitchen"], "Die Küche",
+     "Am offenen Herd wurde gekocht, gebacken und im Winter gewärmt. Die Tür nach Westen führt in den Garten.",
+     [("Der Herd", "Der Rauchfang zieht durch beide Geschosse bis unter das Dach."),
+      ("Die Fässer", "Bier, Salzhering und Sauerkraut für den Winter.")],
+     [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17)]),
     (198, "Galerie", "Die Galerie",
      "Von der Galerie gehen die Türen zur Schreibstube und zur Schlafkammer ab.",
      [("Die Leiter", "Die Leiter zum Dachboden wurde nachts hochgezogen.")],
-     [(1, BOX, 5, 20), ("tobubbleup.bmp", BOX, 25, 20)]),
+     [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17)]),
     (211, "Rundgang", "Der Rundgang",
      "Sie gehen durch das Haus: ein Klick auf eine Tür führt in den nächsten Raum. Der Plan zeigt alle Räume; "
      "die Liste der Räume und die Pfeile der Geschosse zeigen jeden auf dem Plan.",
      [("Die Türen", "Jede Tür des Hauses führt in beide Richtungen.")],
-     [(1, 262, 60), ("voorkantoor_up.bmp", 262, 90)]),
-    (218, "Dachboden", "Der Dachboden",
+     [(1, 10, 130), ("voorkantoor_up.bmp", 10, 160)]),
+    (218, NAMES["attic"], "Der Dachboden",
      "Unter dem Dach lagerten Tuchballen, Weinfässer und Getreide, bis sie verkauft wurden.",
      [("Die Säcke", "Roggen aus der Börde, gekauft im Herbst, verkauft im Frühjahr.")],
-     [(1, BOX, 5, 20), ("gevondenvoorwerpenup.bmp", BOX, 25, 20)]),
+     [(1, BOX, 5, 17), ("gevondenvoorwerpenup.bmp", BOX, 25, 17)]),
 ]
 
 
@@ -101,9 +115,9 @@ KEYWORD_BASES = {
 # gives base 19500 + 10 (n - 1); TEXT base + 1 title, base + 2 text (19000-19124
 # belong to the transitions BT011-BT014 and the detail photo DF001).
 ASPECTS = [
-    ("baugeschichte", "Hinrich Ostrevan ließ das Haus aus rotem Backstein mit hohem Treppengiebel bauen; 1652 "
+    ("baugeschichte", facts.fill("Hinrich Ostrevan ließ das Haus {house:look} bauen; 1652 "
      "war es fertig. Beim Stadtbrand von 1721 brannte das Hinterhaus nieder. Um 1900 zog die Stadtbibliothek "
-     "ein, seit 1985 ist das Haus ein Museum."),
+     "ein, seit 1985 ist das Haus ein Museum.")),
     ("Die Familie Ostrevan", people.fill(
         "Hinrich Ostrevan handelte mit Tuch und Wein; er starb {Hinrich Ostrevan:died}. Seine Frau Margaretha "
         "führte das Haus und die Bücher, wenn er auf Reisen war. Sein Enkel Cornelius baute nach dem Brand von 1721 "
@@ -112,8 +126,9 @@ ASPECTS = [
      "Getreide aus der Börde ging den umgekehrten Weg."),
     ("Küche und Tisch", "Gekocht wurde am offenen Feuer: Brei, Suppen, Fisch an Fasttagen und sonntags ein Braten."),
     ("Licht und Wärme", "Kerzen aus Talg, für Gäste aus Wachs; geheizt wurden nur Küche und Stube."),
-    ("Das Haus im Jahr 1872", "Gut zweihundert Jahre nach dem Bau gehörte das Haus einem Apotheker. Die Diele "
-     "bekam Dielenbretter, Tapeten und eine Öllampe."),
+    (facts.fill("Das Haus im Jahr {house:hall floor year}"),
+     facts.fill("Gut zweihundert Jahre nach dem Bau gehörte das Haus einem Apotheker. Die Diele bekam "
+                "{house:hall floor}, Tapeten und eine Öllampe.")),
     ("Der Garten", "Kräuter für Küche und Arznei, Kohl, Bohnen und ein Brunnen, der nie versiegte."),
     ("Zum Nachlesen", "Die Geschichte des Hauses und seiner Bewohner ist erfunden; das Haus ist ein Modell "
      "für diese Scheibe."),
@@ -122,31 +137,36 @@ ASPECT_BASE = 19500
 ASPECT_STRIDE = 10
 
 
-# The rooms the plan draws, in drawing order: (room of ROOMS, floor 0 ground
-# or 1 upper, the room of house.ROOMS whose ground plan it has, or a
-# rectangle in plan pixels for the attic under the whole roof). The rooms
-# without a bubble lie under or over one that has: the Vorratskammer under
-# the bedroom, the Obere Kammer over the hall; the Galerie is the
-# staircase's upper floor. Each box is labelled at its top with its room's
-# name. The house (room 0) and the tour's own page (room 11, the room the
-# overlay opens on from the tour, wherever one stands) are the whole plan,
-# not a box of it; the garden lies outside the house. Each drawn room's box
+# The rooms the plan draws, in drawing order: (room of ROOMS, the room of
+# house.ROOMS whose ground plan it has, or a rectangle in plan pixels: the
+# attic under the whole roof, the garden outside the house). Each room is
+# drawn on the floor the house's facts put it on. The rooms without a bubble
+# lie over one that has: the Mägdestube over the kitchen, the Obere Kammer
+# over the hall; the Galerie is the staircase's upper floor. Each box is
+# labelled at its top with its room's name. The house (room 0) and the
+# tour's own page (room 11, the room the overlay opens on from the tour,
+# wherever one stands) are the whole plan, not a box of it; their buttons
+# stand in the free column left of the upper floor. Each drawn room's box
 # text (record + 5) gives its rectangle, for the disc check.
+PLAN_LEFT = 58
+PLAN_SCALE_X = 14.5
+PLAN_SCALE_Y = 7.0
+# Each floor's band: its north wall (z 12.0) at the band's top, the floor's
+# name above it; the garden beside the ground floor, left of the house (west
+# of the kitchen, whose door leads out to it).
+FLOOR_TOPS = {facts.GROUND: 14, facts.UPPER: 116, facts.ROOF: 218}
+FLOOR_NAMES = facts.FLOORS
+HOUSE_RIGHT = int(PLAN_LEFT + 17.0 * PLAN_SCALE_X)
 PLAN = [
-    (1, 0, "kitchen"), (5, 0, "hall"), (3, 0, "salon"), (9, 0, "bedroom"), (4, 0, "staircase"),
-    (8, 1, "study"), (10, 1, "staircase"), (6, 1, "bedroom"), (7, 1, "hall"), (12, 1, (164, 204, 250, 259)),
+    (9, "kitchen"), (5, "hall"), (3, "salon"), (4, "staircase"), (2, (4, 14, 52, 98)),
+    (8, "study"), (10, "staircase"), (1, "bedroom"), (7, "hall"), (6, "kitchen"),
+    (12, (PLAN_LEFT, 218, HOUSE_RIGHT, 259)),
 ]
 PLAN_BOX_OFFSET = 5
 # The plan's scale (pixels a metre) and place: the house's west wall (x -5.0)
-# at PLAN_LEFT, each floor's north wall (z 12.0) at its FLOOR_TOPS, the
-# floor's name above it. The scale across is wide enough that every room's
-# name (DejaVu Sans, 9 pixels, as overlays.sh draws it) stands inside its
-# box, clear of the edges (the disc check looks).
-PLAN_LEFT = 4
-PLAN_SCALE_X = 14.5
-PLAN_SCALE_Y = 9.4
-FLOOR_TOPS = (16, 147)
-FLOOR_NAMES = ("Erdgeschoss", "Obergeschoss")
+# at PLAN_LEFT. The scale across is wide enough that every room's name
+# (DejaVu Sans, 9 pixels, as overlays.sh draws it) stands inside its box,
+# clear of the edges (the disc check looks).
 # A label's left edge and baseline from its box's top-left corner.
 LABEL_LEFT = 4
 LABEL_TOP_BASELINE = 13
@@ -157,7 +177,8 @@ def plan_rectangles():
     upper one, each room with its name. (x0, y0, x1, y1, label baseline,
     label, room)."""
     rects = []
-    for room, floor, footprint in PLAN:
+    for room, footprint in PLAN:
+        floor = facts.floor_of(ROOMS[room][1])
         if isinstance(footprint, tuple):
             px0, py0, px1, py1 = footprint
         else:
@@ -224,8 +245,8 @@ def main():
         de.append('%d 40 "tour/text/aspect%02d.txt"' % (base + 2, n))
     house.write_text(os.path.join(text_dir, "table09.txt"), house.category_table(table, house.TABLE_COMMENTS[9]))
     with open(os.path.join(out, "plan-floors.txt"), "w") as f:
-        for top, name in zip(FLOOR_TOPS, FLOOR_NAMES):
-            f.write("%d %d %s\n" % (PLAN_LEFT, top - 5, name))
+        for name in FLOOR_NAMES:
+            f.write("%d %d %s\n" % (PLAN_LEFT, FLOOR_TOPS[name] - 5, name))
     with open(os.path.join(out, "plan.txt"), "w") as f:
         boxed = set()
         for x0, y0, x1, y1, baseline, label, room in plan_rectangles():

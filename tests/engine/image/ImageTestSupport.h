@@ -136,8 +136,21 @@ class ImageFixture : public testsupport::TempDirTest {
     const std::string out = Path(name);
     const std::string py = Path(name + ".py");
     std::ofstream(py) << "import struct, sys\n" << script << "\nopen(sys.argv[1], 'wb').write(data)\n";
-    EXPECT_EQ(RunCommand("python3 '" + py + "' '" + out + "'"), 0) << script;
+    EXPECT_EQ(RunCommand("'" + Python() + "' '" + py + "' '" + out + "'"), 0) << script;
     return out;
+  }
+
+  // The interpreter that python3 on PATH runs, asked once a program: where
+  // python3 is a wrapper that chooses a version (pyenv's shims), the wrapper
+  // costs several times the start of the interpreter, and the tests start
+  // Python for most of their files.
+  static const std::string& Python() {
+    static const std::string python = [] {
+      std::string path = Capture("python3 -c 'import sys; print(sys.executable)' 2>/dev/null");
+      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+      return path.empty() || path.find('\'') != std::string::npos ? std::string("python3") : path;
+    }();
+    return python;
   }
 
   static void WriteBytes(const std::string& path, const std::string& bytes) { testsupport::WriteBytes(path, bytes); }

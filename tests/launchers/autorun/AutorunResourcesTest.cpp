@@ -1,12 +1,17 @@
 // The menu's own bitmaps: every id the dialogs name decodes at the size it
-// is laid out for, and the placeholder files are BMPs ImageMagick reads as
-// such.
+// is laid out for, the placeholder files are BMPs ImageMagick reads as such,
+// the caption-less screens carry the title's name and the menu's check box
+// its meaning beside it, and the two buttons to the home page do not say
+// the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "launchers/autorun/AutorunResources.h"
 #include "launchers/common/KitApp.h"
+#include "launchers/common/KitTestSupport.h"
 #include "launchers/common/PlaceholderBitmap.h"
 #include "launchers/common/Resources.h"
 #include "support/RequireTool.h"
@@ -53,6 +58,83 @@ TEST(AutorunResources, PlaceholdersAreBmpFilesForImageMagick) {
   EXPECT_EQ(testsupport::Capture("convert '" + dir.Path("full.bmp") + "' -crop 1x1+6+2 -depth 8 txt:- | tail -1 | "
                                  "grep -o '#[0-9A-F]*'"),
             "#123456\n");
+}
+
+// Light words on the dark oak of the screens where the pictures carry them:
+// the menu's and the readme's names (they have no caption), and beside the
+// menu's check box (13 x 13 at 7, 445, without a text of its own) what it
+// does. The words stand clear of the box.
+TEST(AutorunResources, ScreensCarryTheirNameAndTheCheckBoxItsMeaning) {
+  kit::InitializeKit();
+  RegisterAutorunResources();
+  struct Case {
+    const char* name;
+    int32_t id;
+    int32_t left, top, right, bottom;
+    int32_t atLeast;
+  };
+  const Case cases[] = {
+      {"menu: the title's name above the buttons", 130, 150, 36, 490, 110, 400},
+      {"menu: beside the check box", 130, 22, 441, 455, 465, 150},
+      {"readme: the title's name above the text", 165, 10, 10, 455, 70, 300},
+      {"readme: what it shows", 165, 10, 70, 455, 130, 150},
+  };
+  kit::KitImage menu;
+  ASSERT_TRUE(kit::CResources::LoadBitmap(130, menu));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::KitImage image;
+    ASSERT_TRUE(kit::CResources::LoadBitmap(c.id, image));
+    EXPECT_GE(kittest::LightPixels(image, c.left, c.top, c.right, c.bottom, 400), c.atLeast);
+  }
+  EXPECT_EQ(kittest::LightPixels(menu, 0, 440, 22, 465, 400), 0);  // the box's own place
+  kit::CResources::Clear();
+}
+
+// The white ink of a button's label, cut to where it lies (the bevel's light
+// edges left out): one string of '#' and '.' for each row.
+std::vector<std::string> LabelInk(const kit::KitImage& image) {
+  constexpr int32_t kInset = 4, kWhite = 700;
+  int32_t left = image.width, top = image.height, right = 0, bottom = 0;
+  for (int32_t y = kInset; y < image.height - kInset; ++y) {
+    for (int32_t x = kInset; x < image.width - kInset; ++x) {
+      if (!kittest::IsLight(image.At(x, y), kWhite)) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x + 1);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  std::vector<std::string> rows;
+  for (int32_t y = top; y < bottom; ++y) {
+    std::string row;
+    for (int32_t x = left; x < right; ++x) row += kittest::IsLight(image.At(x, y), kWhite) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Both open the home page, but the one at the left is its button and the
+// one at the top right the publisher's mark: in each look their words differ.
+TEST(AutorunResources, TheTwoHomePageButtonsSayDifferentThings) {
+  kit::InitializeKit();
+  RegisterAutorunResources();
+  struct Case {
+    const char* look;
+    int32_t button, mark;
+  };
+  const Case cases[] = {{"normal", 136, 158}, {"under the pointer", 135, 160}, {"pressed", 134, 159}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.look);
+    kit::KitImage button, mark;
+    ASSERT_TRUE(kit::CResources::LoadBitmap(c.button, button));
+    ASSERT_TRUE(kit::CResources::LoadBitmap(c.mark, mark));
+    const auto buttonInk = LabelInk(button), markInk = LabelInk(mark);
+    EXPECT_FALSE(buttonInk.empty());
+    EXPECT_FALSE(markInk.empty());
+    EXPECT_NE(buttonInk, markInk);
+  }
+  kit::CResources::Clear();
 }
 
 }  // namespace

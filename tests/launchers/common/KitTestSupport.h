@@ -1,6 +1,7 @@
 // Test support for the launchers' dialog kit: BMP files made in memory,
 // placeholder bitmap resources of the sizes the launchers' dialogs use,
-// platform messages fed to a kit window, and pictures written as PPM.
+// platform messages fed to a kit window, pictures written as PPM, and the
+// light ink of words on a picture.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "launchers/common/KitPicture.h"
 #include "launchers/common/Resources.h"
 #include "launchers/common/Window.h"
 #include "platform/devices/Window.h"
@@ -256,6 +258,25 @@ inline bool WritePpm(const std::string& path, const std::vector<uint32_t>& pixel
     out.write(rgb, 3);
   }
   return static_cast<bool>(out);
+}
+
+// Whether a pixel (0x00RRGGBB) is lighter than `threshold`, the sum of its
+// red, green and blue.
+inline bool IsLight(uint32_t p, int32_t threshold) {
+  return static_cast<int32_t>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) > threshold;
+}
+
+// How many pixels of the rectangle (left, top, right, bottom; cut to the
+// image) are light: the ink of light words on a darker picture.
+inline int32_t LightPixels(const kit::KitImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t threshold) {
+  int32_t count = 0;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, image.height); ++y) {
+    for (int32_t x = std::max(left, 0); x < std::min(right, image.width); ++x) {
+      count += IsLight(image.At(x, y), threshold) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 }  // namespace kittest

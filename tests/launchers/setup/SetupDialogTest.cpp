@@ -2,8 +2,8 @@
 // installer started by Express and Custom with its arguments and working
 // folder, progress that arrives through the window directory, the end at 100
 // and not at 99, a report that comes before the progress dialog exists, an
-// installer that ends before its completion, a picture that cannot be read
-// and a failed start.
+// installer that ends before its completion, a picture that cannot be read,
+// a failed start, and the heading above both dialogs' explanation.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -290,6 +290,16 @@ TEST_F(SetupDialogTest, PictureFromTheLauncherArchiveWhenThePlainFileIsAbsent) {
   EXPECT_TRUE(type.Create());
   EXPECT_TRUE(type.PictureLoaded());
   EXPECT_FALSE(type.IsEnded());
+}
+
+// The heading (bitmap 129, 288 x 20) is no empty bar: light words across its
+// middle, clear of its bevelled edges.
+TEST_F(SetupDialogTest, HeadingCarriesTheNameOfWhatIsInstalled) {
+  kit::KitImage heading;
+  ASSERT_TRUE(kit::CResources::LoadBitmap(129, heading));
+  EXPECT_EQ(heading.width, 288);
+  EXPECT_EQ(heading.height, 20);
+  EXPECT_GE(kittest::LightPixels(heading, 40, 4, 248, 16, 600), 80);
 }
 
 }  // namespace

@@ -252,11 +252,11 @@ constexpr Point kStorylineViewerBack = {487, 187};
 // The room overlay's close button (at 512, 2 in the overlay at 56, 25).
 constexpr Point kRoomOverlayClose = {575, 33};
 // On the room overlay: the "Räume" button that lists the ten areas, the
-// garden in that list (the ninth) and the garden's bubble button on the plan
-// (a button that answers only pointing).
+// garden in that list (the ninth) and the garden's bubble button in the
+// garden's box beside the ground floor (a button that answers only pointing).
 constexpr Point kRoomOverlayRooms = {118, 36};
 constexpr Point kRoomListGarden = {105, 207};
-constexpr Point kGardenBubbleButton = {317, 325};
+constexpr Point kGardenBubbleButton = {306, 142};
 // A way through the tour's own doors: pointer moves that turn the view (each
 // turns it by 0.7 of the pointer's angle from the middle, the pointer put
 // back in the middle after each), then a click in the middle, on the door,

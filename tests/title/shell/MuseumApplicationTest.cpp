@@ -184,14 +184,13 @@ TEST_F(MuseumApplicationTest, CommandLine) {
   }
 }
 
-// The demo-tour options: one of them at a time, a file with the two that
-// name one, and a tour to play that is there (playing never makes it). The
-// options of the test runs that play a tour on the stepped clock: a step of
-// 1 to 1000 ms, a shot's time and file, a key's time and name, and the disk
-// driver's sound file made at the start. None of the run's outputs is one of
-// the files it reads or writes, and no output is named twice. A run and a
-// second start that cannot make what they were asked for fail.
-TEST_F(MuseumApplicationTest, DemoTourOptions) {
+// The options of the demo tours and of the test runs that play a tour on
+// the stepped clock are named in the help. One demo-tour option at a time,
+// each with its file; a step of 1 to 1000 ms, a shot's time and file, a
+// key's time and name; no option given twice but the shots and keys, and no
+// two shots that write one file under any name; a tour to play that is
+// there (playing never makes it). A command line refused makes nothing.
+TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart) {
   int code = -1;
   const std::string help = RunProgram(Path(""), "", "--help", code);
   for (const char* said : {"--record-demo FILE", "--play-demo FILE", "--demo-keys", "--fixed-step-clock MS",
@@ -242,9 +241,13 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   EXPECT_FALSE(testsupport::FileExists(Path("missing.mse")));
   EXPECT_FALSE(testsupport::FileExists(Path("a.mse")));
   for (const char* made : {"a.log", "b.log", "a.ppm"}) EXPECT_FALSE(testsupport::FileExists(Path(made))) << made;
-  // The disk driver's file that cannot be made (a folder on the way missing,
-  // a folder) is refused before the title starts (here: before it finds no
-  // disc), on the stepped clock and on the wall clock alike.
+}
+
+// The disk driver's file that cannot be made (a folder on the way missing,
+// a folder) is refused before the title starts (here: before it finds no
+// disc), on the stepped clock and on the wall clock alike.
+TEST_F(MuseumApplicationTest, ASoundFileThatCannotBeMadeIsRefusedBeforeTheStart) {
+  int code = -1;
   std::filesystem::create_directories(Path("a-folder"));
   for (const std::string& sound : {Path("no/such/folder/sound.raw"), Path("a-folder")}) {
     for (const char* clock : {"--fixed-step-clock 20", "--quit-after 0"}) {
@@ -255,9 +258,14 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       EXPECT_EQ(refused.find("Die Dateien"), std::string::npos) << refused;
     }
   }
+}
+
+// No output of the run is one of the files it reads or writes: refused
+// before the program starts, the file untouched.
+TEST_F(MuseumApplicationTest, NoOutputIsWrittenOverAFileOfTheRun) {
+  int code = -1;
   // A recording is never made over the program's archive, however it is
-  // named (another spelling, a link): refused before the program starts,
-  // the archive untouched.
+  // named (another spelling, a link).
   std::filesystem::create_directories(Path("Media"));
   const std::string archive = std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + "the program archive";
   testsupport::WriteBytes(Path("Media/QV_GUI.msf"), archive);
@@ -280,9 +288,8 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   // The file of SDL's disk sound driver, put in place at the run's end on
   // the stepped clock and written by SDL from the sound's open on without
   // it, is never a file the run reads or writes, nor one of its
-  // screenshots: refused before the start, the file untouched. The driver
-  // is the one SDL starts: its name in any case, the first of a list that
-  // starts.
+  // screenshots. The driver is the one SDL starts: its name in any case, the
+  // first of a list that starts.
   const std::string tour = std::string(4, '\xFF');
   testsupport::WriteBytes(Path("played.mse"), tour);
   testsupport::WriteBytes(Path("kept.log"), "kept\n");
@@ -311,11 +318,13 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
     EXPECT_NE(out.find(std::string("the sound '") + row.file + "' " + row.said), std::string::npos) << out;
     EXPECT_EQ(testsupport::ReadBytes(Path(row.file)), before);
   }
-  // A run that ends before a shot or a key it was asked for says which and
-  // fails, and so does one that ends before the tour it plays ends (a tour
-  // that ends within the run still makes 0). While another title runs, a plain start brings it to the front
-  // and ends with 0, said in one line; a start asked for an output or a
-  // tour says that another title runs, makes nothing and fails.
+}
+
+// A run that ends before a shot or a key it was asked for says which and
+// fails, and so does one that ends before the tour it plays ends (a tour
+// that ends within the run still makes 0) and one whose disk driver's file
+// takes nothing (a full disc), on the wall clock too.
+TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
@@ -325,49 +334,26 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
   titlerun::DemoTourFile shortTour;
   for (const uint32_t ms : {0u, 100u}) shortTour.Move(ms, 100, 100);
   testsupport::WriteBytes(Path("short.mse"), shortTour.Bytes());
-  const char* kAsked = "another Das Ostrevan Haus runs (brought to the front); nothing this start was asked for was "
-                       "done\n";
   const struct {
-    bool anotherRuns;
     std::string env;
     std::string args;
     int code;
     const char* said;
     const char* notMade;  // "" for none
   } runs[] = {
-      {false, "", "--fixed-step-clock 20 --quit-after 1000 --shot-at 5000:late.ppm", 1,
+      {"", "--fixed-step-clock 20 --quit-after 1000 --shot-at 5000:late.ppm", 1,
        "the shot 'late.ppm' at 5000 ms was not taken: the run ended at ", "late.ppm"},
-      {false, "", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
+      {"", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
        "the key 'space' at 5000 ms was not typed: the run ended at ", ""},
-      // A disk driver's file that takes nothing (a full disc) fails the run
-      // on the wall clock too.
-      {false, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
+      {"SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
        "the sound '/dev/full' could not be written whole: No space left on device\n", ""},
-      {false, "", "--fixed-step-clock 20 --quit-after 1000 --play-demo long.mse", 1,
+      {"", "--fixed-step-clock 20 --quit-after 1000 --play-demo long.mse", 1,
        "the demo tour 'long.mse' was not played to its end: the run ended first (2 records played)\n", ""},
-      {false, "", "--fixed-step-clock 20 --quit-after 1000 --play-demo short.mse", 0, "", ""},
-      {true, "", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
-      {true, "", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
-      {true, "", "--record-demo second.mse", 1, kAsked, "second.mse"},
-      {true, "", "--play-demo played.mse", 1, kAsked, ""},
-      {true, "", "--log second.log", 1, kAsked, "second.log"},
-      {true, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=second.raw", "--fixed-step-clock 20", 1, kAsked, "second.raw"},
-      {true, "", "--key-at 0:space", 1, kAsked, ""},
+      {"", "--fixed-step-clock 20 --quit-after 1000 --play-demo short.mse", 0, "", ""},
   };
-  pid_t first = -1;
-  std::optional<testsupport::KillOnExit> firstGuard;
   for (const auto& row : runs) {
-    SCOPED_TRACE(row.args + (row.anotherRuns ? " while another title runs" : ""));
-    if (row.anotherRuns && first < 0) {
-      first = testsupport::Spawn({"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() +
-                                                       "' --log first.log 2>first.err"},
-                                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
-                                  "OSTREVAN_CD=CD"});
-      ASSERT_GT(first, 0);
-      firstGuard.emplace(first);
-      ASSERT_TRUE(testsupport::WaitForText(Path("first.log"), "first-frame-ms ", 60))
-          << testsupport::ReadBytes(Path("first.log"));
-    }
+    SCOPED_TRACE(row.env + " " + row.args);
+    int code = -1;
     const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
     EXPECT_EQ(code, row.code) << out;
     EXPECT_NE(out.find(row.said), std::string::npos) << out;
@@ -375,11 +361,54 @@ TEST_F(MuseumApplicationTest, DemoTourOptions) {
       EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
     }
   }
+}
+
+// While another title runs, a plain start brings it to the front and ends
+// with 0, said in one line; a start asked for an output or a tour says that
+// another title runs, makes nothing and fails. The first title runs on.
+TEST_F(MuseumApplicationTest, ASecondStartAskedForAnOutputOrATourFails) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  testsupport::WriteBytes(Path("played.mse"), std::string(4, '\xFF'));
+  const pid_t first = testsupport::Spawn(
+      {"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --log first.log 2>first.err"},
+      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
   ASSERT_GT(first, 0);
+  testsupport::KillOnExit firstGuard(first);
+  ASSERT_TRUE(testsupport::WaitForText(Path("first.log"), "first-frame-ms ", 60))
+      << testsupport::ReadBytes(Path("first.log"));
+  const char* kAsked = "another Das Ostrevan Haus runs (brought to the front); nothing this start was asked for was "
+                       "done\n";
+  const struct {
+    std::string env;
+    std::string args;
+    int code;
+    const char* said;
+    const char* notMade;  // "" for none
+  } runs[] = {
+      {"", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
+      {"", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
+      {"", "--record-demo second.mse", 1, kAsked, "second.mse"},
+      {"", "--play-demo played.mse", 1, kAsked, ""},
+      {"", "--log second.log", 1, kAsked, "second.log"},
+      {"SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=second.raw", "--fixed-step-clock 20", 1, kAsked, "second.raw"},
+      {"", "--key-at 0:space", 1, kAsked, ""},
+  };
+  for (const auto& row : runs) {
+    SCOPED_TRACE(row.env + " " + row.args);
+    int code = -1;
+    const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
+    EXPECT_EQ(code, row.code) << out;
+    EXPECT_NE(out.find(row.said), std::string::npos) << out;
+    if (*row.notMade != '\0') {
+      EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
+    }
+  }
   kill(first, SIGTERM);
   int status = 0;
   ASSERT_TRUE(testsupport::WaitFor(first, 60, &status)) << testsupport::ReadBytes(Path("first.log"));
-  firstGuard->pid = -1;
+  firstGuard.pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << testsupport::ReadBytes(Path("first.err"));
 }
 

@@ -1,7 +1,5 @@
-// HP001: the front of das Ostrevan Haus from the street, about 1890.
-#include "lib.inc"
-#include "house.inc"
-#include "furniture.inc"
-#declare Era = 1872;
-House()
-camera { perspective location <2.6, 1.2, -5.2> look_at <3.2, 1.9, 0> right x * 284 / 360 up y angle 52 }
+// HP001: das Ostrevan Haus from the market street, about 1890: its brick
+// front with the stepped gable between the neighbours, rendered from the
+// street of the opening movie (street.inc, the media stage's scene).
+#include "street.inc"
+camera { perspective location <1.8, 1.6, -29> look_at <0.9, 5.3, 0> right x * 284 / 360 up y angle 40 }
