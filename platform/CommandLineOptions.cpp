@@ -2,6 +2,7 @@
 #include "platform/CommandLineOptions.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace platform {
 
@@ -48,6 +49,24 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vec
     line.options.push_back({arg, args[++i]});
   }
   return line;
+}
+
+int RefuseCommandLine(const char* program, const std::string& problem, const char* usage) {
+  std::fprintf(stderr, "%s: %s\n%s", program, problem.c_str(), usage);
+  return 2;
+}
+
+int ReadProgramOptions(const char* program, const char* usage, int argc, char** argv,
+                       const std::vector<OptionDeclaration>& declared, CommandLine& line) {
+  line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), declared);
+  // Help asked for before anything not understood is given.
+  if (line.Has("--help") || line.Has("-h")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (!line.Understood()) return RefuseCommandLine(program, line.problem, usage);
+  if (!line.positional.empty()) return RefuseCommandLine(program, "unexpected argument '" + line.positional[0] + "'", usage);
+  return -1;
 }
 
 }  // namespace platform

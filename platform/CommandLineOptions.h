@@ -52,4 +52,16 @@ struct CommandLine {
 // the first argument not understood.
 CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vector<OptionDeclaration>& declared);
 
+// Refuses a program's command line: "PROGRAM: PROBLEM" and the usage on
+// standard error. Returns 2, the status of a command line not understood.
+int RefuseCommandLine(const char* program, const std::string& problem, const char* usage);
+
+// Reads the command line of a program that takes options only (the title,
+// the demos). Returns -1 with `line` filled to go on; else the exit status:
+// 0 after "--help" or "-h" (when declared, and given before anything not
+// understood), the usage printed on standard output; 2 for a line not
+// understood or a positional argument, refused as RefuseCommandLine does.
+int ReadProgramOptions(const char* program, const char* usage, int argc, char** argv,
+                       const std::vector<OptionDeclaration>& declared, CommandLine& line);
+
 }  // namespace platform

@@ -2905,7 +2905,8 @@ PARTS = [
     ("index places", ("tour",), lambda disc, tables, args, problems: check_index_places(disc, problems)),
     ("carousel places", (), lambda disc, tables, args, problems: check_carousel_places(disc, tables, problems)),
     ("index model", (), lambda disc, tables, args, problems: check_index_model_turn(disc, problems)),
-    ("overlays", (), lambda disc, tables, args, problems: check_overlays(disc, tables, problems, plan_lines(args.disc))),
+    ("overlays", (), lambda disc, tables, args, problems: check_overlays(
+        disc, tables, problems, tour_work_lines(args.disc, "plan.txt"))),
     ("aspects", (), lambda disc, tables, args, problems: check_aspects(disc, tables, problems)),
     ("screen media", (), lambda disc, tables, args, problems: check_screen_media(disc, problems)),
     ("key fringes", (), lambda disc, tables, args, problems: check_key_fringes(disc, problems)),
@@ -2933,7 +2934,7 @@ PARTS = [
     ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
     ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),
     ("places on plan", (), lambda disc, tables, args, problems: check_places_on_plan(
-        disc, tables, plan_floor_lines(args.disc), problems)),
+        disc, tables, tour_work_lines(args.disc, "plan-floors.txt"), problems)),
     ("text fit", ("tour",), lambda disc, tables, args, problems: check_text_fit(
         disc, tables, text_measure(disc, args, problems), os.path.join(args.disc, "work"), problems)),
     ("carousel plate", (), lambda disc, tables, args, problems: check_carousel_plate(
@@ -2945,18 +2946,11 @@ PART_NAMES = [name for name, _, _ in PARTS]
 MEASURED_PARTS = ("text fit", "carousel plate")
 
 
-def plan_lines(disc_dir):
-    """The room plan's lines the tour's stage wrote (work/tour/plan.txt), or None."""
-    path = os.path.join(disc_dir, "work", "tour", "plan.txt")
-    if not os.path.isfile(path):
-        return None
-    with open(path, encoding="utf-8") as f:
-        return f.read().splitlines()
-
-
-def plan_floor_lines(disc_dir):
-    """The room plan's floors the tour's stage wrote (work/tour/plan-floors.txt), or None."""
-    path = os.path.join(disc_dir, "work", "tour", "plan-floors.txt")
+def tour_work_lines(disc_dir, name):
+    """The lines of a file the tour's stage wrote into the disc's work folder
+    (work/tour/NAME: plan.txt, the room plan's boxes, plan-floors.txt, its
+    floors), or None."""
+    path = os.path.join(disc_dir, "work", "tour", name)
     if not os.path.isfile(path):
         return None
     with open(path, encoding="utf-8") as f:

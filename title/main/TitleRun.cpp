@@ -124,24 +124,19 @@ TitleRun::TitleRun(uint64_t startMicroseconds) : startMicroseconds_(startMicrose
 
 int TitleRun::ReadOptions(int argc, char** argv) {
   const auto refuse = [](const std::string& message) {
-    std::fprintf(stderr, "ostrevan-haus: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    return platform::RefuseCommandLine("ostrevan-haus", message, kUsage);
   };
   using platform::Flag;
   using platform::Repeatable;
   using platform::Valued;
-  const platform::CommandLine line =
-      platform::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                {Flag("--help"), Flag("-h"), Valued("--log"), Valued("--quit-after"),
-                                 Valued("--record-demo"), Valued("--play-demo"), Flag("--demo-keys"),
-                                 Valued("--fixed-step-clock"), Repeatable("--shot-at"), Repeatable("--key-at")});
-  // Help asked for before anything not understood is given.
-  if (line.Has("--help") || line.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!line.Understood()) return refuse(line.problem);
-  if (!line.positional.empty()) return refuse("unexpected argument '" + line.positional[0] + "'");
+  platform::CommandLine line;
+  const int status = platform::ReadProgramOptions(
+      "ostrevan-haus", kUsage, argc, argv,
+      {Flag("--help"), Flag("-h"), Valued("--log"), Valued("--quit-after"), Valued("--record-demo"),
+       Valued("--play-demo"), Flag("--demo-keys"), Valued("--fixed-step-clock"), Repeatable("--shot-at"),
+       Repeatable("--key-at")},
+      line);
+  if (status >= 0) return status;
   for (const platform::GivenOption& given : line.options) {
     const std::string& option = given.name;
     const std::string& value = given.value;

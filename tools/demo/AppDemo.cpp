@@ -458,25 +458,20 @@ bool ParseNumber(const std::string& text, long low, long high, int& value) {
 // and the usage on stderr).
 int ParseOptions(int argc, char** argv) {
   const auto refuse = [](const std::string& message) {
-    std::fprintf(stderr, "ostrevan-app-demo: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    return platform::RefuseCommandLine("ostrevan-app-demo", message, kUsage);
   };
   using platform::Flag;
   using platform::Repeatable;
   using platform::Valued;
   // "--media 200 --media 201" or "--media 200,201": side by side.
-  const platform::CommandLine line = platform::ReadCommandLine(
-      std::vector<std::string>(argv + 1, argv + argc),
+  platform::CommandLine line;
+  const int status = platform::ReadProgramOptions(
+      "ostrevan-app-demo", kUsage, argc, argv,
       {Flag("--help"), Flag("-h"), Flag("--quit-after-measure"), Valued("--archive"), Repeatable("--media"),
        Valued("--log"), Valued("--dump"), Valued("--name"), Valued("--measure-idle"), Valued("--meter-period"),
-       Valued("--idle-tick"), Valued("--timing-tasks")});
-  // Help asked for before anything not understood is given.
-  if (line.Has("--help") || line.Has("-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!line.Understood()) return refuse(line.problem);
-  if (!line.positional.empty()) return refuse("unexpected argument '" + line.positional[0] + "'");
+       Valued("--idle-tick"), Valued("--timing-tasks")},
+      line);
+  if (status >= 0) return status;
   gOptions.quitAfterMeasure = line.Has("--quit-after-measure");
   for (const platform::GivenOption& given : line.options) {
     const std::string& a = given.name;

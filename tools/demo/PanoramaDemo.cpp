@@ -126,16 +126,12 @@ class DemoApplication : public VApplication {
 int main(int argc, char** argv) {
   constexpr const char* kUsage =
       "usage: ostrevan-panorama-demo --picture FILE [--log FILE] [--dump FILE.ppm] [--name NAME]\n";
-  const platform::CommandLine line = platform::ReadCommandLine(
-      std::vector<std::string>(argv + 1, argv + argc),
-      {platform::Valued("--picture"), platform::Valued("--log"), platform::Valued("--dump"), platform::Valued("--name")});
-  const std::string problem = !line.Understood()          ? line.problem
-                              : !line.positional.empty() ? "unexpected argument '" + line.positional[0] + "'"
-                                                         : std::string();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "ostrevan-panorama-demo: %s\n%s", problem.c_str(), kUsage);
-    return 2;
-  }
+  platform::CommandLine line;
+  const int status = platform::ReadProgramOptions(
+      "ostrevan-panorama-demo", kUsage, argc, argv,
+      {platform::Valued("--picture"), platform::Valued("--log"), platform::Valued("--dump"), platform::Valued("--name")},
+      line);
+  if (status >= 0) return status;
   gOptions.picture = line.Value("--picture");
   gOptions.log = line.Value("--log");
   gOptions.dump = line.Value("--dump");

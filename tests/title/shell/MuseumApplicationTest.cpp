@@ -63,6 +63,28 @@ class MuseumApplicationTest : public shelltest::ShellFixture {
     std::filesystem::create_directories(Path("runtime"));
     setenv("XDG_RUNTIME_DIR", Path("runtime").c_str(), 1);
   }
+  // A start of the title in the test's folder (the small disc as its
+  // CD-ROM) and what it must give: its status, a text among what it said,
+  // and a file it must not have made ("" for none).
+  struct ExpectedRun {
+    std::string env;
+    std::string args;
+    int code;
+    const char* said;
+    const char* notMade;
+  };
+  void ExpectRuns(const std::vector<ExpectedRun>& runs) {
+    for (const ExpectedRun& row : runs) {
+      SCOPED_TRACE(row.env + " " + row.args);
+      int code = -1;
+      const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
+      EXPECT_EQ(code, row.code) << out;
+      EXPECT_NE(out.find(row.said), std::string::npos) << out;
+      if (*row.notMade != '\0') {
+        EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
+      }
+    }
+  }
   // The GUI archive made again by the tool (it has the picture and font
   // conversions) with `lines` and the twelve picture fonts the title does
   // not start without (glyphs 500-511, metrics 520-531, all of one face).
@@ -334,13 +356,7 @@ TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
   titlerun::DemoTourFile shortTour;
   for (const uint32_t ms : {0u, 100u}) shortTour.Move(ms, 100, 100);
   testsupport::WriteBytes(Path("short.mse"), shortTour.Bytes());
-  const struct {
-    std::string env;
-    std::string args;
-    int code;
-    const char* said;
-    const char* notMade;  // "" for none
-  } runs[] = {
+  const std::vector<ExpectedRun> runs = {
       {"", "--fixed-step-clock 20 --quit-after 1000 --shot-at 5000:late.ppm", 1,
        "the shot 'late.ppm' at 5000 ms was not taken: the run ended at ", "late.ppm"},
       {"", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
@@ -351,16 +367,7 @@ TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
        "the demo tour 'long.mse' was not played to its end: the run ended first (2 records played)\n", ""},
       {"", "--fixed-step-clock 20 --quit-after 1000 --play-demo short.mse", 0, "", ""},
   };
-  for (const auto& row : runs) {
-    SCOPED_TRACE(row.env + " " + row.args);
-    int code = -1;
-    const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
-    EXPECT_EQ(code, row.code) << out;
-    EXPECT_NE(out.find(row.said), std::string::npos) << out;
-    if (*row.notMade != '\0') {
-      EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
-    }
-  }
+  ExpectRuns(runs);
 }
 
 // While another title runs, a plain start brings it to the front and ends
@@ -380,13 +387,7 @@ TEST_F(MuseumApplicationTest, ASecondStartAskedForAnOutputOrATourFails) {
       << testsupport::ReadBytes(Path("first.log"));
   const char* kAsked = "another Das Ostrevan Haus runs (brought to the front); nothing this start was asked for was "
                        "done\n";
-  const struct {
-    std::string env;
-    std::string args;
-    int code;
-    const char* said;
-    const char* notMade;  // "" for none
-  } runs[] = {
+  const std::vector<ExpectedRun> runs = {
       {"", "", 0, "another Das Ostrevan Haus runs: brought to the front\n", ""},
       {"", "--fixed-step-clock 20 --shot-at 0:second.ppm", 1, kAsked, "second.ppm"},
       {"", "--record-demo second.mse", 1, kAsked, "second.mse"},
@@ -395,16 +396,7 @@ TEST_F(MuseumApplicationTest, ASecondStartAskedForAnOutputOrATourFails) {
       {"SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=second.raw", "--fixed-step-clock 20", 1, kAsked, "second.raw"},
       {"", "--key-at 0:space", 1, kAsked, ""},
   };
-  for (const auto& row : runs) {
-    SCOPED_TRACE(row.env + " " + row.args);
-    int code = -1;
-    const std::string out = RunProgram(Path(""), "OSTREVAN_CD=CD " + row.env, row.args, code);
-    EXPECT_EQ(code, row.code) << out;
-    EXPECT_NE(out.find(row.said), std::string::npos) << out;
-    if (*row.notMade != '\0') {
-      EXPECT_FALSE(testsupport::FileExists(Path(row.notMade))) << row.notMade;
-    }
-  }
+  ExpectRuns(runs);
   kill(first, SIGTERM);
   int status = 0;
   ASSERT_TRUE(testsupport::WaitFor(first, 60, &status)) << testsupport::ReadBytes(Path("first.log"));
