@@ -23,7 +23,8 @@ engine's) and verifies:
     overlap, every box the plan draws is a room's box and bears that room's
     name, room names differ, the rooms the tour opens the overlay on (at the
     start and after a walk, wherever one stands) are not one box of the plan,
-    and no room's button lies in another room's box;
+    and no room's button lies in another room's box; over the historical
+    photographs the overlay opens on a room they show;
   - each room's name stands inside its box on the plan, clear of its edges;
     no room record places an exit sign on the plan (a click there does
     nothing; the close button is the way out);
@@ -1427,6 +1428,22 @@ ROOM_KEYS = [-1, 12, 14, 0, 1, 8, 5, 9, 3, 2, 4, 13, 6]
 TOUR_ROOM_KEYS = (-1, 13)
 # A room's box on the plan: TEXT record + 5.
 ROOM_BOX_OFFSET = 5
+# Screens the room overlay opens over that show places of the house: the
+# screen's kind, what it is, and the rooms (by name) it shows. The
+# historical photographs' screen shows the hall and the salon (the
+# photographs of about 1890 and 1900, and the two prints beside them).
+SCREEN_PLACES = [(12, "the historical photographs", ("Diele", "Stube"))]
+
+
+def check_screen_rooms(names, problems):
+    """Over a screen that shows places of the house the room overlay opens on
+    one of them: its first room with the screen's kind as its key (the
+    table is the program's, the rooms' records the disc's)."""
+    for kind, screen, places in SCREEN_PLACES:
+        room = ROOM_KEYS.index(kind) if kind in ROOM_KEYS else 0
+        if names.get(room) not in places:
+            problems.error("room overlay over %s (screen kind %d) opens on room %d (%s), which that screen does not "
+                           "show (it shows %s)" % (screen, kind, room, names.get(room), ", ".join(places)))
 
 
 def check_room_plan(disc, names, plan_lines, problems):
@@ -1692,6 +1709,7 @@ def check_overlays(disc, tables, problems, plan_lines=None):
             else:
                 problems.error("room record %d: unknown button %r" % (3900 + 100 * room, key))
     check_room_plan(disc, names, plan_lines, problems)
+    check_screen_rooms(names, problems)
     check_plan_labels(disc, plan_lines, problems)
 
 

@@ -89,6 +89,11 @@ CASES = [
     # The first room's record with an exit sign beside the plan again.
     ("exit sign on the room plan", [("+", "EXIT3900")],
      "room overlay, room 0: its record places an exit sign (exitup.bmp)", "QV_GUI"),
+    # The room that the overlay opens on over the historical photographs
+    # named the bedroom, as the remapped records once had it (QV_DE).
+    ("room overlay over the photographs on a room they do not show",
+     [("+", "TEXT tour/text/room01-18087.txt Stube=>Schlafkammer")],
+     "room overlay over the historical photographs (screen kind 12) opens on room 1 (Schlafkammer)"),
     # The carousel's backdrop all dusk: the place's dark title on dark sky.
     ("carousel backdrop dark under its texts", [("+", "DUSK3000")],
      "carousel screen: the backdrop 3000 under", "QV_GUI"),
