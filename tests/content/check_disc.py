@@ -23,7 +23,8 @@ engine's) and verifies:
     overlap, every box the plan draws is a room's box and bears that room's
     name, room names differ, the rooms the tour opens the overlay on (at the
     start and after a walk, wherever one stands) are not one box of the plan,
-    and no room's button lies in another room's box;
+    and no room's button lies in another room's box; over the historical
+    photographs the overlay opens on a room they show;
   - each room's name stands inside its box on the plan, clear of its edges;
     no room record places an exit sign on the plan (a click there does
     nothing; the close button is the way out);
@@ -59,8 +60,9 @@ engine's) and verifies:
     a storyline event's card on one) is the one of content/disc/facts/people.py;
   - every text of the disc agrees with the house's facts
     (content/disc/facts/house.py): none names a feature the facts say is
-    gone among what survives; the credits name the fonts the picture fonts
-    are drawn from, and each picture font is drawn from one of the facts'
+    gone among what survives, nor does a narration the media stage speaks
+    (read from its voice folders); the credits name the fonts the picture
+    fonts are drawn from, and each picture font is drawn from one of the facts'
     fonts; each place of the tour that the carousel and the index show is
     one of the facts' places, the room overlay's list names it, and the plan
     draws it on its floor (the garden outside the house), each room's buttons
@@ -68,8 +70,9 @@ engine's) and verifies:
   - a label at the start of a relations record's line ("Im Haus:") is set
     in the label font like every other.
 
-Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial]
+Usage: check_disc.py --disc DIR [--build] [--tool TOOL] [--parser PARSER] [--partial] [--sources DIR]
   --build    first runs content/make-disc.sh DIR TOOL (cached: quick when nothing changed)
+  --sources  the stages' sources whose scripts and narrations are read (default content/disc)
   --tool     ostrevan-tool: builds the disc (--build) and measures its texts
   --partial  media that no stage of this checkout makes are reported, not failed
              (the disc is made by several stages; a checkout may hold only some)
@@ -1434,6 +1437,22 @@ ROOM_KEYS = [-1, 12, 14, 0, 1, 8, 5, 9, 3, 2, 4, 13, 6]
 TOUR_ROOM_KEYS = (-1, 13)
 # A room's box on the plan: TEXT record + 5.
 ROOM_BOX_OFFSET = 5
+# Screens the room overlay opens over that show places of the house: the
+# screen's kind, what it is, and the rooms (by name) it shows. The
+# historical photographs' screen shows the hall and the salon (the
+# photographs of about 1890 and 1900, and the two prints beside them).
+SCREEN_PLACES = [(12, "the historical photographs", ("Diele", "Stube"))]
+
+
+def check_screen_rooms(names, problems):
+    """Over a screen that shows places of the house the room overlay opens on
+    one of them: its first room with the screen's kind as its key (the
+    table is the program's, the rooms' records the disc's)."""
+    for kind, screen, places in SCREEN_PLACES:
+        room = ROOM_KEYS.index(kind) if kind in ROOM_KEYS else 0
+        if names.get(room) not in places:
+            problems.error("room overlay over %s (screen kind %d) opens on room %d (%s), which that screen does not "
+                           "show (it shows %s)" % (screen, kind, room, names.get(room), ", ".join(places)))
 
 
 def check_room_plan(disc, names, plan_lines, problems):
@@ -1699,6 +1718,7 @@ def check_overlays(disc, tables, problems, plan_lines=None):
             else:
                 problems.error("room record %d: unknown button %r" % (3900 + 100 * room, key))
     check_room_plan(disc, names, plan_lines, problems)
+    check_screen_rooms(names, problems)
     check_plan_labels(disc, plan_lines, problems)
 
 
@@ -2141,6 +2161,20 @@ def check_places_on_plan(disc, tables, floor_lines, problems):
                                    "its own box" % (room, names.get(room), key, x, y, floor))
 
 
+def gone_told_as_surviving(text):
+    """The features that the house's facts (HOUSE_HOME) say are gone and
+    that TEXT names among what survives (a relations record's traces, a
+    sentence that tells it survived or was put back): (the word it names
+    one by, the year it went)."""
+    for sentence in re.split(r"(?<=[.!?])\s+|[\r\n]+", text):
+        if not SURVIVAL_WORDS.search(sentence):
+            continue
+        for words, year in house_facts.GONE:
+            word = next((w for w in words if w in sentence), None)
+            if word:
+                yield word, year
+
+
 def check_house_facts(disc, problems):
     """Every text of the disc agrees with the house's facts (HOUSE_HOME): no
     text names a feature the facts say is gone as one that survives (a
@@ -2148,14 +2182,9 @@ def check_house_facts(disc, problems):
     credits name the fonts the facts give, and every picture font is drawn
     from one of them."""
     for name, mid, text in disc_texts(disc):
-        for sentence in re.split(r"(?<=[.!?])\s+|[\r\n]+", text):
-            if not SURVIVAL_WORDS.search(sentence):
-                continue
-            for words, year in house_facts.GONE:
-                word = next((w for w in words if w in sentence), None)
-                if word:
-                    problems.error("TEXT %d (%s) names %r among what survives, but %s says it is gone since %d"
-                                   % (mid, name, word, HOUSE_HOME, year))
+        for word, year in gone_told_as_surviving(text):
+            problems.error("TEXT %d (%s) names %r among what survives, but %s says it is gone since %d"
+                           % (mid, name, word, HOUSE_HOME, year))
         for word in house_facts.NOT_THE_LOOK:
             if re.search(r"\b%s" % word, text):
                 problems.error("TEXT %d (%s) tells of the house as %r, but %s gives it %s"
@@ -2176,6 +2205,33 @@ def check_house_facts(disc, problems):
             if face and face not in house_facts.FONTS:
                 problems.error("picture font %d (%s) is drawn from %r, which is not one of the fonts of %s (%s)"
                                % (mid, mtype, face, HOUSE_HOME, ", ".join(house_facts.FONTS)))
+
+
+def narration_texts(sources):
+    """The texts the stages speak (SOURCES: the folder content/disc): every
+    .txt of a folder named voice, which the media stage reads out with
+    espeak-ng into the narrations of its films and slide shows. (path
+    relative to SOURCES, text)."""
+    for folder, subfolders, names in os.walk(sources):
+        subfolders.sort()
+        if os.path.basename(folder) != "voice":
+            continue
+        for name in sorted(names):
+            if name.endswith(".txt"):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8") as f:
+                    yield os.path.relpath(path, sources), f.read()
+
+
+def check_narrations(sources, problems):
+    """Every narration the stages speak (SOURCES: the folder content/disc)
+    agrees with the house's facts as the disc's texts do: none names a
+    feature the facts say is gone among what survives. The disc holds them
+    only as sound, so they are read where the stage speaks them from."""
+    for path, text in narration_texts(sources):
+        for word, year in gone_told_as_surviving(text):
+            problems.error("narration %s names %r among what survives, but %s says it is gone since %d"
+                           % (path, word, HOUSE_HOME, year))
 
 
 # A label at the start of a relations record's line ("Lebensdaten:", "Im
@@ -2928,10 +2984,11 @@ PARTS = [
     ("story card icons", (), lambda disc, tables, args, problems: check_story_card_icons(disc, problems)),
     ("carousel plate ornament", (), lambda disc, tables, args, problems: check_carousel_plate_ornament(disc, problems)),
     ("seeded pictures", (),
-     lambda disc, tables, args, problems: check_seeded_pictures(os.path.join(ROOT, "content", "disc"), problems)),
+     lambda disc, tables, args, problems: check_seeded_pictures(args.sources, problems)),
     ("person dates", (), lambda disc, tables, args, problems: check_person_dates(disc, problems)),
     ("aspects backdrop", (), lambda disc, tables, args, problems: check_aspects_backdrop(disc, problems)),
     ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
+    ("narrations", (), lambda disc, tables, args, problems: check_narrations(args.sources, problems)),
     ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),
     ("places on plan", (), lambda disc, tables, args, problems: check_places_on_plan(
         disc, tables, tour_work_lines(args.disc, "plan-floors.txt"), problems)),
@@ -2977,6 +3034,9 @@ def main(argv=None, parts=None):
     parser.add_argument("--parser", required=True)
     parser.add_argument("--partial", action="store_true")
     parser.add_argument("--sequences", help="disc-sequence-roundtrip: each slide show's sequence read, written, read back")
+    parser.add_argument("--sources", default=os.path.join(ROOT, "content", "disc"),
+                        help="the stages' sources (default content/disc of this tree): their scripts' seeds and "
+                             "the narrations they speak")
     args = parser.parse_args(argv)
     global SEQUENCE_TOOL
     SEQUENCE_TOOL = args.sequences

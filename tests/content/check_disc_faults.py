@@ -93,6 +93,11 @@ CASES = [
     # The first room's record with an exit sign beside the plan again.
     ("exit sign on the room plan", "room plan signs", [("+", "EXIT3900")],
      "room overlay, room 0: its record places an exit sign (exitup.bmp)", "QV_GUI"),
+    # The room that the overlay opens on over the historical photographs
+    # named the bedroom, as the remapped records once had it (QV_DE).
+    ("room overlay over the photographs on a room they do not show", "overlays",
+     [("+", "TEXT tour/text/room01-18087.txt Stube=>Schlafkammer")],
+     "room overlay over the historical photographs (screen kind 12) opens on room 1 (Schlafkammer)"),
     # The carousel's backdrop all dusk: the place's dark title on dark sky.
     ("carousel backdrop dark under its texts", "carousel plate", [("+", "DUSK3000")],
      "carousel screen: the backdrop 3000 under", "QV_GUI"),
@@ -169,6 +174,12 @@ CASES = [
                                                "die Sandsteinplatten der Diele.")],
      "TEXT 18303 (QV_DE) names 'Sandsteinplatten' among what survives, but content/disc/facts/house.py says it is "
      "gone since 1872"),
+    # The restoration's narration as it once was: the hall's slabs (gone
+    # since the boards of 1872) taken up and laid again.
+    ("a gone feature relaid in a narration", "narrations",
+     [("+", "NARRATION media/items/voice/sh003-6.txt Dielenbretter der Diele=>Fliesen der Diele")],
+     "narration media/items/voice/sh003-6.txt names 'Fliesen der Diele' among what survives, but "
+     "content/disc/facts/house.py says it is gone since 1872"),
     ("credits naming other fonts", "house facts", [("+", "TEXT texts/txt/18226.txt DejaVu und Liberation=>DejaVu")],
      "TEXT 18226 (QV_DE) names the fonts DejaVu, but content/disc/facts/house.py draws the disc's texts from "
      "DejaVu Serif, DejaVu Sans, Liberation Serif"),
@@ -180,6 +191,9 @@ ARCHIVE_PATHS = {"QV_DE": ("CD", "Media", "QV_DE.msf"), "QV_GUI": ("Media", "QV_
 # What a case writes into the disc's work folder (its build script, log and
 # sources) is named "fault...": nothing the disc's build makes is.
 CASE_FILE_PREFIX = "fault"
+# The folder of the stages' narrations a case tells otherwise (in the work
+# folder), which the check reads in place of content/disc.
+CASE_SOURCES = CASE_FILE_PREFIX + "-sources"
 
 
 def remove_case_files(work):
@@ -187,7 +201,28 @@ def remove_case_files(work):
     work folder."""
     for name in os.listdir(work):
         if name.startswith(CASE_FILE_PREFIX):
-            os.remove(os.path.join(work, name))
+            path = os.path.join(work, name)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+
+
+def write_narrations(work, path, old, new):
+    """The stages' narrations (the voice folders of content/disc) copied into
+    the work folder's CASE_SOURCES, the one at PATH (relative to
+    content/disc) with OLD replaced by NEW."""
+    sources = os.path.join(check_disc.ROOT, "content", "disc")
+    out = os.path.join(work, CASE_SOURCES)
+    for folder, _, names in os.walk(sources):
+        if os.path.basename(folder) == "voice":
+            shutil.copytree(folder, os.path.join(out, os.path.relpath(folder, sources)))
+    with open(os.path.join(out, path), encoding="utf-8") as f:
+        text = f.read()
+    if old not in text:
+        raise ValueError("%s does not hold %r" % (path, old))
+    with open(os.path.join(out, path), "w", encoding="utf-8") as f:
+        f.write(text.replace(old, new))
 
 
 def write_wav(path, samples):
@@ -387,6 +422,12 @@ def build_case(work, edits, out, archive="QV_DE"):
                 raise ValueError("%s does not hold %r" % (path, old))
             extra_sources["fault-text.txt"] = text.replace(old, new)
             lines = [line.replace('"%s"' % path, '"fault-text.txt"') for line in lines]
+        elif replacement.startswith("NARRATION "):
+            # "NARRATION PATH OLD=>NEW": the narration the media stage speaks
+            # from PATH (in content/disc) with OLD replaced; the archive as
+            # built.
+            path, edit = replacement[len("NARRATION "):].split(" ", 1)
+            write_narrations(work, path, *edit.split("=>"))
         elif replacement in FILE_FAULTS:
             write, entry = FILE_FAULTS[replacement]
             write(os.path.join(work, entry.split('"')[1]))
@@ -422,11 +463,13 @@ def build_case(work, edits, out, archive="QV_DE"):
                           capture_output=True, text=True, cwd=work).returncode == 0
 
 
-def run_check(disc, args, parts):
-    """The PARTS of check_disc.py on DISC, in this process: its status and
-    what it printed (a check that raises fails, with its traceback as the
-    output)."""
+def run_check(disc, args, parts, sources=None):
+    """The PARTS of check_disc.py on DISC, in this process (reading the
+    stages' sources from SOURCES, else content/disc): its status and what it
+    printed (a check that raises fails, with its traceback as the output)."""
     argv = ["--disc", disc, "--parser", args.parser, "--tool", TOOL]
+    if sources:
+        argv += ["--sources", sources]
     if args.partial:
         argv.append("--partial")
     out = io.StringIO()
@@ -482,7 +525,8 @@ def main():
                 print("FAIL %s: the faulty archive could not be built" % name)
                 failures += 1
                 continue
-            result = run_check(tmp, args, [part])
+            sources = os.path.join(work, CASE_SOURCES)
+            result = run_check(tmp, args, [part], sources if os.path.isdir(sources) else None)
             if result.returncode == 0 or expected not in result.stdout:
                 print("FAIL %s: expected %r in:\n%s" % (name, expected, result.stdout[-2000:]))
                 failures += 1

@@ -9,7 +9,7 @@ list, the carousel's and the index's places), what of the house survives
 fonts the disc's texts are drawn with (the picture fonts, the credits). The
 stages that tell them take them from here and name this folder in their
 depends.txt; the disc check (tests/content/check_disc.py) holds every text
-of the built disc to them.
+of the built disc, and every narration the media stage speaks, to them.
 """
 import re
 

@@ -40,6 +40,16 @@ NAMES = {key: name for key, name, _ in facts.PLACES}
 # the area's first room (rooms 0-5, 8, 9, 11 and 12; rooms 6, 7 and 10 lie
 # above rooms 9, 5 and 4 and are reached by the floor buttons), so every
 # place of the tour is one of those: the list names each.
+# The overlay opens on the first room whose key (fixed in the program) is
+# the kind of the screen below it: over the historical photographs (room
+# 1), whose screen shows the salon's and the hall's prints, on the salon;
+# over the aspects (room 3) on the bedroom; over the storyline screen and
+# its event view (rooms 9 and 6) on the kitchen, whose hearth keeps the
+# mark of the fire of 1721, and the maids' room above it; over the index
+# (room 8) on the study, the carousel (rooms 5 and 7) on the hall and the
+# room above it, the item viewer (room 2) on the garden, the info panel
+# (room 12) on the attic; from the tour (room 11) and from the whole strip
+# (room 0) on pages for the whole house.
 ROOMS = [
     (78, "Das Haus", "Das Ostrevan Haus",
      "Ein Kaufmannshaus von 1652 am Markt der kleinen Stadt Wenslar: zwei Geschosse, ein hoher Dachboden "
@@ -47,19 +57,19 @@ ROOMS = [
      "und hier steht, was es bedeutet. Das Kreuz oben rechts schließt den Plan.",
      [("Der Bauherr", "Hinrich Ostrevan, Tuch- und Weinhändler, ließ das Haus bauen; 1652 war es fertig.")],
      [(1, 10, 130), ("helpup.bmp", 10, 160)]),
-    (87, NAMES["bedroom"], "Die Schlafkammer",
-     "Das Himmelbett mit grünen Vorhängen stand in der Kammer am Ende der Galerie.",
-     [("Das Himmelbett", "Die Vorhänge hielten im Winter die Wärme und im Sommer die Mücken fern.")],
-     [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17)]),
-    (96, NAMES["garden"], "Der Garten",
-     "Hinter dem Haus liegen Kräuterbeete, ein Brunnen und vier alte Linden.",
-     [("Der Brunnen", "Der Brunnen ist älter als das Haus; sein Wasser galt als das beste der Gasse.")],
-     [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17)]),
-    (109, NAMES["salon"], "Die Stube",
+    (87, NAMES["salon"], "Die Stube",
      "Die gute Stube mit dem Kamin, den Gemälden und dem Cembalo der Hausfrau.",
      [("Das Cembalo", "Margaretha Ostrevan spielte es an Sonntagen für Gäste."),
       ("Der Kamin", "Die Kacheln kamen aus Delft, mit dem Tuch auf demselben Schiff.")],
      [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17)]),
+    (96, NAMES["garden"], "Der Garten",
+     "Hinter dem Haus liegen Kräuterbeete, ein Brunnen und vier alte Linden.",
+     [("Der Brunnen", "Der Brunnen ist älter als das Haus; sein Wasser galt als das beste der Gasse.")],
+     [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17)]),
+    (109, NAMES["bedroom"], "Die Schlafkammer",
+     "Das Himmelbett mit grünen Vorhängen stand in der Kammer am Ende der Galerie.",
+     [("Das Himmelbett", "Die Vorhänge hielten im Winter die Wärme und im Sommer die Mücken fern.")],
+     [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17)]),
     (118, NAMES["staircase"], "Das Treppenhaus",
      "Eine steile Eichentreppe führt zur Galerie des Obergeschosses; eine Leiter weiter zum Dachboden.",
      [("Die Treppe", "Siebzehn Stufen aus Eichenholz, jede ein wenig anders ausgetreten.")],
@@ -158,8 +168,8 @@ FLOOR_TOPS = {facts.GROUND: 14, facts.UPPER: 116, facts.ROOF: 218}
 FLOOR_NAMES = facts.FLOORS
 HOUSE_RIGHT = int(PLAN_LEFT + 17.0 * PLAN_SCALE_X)
 PLAN = [
-    (9, "kitchen"), (5, "hall"), (3, "salon"), (4, "staircase"), (2, (4, 14, 52, 98)),
-    (8, "study"), (10, "staircase"), (1, "bedroom"), (7, "hall"), (6, "kitchen"),
+    (9, "kitchen"), (5, "hall"), (1, "salon"), (4, "staircase"), (2, (4, 14, 52, 98)),
+    (8, "study"), (10, "staircase"), (3, "bedroom"), (7, "hall"), (6, "kitchen"),
     (12, (PLAN_LEFT, 218, HOUSE_RIGHT, 259)),
 ]
 PLAN_BOX_OFFSET = 5

@@ -52,7 +52,9 @@ ROOM_VIEWS = {
     "garden-house": (1672, (-13.5, 1.5, 0.2), (-5.0, 3.6, 4.6), 60),
     "garden-well": (1672, (-12.6, 1.6, 5.6), (-15.5, 1.0, 9.5), 50),
     "hall-beams": (1672, (3.0, 1.5, 0.7), (3.6, 3.4, 4.0), 68),
-    "hall-floor": (1672, (4.9, 1.7, 2.4), (2.4, 0.0, 4.3), 64),
+    # the hall's floorboards of 1872, relaid in the restoration: the hall as
+    # it has been since then, looking past its rug to the bare boards
+    "hall-floor": (1872, (4.6, 1.6, 3.9), (2.0, 0.0, 5.3), 64),
     "salon-ships": (1672, (9.0, 1.7, 3.4), (6.13, 1.6, 4.6), 58),
     "staircase": (1672, (1.0, 1.6, 6.7), (5.0, 2.6, 9.2), 66),
 }
