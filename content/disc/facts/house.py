@@ -64,9 +64,9 @@ OTHER_ROOMS = [
 ]
 
 # -------------------------------------------------------- what survives today
-# The hall's floor: the first floor of the hall was of sandstone slabs; in
-# 1872 the apothecary had floorboards laid over the hall in their place, and
-# those boards are the hall's floor today.
+# The hall's floor: after the fire of 1721 Cornelius had the hall laid with
+# sandstone slabs; in 1872 the apothecary had floorboards laid over the hall
+# in their place, and those boards are the hall's floor today.
 HALL_FLOOR_BEFORE = "Sandsteinplatten"
 HALL_FLOOR = "Dielenbretter"
 HALL_FLOOR_YEAR = 1872
