@@ -22,6 +22,7 @@ import io
 import math
 import os
 import random
+import shutil
 import re
 import struct
 import subprocess
