@@ -429,23 +429,28 @@ int BuildArchive(const std::string& script, const std::string& archive, const st
   return CommitOutputs(build, out, err);
 }
 
+namespace {
+
+// The archive commands and the names each takes.
+const std::vector<Subcommand> kArchiveCommands{
+    {"build", {{"SCRIPT", "ARCHIVE"}, {"LOG"}}}, {"list", {{"ARCHIVE"}}}, {"extract", {{"ARCHIVE", "DIR"}}}};
+
+}  // namespace
+
 int RunArchiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const Subcommand* command = ChooseSubcommand(args, "archive", kArchiveCommands, err);
+  if (command == nullptr) return 2;
   // The archive commands take no options.
   platform::CommandLine line;
-  if (!args.empty() &&
-      !ReadCommandArguments({args.begin() + 1, args.end()}, {}, "archive " + args[0], line, err)) {
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, command->names, "archive " + args[0], line, err)) {
     return 2;
   }
   const std::vector<std::string>& names = line.positional;
-  if ((names.size() == 2 || names.size() == 3) && args[0] == "build") {
-    if (names.size() == 3 && names[2].empty()) {
-      err << "ostrevan-tool: archive build: the log's name is empty\n";
-      return 2;
-    }
-    return BuildArchive(names[0], names[1], names.size() == 3 ? names[2] : std::string(), out, err);
+  if (command->word == "list") return ListArchive(names[0], out, err);
+  if (command->word == "extract") return ExtractArchive(names[0], names[1], out, err);
+  if (names.size() == 3 && names[2].empty()) {
+    err << "ostrevan-tool: archive build: the log's name is empty\n";
+    return 2;
   }
-  if (names.size() == 1 && args[0] == "list") return ListArchive(names[0], out, err);
-  if (names.size() == 2 && args[0] == "extract") return ExtractArchive(names[0], names[1], out, err);
-  err << "ostrevan-tool: archive: expected 'build SCRIPT ARCHIVE [LOG]', 'list ARCHIVE' or 'extract ARCHIVE DIR'\n";
-  return 2;
+  return BuildArchive(names[0], names[1], names.size() == 3 ? names[2] : std::string(), out, err);
 }

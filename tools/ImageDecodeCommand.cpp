@@ -324,20 +324,21 @@ int DecodeImage(const std::string& input, const HeldInput& held, const OutputFil
   return result;
 }
 
+namespace {
+
+// The image commands and the names each takes.
+const std::vector<Subcommand> kImageCommands{{"decode", {{"FILE", "OUT"}}}};
+
+}  // namespace
+
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   (void)out;
-  if (args.empty()) {
-    err << "ostrevan-tool: image: expected 'decode FILE OUT'\n";
-    return 2;
-  }
-  if (args[0] != "decode") {
-    err << "ostrevan-tool: image: unknown command '" << args[0] << "'\n";
-    return 2;
-  }
+  const Subcommand* decode = ChooseSubcommand(args, "image", kImageCommands, err);
+  if (decode == nullptr) return 2;
   platform::CommandLine line;
   if (!ReadCommandArguments({args.begin() + 1, args.end()},
                             {platform::Valued("--depth"), platform::Valued("--alpha"), platform::Flag("--libjpeg")},
-                            "image decode", line, err)) {
+                            decode->names, "image decode", line, err)) {
     return 2;
   }
   int32_t depth = 24;
@@ -349,11 +350,6 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
   const std::string alpha = line.Value("--alpha");
   const bool libjpeg = line.Has("--libjpeg");
   const std::vector<std::string>& positional = line.positional;
-  if (positional.size() != 2) {
-    err << "ostrevan-tool: image decode: expected FILE and OUT, got " << positional.size() << " name"
-        << (positional.size() == 1 ? "" : "s") << "\n";
-    return 2;
-  }
   const std::string& input = positional[0];
   // Read once, whole: every decode below reads these bytes.
   const HeldInput held = ReadInputWithin(input, input_bound::kPicture, err);

@@ -379,19 +379,17 @@ int Frames(const std::string& input, const std::string& directory, int32_t depth
   return damage.Tell(input, frames, sound, audioOut.empty() ? nullptr : &soundWritten, err);
 }
 
+// The movie commands and the names each takes.
+const std::vector<Subcommand> kMovieCommands{{"frames", {{"FILE", "DIR"}}}};
+
 }  // namespace
 
 int RunMovieCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] != "frames") return 2;
+  const Subcommand* frames = ChooseSubcommand(args, "movie", kMovieCommands, err);
+  if (frames == nullptr) return 2;
   platform::CommandLine line;
   if (!ReadCommandArguments({args.begin() + 1, args.end()}, {platform::Valued("--depth"), platform::Valued("--audio")},
-                            "movie frames", line, err)) {
-    return 2;
-  }
-  if (line.positional.size() < 2) return 2;
-  // What is refused is named before the usage follows.
-  if (line.positional.size() > 2) {
-    err << "ostrevan-tool: movie frames: unexpected argument '" << line.positional[2] << "'\n";
+                            frames->names, "movie frames", line, err)) {
     return 2;
   }
   int32_t depth = 32;

@@ -74,19 +74,19 @@ bool ParseInt(const std::string& text, int32_t& out) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
+// The panorama commands and the names each takes.
+const std::vector<Subcommand> kPanoramaCommands{{"render", {{"PICTURE", "OUT.ppm"}}}};
+
 // 0 parsed, 2 not understood.
 int Parse(const std::vector<std::string>& args, RenderOptions& o, std::ostream& err) {
-  if (args.empty() || args[0] != "render") return 2;
+  const Subcommand* render = ChooseSubcommand(args, "panorama", kPanoramaCommands, err);
+  if (render == nullptr) return 2;
   platform::CommandLine line;
   if (!ReadCommandArguments({args.begin() + 1, args.end()},
                             {platform::Flag("--fast"), platform::Valued("--yaw"), platform::Valued("--pitch"),
                              platform::Valued("--depth"), platform::Valued("--size")},
-                            "panorama render", line, err)) {
+                            render->names, "panorama render", line, err)) {
     return 2;
-  }
-  if (line.positional.size() < 2) return 2;
-  if (line.positional.size() > 2) {
-    return err << "ostrevan-tool: panorama render: unexpected argument '" << line.positional[2] << "'\n", 2;
   }
   o.picture = line.positional[0];
   o.output = line.positional[1];

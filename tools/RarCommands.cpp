@@ -64,25 +64,17 @@ int ExtractMember(const std::string& archive, const std::string& member, const s
   return 0;
 }
 
+// The rar commands and the names each takes.
+const std::vector<Subcommand> kRarCommands{{"extract", {{"ARCHIVE", "MEMBER", "OUT"}}}};
+
 }  // namespace
 
 int RunRarCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << "ostrevan-tool: rar: expected 'extract ARCHIVE MEMBER OUT'\n";
-    return 2;
-  }
-  if (args[0] != "extract") {
-    err << "ostrevan-tool: rar: unknown command '" << args[0] << "'\n";
-    return 2;
-  }
+  const Subcommand* extract = ChooseSubcommand(args, "rar", kRarCommands, err);
+  if (extract == nullptr) return 2;
   // The rar commands take no options.
   platform::CommandLine line;
-  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, "rar extract", line, err)) return 2;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, extract->names, "rar extract", line, err)) return 2;
   const std::vector<std::string>& names = line.positional;
-  if (names.size() != 3) {
-    err << "ostrevan-tool: rar extract: expected ARCHIVE, MEMBER and OUT, got " << names.size()
-        << (names.size() == 1 ? " name" : " names") << "\n";
-    return 2;
-  }
   return ExtractMember(names[0], names[1], names[2], out, err);
 }

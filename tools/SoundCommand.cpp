@@ -78,14 +78,17 @@ std::string DescribeDamage(const LayerIIDecodeReport& report, const std::string&
          CountOf(report.frames, "frame", "frames") + " decoded";
 }
 
+// The sound commands and the names each takes.
+const std::vector<Subcommand> kSoundCommands{{"decode", {{"FILE", "OUT.wav"}}}};
+
 }  // namespace
 
 int RunSoundCommand(const std::vector<std::string>& args, std::ostream& /*out*/, std::ostream& err) {
-  if (args.empty() || args[0] != "decode") return 2;
+  const Subcommand* decode = ChooseSubcommand(args, "sound", kSoundCommands, err);
+  if (decode == nullptr) return 2;
   // Sound decode takes no options.
   platform::CommandLine line;
-  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, "sound decode", line, err)) return 2;
-  if (line.positional.size() != 2) return 2;
+  if (!ReadCommandArguments({args.begin() + 1, args.end()}, {}, decode->names, "sound decode", line, err)) return 2;
   return DecodeSoundWithin(line.positional[0], line.positional[1], input_bound::kSound.bound, err);
 }
 

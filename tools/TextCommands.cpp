@@ -46,6 +46,10 @@ namespace {
 
 constexpr int32_t kMaxSide = 8192;
 
+// The names each text command takes.
+const CommandNames kRenderNames{{"MARKUP", "OUT.ppm"}};
+const CommandNames kMeasureNames{{"TEXTS"}};
+
 bool ParseSide(const std::string& text, int32_t& value) {
   char* end = nullptr;
   errno = 0;
@@ -150,12 +154,8 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   platform::CommandLine commandLine;
   if (!ReadCommandArguments(args,
                             {platform::Valued("--font"), platform::Valued("--picture-font"), platform::Valued("--wrap")},
-                            "text measure", commandLine, err)) {
+                            kMeasureNames, "text measure", commandLine, err)) {
     return 2;
-  }
-  if (commandLine.positional.empty()) return BadLine(err, "expected TEXTS", "measure");
-  if (commandLine.positional.size() > 1) {
-    return BadLine(err, "unexpected argument '" + commandLine.positional[1] + "'", "measure");
   }
   const std::string& textsPath = commandLine.positional[0];
   std::string face;
@@ -258,15 +258,10 @@ int Measure(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int Render(const std::vector<std::string>& args, std::ostream& err) {
   platform::CommandLine line;
   if (!ReadCommandArguments(args, {platform::Valued("--width"), platform::Valued("--height"), platform::Valued("--font")},
-                            "text render", line, err)) {
+                            kRenderNames, "text render", line, err)) {
     return 2;
   }
   const std::vector<std::string>& names = line.positional;
-  if (names.size() < 2) {
-    return BadLine(err, "expected MARKUP and OUT.ppm, got " + std::to_string(names.size()) +
-                            (names.size() == 1 ? " name" : " names"));
-  }
-  if (names.size() > 2) return BadLine(err, "unexpected argument '" + names[2] + "'");
   int32_t width = 310, height = 200;
   std::string face = "Times";
   int32_t size = 12;
@@ -328,16 +323,14 @@ int Render(const std::vector<std::string>& args, std::ostream& err) {
   return damage.empty() ? 0 : kExitDamagedInput;
 }
 
+// The text commands and the names each takes.
+const std::vector<Subcommand> kTextCommands{{"render", kRenderNames}, {"measure", kMeasureNames}};
+
 }  // namespace
 
 int RunTextCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << "ostrevan-tool: text: expected 'render MARKUP OUT.ppm' or 'measure TEXTS ...'\n";
-    return 2;
-  }
+  const Subcommand* command = ChooseSubcommand(args, "text", kTextCommands, err);
+  if (command == nullptr) return 2;
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "render") return Render(rest, err);
-  if (args[0] == "measure") return Measure(rest, out, err);
-  err << "ostrevan-tool: text: unknown command '" << args[0] << "'\n";
-  return 2;
+  return command->word == "render" ? Render(rest, err) : Measure(rest, out, err);
 }

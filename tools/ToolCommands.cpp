@@ -79,14 +79,69 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   return result;
 }
 
+// "FILE and OUT.wav", "ARCHIVE, MEMBER and OUT", "SCRIPT and ARCHIVE [and LOG]".
+std::string NamesExpected(const CommandNames& names) {
+  std::string text;
+  for (size_t i = 0; i < names.needed.size(); ++i) {
+    if (i > 0) text += i + 1 == names.needed.size() ? " and " : ", ";
+    text += names.needed[i];
+  }
+  for (const std::string_view optional : names.optional) {
+    text += " [and ";
+    text += optional;
+    text += "]";
+  }
+  return text;
+}
+
+// "decode FILE OUT.wav", "build SCRIPT ARCHIVE [LOG]", as the usage writes it.
+std::string SubcommandLine(const Subcommand& subcommand) {
+  std::string text(subcommand.word);
+  for (const std::string_view name : subcommand.names.needed) (text += " ") += name;
+  for (const std::string_view name : subcommand.names.optional) ((text += " [") += name) += "]";
+  return text;
+}
+
 }  // namespace
 
+const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::string_view group,
+                                   const std::vector<Subcommand>& subcommands, std::ostream& err) {
+  if (!args.empty()) {
+    for (const Subcommand& subcommand : subcommands) {
+      if (args[0] == subcommand.word) return &subcommand;
+    }
+    err << "ostrevan-tool: " << group << ": unknown command '" << args[0] << "'\n";
+    return nullptr;
+  }
+  // "expected 'a'", "expected 'a' or 'b'", "expected 'a', 'b' or 'c'".
+  err << "ostrevan-tool: " << group << ": expected ";
+  for (size_t i = 0; i < subcommands.size(); ++i) {
+    if (i > 0) err << (i + 1 == subcommands.size() ? " or " : ", ");
+    err << "'" << SubcommandLine(subcommands[i]) << "'";
+  }
+  err << "\n";
+  return nullptr;
+}
+
 bool ReadCommandArguments(const std::vector<std::string>& args, const std::vector<platform::OptionDeclaration>& declared,
-                          const std::string& command, platform::CommandLine& line, std::ostream& err) {
+                          const CommandNames& names, const std::string& command, platform::CommandLine& line,
+                          std::ostream& err) {
   line = platform::ReadCommandLine(args, declared);
-  if (line.Understood()) return true;
-  err << "ostrevan-tool: " << command << ": " << line.problem << "\n";
-  return false;
+  if (!line.Understood()) {
+    err << "ostrevan-tool: " << command << ": " << line.problem << "\n";
+    return false;
+  }
+  const size_t given = line.positional.size();
+  if (given < names.needed.size()) {
+    err << "ostrevan-tool: " << command << ": expected " << NamesExpected(names) << ", got " << given
+        << (given == 1 ? " name" : " names") << "\n";
+    return false;
+  }
+  if (const size_t most = names.needed.size() + names.optional.size(); given > most) {
+    err << "ostrevan-tool: " << command << ": unexpected argument '" << line.positional[most] << "'\n";
+    return false;
+  }
+  return true;
 }
 
 int RunCatchingEverything(const std::function<int()>& command, std::ostream& err) {

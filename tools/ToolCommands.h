@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CommandLineOptions.h"
@@ -26,10 +27,41 @@ inline constexpr int kExitDamagedInput = 3;
 // and the result 1; otherwise the command's own result.
 int RunCatchingEverything(const std::function<int()>& command, std::ostream& err);
 
+// The names (positional arguments) a command takes, as its usage spells
+// them: those it needs, in order, then those that may follow them
+// (archive build's LOG).
+struct CommandNames {
+  std::vector<std::string_view> needed;
+  std::vector<std::string_view> optional = {};
+};
+
+// A command of a group ("decode" of "sound") and the names it takes.
+struct Subcommand {
+  std::string_view word;
+  CommandNames names;
+};
+
+// The sub-command the first of `args` (those after the group's name,
+// `group`: "sound") names among the group's `subcommands`. None given, or
+// one not among them, is said on `err` ("ostrevan-tool: sound: expected
+// 'decode FILE OUT.wav'", "ostrevan-tool: sound: unknown command 'x'") and
+// gives nullptr: the command then ends with 2, and the usage follows.
+const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::string_view group,
+                                   const std::vector<Subcommand>& subcommands, std::ostream& err);
+// The sub-command given points into the table: a table that ends with the
+// call is refused.
+const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::string_view group,
+                                   const std::vector<Subcommand>&& subcommands, std::ostream& err) = delete;
+
 // Reads a command's arguments (those after the command's name, `command`:
-// "image decode") against the options it declares, by the one rule of every
-// command line (platform::ReadCommandLine). A line not understood is said on
-// `err` ("ostrevan-tool: image decode: option '--depth' given twice") and
-// gives false: the command then ends with 2, and the usage follows.
+// "image decode") against the options and the names it declares, by the one
+// rule of every command line (platform::ReadCommandLine). A line not
+// understood is said on `err` ("ostrevan-tool: image decode: option
+// '--depth' given twice"; too few names: "ostrevan-tool: sound decode:
+// expected FILE and OUT.wav, got 1 name"; too many: "ostrevan-tool: sound
+// decode: unexpected argument 'c'") and gives false: the command then ends
+// with 2, and the usage follows. Given true, `line.positional` holds the
+// needed names and as many of the optional ones as were given.
 bool ReadCommandArguments(const std::vector<std::string>& args, const std::vector<platform::OptionDeclaration>& declared,
-                          const std::string& command, platform::CommandLine& line, std::ostream& err);
+                          const CommandNames& names, const std::string& command, platform::CommandLine& line,
+                          std::ostream& err);

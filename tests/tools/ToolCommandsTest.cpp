@@ -57,11 +57,19 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
       {{"image", "decode", "a.bmp", "b.ppm", "-x"}, "unknown option '-x'"},
       {{"image", "decode", "a.bmp", "b.ppm", "--depth"}, "option '--depth' needs a value"},
       {{"image", "decode", "a.bmp", "b.ppm", "--depth", "12"}, "bad depth '12'"},
-      {{"image", "decode", "a.bmp"}, "expected FILE and OUT, got 1 name"},
+      {{"image", "decode", "a.bmp"}, "expected FILE and OUT, got 1 name\n"},
+      {{"image", "decode", "a.bmp", "b.ppm", "c.ppm"}, "image decode: unexpected argument 'c.ppm'"},
       {{"image", "resize"}, "unknown command 'resize'"},
       {{"archive", "list", "--all", "a.msf"}, "unknown option '--all'"},
       {{"archive", "extract", "a.msf", "out", "--force"}, "unknown option '--force'"},
-      {{"archive", "list"}, "expected 'build SCRIPT ARCHIVE [LOG]'"},
+      {{"archive"}, "archive: expected 'build SCRIPT ARCHIVE [LOG]', 'list ARCHIVE' or 'extract ARCHIVE DIR'\n"},
+      {{"archive", "pack", "a.msf"}, "archive: unknown command 'pack'"},
+      {{"archive", "list"}, "archive list: expected ARCHIVE, got 0 names\n"},
+      {{"archive", "list", "a.msf", "b.msf"}, "archive list: unexpected argument 'b.msf'"},
+      {{"archive", "extract", "a.msf"}, "archive extract: expected ARCHIVE and DIR, got 1 name\n"},
+      {{"archive", "extract", "a.msf", "out", "more"}, "archive extract: unexpected argument 'more'"},
+      {{"archive", "build", "s.json"}, "archive build: expected SCRIPT and ARCHIVE [and LOG], got 1 name\n"},
+      {{"archive", "build", "s.json", "a.msf", "a.log", "x"}, "archive build: unexpected argument 'x'"},
       {{"text", "render", "a.html", "b.ppm", "--width", "0"}, "bad width '0'"},
       {{"text", "render", "a.html", "b.ppm", "--height", "abc"}, "bad height 'abc'"},
       {{"text", "render", "a.html", "b.ppm", "--font", "Arial"}, "bad font 'Arial'"},
@@ -71,21 +79,34 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
       {{"text", "render", "a.html"}, "expected MARKUP and OUT.ppm, got 1 name"},
       {{"text", "draw", "a.html", "b.ppm"}, "unknown command 'draw'"},
       {{"text"}, "expected 'render MARKUP OUT.ppm'"},
+      {{"text", "measure", "--wrap", "50"}, "text measure: expected TEXTS, got 0 names\n"},
       {{"rar", "extract", "a.rar"}, "expected ARCHIVE, MEMBER and OUT, got 1 name"},
-      {{"rar", "extract", "a.rar", "m", "o", "p"}, "expected ARCHIVE, MEMBER and OUT, got 4 names"},
+      {{"rar", "extract", "a.rar", "m", "o", "p"}, "rar extract: unexpected argument 'p'"},
       {{"rar", "list", "a.rar"}, "unknown command 'list'"},
       {{"rar"}, "expected 'extract ARCHIVE MEMBER OUT'"},
       {{"rar", "extract", "a.rar", "m", "o", "--force"}, "rar extract: unknown option '--force'"},
       {{"sound", "decode", "a.wav", "b.wav", "--fast"}, "sound decode: unknown option '--fast'"},
+      {{"sound", "decode", "a.wav"}, "sound decode: expected FILE and OUT.wav, got 1 name\n"},
+      {{"sound", "decode", "a.wav", "b.wav", "c.wav"}, "sound decode: unexpected argument 'c.wav'"},
+      {{"sound"}, "sound: expected 'decode FILE OUT.wav'\n"},
+      {{"sound", "play", "a.wav"}, "sound: unknown command 'play'"},
       {{"movie", "frames", "a.m1v", "--depth"}, "movie frames: option '--depth' needs a value"},
+      {{"movie", "frames"}, "movie frames: expected FILE and DIR, got 0 names\n"},
+      {{"movie", "frames", "a.m1v", "--depth", "16"}, "movie frames: expected FILE and DIR, got 1 name\n"},
+      {{"movie"}, "movie: expected 'frames FILE DIR'\n"},
+      {{"movie", "play", "a.m1v"}, "movie: unknown command 'play'"},
       {{"panorama", "render", "a.bmp", "b.ppm", "--yaw"}, "panorama render: option '--yaw' needs a value"},
       {{"panorama", "render", "a.bmp", "b.ppm", "c.ppm"}, "panorama render: unexpected argument 'c.ppm'"},
+      {{"panorama", "render", "a.bmp"}, "panorama render: expected PICTURE and OUT.ppm, got 1 name\n"},
+      {{"panorama"}, "panorama: expected 'render PICTURE OUT.ppm'\n"},
+      {{"panorama", "foo"}, "panorama: unknown command 'foo'"},
   };
   for (const Row& row : rows) {
     const Result r = RunLine(row.args);
     EXPECT_EQ(r.code, 2) << row.says;
     EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+    EXPECT_LT(r.err.find(row.says), r.err.find("usage: ")) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
