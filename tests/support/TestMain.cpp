@@ -5,8 +5,15 @@
 // for a suite that was renamed or removed cannot pass on nothing. A run in
 // which a test skipped, and none failed, ends with kSkippedExitCode, which
 // CTest shows as skipped (SKIP_RETURN_CODE).
+//
+// The tests that end a process by a termination signal (SIGINT as Ctrl+C
+// sends it, SIGTERM, SIGHUP) need it to arrive: a shell starts a background
+// job with SIGINT ignored, and an ignored signal stays ignored in every
+// program started from there, as the programs under test rightly keep it.
+// The run puts these signals back to their default first.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -16,6 +23,7 @@ constexpr int kSkippedExitCode = 77;
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (result != 0 || GTEST_FLAG_GET(list_tests)) return result;
