@@ -41,19 +41,10 @@ oak() {
     +level-colors '#24150a','#6e4828' "$4"
 }
 
-# The Ostrevan Haus by day, a gabled merchant's house (MVG, 160 x 190 units
-# from its top-left corner; scale and move it with translate/scale first).
-house='fill "#7a3b28" polygon 10,70 10,190 150,190 150,70 140,70 140,56 126,56 126,42 112,42 112,26 98,26 98,14 62,14 62,26 48,26 48,42 34,42 34,56 20,56 20,70
-fill "#d9c9a6" rectangle 10,68 150,72 rectangle 10,124 150,128 rectangle 8,188 152,192 rectangle 58,12 102,15 rectangle 44,24 62,27 rectangle 98,24 116,27 rectangle 30,40 48,43 rectangle 112,40 130,43 rectangle 16,54 34,57 rectangle 126,54 144,57
-fill "#5a2a1c" rectangle 77,4 83,14
-fill "#2a1a10" rectangle 70,4 90,7
-fill "#2c3440" rectangle 24,82 46,112 rectangle 69,82 91,112 rectangle 114,82 136,112 rectangle 24,138 46,168 rectangle 114,138 136,168 rectangle 46,44 60,62 rectangle 100,44 114,62 rectangle 74,24 86,38
-fill "#9fb6c8" rectangle 26,84 44,96 rectangle 71,84 89,96 rectangle 116,84 134,96 rectangle 26,140 44,152 rectangle 116,140 134,152
-fill "#e8dcc0" rectangle 34,82 36,112 rectangle 79,82 81,112 rectangle 124,82 126,112 rectangle 24,96 46,98 rectangle 69,96 91,98 rectangle 114,96 136,98 rectangle 34,138 36,168 rectangle 124,138 126,168 rectangle 24,152 46,154 rectangle 114,152 136,154
-fill "#3a2414" path "M 64,190 L 64,150 A 16,16 0 0,1 96,150 L 96,190 Z"
-fill "#d9c9a6" rectangle 60,131 100,140
-fill "#c8a040" circle 90,172 90,174'
-
+# The Ostrevan Haus by day as the house's facts give it (front.py: MVG,
+# 160 x 190 units from its top-left corner; scale and move it with
+# translate/scale first).
+house="$(python3 -B "$here/front.py")"
 
 # The cover (180 x 246, 8 bits a pixel): the house in an oak frame with a
 # brass plate; normal, under the pointer (lit), pressed (darker, sunk).

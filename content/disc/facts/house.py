@@ -64,12 +64,24 @@ OTHER_ROOMS = [
 ]
 
 # -------------------------------------------------------- what survives today
-# The hall's floor: after the fire of 1721 Cornelius had the hall laid with
-# sandstone slabs; in 1872 the apothecary had floorboards laid over the hall
-# in their place, and those boards are the hall's floor today.
+# The hall's floor: when the house was built the hall had a floor of tamped
+# loam, where the bales were set down and weighed; after the fire of 1721
+# Cornelius had the hall laid with sandstone slabs; in 1872 the apothecary
+# had floorboards laid over the hall in their place, and those boards are
+# the hall's floor today.
+HALL_FLOOR_FIRST = "Lehmestrich"
 HALL_FLOOR_BEFORE = "Sandsteinplatten"
+HALL_FLOOR_BEFORE_YEAR = 1721
 HALL_FLOOR = "Dielenbretter"
 HALL_FLOOR_YEAR = 1872
+# The hall's floors in their order: (the year from which the hall had it,
+# the floor); a picture of the hall in a year shows the floor of that year
+# (hall_floor).
+HALL_FLOORS = [
+    (1652, HALL_FLOOR_FIRST),
+    (HALL_FLOOR_BEFORE_YEAR, HALL_FLOOR_BEFORE),
+    (HALL_FLOOR_YEAR, HALL_FLOOR),
+]
 
 # What of the house's past can still be seen, and what is gone: (the words a
 # text names it by, the year it came or went).
@@ -79,6 +91,8 @@ SURVIVES = [
     ("Dielenbretter der Diele", HALL_FLOOR_YEAR),
 ]
 GONE = [
+    # the loam went under the slabs
+    (("Lehmestrich", "Lehmboden der Diele"), HALL_FLOOR_BEFORE_YEAR),
     # the slabs were taken up when the boards were laid
     (("Sandsteinplatten", "Sandsteinplatte", "Fliesen der Diele", "Steinplatten der Diele"), HALL_FLOOR_YEAR),
 ]
@@ -109,6 +123,15 @@ def place(key):
         if p[0] == key:
             return p
     raise KeyError("no place %r in content/disc/facts/house.py" % key)
+
+
+def hall_floor(year):
+    """The floor the hall had in YEAR (one of HALL_FLOORS'); a ValueError
+    for a year before the house."""
+    floors = [floor for since, floor in HALL_FLOORS if since <= year]
+    if not floors:
+        raise ValueError("the hall had no floor in %d: the house was built in %d" % (year, HALL_FLOORS[0][0]))
+    return floors[-1]
 
 
 def floor_of(name):

@@ -25,6 +25,20 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The house's facts (content/disc/facts/house.py), under a name of their own
+# beside this plan's.
+import importlib.util  # noqa: E402
+_spec = importlib.util.spec_from_file_location("house_facts", os.path.join(HERE, "..", "facts", "house.py"))
+facts = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(facts)
+
+# The texture (scenes/lib.inc) of each floor the hall has had.
+HALL_FLOOR_TEXTURES = {
+    "Lehmestrich": "T_LoamFloor",
+    "Sandsteinplatten": "T_Flagstones",
+    "Dielenbretter": "T_Floorboards",
+}
+
 PANO_W, PANO_H = 2048, 1024
 FRAME_W, FRAME_H = 640, 480
 # The tour shows 640 x 480 pixels with a focal length of 400 pixels.
@@ -270,6 +284,25 @@ def pov_box(box):
     return "box { %s, %s }" % (pov_vec(box[0]), pov_vec(box[1]))
 
 
+def hall_floor_macro():
+    """The lines of HallFloorTexture(Year): the texture of the floor the
+    house's facts give the hall in that year (the first floor for a year
+    before the house)."""
+    missing = [floor for _, floor in facts.HALL_FLOORS if floor not in HALL_FLOOR_TEXTURES]
+    if missing:
+        sys.exit("house.py: no texture for the hall's floor %s (content/disc/facts/house.py)" % ", ".join(missing))
+    out = ["// The hall's floor of each year: %s." % "; ".join(
+        "%s from %d" % (floor, since) for since, floor in facts.HALL_FLOORS),
+        "#macro HallFloorTexture(Year)"]
+    later = list(reversed(facts.HALL_FLOORS[1:]))
+    for k, (since, floor) in enumerate(later):
+        out.append("  %s#if (Year >= %d) texture { %s }" % ("#else " if k else "", since, HALL_FLOOR_TEXTURES[floor]))
+    out.append("  %stexture { %s }%s" % ("#else " if later else "", HALL_FLOOR_TEXTURES[facts.HALL_FLOORS[0][1]],
+                                        " #end" * len(later)))
+    out.append("#end")
+    return out
+
+
 def write_house_inc(path):
     out = []
     out.append("// Written by house.py from its plan: the building, its rooms, doors and windows.")
@@ -302,6 +335,7 @@ def write_house_inc(path):
     out.append("#declare FrontDoor = array[2] { %s, %s }" % (pov_vec(FRONT_DOOR[0]), pov_vec(FRONT_DOOR[1])))
     for name in ROOMS:
         out.append("#declare Cam_%s = %s;" % (name, pov_vec(room_cam(name))))
+    out += hall_floor_macro()
     p = HALL_PORTRAIT
     out.append("#declare HallPortraitCentre = %s;" % pov_vec(p["c"]))
     out.append("#declare HallPortraitFacing = <%g, 0, %g>;" % p["n"])
