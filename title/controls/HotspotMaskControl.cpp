@@ -67,8 +67,25 @@ bool HotspotMaskControl::MouseMove(const VMouseEvent& event) {
     control->MouseMove(event);
     return true;
   }
+  EndHandedOverCapture();
   VMaskControl::MouseMove(event);
   return false;
+}
+
+void HotspotMaskControl::EndHandedOverCapture() {
+  // The capture given to a main screen control above lasts while the pointer
+  // is over it. Kept after the pointer has left, it would take the next press
+  // wherever it comes: a strip button beside it would not hear its click, and
+  // the control would take the press as its own (the arrow back to the tour
+  // answered a click on the rooms button).
+  VGraphicObject* captured = GetCapturedObject();
+  if (captured == nullptr || captured == this) return;
+  for (const int32_t id : MainScreenServices::kPhotoOverlayControlIds) {
+    if (captured->GetId() == id && captured == FindMainScreenControl(id)) {
+      SetCapturedObject(nullptr);
+      return;
+    }
+  }
 }
 
 bool HotspotMaskControl::UpdateCursor(const VMouseEvent&) {

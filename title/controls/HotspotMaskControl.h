@@ -2,7 +2,8 @@
 // only regions listed in a hotspot table react to the pointer; the pointing
 // hand shows over them, and the item under the pointer can be asked for. A
 // right-button press tells the owner (message 135). Moves over the main
-// interface controls that lie above the photo go to those controls.
+// interface controls that lie above the photo go to those controls, which
+// hold the mouse capture while the pointer is over them.
 //
 // Ownership: the table is borrowed (the photo item owns it) and may be null;
 // it must outlive the control or be replaced.
@@ -38,6 +39,8 @@ class HotspotMaskControl : public VMaskControl {
 
  private:
   void SetUpMaskFlags();
+  // Takes the capture back from the main screen control it was handed to.
+  void EndHandedOverCapture();
 
   const HotspotTable* table_;
 };

@@ -14,10 +14,14 @@ MainScreenServices* GetMainScreenServices() {
   return gServices;
 }
 
-VGraphicObject* FindMainScreenControlAt(int32_t id, const VPoint& point) {
+VGraphicObject* FindMainScreenControl(int32_t id) {
   MainScreenServices* services = GetMainScreenServices();
   VGraphicObject* panel = services != nullptr ? services->GetCurrentPanel() : nullptr;
-  VGraphicObject* control = panel != nullptr ? panel->FindById(id, false) : nullptr;
+  return panel != nullptr ? panel->FindById(id, false) : nullptr;
+}
+
+VGraphicObject* FindMainScreenControlAt(int32_t id, const VPoint& point) {
+  VGraphicObject* control = FindMainScreenControl(id);
   if (control == nullptr) return nullptr;
   VRect total;
   control->GetTotalBounds(total);

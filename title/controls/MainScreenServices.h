@@ -34,6 +34,9 @@ class MainScreenServices {
 void InstallMainScreenServices(MainScreenServices* services);
 MainScreenServices* GetMainScreenServices();
 
+// The control `id` of the current panel; null without services, panel or
+// control.
+VGraphicObject* FindMainScreenControl(int32_t id);
 // The control `id` of the current panel when the window point lies in its
 // total bounds: what lies there over a screen under it. Null otherwise, and
 // without services, panel or control.

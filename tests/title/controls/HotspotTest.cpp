@@ -1,7 +1,8 @@
 // Photo hotspots: HOTSPOTS blocks read into tables (and refused when
 // malformed), mask flags that let only hotspot regions react, the cursor,
 // the right button, moves handed to the main screen's controls over the
-// photo, and the captions a photo frame writes into the main screen.
+// photo (and their capture ended when the pointer leaves them), and the
+// captions a photo frame writes into the main screen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "engine/core/ServiceCheck.h"
 #include "engine/controls/ControlTestSupport.h"
+#include "engine/controls/VPictureButton.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Cursor.h"
 #include "engine/core/VString.h"
@@ -249,6 +251,51 @@ TEST_F(HotspotMaskTest, MovesOverTheMainScreenControlsGoToThem) {
   c->MouseMove(VMouseEvent(0, static_cast<uint32_t>(platform::MakePointParam(35, 25))));
   EXPECT_EQ(c->GetCurrentRegion(), 5);
   VGraphicObject::SetCapturedObject(nullptr);
+}
+
+// The main screen's controls beside the photo (as on the strip below it):
+// the one the pointer passed over holds the capture only while the pointer
+// is over it, so a press elsewhere goes where it comes. The presses and
+// clicks (17, 21) that each case brings about.
+TEST_F(HotspotMaskTest, TheCaptureHandedToAMainScreenControlEndsWhenThePointerLeavesIt) {
+  LoadTable("HOTSPOTS { HOTSPOT { MASKINDEX 3 INFO BU001 } }");
+  MakeControl(bench_.recorder);
+  screen_.panel = bench_.recorder;
+  VPicture* face = SolidPicture(10, 10, 0x806040);
+  struct Placed {
+    int32_t id;
+    VPoint at;
+  };
+  // The arrow button and the link text beside each other, a tool button
+  // further right.
+  const Placed buttons[] = {{14389, VPoint(20, 60)}, {14384, VPoint(40, 60)}, {14393, VPoint(100, 60)}};
+  for (const Placed& b : buttons) new VPictureButton(b.id, face, face, face, face, b.at, 5, 0, 0, bench_.recorder);
+  face->Release();
+  struct Case {
+    VPoint over;
+    VPoint pressed;
+    Log expected;
+  };
+  const Case cases[] = {
+      {VPoint(25, 65), VPoint(25, 65), {"21 14389"}},   // pressed where it still is
+      {VPoint(25, 65), VPoint(105, 65), {"21 14393"}},  // on the tool button beside it
+      {VPoint(45, 65), VPoint(105, 65), {"21 14393"}},
+      {VPoint(25, 65), VPoint(25, 25), {"17 14377"}},   // back on the photo's hotspot
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.over.x) + " then " + std::to_string(k.pressed.x) + "," +
+                 std::to_string(k.pressed.y));
+    bench_.Move(k.over.x, k.over.y);
+    bench_.Move(k.pressed.x, k.pressed.y);
+    bench_.log.clear();
+    bench_.Click(k.pressed.x, k.pressed.y);
+    Log pressesAndClicks;
+    for (const std::string& line : bench_.log) {
+      if (line.rfind("17 ", 0) == 0 || line.rfind("21 ", 0) == 0) pressesAndClicks.push_back(line);
+    }
+    EXPECT_EQ(pressesAndClicks, k.expected);
+    bench_.Move(150, 140);
+  }
 }
 
 class TestPhoto : public HotspotPhoto {

@@ -869,6 +869,55 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   ASSERT_NO_FATAL_FAILURE(end.Check(order));
 }
 
+// The strip's rooms button while the old photograph of the house is open
+// (from the garden's hotspot, as above) opens the room overlay over it, as
+// F1 does, also when the pointer came to it over the arrow button beside the
+// room's name (the photograph hands that button the moves over it): the
+// overlay shows above the photograph and nothing goes back to the tour; the
+// overlay's close button then leaves the photograph on show.
+TEST_F(ScreenRunTest, TheRoomsButtonOpensTheRoomOverlayOverTheOldPhotograph) {
+  DemoTourFile tour;
+  tour.SkipTheOpening(1500);
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  int ms = 16000;
+  for (const DoorWalk* walk : {&kStaircaseToHall, &kHallToKitchen, &kKitchenToGarden}) ms = WalkFrom(tour, ms, *walk);
+  ms = TurnsFrom(tour, ms, kGardenToThePhotograph);
+  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  const int hotspotMs = ms + 5000;
+  const TourShot photo = {hotspotMs + 8000, "55-photo"};
+  const int roomsMs = hotspotMs + 10000;
+  const TourShot rooms = {roomsMs + 4000, "56-rooms"};
+  const int closeMs = roomsMs + 6000;
+  const TourShot closed = {closeMs + 4000, "57-rooms-closed"};
+  const TitleEnd end = {closeMs + 6000};
+  tour.Click(hotspotMs, kHotspotAhead.x, kHotspotAhead.y);
+  tour.Move(roomsMs - 1000, kPhotoTourButton.x, kPhotoTourButton.y);
+  tour.Click(roomsMs, kRoomsButton.x, kRoomsButton.y);
+  tour.Click(closeMs, kRoomOverlayClose.x, kRoomOverlayClose.y);
+  const std::vector<TourShot> shots = {photo, rooms, closed};
+  if (!PlaySteppedTour(tour.Bytes(), shots, end.Keys())) return;
+
+  const std::string played = testsupport::ReadBytes(title_->Log());
+  RunLogOrder order(played);
+  ASSERT_TRUE(order.Then("bubble-entered BU008"));
+  ASSERT_TRUE(order.Then("screen-shown 12")) << "the photograph's hotspot";
+  ASSERT_TRUE(order.Then("script-done 5 ")) << "the photograph's hotspot";
+  ASSERT_TRUE(order.Then(LogLine(photo)));
+  const std::string photoOpen = order.Before(LogLine(closed));
+  EXPECT_EQ(CountIn(photoOpen, "script-done 1 "), 0) << "back to the tour\n" << photoOpen;
+  ASSERT_TRUE(order.Then("screen-shown 10")) << "the rooms button";
+  ASSERT_TRUE(order.Then(LogLine(rooms)));
+  ASSERT_TRUE(order.Then(LogLine(closed)));
+  const Shot photoShot = Taken(photo);
+  const Shot roomsShot = Taken(rooms);
+  const Shot closedShot = Taken(closed);
+  EXPECT_GT(Difference(roomsShot, photoShot, kRoomOverlayArea), 528L * 355 * 10) << "the room overlay shows";
+  EXPECT_LT(closedShot.AreaDifference(photoShot, 234, 30, 518, 410), 284L * 380 * 3)
+      << "the photograph stays under the closed overlay";
+  ASSERT_NO_FATAL_FAILURE(end.Check(order));
+}
+
 // An item opened from its hotspot in the tour plays to its end with its
 // sound, and the viewer closes back to the tour: a tour on the title's
 // stepped clock past the opening movie to the item, with its shots taken and
