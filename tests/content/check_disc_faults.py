@@ -13,11 +13,25 @@ that what does not change from disc to disc (the archives read, the texts'
 measures, the findings of the picture checks whose media a case leaves as
 they were) is worked out once.
 
+A case's archive is built from the built one's media: each archive a case
+edits is extracted once (ostrevan-tool archive extract), and every line of
+a case's build script that is the same as a line of the built script, the
+only one there naming its id, copies the media it made as extracted
+(conversion code 0) instead of converting its source again; only the lines
+the case changed or added, and those whose media cannot be told apart
+(an id named twice, a numbered sequence, a table of variants), are
+converted. Before the cases, each archive's script with every such line a
+copy must build an archive byte for byte the same as the built one; where
+it does not, that archive's cases convert every line, and the output says
+so.
+
 Usage: check_disc_faults.py --disc DIR --tool TOOL --parser PARSER [--partial]
 """
 
 import argparse
+import collections
 import contextlib
+import filecmp
 import io
 import math
 import os
@@ -379,7 +393,128 @@ def replace_entry(lines, entry):
     return [line for line in lines if not line.startswith(prefix)] + [entry]
 
 
-def build_case(work, edits, out, archive="QV_DE"):
+# An extracted medium: its 22-byte entry (id, type, name, offset, size; the
+# id first, 16 bits little-endian, then the type's four characters) and its
+# bytes. The media of one id are extracted as "MediaNNNN.mf",
+# "MediaNNNN_2.mf" and so on in the archive's order (NNNN: the id's last
+# four digits).
+EXTRACTED_ENTRY_SIZE = 22
+EXTRACTED_NAME = re.compile(r"^Media(\d{4})(?:_(\d+))?\.mf$")
+# The type of an entry that holds a table of variants, whose entries give
+# offsets in the archive: such a medium is no copy.
+VARIANT_TABLE_TYPE = b"MSF "
+# A media line whose id is a plain number (not a numbered sequence's
+# negative one), followed by its conversion code and a quoted source.
+COPYABLE_LINE = re.compile(r'^(\d{1,5})[ \t]+(-?\d+)[ \t]+"[^"]')
+# The conversion codes of a font, whose line makes two media under its id
+# (the glyphs, then the metrics); every other line with a plain id makes one.
+FONT_CODES = (-11, -10)
+
+
+def media_lines(lines):
+    """For each of a build script's LINES whether the builder reads it as a
+    media line: not empty, no option or comment, not inside a block comment
+    (which runs from a line beginning "/*" to the next "*/")."""
+    flags = []
+    in_comment = False
+    for line in lines:
+        if in_comment:
+            in_comment = "*/" not in line
+            flags.append(False)
+        elif line.startswith("/*"):
+            in_comment = "*/" not in line[2:]
+            flags.append(False)
+        else:
+            flags.append(bool(line) and not line.startswith("#") and not line.startswith("//"))
+    return flags
+
+
+def extract_archive(archive, folder):
+    """ARCHIVE's media extracted into FOLDER, by id: the (file, type) of
+    each, in the archive's order; None when the tool fails or wrote what it
+    does not name so."""
+    result = subprocess.run([TOOL, "archive", "extract", archive, folder], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    named = []
+    for name in os.listdir(folder):
+        match = EXTRACTED_NAME.match(name)
+        if not match:
+            return None
+        named.append(((int(match.group(1)), int(match.group(2) or 1)), name))
+    media = {}
+    for _, name in sorted(named):
+        with open(os.path.join(folder, name), "rb") as f:
+            entry = f.read(EXTRACTED_ENTRY_SIZE)
+        if len(entry) != EXTRACTED_ENTRY_SIZE:
+            return None
+        media.setdefault(struct.unpack("<H", entry[:2])[0], []).append((os.path.join(folder, name), entry[2:6]))
+    return media
+
+
+def copy_lines(lines, media):
+    """The copies of a build script's LINES, by line: for each media line
+    that alone in the script names its id, whose id the archive (its MEDIA,
+    as extract_archive gives them) holds as often as the line makes media
+    and never as a table of variants, the lines that copy those media as
+    extracted, in the archive's order."""
+    flags = media_lines(lines)
+    ids = collections.Counter()
+    for line, media_line in zip(lines, flags):
+        match = COPYABLE_LINE.match(line) if media_line else None
+        # A line of another shape makes media under ids of its own too.
+        ids[int(match.group(1)) if match else None] += 1 if media_line else 0
+    copies = {}
+    for line, media_line in zip(lines, flags):
+        match = COPYABLE_LINE.match(line) if media_line else None
+        if not match:
+            continue
+        found = media.get(int(match.group(1)), [])
+        made = 2 if int(match.group(2)) in FONT_CODES else 1
+        if ids[int(match.group(1))] == 1 and len(found) == made and VARIANT_TABLE_TYPE not in (t for _, t in found):
+            copies[line] = ['%d 0 "%s"' % (int(match.group(1)), path) for path, _ in found]
+    return copies
+
+
+def build_archive(work, lines, out, copies=None):
+    """Builds OUT from the build script LINES (written into the work folder
+    as fault.txt), each media line that is a key of COPIES replaced by its
+    copy: whether it was built."""
+    if copies:
+        lines = [copy for line, media_line in zip(lines, media_lines(lines))
+                 for copy in (copies.get(line, [line]) if media_line else [line])]
+    script = os.path.join(work, "fault.txt")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return subprocess.run([TOOL, "archive", "build", script, out, os.path.join(work, "fault.log")],
+                          capture_output=True, text=True, cwd=work).returncode == 0
+
+
+def prepare_copies(work, disc, archive, folder):
+    """The copies (copy_lines) of ARCHIVE's build script, its media
+    extracted into FOLDER, when the script with every line so copied builds
+    the archive on DISC byte for byte; else None, and the output says why."""
+    with open(os.path.join(work, archive + ".txt")) as f:
+        lines = f.read().split("\n")
+    media = extract_archive(os.path.join(disc, *ARCHIVE_PATHS[archive]), folder)
+    if media is None:
+        print("check_disc_faults: %s could not be extracted: its cases convert every line" % archive)
+        return None
+    copies = copy_lines(lines, media)
+    rebuilt = folder + ".msf"
+    if not build_archive(work, lines, rebuilt, copies) or \
+            not filecmp.cmp(rebuilt, os.path.join(disc, *ARCHIVE_PATHS[archive]), shallow=False):
+        print("check_disc_faults: %s built from its extracted media is not the built archive: "
+              "its cases convert every line" % archive)
+        return None
+    os.remove(rebuilt)
+    print("%s: %d of %d media lines copied as extracted" % (archive, len(copies), sum(media_lines(lines))))
+    return copies
+
+
+def build_case(work, edits, out, archive="QV_DE", copies=None):
+    """Builds OUT, ARCHIVE with the case's EDITS, each line that is a key of
+    COPIES (prepare_copies) copied: whether it was built."""
     with open(os.path.join(work, archive + ".txt")) as f:
         lines = f.read().split("\n")
     extra_sources = {}
@@ -457,11 +592,7 @@ def build_case(work, edits, out, archive="QV_DE"):
     for name, text in extra_sources.items():
         with open(os.path.join(work, name), "w", encoding="cp1252") as f:
             f.write(text)
-    script = os.path.join(work, "fault.txt")
-    with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    return subprocess.run([TOOL, "archive", "build", script, out, os.path.join(work, "fault.log")],
-                          capture_output=True, text=True, cwd=work).returncode == 0
+    return build_archive(work, lines, out, copies)
 
 
 def run_check(disc, args, parts, sources=None):
@@ -493,6 +624,8 @@ def main():
     args = parser.parse_args()
     TOOL = os.path.abspath(args.tool)
     args.parser = os.path.abspath(args.parser)
+    # The builds run in the work folder: every path handed to them is whole.
+    args.disc = os.path.abspath(args.disc)
     work = os.path.join(args.disc, "work")
     if not os.path.isfile(os.path.join(work, "QV_DE.txt")):
         print("check_disc_faults: no built disc in %s (content.SampleDisc builds it)" % args.disc)
@@ -506,9 +639,13 @@ def main():
     if good.returncode != 0:
         print("check_disc_faults: the untouched disc does not pass:\n" + good.stdout)
         return 1
-    with tempfile.TemporaryDirectory() as tmp:
+    with tempfile.TemporaryDirectory() as folder:
+        tmp = os.path.join(folder, "disc")
         for parts in ARCHIVE_PATHS.values():
             os.makedirs(os.path.join(tmp, *parts[:-1]), exist_ok=True)
+        remove_case_files(work)
+        copies = {archive: prepare_copies(work, args.disc, archive, os.path.join(folder, "extracted", archive))
+                  for archive in sorted({case[4] if len(case) > 4 else "QV_DE" for case in CASES})}
         for name, part, edits, expected, *archive in CASES:
             archive = archive[0] if archive else "QV_DE"
             target = os.path.join(tmp, *ARCHIVE_PATHS[archive])
@@ -522,7 +659,7 @@ def main():
                     os.remove(link)
                 if other != archive:
                     os.symlink(os.path.join(os.path.abspath(args.disc), *parts), link)
-            if not build_case(work, edits, target, archive):
+            if not build_case(work, edits, target, archive, copies[archive]):
                 print("FAIL %s: the faulty archive could not be built" % name)
                 failures += 1
                 continue
