@@ -5,9 +5,10 @@
 # differently at each optimisation level (warnings are errors), so a build
 # type that nothing compiles can break unseen; scripts/test.sh calls this
 # beside its tests. With COMPILE_ONLY=1 (the test script's way) every object
-# of the tree is compiled and nothing is linked: the checked build links
-# every program from the same sources, and the links take a fifth of the
-# time. The objects of the test and fuzz-replay programs' own code (the
+# of the tree is compiled, without debug information (the compiler's
+# warnings do not change with it; it is a quarter of the compile time), and
+# nothing is linked: the checked build links every program from the same
+# sources, and the links take a fifth of the time. The objects of the test and fuzz-replay programs' own code (the
 # targets cmake/Ostrevan.cmake's ostrevan_test_code marks, listed by CMake in
 # the build folder's test-code-objects.txt) are then compiled in Release
 # only: they compile at -O0 in every build type, where the optimiser's
@@ -15,7 +16,7 @@
 # sanitizers) compiles them at -O0 with RelWithDebInfo's definitions
 # already, so a second pass would repeat it. The other programs of tests/
 # (the sample disc's script reader and sequence round trip, the launchers'
-# stand-in installer) are no test code: they compile at -O2 -g here like
+# stand-in installer) are no test code: they compile at -O2 here like
 # every library. Without it, everything is built.
 
 set -euo pipefail
@@ -30,7 +31,11 @@ source scripts/ccache-env.sh
 for type in "${types[@]}"; do
   dir=build/$(echo "$type" | tr '[:upper:]' '[:lower:]')-all
   echo "Building the whole tree as $type in $dir"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" >/dev/null
+  # Compiled only, the objects need no debug information (warnings do not
+  # change with it); a full build keeps its build type's.
+  check=OFF
+  [ "${COMPILE_ONLY:-0}" = 1 ] && check=ON
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DOSTREVAN_COMPILE_CHECK=$check "${launcher[@]}" >/dev/null
   if [ "${COMPILE_ONLY:-0}" = 1 ]; then
     mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p')
     if [ "$type" = RelWithDebInfo ]; then

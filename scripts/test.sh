@@ -38,7 +38,12 @@ idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
 # The exit status says which build failed: 3 the fuzz targets, 4 a build type.
+# A new session is a scheduling group of its own where the kernel groups
+# processes by session (autogroup), and a group gets its share of the
+# processors whatever the priority of the processes in it: the session's
+# group is given the lowest share first.
 FUZZ_LOG=$fuzz_log TYPES_LOG=$types_log JOBS=$JOBS setsid "${idle[@]}" bash -c '
+  { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 || exit 3
   COMPILE_ONLY=1 bash scripts/build-types.sh >"$TYPES_LOG" 2>&1 || exit 4' &
 others_pid=$!
