@@ -27,6 +27,7 @@
 
 #include "ShellTestSupport.h"
 #include "engine/windows/VApplication.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/FifoGuard.h"
 #include "support/RequireTool.h"
@@ -94,8 +95,7 @@ class MuseumApplicationTest : public shelltest::ShellFixture {
       for (int id : {500 + i, 520 + i}) fonts += std::to_string(id) + " -11 \"DejaVu Sans\" 10 0\n";
     }
     WriteFile("gui.txt", "50 -20 \"gui\"\n" + lines + fonts);
-    ASSERT_TRUE(testsupport::RunsToSuccess({OSTREVAN_TOOL_BIN, "archive", "build", Path("gui.txt"), Path(archive)},
-                                           {"ASAN_OPTIONS=detect_leaks=0"}, 60));
+    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path(archive), {"ASAN_OPTIONS=detect_leaks=0"}), "");
   }
   // The strip: 684 x 60, red on its left half, blue on its right, in the GUI
   // archive as picture 200, with the fonts.

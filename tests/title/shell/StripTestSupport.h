@@ -19,6 +19,7 @@
 #include "engine/controls/DeferredDeletion.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/sound/SoundManager.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/shell/MainInterfaceScreen.h"
@@ -249,10 +250,8 @@ class StripFixture : public shelltest::ShellFixture {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
     WriteFile("gui.txt", script);
-    std::filesystem::create_directories(Path("Media"));
-    const std::string out = testsupport::Capture("'" + tool + "' archive build '" + Path("gui.txt") + "' '" +
-                                                 Path("Media/QV_GUI.msf") + "' 2>&1; echo \"exit=$?\"");
-    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    const std::string problem = testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"));
+    ASSERT_EQ(problem, "");
   }
 };
 

@@ -26,6 +26,7 @@
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
 #include "engine/sound/SoundManager.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/controls/AppTaskListControl.h"
@@ -156,11 +157,9 @@ class AspectScreenTest : public paneltest::PanelFixture {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
     WriteFile("gui.txt", script);
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
-    const std::string out =
-        testsupport::Capture("ASAN_OPTIONS=detect_leaks=0 '" + tool + "' archive build '" + Path("gui.txt") + "' '" +
-                             Path("Media/QV_GUI.msf") + "' 2>&1; echo \"exit=$?\"");
-    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
+                                                {"ASAN_OPTIONS=detect_leaks=0"}),
+              "");
     ASSERT_TRUE(GetMuseumArchives().Open(ArchiveSlot::kGui, Path("Media/QV_GUI.msf")));
     LoadPictureFonts();
   }

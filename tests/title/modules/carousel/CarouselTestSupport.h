@@ -23,6 +23,7 @@
 #include "engine/graphics/VFont.h"
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/controls/MainScreenServices.h"
@@ -213,11 +214,7 @@ class CarouselFixture : public shelltest::ShellFixture {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
     WriteFile(name + ".txt", script);
-    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
-    const std::string out = testsupport::Capture("ASAN_OPTIONS=detect_leaks=0 '" + tool + "' archive build '" +
-                                                 Path(name + ".txt") + "' '" + Path(name) + "' 2>&1; echo \"exit=$?\"");
-    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path(name + ".txt"), Path(name), {"ASAN_OPTIONS=detect_leaks=0"}), "");
   }
   void Picture(std::vector<std::string>& lines, int id, int32_t width, int32_t height, uint32_t colour) {
     const std::string name = "pic/p" + std::to_string(id) + ".bmp";

@@ -22,6 +22,7 @@
 #include "engine/graphics/PixelMapAttributes.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/script/VisitHistory.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
@@ -176,10 +177,9 @@ class IndexFixture : public paneltest::PanelFixture {
     std::string script;
     for (const std::string& line : gui) script += line + "\n";
     WriteFile("gui.txt", script);
-    std::filesystem::create_directories(Path("Media"));
-    ASSERT_TRUE(testsupport::RunsToSuccess(
-        {OSTREVAN_TOOL_BIN, "archive", "build", Path("gui.txt"), Path("Media/QV_GUI.msf")},
-        {"ASAN_OPTIONS=detect_leaks=0"}, 120));
+    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
+                                                {"ASAN_OPTIONS=detect_leaks=0"}),
+              "");
 
     WriteFile("show.txt",
               "channel { item picture { start 0 sustain 2000 decay 1000 resid 5805 opacity 1.00 bounds 0 0 0 0 } }\r\n"

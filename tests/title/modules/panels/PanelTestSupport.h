@@ -25,6 +25,7 @@
 #include "engine/sound/AudioMixer.h"
 #include "engine/sound_output/SDLAudioDevices.h"
 #include "engine/sound/SoundManager.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/shell/MuseumArchives.h"
@@ -79,10 +80,9 @@ class PanelFixture : public shelltest::ShellFixture {
       std::string script;
       for (const std::string& line : extra) script += line + "\n";
       WriteFile("extra.txt", script);
-      std::filesystem::create_directories(Path("CD/Media"));
-      ASSERT_TRUE(testsupport::RunsToSuccess(
-          {OSTREVAN_TOOL_BIN, "archive", "build", Path("extra.txt"), Path("CD/Media/QV_extra.msf")},
-          {"ASAN_OPTIONS=detect_leaks=0"}, 60));
+      ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("extra.txt"), Path("CD/Media/QV_extra.msf"),
+                                                  {"ASAN_OPTIONS=detect_leaks=0"}),
+                "");
     } else {
       ASSERT_TRUE(BuildArchive("CD/Media/QV_extra.msf", extra));
     }

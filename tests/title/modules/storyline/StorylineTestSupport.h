@@ -19,6 +19,7 @@
 #include "engine/controls/VTextControl.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/VFont.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/shell/MuseumArchives.h"
@@ -88,12 +89,9 @@ class StorylineFixture : public shelltest::ShellFixture {
     std::string script;
     for (const std::string& line : lines) script += line + "\n";
     WriteFile("gui.txt", script);
-    std::filesystem::create_directories(Path("Media"));
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
-    const std::string out =
-        testsupport::Capture("ASAN_OPTIONS=detect_leaks=0 '" + tool + "' archive build '" + Path("gui.txt") + "' '" +
-                             Path("Media/QV_GUI.msf") + "' 2>&1; echo \"exit=$?\"");
-    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
+                                                {"ASAN_OPTIONS=detect_leaks=0"}),
+              "");
     ASSERT_TRUE(GetMuseumArchives().Open(ArchiveSlot::kGui, Path("Media/QV_GUI.msf")));
     LoadPictureFonts();
     bench = std::make_unique<controltest::Bench>(640, 480);
