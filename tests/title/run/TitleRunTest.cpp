@@ -788,6 +788,22 @@ int WalkFrom(DemoTourFile& tour, int ms, const DoorWalk& walk) {
   return ms + 7000;
 }
 
+// From the start to the garden's hotspot of the old photograph of the
+// house: the opening skipped, through the hall's staircase door and back
+// (so that the hall's view is the one its door leaves), through the kitchen
+// into the garden, the view turned round to the hotspot with the pointer on
+// it. The time when the pointer came to it.
+int WalkToTheOldPhotographsHotspot(DemoTourFile& tour) {
+  tour.SkipTheOpening(1500);
+  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
+  tour.Move(10010, kViewCentre.x, kViewCentre.y);
+  int ms = 16000;
+  for (const DoorWalk* walk : {&kStaircaseToHall, &kHallToKitchen, &kKitchenToGarden}) ms = WalkFrom(tour, ms, *walk);
+  ms = TurnsFrom(tour, ms, kGardenToThePhotograph);
+  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  return ms;
+}
+
 // The garden's hotspot on the house's back wall, above the door, opens the
 // old photograph of the house (the historical photo screen, kind 12). The
 // tour walks from the hall's first view through its staircase door and back,
@@ -801,13 +817,7 @@ int WalkFrom(DemoTourFile& tour, int ms, const DoorWalk& walk) {
 // under the pointer again.
 TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
   DemoTourFile tour;
-  tour.SkipTheOpening(1500);
-  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
-  tour.Move(10010, kViewCentre.x, kViewCentre.y);
-  int ms = 16000;
-  for (const DoorWalk* walk : {&kStaircaseToHall, &kHallToKitchen, &kKitchenToGarden}) ms = WalkFrom(tour, ms, *walk);
-  ms = TurnsFrom(tour, ms, kGardenToThePhotograph);
-  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  const int ms = WalkToTheOldPhotographsHotspot(tour);
   const TourShot wall = {ms + 3000, "50-back-wall"};
   const int hotspotMs = ms + 5000;
   const TourShot photo = {hotspotMs + 8000, "51-photo"};
@@ -877,13 +887,7 @@ TEST_F(ScreenRunTest, TheGardenOpensTheOldPhotographOfTheHouse) {
 // overlay's close button then leaves the photograph on show.
 TEST_F(ScreenRunTest, TheRoomsButtonOpensTheRoomOverlayOverTheOldPhotograph) {
   DemoTourFile tour;
-  tour.SkipTheOpening(1500);
-  tour.Click(10000, kStaircaseDoor.x, kStaircaseDoor.y);
-  tour.Move(10010, kViewCentre.x, kViewCentre.y);
-  int ms = 16000;
-  for (const DoorWalk* walk : {&kStaircaseToHall, &kHallToKitchen, &kKitchenToGarden}) ms = WalkFrom(tour, ms, *walk);
-  ms = TurnsFrom(tour, ms, kGardenToThePhotograph);
-  tour.Move(ms, kHotspotAhead.x, kHotspotAhead.y);
+  const int ms = WalkToTheOldPhotographsHotspot(tour);
   const int hotspotMs = ms + 5000;
   const TourShot photo = {hotspotMs + 8000, "55-photo"};
   const int roomsMs = hotspotMs + 10000;
