@@ -28,8 +28,10 @@ if [ -d "$BUILD_DIR/content/title-disc" ]; then
 fi
 
 # The launcher disc is made again only when something it is made from
-# changed: its sources (content/launchers and the house's facts its pictures
-# draw, content/disc/facts/house.py), the programs it copies, the title
+# changed: its sources (content/launchers, the house's facts its pictures
+# draw, content/disc/facts/house.py, and the gable's drawing they share with
+# the aspects' backdrop, content/disc/aspects/backdrop.py), the programs it
+# copies, the title
 # disc's archives, or its own place (its setup script names the folder
 # "installed" by its full path). Their names, sizes and times are kept beside
 # the disc once it is made; it is current while they are the same.
@@ -42,7 +44,7 @@ sources=(
 )
 listing="$(
   printf 'launcher disc 1 in %s\n' "$PWD/$DISC"
-  find content/launchers content/disc/facts/house.py "${sources[@]}" -printf '%p\t%s\t%T@\t%C@\n' | LC_ALL=C sort
+  find content/launchers content/disc/facts/house.py content/disc/aspects/backdrop.py "${sources[@]}" -printf '%p\t%s\t%T@\t%C@\n' | LC_ALL=C sort
 )"
 kept=""
 if [ -f "$MADE" ]; then kept="$(<"$MADE")"; fi

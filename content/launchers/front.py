@@ -15,7 +15,10 @@ Usage: front.py
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "disc", "facts"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "disc", "facts"))
+sys.path.insert(0, os.path.join(HERE, "..", "disc", "aspects"))
+import backdrop  # noqa: E402 - the stepped gable's outline and coping stones
 import house  # noqa: E402
 
 SCALE = 10.0               # units a metre
@@ -75,25 +78,12 @@ def mvg(look=None):
     top = eaves + STEP_UP * steps
     stone = colour(look["stone"])
     # The outline: up the left side, the gable's steps, down the right.
-    left = [(-HALF, 0.0), (-HALF, eaves)]
-    for k in range(steps):
-        inset = -HALF + STEP_IN * k
-        left.append((inset, eaves + STEP_UP * (k + 1)))
-        if k + 1 < steps:
-            left.append((inset + STEP_IN, eaves + STEP_UP * (k + 1)))
-    points = left + [(-px, py) for px, py in reversed(left)]
+    points = backdrop.stepped_outline(HALF, eaves, steps, STEP_IN, STEP_UP)
     out = [fill(colour(look["brick"])), "polygon " + " ".join("%d,%d" % (x(px), y(py)) for px, py in points)]
     # The coping stones of the steps, the top one across the gable, the
     # finial; the cornices between the floors and at the eaves; the plinth.
     out.append(fill(stone))
-    for k in range(steps):
-        inset = -HALF + STEP_IN * k
-        level = eaves + STEP_UP * (k + 1)
-        if k + 1 < steps:
-            out += [box(inset - 0.1, level - 0.15, inset + STEP_IN + 0.05, level + 0.05),
-                    box(-inset - STEP_IN - 0.05, level - 0.15, -inset + 0.1, level + 0.05)]
-        else:
-            out.append(box(inset - 0.1, level - 0.15, -inset + 0.1, level + 0.05))
+    out += [box(*piece) for piece in backdrop.coping_stones(HALF, eaves, steps, STEP_IN, STEP_UP, 0.15, 0.05)]
     out.append("polygon %d,%d %d,%d %d,%d" % (x(-0.3), y(top), x(0.3), y(top), x(0), y(top + FINIAL)))
     for k in range(upper):
         out.append(box(-HALF - 0.1, GROUND + STOREY * k - 0.15, HALF + 0.1, GROUND + STOREY * k + 0.1))

@@ -75,16 +75,38 @@ def window(left, bottom, width, height, lit):
     return out
 
 
+def stepped_outline(half, eaves, steps, step_in, step_up):
+    """The outline of a front with a stepped gable, in metres from the
+    middle of its foot: up the left side, the gable's steps, down the right.
+    (The launchers' pictures draw their front with it too.)"""
+    left = [(-half, 0.0), (-half, eaves)]
+    for k in range(steps):
+        inset = -half + step_in * k
+        left += [(inset, eaves + step_up * (k + 1))]
+        if k + 1 < steps:
+            left += [(inset + step_in, eaves + step_up * (k + 1))]
+    return left + [(-px, py) for px, py in reversed(left)]
+
+
+def coping_stones(half, eaves, steps, step_in, step_up, below, above):
+    """The coping stones of that gable as (x0, y0, x1, y1) in metres: one
+    on each side of every step, the top one across the gable, each from
+    `below` under its step's top to `above` over it."""
+    stones = []
+    for k in range(steps):
+        inset = -half + step_in * k
+        top = eaves + step_up * (k + 1)
+        if k + 1 < steps:
+            stones += [(inset - 0.1, top - below, inset + step_in + 0.05, top + above),
+                       (-inset - step_in - 0.05, top - below, -inset + 0.1, top + above)]
+        else:
+            stones.append((inset - 0.1, top - below, -inset + 0.1, top + above))
+    return stones
+
+
 def outline():
-    """The front's outline: up the left side, the gable's steps, down the right."""
-    left = [(-HALF, 0.0), (-HALF, EAVES)]
-    for k in range(STEPS):
-        inset = -HALF + STEP_IN * k
-        left += [(inset, EAVES + STEP_UP * (k + 1))]
-        if k + 1 < STEPS:
-            left += [(inset + STEP_IN, EAVES + STEP_UP * (k + 1))]
-    right = [(-px, py) for px, py in reversed(left)]
-    return " ".join("%d,%d" % (x(px), y(py)) for px, py in left + right)
+    """The front's outline."""
+    return " ".join("%d,%d" % (x(px), y(py)) for px, py in stepped_outline(HALF, EAVES, STEPS, STEP_IN, STEP_UP))
 
 
 def neighbours():
@@ -118,14 +140,7 @@ def front():
     # The coping stones on each step of the gable, the top one across it,
     # and the finial.
     out.append("fill '%s'" % STONE)
-    for k in range(STEPS):
-        inset = -HALF + STEP_IN * k
-        top = EAVES + STEP_UP * (k + 1)
-        if k + 1 < STEPS:
-            out += [box(inset - 0.1, top - 0.12, inset + STEP_IN + 0.05, top + 0.06),
-                    box(-inset - STEP_IN - 0.05, top - 0.12, -inset + 0.1, top + 0.06)]
-        else:
-            out.append(box(inset - 0.1, top - 0.12, -inset + 0.1, top + 0.06))
+    out += [box(*stone) for stone in coping_stones(HALF, EAVES, STEPS, STEP_IN, STEP_UP, 0.12, 0.06)]
     out.append("polygon %d,%d %d,%d %d,%d" % (x(-0.3), y(TOP + 0.06), x(0.3), y(TOP + 0.06), x(0), y(TOP + FINIAL)))
     # The cornices between the floors and at the eaves.
     for k in range(UPPER):
