@@ -11,11 +11,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 # but in the checked builds (sanitizers, libFuzzer), where nothing is timed.
 # The targets it marks are listed, with their objects, in the build folder's
 # test-code-objects.txt (ostrevan_write_test_code_objects): the compile-only
-# RelWithDebInfo pass of scripts/build-types.sh leaves out those objects and
-# no others, whatever folder their sources are in.
+# passes of scripts/build-types.sh leave out those objects and no others,
+# whatever folder their sources are in.
+# Under the sanitizers the test code keeps every check of AddressSanitizer
+# and UndefinedBehaviorSanitizer but that of the dynamic type of objects
+# (vptr): at -O0 it is a quarter of the compile time of a test source, and a
+# test's casts are of objects it made or was just handed by the code under
+# test, whose checks fail on a wrong one. The libraries, where what is
+# tested runs, keep it.
 function(ostrevan_test_code target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(OSTREVAN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
   endif()
   set_property(GLOBAL APPEND PROPERTY OSTREVAN_TEST_CODE_TARGETS ${target})
 endfunction()

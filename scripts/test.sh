@@ -27,9 +27,9 @@ stage "checked build"
 # Beside the tests, at idle priority: the fuzz targets as libFuzzer programs,
 # built with clang only to see that they compile and link (the corpora are
 # replayed by the main build's tests), then the whole tree as a user builds
-# it, in Release and RelWithDebInfo (scripts/build-types.sh: every object,
-# those of the test code, the targets ostrevan_test_code marks, in Release
-# only, as this build compiles them as RelWithDebInfo does). The compiles
+# it, in Release and RelWithDebInfo (scripts/build-types.sh: every object
+# but those of the test code, the targets ostrevan_test_code marks, which
+# compile at -O0 in every build type and so here already). The compiles
 # take only what the tests leave of the processors. Their output goes to
 # logs, told at the end.
 fuzz_log=$BUILD_DIR/fuzz-check.log
