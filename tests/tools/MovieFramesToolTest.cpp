@@ -33,15 +33,29 @@ class MovieFramesToolTest : public testsupport::TempDirTest {
   MovieFramesToolTest() : TempDirTest("movieframes") {}
 
   // clip.mpg, a 0.6 s system stream (15 pictures with sound), and
-  // clip.m1v, its video stream, then the further commands in `more`.
+  // clip.m1v, its video stream, then the further commands in `more` (each
+  // after " && "). ffmpeg makes the two once for the program; the tests
+  // after the first get copies of their bytes.
   void MakeClip(const std::string& ffmpeg, const std::string& more) {
+    static std::string madeStream, madeVideo;
     const std::string stream = Path("clip.mpg");
-    ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=96x64:rate=25 -f lavfi -i "
-                                    "sine=sample_rate=44100 -t 0.6 -c:v mpeg1video -bf 2 -g 6 -c:a mp2 -b:a 128k -f mpeg " +
-                           stream + " && " + ffmpeg + " -nostdin -loglevel error -y -i " + stream +
-                           " -map 0:v -c copy -f mpeg1video " + Path("clip.m1v") + more)
-                              .c_str()),
-              0);
+    if (madeStream.empty()) {
+      ASSERT_EQ(std::system((ffmpeg + " -nostdin -loglevel error -y -f lavfi -i testsrc2=size=96x64:rate=25 -f lavfi -i "
+                                      "sine=sample_rate=44100 -t 0.6 -c:v mpeg1video -bf 2 -g 6 -c:a mp2 -b:a 128k -f mpeg " +
+                             stream + " && " + ffmpeg + " -nostdin -loglevel error -y -i " + stream +
+                             " -map 0:v -c copy -f mpeg1video " + Path("clip.m1v"))
+                                .c_str()),
+                0);
+      madeVideo = ReadBytes(Path("clip.m1v"));
+      ASSERT_FALSE(madeVideo.empty());
+      madeStream = ReadBytes(stream);
+    } else {
+      testsupport::WriteBytes(stream, madeStream);
+      testsupport::WriteBytes(Path("clip.m1v"), madeVideo);
+    }
+    if (!more.empty()) {
+      ASSERT_EQ(std::system(("true" + more).c_str()), 0);
+    }
   }
 
   // Runs `movie frames` on the input into a folder of its own, expecting

@@ -41,10 +41,30 @@ int ProgramRunCount(const std::string& path) {
 // Whether a process runs the program file.
 bool ProgramRuns(const std::string& path) { return ProgramRunCount(path) > 0; }
 
-// Makes the sample launcher disc in `disc`; true when its script succeeded.
+// The sample launcher disc in `disc`; true when it is there. Its script
+// takes seconds of drawing with ImageMagick, so it runs once for the program
+// and each test gets a copy of that disc. The one line of the disc that names
+// its own folder, the install folder in the installer stand-in's response
+// file, is made to name the copy's.
 bool MakeLauncherDisc(const std::string& disc) {
-  return testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + disc +
-                              "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?") == "0\n";
+  static const testsupport::TempDir made("launchdisc");
+  static const std::string original = made.Path("disc");
+  static const bool madeWell =
+      !made.Path().empty() &&
+      testsupport::Capture("bash '" + testsupport::SourceDir() + "/content/launchers/make-disc.sh' '" + original +
+                           "' '" + testsupport::BuildDir() + "' >/dev/null 2>&1; echo $?") == "0\n";
+  if (!madeWell) return false;
+  std::error_code error;
+  std::filesystem::copy(original, disc, std::filesystem::copy_options::recursive, error);
+  if (error) return false;
+  const std::string response = disc + "/Setup/setup.iss";
+  const std::string madeFor = launchertest::WindowsForm(original + "/installed");
+  std::string text = testsupport::ReadBytes(response);
+  const size_t at = text.find(madeFor);
+  if (at == std::string::npos) return false;
+  text.replace(at, madeFor.size(), launchertest::WindowsForm(disc + "/installed"));
+  testsupport::WriteBytes(response, text);
+  return testsupport::ReadBytes(response) == text;
 }
 
 // The launchers' environment in `folder`, drawing on the X display.
