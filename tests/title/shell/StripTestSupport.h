@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/controls/ControlTestSupport.h"
@@ -190,9 +191,15 @@ class StripFixture : public shelltest::ShellFixture {
     if (it != spoil.end() && it->second.empty()) return;
     if (it != spoil.end() && it->second == "small") width = height = 10;
     const std::string base = "pic/p" + std::to_string(id) + "f";
+    // A picture's colours follow from its id: each size of it is drawn once
+    // in a test program.
+    static std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<std::string>> drawn;
+    std::vector<std::string>& files = drawn[{id, width, height}];
     for (int32_t f = 1; f <= frames; ++f) {
-      const std::string name = base + (f < 10 ? "0" : "") + std::to_string(f) + ".bmp";
-      WriteFile(name, Bmp24(width, height, [&](int32_t x, int32_t y) { return colour(f - 1, x, y); }));
+      if (files.size() < static_cast<size_t>(f)) {
+        files.push_back(Bmp24(width, height, [&](int32_t x, int32_t y) { return colour(f - 1, x, y); }));
+      }
+      WriteFile(base + (f < 10 ? "0" : "") + std::to_string(f) + ".bmp", files[static_cast<size_t>(f - 1)]);
     }
     lines.push_back(std::to_string(id) + " 10 \"" + Path(base + "01.bmp") + "\" " + (frames > 1 ? "3" : "2") +
                     " 0 0 2 255 0 255");
@@ -213,8 +220,16 @@ class StripFixture : public shelltest::ShellFixture {
     lines.push_back(std::to_string(id) + " 10 \"" + Path(name) + "\" 34 0 8");
   }
 
+  // The archive is a function of `spoil` alone: the pictures are drawn and
+  // the tool run once in a test program for each spoil, later tests with
+  // the same one get a copy of the archive made then.
   void BuildInterfaceArchive() {
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
+    static std::map<std::map<int32_t, std::string>, std::string> made;
+    if (const auto it = made.find(spoil); it != made.end()) {
+      WriteFile("Media/QV_GUI.msf", it->second);
+      ASSERT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), it->second) << "the archive made before, copied";
+      return;
+    }
     std::vector<std::string> lines = {
         "504 -11 \"DejaVu Sans\" 11 0", "524 -11 \"DejaVu Sans\" 11 0",
         "508 -11 \"DejaVu Serif\" 13 0", "528 -11 \"DejaVu Serif\" 13 0",
@@ -252,6 +267,7 @@ class StripFixture : public shelltest::ShellFixture {
     WriteFile("gui.txt", script);
     const std::string problem = testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"));
     ASSERT_EQ(problem, "");
+    made[spoil] = testsupport::ReadBytes(Path("Media/QV_GUI.msf"));
   }
 };
 
