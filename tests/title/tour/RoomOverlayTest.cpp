@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,17 +46,11 @@ class RoomOverlayTest : public tourtest::TourFixture {
   void SetUp() override {
     TourFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Each picture is drawn by ImageMagick once in the test program; the
-    // tests after the first take its bytes.
+    // Each picture is drawn by ImageMagick once in the test program.
     const auto bmp = [this](const std::string& name, const std::string& size, const std::string& colour) {
-      static std::map<std::string, std::string> drawn;
-      const std::string key = size + " " + colour;
-      if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
-      EXPECT_EQ(imgtest::RunCommand("convert -size " + size + " xc:" + colour + " -type truecolor 'BMP3:" +
-                                    Path(name) + "'"),
-                0);
-      const std::string bytes = testsupport::ReadBytes(Path(name));
-      if (!bytes.empty()) drawn[key] = bytes;
+      const std::string bytes = tourtest::DrawnOnce("-size " + size + " xc:" + colour + " -type truecolor", "BMP3:",
+                                                    Path(name));
+      EXPECT_FALSE(bytes.empty()) << name;
       return bytes;
     };
     const std::string page = bmp("page.bmp", "528x355", "wheat");
