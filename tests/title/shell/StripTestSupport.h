@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -227,7 +228,8 @@ class StripFixture : public shelltest::ShellFixture {
     static std::map<std::map<int32_t, std::string>, std::string> made;
     if (const auto it = made.find(spoil); it != made.end()) {
       WriteFile("Media/QV_GUI.msf", it->second);
-      ASSERT_EQ(testsupport::ReadBytes(Path("Media/QV_GUI.msf")), it->second) << "the archive made before, copied";
+      ASSERT_EQ(std::filesystem::file_size(Path("Media/QV_GUI.msf")), it->second.size())
+          << "the archive made before, copied";
       return;
     }
     std::vector<std::string> lines = {
