@@ -221,6 +221,39 @@ class StripFixture : public shelltest::ShellFixture {
     lines.push_back(std::to_string(id) + " 10 \"" + Path(name) + "\" 34 0 8");
   }
 
+  // The strip's four fonts as build lines: the tool makes them (the costly
+  // part of a build) once in a test program and takes their media out of
+  // that archive as files; each build copies those (a copy keeps a
+  // medium's type and name), which makes the archive the fonts' own lines
+  // make, byte for byte.
+  std::vector<std::string> FontLines() {
+    static std::map<std::string, std::string> media;  // by file name: MediaNNNN.mf, MediaNNNN_2.mf
+    if (media.empty()) {
+      WriteFile("fonts.txt", "504 -11 \"DejaVu Sans\" 11 0\n524 -11 \"DejaVu Sans\" 11 0\n"
+                             "508 -11 \"DejaVu Serif\" 13 0\n528 -11 \"DejaVu Serif\" 13 0\n");
+      const std::string tool = "'" + testsupport::BuildDir() + "/tools/ostrevan-tool'";
+      const std::string out =
+          testsupport::Capture(tool + " archive build '" + Path("fonts.txt") + "' '" + Path("fonts.msf") +
+                               "' 2>&1 && " + tool + " archive extract '" + Path("fonts.msf") + "' '" + Path("fonts") +
+                               "' 2>&1; echo \"exit=$?\"");
+      EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+      for (const auto& entry : std::filesystem::directory_iterator(Path("fonts"))) {
+        media[entry.path().filename().string()] = testsupport::ReadBytes(entry.path().string());
+      }
+      EXPECT_EQ(media.size(), 8u) << out;
+    }
+    // In the order of the fonts' lines, each font's glyphs before its metrics.
+    std::vector<std::string> lines;
+    for (const int32_t id : {504, 524, 508, 528}) {
+      for (const std::string suffix : {"", "_2"}) {
+        const std::string name = "Media0" + std::to_string(id) + suffix + ".mf";
+        WriteFile("fonts/" + name, media[name]);
+        lines.push_back(std::to_string(id) + " 0 \"" + Path("fonts/" + name) + "\"");
+      }
+    }
+    return lines;
+  }
+
   // The archive is a function of `spoil` alone: the pictures are drawn and
   // the tool run once in a test program for each spoil, later tests with
   // the same one get a copy of the archive made then.
@@ -232,10 +265,8 @@ class StripFixture : public shelltest::ShellFixture {
           << "the archive made before, copied";
       return;
     }
-    std::vector<std::string> lines = {
-        "504 -11 \"DejaVu Sans\" 11 0", "524 -11 \"DejaVu Sans\" 11 0",
-        "508 -11 \"DejaVu Serif\" 13 0", "528 -11 \"DejaVu Serif\" 13 0",
-    };
+    std::vector<std::string> lines = FontLines();
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
     const auto solid = [](uint32_t c) {
       return [c](int32_t, int32_t, int32_t) { return c; };
     };
