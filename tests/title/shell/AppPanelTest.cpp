@@ -74,8 +74,8 @@ class AppPanelTest : public tourtest::TourFixture {
   // opens `info`, a second bubble BU002 and the walk BT001 between them.
   void Start(const std::string& info = "BT001", bool silentStrip = false,
              const std::vector<std::string>& moreMedia = {}) {
-    ASSERT_EQ(imgtest::RunCommand("convert -size 512x256 xc:gray '" + Path("pano.jpg") + "'"), 0);
-    const std::string pano = testsupport::ReadBytes(Path("pano.jpg"));
+    const std::string pano = tourtest::DrawnOnce("-size 512x256 xc:gray", "", Path("pano.jpg"));
+    ASSERT_FALSE(pano.empty());
     std::vector<std::string> media = {
         TextLine(3000, "BUBBLE { ID BU001 DEFAULTVIEWANGLE 1 0 HOTSPOTS { HOTSPOT { ID BU002 HITRECT 0.9 -0.2 1.1 "
                        "0.2 INFO " + info + " } } }"),
@@ -733,8 +733,8 @@ TEST_F(AppPanelTest, F1OpensTheRoomOverlayButNotDuringAScript) {
 // in; a click on the bubble button of its room only points (no script, no
 // bubble asked for), and the tour stays where it stood.
 TEST_F(AppPanelTest, TheRoomOverlaysBubbleButtonAnswersOnlyPointing) {
-  ASSERT_EQ(imgtest::RunCommand("convert -size 20x20 xc:red -type truecolor 'BMP3:" + Path("button.bmp") + "'"), 0);
-  const std::string button = testsupport::ReadBytes(Path("button.bmp"));
+  const std::string button = tourtest::DrawnOnce("-size 20x20 xc:red -type truecolor", "BMP3:", Path("button.bmp"));
+  ASSERT_FALSE(button.empty());
   std::vector<std::string> media;
   for (int32_t k = 1; k <= 3; ++k) media.push_back(CopyLine(3330 + k, button, "bmp"));
   for (int32_t room = 0; room < RoomTable::kRoomCount; ++room) {

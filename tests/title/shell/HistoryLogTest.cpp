@@ -31,7 +31,19 @@ class HistoryLogTest : public shelltest::ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    python_ = testsupport::RequireTool("python3");
+    const std::string found = testsupport::RequireTool("python3");
+    // The interpreter that python3 runs, asked once in the program: where
+    // python3 is a wrapper that chooses a version (pyenv's shims), the
+    // wrapper costs several times the interpreter's own start, and the model
+    // runs after every call of a table.
+    static const std::string interpreter = [&found] {
+      if (found.empty()) return found;
+      std::string path =
+          testsupport::Capture("'" + found + "' -c 'import sys; print(sys.executable)' 2>/dev/null");
+      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+      return path.empty() || path.find('\'') != std::string::npos ? found : path;
+    }();
+    python_ = found.empty() ? found : interpreter;
   }
 
   // The model's file after setting the flags, from fresh or from `old`.

@@ -98,12 +98,15 @@ class MuseumApplicationTest : public shelltest::ShellFixture {
     ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path(archive), {"ASAN_OPTIONS=detect_leaks=0"}), "");
   }
   // The strip: 684 x 60, red on its left half, blue on its right, in the GUI
-  // archive as picture 200, with the fonts.
+  // archive as picture 200, with the fonts. It has a folder of its own: the
+  // archive of the same script and sources, made once in the program, is
+  // then copied to the tests that follow (whatever else their folders hold).
   void AddStrip(const std::string& convert) {
+    std::filesystem::create_directories(Path("strip"));
     ASSERT_EQ(std::system(("'" + convert + "' -size 342x60 xc:'rgb(200,40,40)' -size 342x60 xc:'rgb(40,40,200)' " +
-                           "+append BMP3:'" + Path("strip.bmp") + "'").c_str()),
+                           "+append BMP3:'" + Path("strip/strip.bmp") + "'").c_str()),
               0);
-    BuildGuiWithFonts("200 10 \"" + Path("strip.bmp") + "\" 2 0 0\n");
+    BuildGuiWithFonts("200 10 \"" + Path("strip/strip.bmp") + "\" 2 0 0\n");
   }
 
   void TearDown() override {
@@ -357,15 +360,15 @@ TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
   for (const uint32_t ms : {0u, 100u}) shortTour.Move(ms, 100, 100);
   testsupport::WriteBytes(Path("short.mse"), shortTour.Bytes());
   const std::vector<ExpectedRun> runs = {
-      {"", "--fixed-step-clock 20 --quit-after 1000 --shot-at 5000:late.ppm", 1,
+      {"", "--fixed-step-clock 20 --quit-after 200 --shot-at 5000:late.ppm", 1,
        "the shot 'late.ppm' at 5000 ms was not taken: the run ended at ", "late.ppm"},
-      {"", "--fixed-step-clock 20 --quit-after 1000 --key-at 5000:space", 1,
+      {"", "--fixed-step-clock 20 --quit-after 200 --key-at 5000:space", 1,
        "the key 'space' at 5000 ms was not typed: the run ended at ", ""},
       {"SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
        "the sound '/dev/full' could not be written whole: No space left on device\n", ""},
-      {"", "--fixed-step-clock 20 --quit-after 1000 --play-demo long.mse", 1,
+      {"", "--fixed-step-clock 20 --quit-after 200 --play-demo long.mse", 1,
        "the demo tour 'long.mse' was not played to its end: the run ended first (2 records played)\n", ""},
-      {"", "--fixed-step-clock 20 --quit-after 1000 --play-demo short.mse", 0, "", ""},
+      {"", "--fixed-step-clock 20 --quit-after 200 --play-demo short.mse", 0, "", ""},
   };
   ExpectRuns(runs);
 }
@@ -1014,20 +1017,32 @@ TEST_F(MuseumApplicationTest, StartsOnASmallDiscUnderXvfb) {
   AddStrip(convert);
   if (HasFatalFailure()) return;
 
-  // It ends by itself 20 s after its first frame: time for a busy machine
-  // to show the window at rest first.
-  const RunningTitle title(xvfb, xdotool, import, Path(""), 20000);
-  ASSERT_TRUE(title.Started()) << "Xvfb did not start";
-  const std::string log = title.Log();
-  ASSERT_TRUE(WaitForText(log, "first-frame-ms ", 30)) << testsupport::ReadBytes(log);
-  EXPECT_TRUE(WaitForText(log, "resident-kb ", 5)) << testsupport::ReadBytes(log);
-  EXPECT_TRUE(title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"}));
+  // It ends by itself a while after its first frame: time for the window
+  // to be seen at rest, and little more (an idle title still costs the
+  // processor). A machine too busy to show it at rest by then gets a second
+  // run that lasts longer; each run must end by itself cleanly.
   Shot shot;
-  EXPECT_TRUE(titlerun::TakeAtRest(title, "screen", shot, 15));
-  int status = 0;
-  EXPECT_TRUE(testsupport::WaitFor(title.Child(), 60, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(testsupport::ReadBytes(log).find("exit 0"), std::string::npos) << testsupport::ReadBytes(log);
+  for (const int quitAfterMs : {8000, 30000}) {
+    SCOPED_TRACE("--quit-after " + std::to_string(quitAfterMs));
+    std::filesystem::remove(Path("run.log"));
+    const RunningTitle title(xvfb, xdotool, import, Path(""), quitAfterMs);
+    ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+    const std::string log = title.Log();
+    ASSERT_TRUE(WaitForText(log, "first-frame-ms ", 30)) << testsupport::ReadBytes(log);
+    EXPECT_TRUE(WaitForText(log, "resident-kb ", 5)) << testsupport::ReadBytes(log);
+    const bool found = title.Xdotool({"search", "--sync", "--name", "Das Ostrevan Haus"});
+    const ::testing::AssertionResult atRest = titlerun::TakeAtRest(title, "screen", shot, 15);
+    int status = 0;
+    EXPECT_TRUE(testsupport::WaitFor(title.Child(), 60, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const bool ended = testsupport::ReadBytes(log).find("exit 0") != std::string::npos;
+    EXPECT_TRUE(ended) << testsupport::ReadBytes(log);
+    // Ended by itself before the window was seen at rest: the longer run.
+    if ((!found || !atRest) && ended && quitAfterMs == 8000) continue;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(atRest);
+    break;
+  }
 
   ASSERT_EQ(shot.width, 640);
   EXPECT_TRUE(shot.Near(320, 200, {0, 0, 0}));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,21 +39,38 @@ class PictureFontTableTest : public ShellFixture {
   }
 
   // The program archive with the twelve fonts, without the media in `leave`.
+  // The tool makes the fonts (the costly part) once in the program, all
+  // twelve, and takes their media out of that archive as files; each
+  // archive is then built of copies of its media (a copy keeps a medium's
+  // type and name): byte for byte the archive the tool makes of the fonts'
+  // lines.
   void BuildFonts(const std::vector<int32_t>& leave = {}) {
-    std::string script;
-    for (int32_t i = 0; i < 12; ++i) {
-      for (const int32_t id : {500 + i, 520 + i}) {
-        if (std::find(leave.begin(), leave.end(), id) == leave.end()) {
-          script += std::to_string(id) + " -11 \"DejaVu Sans\" 11 0\n";
-        }
+    static std::map<std::string, std::string> media;  // by file name: MediaNNNN.mf, MediaNNNN_2.mf
+    if (media.empty()) {
+      std::string script;
+      for (int32_t i = 0; i < 12; ++i) {
+        for (const int32_t id : {500 + i, 520 + i}) script += std::to_string(id) + " -11 \"DejaVu Sans\" 11 0\n";
       }
+      WriteFile("all-fonts.txt", script);
+      const std::string tool = "'" + testsupport::BuildDir() + "/tools/ostrevan-tool'";
+      const std::string out =
+          testsupport::Capture(tool + " archive build '" + Path("all-fonts.txt") + "' '" + Path("all-fonts.msf") +
+                               "' 2>&1 && " + tool + " archive extract '" + Path("all-fonts.msf") + "' '" +
+                               Path("all-fonts") + "' 2>&1; echo \"exit=$?\"");
+      ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+      for (const auto& entry : std::filesystem::directory_iterator(Path("all-fonts"))) {
+        media[entry.path().filename().string()] = testsupport::ReadBytes(entry.path().string());
+      }
+      ASSERT_EQ(media.size(), 48u) << out;
     }
-    WriteFile("gui.txt", script);
-    std::filesystem::create_directories(Path("Media"));
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
-    const std::string out = testsupport::Capture("'" + tool + "' archive build '" + Path("gui.txt") + "' '" +
-                                                 Path("Media/QV_GUI.msf") + "' 2>&1; echo \"exit=$?\"");
-    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    std::vector<std::string> lines;
+    for (const auto& [name, bytes] : media) {
+      const int32_t id = std::stoi(name.substr(5, 4));
+      if (std::find(leave.begin(), leave.end(), id) != leave.end()) continue;
+      WriteFile("fonts/" + name, bytes);
+      lines.push_back(std::to_string(id) + " 0 \"" + Path("fonts/" + name) + "\"");
+    }
+    ASSERT_TRUE(BuildArchive("Media/QV_GUI.msf", lines));
   }
 
   // Sets the width of the characters to 0 in the metrics medium `id` (its

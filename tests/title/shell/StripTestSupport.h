@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/controls/ControlTestSupport.h"
@@ -190,9 +192,15 @@ class StripFixture : public shelltest::ShellFixture {
     if (it != spoil.end() && it->second.empty()) return;
     if (it != spoil.end() && it->second == "small") width = height = 10;
     const std::string base = "pic/p" + std::to_string(id) + "f";
+    // A picture's colours follow from its id: each size of it is drawn once
+    // in a test program.
+    static std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<std::string>> drawn;
+    std::vector<std::string>& files = drawn[{id, width, height}];
     for (int32_t f = 1; f <= frames; ++f) {
-      const std::string name = base + (f < 10 ? "0" : "") + std::to_string(f) + ".bmp";
-      WriteFile(name, Bmp24(width, height, [&](int32_t x, int32_t y) { return colour(f - 1, x, y); }));
+      if (files.size() < static_cast<size_t>(f)) {
+        files.push_back(Bmp24(width, height, [&](int32_t x, int32_t y) { return colour(f - 1, x, y); }));
+      }
+      WriteFile(base + (f < 10 ? "0" : "") + std::to_string(f) + ".bmp", files[static_cast<size_t>(f - 1)]);
     }
     lines.push_back(std::to_string(id) + " 10 \"" + Path(base + "01.bmp") + "\" " + (frames > 1 ? "3" : "2") +
                     " 0 0 2 255 0 255");
@@ -213,12 +221,52 @@ class StripFixture : public shelltest::ShellFixture {
     lines.push_back(std::to_string(id) + " 10 \"" + Path(name) + "\" 34 0 8");
   }
 
+  // The strip's four fonts as build lines: the tool makes them (the costly
+  // part of a build) once in a test program and takes their media out of
+  // that archive as files; each build copies those (a copy keeps a
+  // medium's type and name), which makes the archive the fonts' own lines
+  // make, byte for byte.
+  std::vector<std::string> FontLines() {
+    static std::map<std::string, std::string> media;  // by file name: MediaNNNN.mf, MediaNNNN_2.mf
+    if (media.empty()) {
+      WriteFile("fonts.txt", "504 -11 \"DejaVu Sans\" 11 0\n524 -11 \"DejaVu Sans\" 11 0\n"
+                             "508 -11 \"DejaVu Serif\" 13 0\n528 -11 \"DejaVu Serif\" 13 0\n");
+      const std::string tool = "'" + testsupport::BuildDir() + "/tools/ostrevan-tool'";
+      const std::string out =
+          testsupport::Capture(tool + " archive build '" + Path("fonts.txt") + "' '" + Path("fonts.msf") +
+                               "' 2>&1 && " + tool + " archive extract '" + Path("fonts.msf") + "' '" + Path("fonts") +
+                               "' 2>&1; echo \"exit=$?\"");
+      EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+      for (const auto& entry : std::filesystem::directory_iterator(Path("fonts"))) {
+        media[entry.path().filename().string()] = testsupport::ReadBytes(entry.path().string());
+      }
+      EXPECT_EQ(media.size(), 8u) << out;
+    }
+    // In the order of the fonts' lines, each font's glyphs before its metrics.
+    std::vector<std::string> lines;
+    for (const int32_t id : {504, 524, 508, 528}) {
+      for (const std::string suffix : {"", "_2"}) {
+        const std::string name = "Media0" + std::to_string(id) + suffix + ".mf";
+        WriteFile("fonts/" + name, media[name]);
+        lines.push_back(std::to_string(id) + " 0 \"" + Path("fonts/" + name) + "\"");
+      }
+    }
+    return lines;
+  }
+
+  // The archive is a function of `spoil` alone: the pictures are drawn and
+  // the tool run once in a test program for each spoil, later tests with
+  // the same one get a copy of the archive made then.
   void BuildInterfaceArchive() {
-    const std::string tool = testsupport::BuildDir() + "/tools/ostrevan-tool";
-    std::vector<std::string> lines = {
-        "504 -11 \"DejaVu Sans\" 11 0", "524 -11 \"DejaVu Sans\" 11 0",
-        "508 -11 \"DejaVu Serif\" 13 0", "528 -11 \"DejaVu Serif\" 13 0",
-    };
+    static std::map<std::map<int32_t, std::string>, std::string> made;
+    if (const auto it = made.find(spoil); it != made.end()) {
+      WriteFile("Media/QV_GUI.msf", it->second);
+      ASSERT_EQ(std::filesystem::file_size(Path("Media/QV_GUI.msf")), it->second.size())
+          << "the archive made before, copied";
+      return;
+    }
+    std::vector<std::string> lines = FontLines();
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
     const auto solid = [](uint32_t c) {
       return [c](int32_t, int32_t, int32_t) { return c; };
     };
@@ -252,6 +300,7 @@ class StripFixture : public shelltest::ShellFixture {
     WriteFile("gui.txt", script);
     const std::string problem = testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"));
     ASSERT_EQ(problem, "");
+    made[spoil] = testsupport::ReadBytes(Path("Media/QV_GUI.msf"));
   }
 };
 

@@ -46,11 +46,12 @@ class RoomOverlayTest : public tourtest::TourFixture {
   void SetUp() override {
     TourFixture::SetUp();
     if (HasFatalFailure()) return;
+    // Each picture is drawn by ImageMagick once in the test program.
     const auto bmp = [this](const std::string& name, const std::string& size, const std::string& colour) {
-      EXPECT_EQ(imgtest::RunCommand("convert -size " + size + " xc:" + colour + " -type truecolor 'BMP3:" +
-                                    Path(name) + "'"),
-                0);
-      return testsupport::ReadBytes(Path(name));
+      const std::string bytes = tourtest::DrawnOnce("-size " + size + " xc:" + colour + " -type truecolor", "BMP3:",
+                                                    Path(name));
+      EXPECT_FALSE(bytes.empty()) << name;
+      return bytes;
     };
     const std::string page = bmp("page.bmp", "528x355", "wheat");
     const std::string plan = bmp("plan.bmp", "310x262", "white");

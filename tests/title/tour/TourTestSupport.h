@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,21 @@ inline ItemRef Item(const std::string& code) {
 inline std::string Code(const ItemRef& item) {
   char text[6] = {};
   return item.FormatItemRef(text) ? text : "invalid";
+}
+
+// The bytes of the picture ImageMagick's convert makes with `arguments`
+// into `path` (`format` before it: "BMP3:", "" for the name's extension).
+// convert runs once in the test program for each arguments and format; a
+// later call gets the bytes it made then (and no file). "" when it failed.
+inline std::string DrawnOnce(const std::string& arguments, const std::string& format, const std::string& path) {
+  static std::map<std::string, std::string> drawn;
+  const std::string key = arguments + "\n" + format + std::filesystem::path(path).extension().string();
+  if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
+  if (imgtest::RunCommand("convert " + arguments + " '" + format + path + "'") != 0) return "";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!bytes.empty()) drawn[key] = bytes;
+  return bytes;
 }
 
 class TourFixture : public imgtest::ImageFixture, private MediaArchiveRouter {

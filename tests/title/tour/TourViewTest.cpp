@@ -143,10 +143,11 @@ class TourViewTest : public tourtest::TourFixture {
     TourFixture::SetUp();
     if (HasFatalFailure()) return;
     // A panorama picture for every bubble, frames of two sizes for the walk.
-    ASSERT_EQ(imgtest::RunCommand("convert -size 512x256 xc:gray '" + Path("pano.jpg") + "'"), 0);
-    ASSERT_EQ(imgtest::RunCommand("convert -size 40x30 xc:red -type truecolor 'BMP3:" + Path("f1.bmp") + "'"), 0);
-    ASSERT_EQ(imgtest::RunCommand("convert -size 20x10 xc:blue -type truecolor 'BMP3:" + Path("f2.bmp") + "'"), 0);
-    const std::string pano = testsupport::ReadBytes(Path("pano.jpg"));
+    // Each drawn by ImageMagick once in the test program.
+    const std::string pano = tourtest::DrawnOnce("-size 512x256 xc:gray", "", Path("pano.jpg"));
+    const std::string f1 = tourtest::DrawnOnce("-size 40x30 xc:red -type truecolor", "BMP3:", Path("f1.bmp"));
+    const std::string f2 = tourtest::DrawnOnce("-size 20x10 xc:blue -type truecolor", "BMP3:", Path("f2.bmp"));
+    ASSERT_FALSE(pano.empty() || f1.empty() || f2.empty());
     const std::string hotspot = " HOTSPOTS { HOTSPOT { ID BU002 HITRECT 0.9 -0.2 1.1 0.2 INFO ";
     BuildArchives({
         TextLine(3000, "BUBBLE { ID BU001 DEFAULTVIEWANGLE 1 0 AMBIENT 5 FOOTSTEPS 10 RANDOM2 3" + hotspot +
@@ -161,8 +162,8 @@ class TourViewTest : public tourtest::TourFixture {
         CopyLine(3401, pano, "jpg"), TextLine(3408, "Das Schreibpult"),
         TextLine(5000, "BUBBLETRANSITION { ID BT001 STARTBUBBLE BU001 STARTANGLE 2 0 ENDBUBBLE BU002 ENDANGLE 3.4 "
                        "0.1 SEQUENCE { FADE 100 SOUND 0 WAIT 50 FADE 100 SOUND 70 WAIT 50 FADE 100 SOUND 71 } }"),
-        CopyLine(5001, testsupport::ReadBytes(Path("f1.bmp")), "bmp"),
-        CopyLine(5002, testsupport::ReadBytes(Path("f2.bmp")), "bmp"),
+        CopyLine(5001, f1, "bmp"),
+        CopyLine(5002, f2, "bmp"),
         TextLine(5100, "BUBBLETRANSITION { ID BT002 STARTBUBBLE BU003 ENDBUBBLE BU009 SEQUENCE { } }"),
         TextLine(3500, "BUBBLE { ID BU006 DEFAULTVIEWANGLE 1 0" + hotspot + "BT003 } } }"),
         CopyLine(3501, pano, "jpg"),
