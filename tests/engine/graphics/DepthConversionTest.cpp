@@ -124,6 +124,11 @@ TEST(DepthConversion, KeyColourStaysExactAndUnique) {
   const int depths[] = {8, 15, 16, 24, 32};
   const VRGBColor key(204, 100, 51);  // a colour near cube entries, exact at 5-5-5 only by its bucket
   const uint8_t keyIndex = 6 * 36 / 6 * 4 + 2 * 6 + 1;  // cube (204, 102, 51)
+  // 8 to 8 goes through a palette that does not begin with the cube (made
+  // once: its nearest-index table is the costly part).
+  Palette other;
+  for (int i = 0; i < 256; ++i) other.colors[i] = cube.colors[255 - i];
+  other.Finish();
   std::mt19937 rng(3);
   for (int sd : depths) {
     const uint16_t sf = FormatFor(sd);
@@ -173,9 +178,6 @@ TEST(DepthConversion, KeyColourStaysExactAndUnique) {
           at.flags = kTransferKeyColor;
           at.keyColor = key;
         }
-        Palette other;  // 8 to 8 goes through a palette that does not begin with the cube
-        for (int i = 0; i < 256; ++i) other.colors[i] = cube.colors[255 - i];
-        other.Finish();
         const ColorTableData* dt = dd == 8 ? (sd == 8 ? &other.data : &cube.data) : nullptr;
         conv(src.First(), src.Step(), sf, &cube.data, dst.First(), dst.Step(), df, dt, 23, 9, &at);
         uint32_t want, mask = 0xFFFFFFFF;

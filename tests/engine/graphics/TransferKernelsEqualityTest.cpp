@@ -4,6 +4,7 @@
 // over every pair of channel values, odd widths, bottom-up rows and overlaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -125,12 +126,15 @@ uint16_t DefaultFormat(int32_t depth) {
 }
 
 // Runs both forms on copies of the frame's destination (border included) and compares every byte.
+// The copies live from call to call: the tables call this thousands of times
+// with frames of a quarter megabyte.
 void ExpectSame(const Routine& r, Frame& f, uint16_t format, uint8_t level, const std::string& what) {
-  const std::vector<uint8_t> before = f.dst.data;
+  static std::vector<uint8_t> before, expected;
+  before.assign(f.dst.data.begin(), f.dst.data.end());
   TransferRowArgs a = f.Args(r.depth, format, r.flags, level);
   r.reference(a);
-  const std::vector<uint8_t> expected = f.dst.data;
-  f.dst.data = before;
+  expected.assign(f.dst.data.begin(), f.dst.data.end());
+  std::copy(before.begin(), before.end(), f.dst.data.begin());
   r.fast(a);
   ASSERT_TRUE(f.dst.data == expected) << r.name << " " << what;
 }
@@ -183,8 +187,10 @@ TEST(TransferKernelsEquality, AlphaRoutinesMatchForEveryPairAndAlphaByte) {
       for (const uint16_t format : formats) {
         // Over the 256 runs every pixel sees every alpha byte 0..255 (above 63 counts as 63).
         for (int32_t t = 0; t < 256; ++t) {
-          for (int32_t y = 0; y < n; ++y)
-            for (int32_t x = 0; x < n; ++x) *f.alpha.At(x, y) = static_cast<uint8_t>(x + 3 * y + t);
+          for (int32_t y = 0; y < n; ++y) {
+            uint8_t* row = f.alpha.At(0, y);  // one byte a pixel
+            for (int32_t x = 0; x < n; ++x) row[x] = static_cast<uint8_t>(x + 3 * y + t);
+          }
           ExpectSame(r, f, format, 63, "simd " + std::to_string(simd) + " t " + std::to_string(t));
         }
       }

@@ -59,7 +59,7 @@ TEST_F(ImageReaders, DecodeLikeImageMagick) {
   for (const MagickCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Path(c.file);
-    ASSERT_EQ(imgtest::RunCommand(std::string("convert ") + c.args + " " + c.prefix + "'" + path + "' 2>/dev/null"), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnce(std::string(c.args) + " " + c.prefix, path));
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetPixelMap()->GetDepth(), 24);
@@ -131,9 +131,13 @@ px = b''.join(struct.pack('<H', ((x*6)&31)<<10 | ((y*9)&31)<<5 | ((x+y)*3)&31) f
 data = struct.pack('<BBBHHBHHHHBB', 3, 0, 2, 0, 0, 0, 0, 0, w, h, 16, 0x20) + b'abc' + px)",
        5},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) scripts.emplace_back(c.file, c.script);
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython(c.file, c.script);
+    const std::string& path = paths[i];
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), Oracle(path, "[0]", "-auto-orient"), c.bits));
@@ -159,9 +163,7 @@ TEST_F(ImageReaders, ReaderDepthIsKeptAtLoadDepthMinusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const std::string path = Path(c.file);
-    std::string args(c.args);
-    const size_t colon = args.rfind(' ');
-    ASSERT_EQ(imgtest::RunCommand("convert " + args.substr(0, colon) + " " + args.substr(colon + 1) + "'" + path + "'"), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnce(c.args, path));
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(picture, nullptr);
     PixelMap* map = picture->GetPixelMap();
@@ -191,19 +193,18 @@ TEST_F(ImageReaders, ArrangedColourTablesKeepEveryPixelsColour) {
 }
 
 // Four frames: a full first frame, then partial frames placed inside it
-// (disposal none), one of them interlaced and one with transparency. The
-// command's exit status.
-int MakeFourFrameGif(const std::string& path) {
-  return imgtest::RunCommand("convert -dispose None -size 30x20 xc:red "
-                             "\\( -size 10x7 xc:blue -repage +4+3 \\) "
-                             "\\( -size 12x10 gradient:green-yellow -interlace Line -repage +15+9 \\) "
-                             "\\( -size 8x8 xc:none -fill white -draw 'rectangle 2,2 5,5' -repage +1+1 \\) "
-                             "-loop 0 '" + path + "'");
-}
+// (disposal none), one of them interlaced and one with transparency: the
+// arguments of ImageMagick's convert before the file.
+constexpr const char* kFourFrameGif =
+    "-dispose None -size 30x20 xc:red "
+    "\\( -size 10x7 xc:blue -repage +4+3 \\) "
+    "\\( -size 12x10 gradient:green-yellow -interlace Line -repage +15+9 \\) "
+    "\\( -size 8x8 xc:none -fill white -draw 'rectangle 2,2 5,5' -repage +1+1 \\) "
+    "-loop 0 ";
 
 TEST_F(ImageReaders, GIFFramesStackLikeCoalescedFrames) {
   const std::string path = Path("anim.gif");
-  ASSERT_EQ(MakeFourFrameGif(path), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeOnce(kFourFrameGif, path));
   VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetFrameCount(), 4);
@@ -217,7 +218,7 @@ TEST_F(ImageReaders, GIFFramesStackLikeCoalescedFrames) {
 // would show it.
 TEST_F(ImageReaders, GIFFrameAloneMatchesItsPlaceInTheStack) {
   const std::string path = Path("anim.gif");
-  ASSERT_EQ(MakeFourFrameGif(path), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeOnce(kFourFrameGif, path));
   const imgtest::RGBImage stack = Oracle(path, "", "-coalesce -append");
   ASSERT_EQ(stack.height, 80);
   for (int32_t frame = 0; frame < 4; ++frame) {
@@ -408,9 +409,14 @@ assert len(info) % 2 == 1
       {"odd info, padding counted in its length", "struct.pack('>I', len(info) + 1) + info + bytes(1)"},
       {"odd info, mask info cut short", "struct.pack('>I', len(info)) + info + bytes(2)"},
   };
+  std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& [name, section] : cases) {
-    SCOPED_TRACE(name);
-    const std::string path = MakePython("odd.psd", common + "data = psd(" + section + ")");
+    scripts.emplace_back("odd-" + std::to_string(scripts.size()) + ".psd", common + "data = psd(" + section + ")");
+  }
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const std::string& path = paths[i];
     VPicture* merged = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(merged, nullptr);
     imgtest::RGBImage want;
@@ -507,9 +513,13 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
       {"Photoshop layer transparency damaged", "transparency.psd", MakeTypeCode("8BPS"), -1,
        transparencyDamaged.c_str(), "damaged data"},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) scripts.emplace_back(c.file, c.script);
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython(c.file, c.script);
+    const std::string& path = paths[i];
     VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
     ASSERT_TRUE(file.Open(1));
     std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, c.type));
@@ -550,9 +560,13 @@ TEST_F(ImageReaders, VariantsTheFormatsAllow) {
        "data = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 2, 1, 24, 0) + bytes([0x02, 1, 2, 3, 4, 5, 6, "
        "7, 8, 9])"},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) scripts.emplace_back(c.file, c.script);
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython(c.file, c.script);
+    const std::string& path = paths[i];
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(SameImage(Pixels(*picture->GetPixelMap()), Oracle(path, "[0]", "-alpha off")));
@@ -583,9 +597,7 @@ TEST_F(ImageReaders, RefusedKindsFailWithTheReadersResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Path(c.file);
-    std::string args(c.args);
-    const size_t space = args.rfind(' ');
-    ASSERT_EQ(imgtest::RunCommand("convert " + args.substr(0, space) + " " + args.substr(space + 1) + "'" + path + "'"), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOnce(c.args, path));
     VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
     ASSERT_TRUE(file.Open(1));
     std::unique_ptr<VImageReader> reader(CreateImageReaderForFile(&file, c.type));
@@ -643,17 +655,21 @@ TEST_F(ImageReaders, EveryWindowsBitmapKindDecodesLikeImageMagick) {
        "data = b'BM' + struct.pack('<IHHI', 70 + len(px), 0, 0, 70) + struct.pack('<IiiHHIIiiIIIIII', 56, 2, 2, 1, 32, "
        "0, len(px), 2835, 2835, 0, 0, 0, 0, 0, 0) + px", 8},
   };
+  // The hand-made files, one interpreter for them all.
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) {
+    if (std::string(c.script).rfind("magick:", 0) != 0) scripts.emplace_back(c.file, c.script);
+  }
+  MakePythonFiles(scripts);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string script = c.script;
     std::string path;
     if (script.rfind("magick:", 0) == 0) {
-      const std::string args = script.substr(7);
-      const size_t space = args.rfind(' ');
       path = Path(c.file);
-      ASSERT_EQ(imgtest::RunCommand("convert " + args.substr(0, space) + " " + args.substr(space + 1) + "'" + path + "'"), 0);
+      ASSERT_NO_FATAL_FAILURE(MakeOnce(script.substr(7), path));
     } else {
-      path = MakePython(c.file, c.script);
+      path = Path(c.file);  // made above
     }
     VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
     ASSERT_TRUE(file.Open(1));
@@ -675,9 +691,11 @@ TEST_F(ImageReaders, EveryWindowsBitmapKindDecodesLikeImageMagick) {
        "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 66) + struct.pack('<IiiHHIIiiII', 40, 1, 1, 1, 16, 3, 0, 0, 0, 0, "
        "0) + struct.pack('<III', 0xF00F, 0xF0, 0xF00) + bytes(4)"},
   };
-  for (const auto& [name, script] : bad) {
-    SCOPED_TRACE(name);
-    const std::string path = MakePython(name, script);
+  std::vector<std::pair<std::string, std::string>> badScripts(bad.begin(), bad.end());
+  const std::vector<std::string> badPaths = MakePythonFiles(badScripts);
+  for (size_t i = 0; i < bad.size(); ++i) {
+    SCOPED_TRACE(bad[i].first);
+    const std::string& path = badPaths[i];
     VFile file(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
     ASSERT_TRUE(file.Open(1));
     VBMPImageReader reader(&file);
@@ -752,9 +770,13 @@ data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 40000, 2, 8, 3) + struct.pack('>
       {"merged compression 2", "data = b'8BPS' + struct.pack('>H6xHIIHHIIIH', 1, 3, 1, 1, 8, 3, 0, 0, 0, 2) + bytes(9)",
        5},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) scripts.emplace_back("bad-" + std::to_string(scripts.size()) + ".psd", c.script);
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython("bad.psd", c.script);
+    const std::string& path = paths[i];
     VFile bad(VFileSpec(path.c_str()), kUnknownFileType, kUnknownFileType);
     ASSERT_TRUE(bad.Open(1));
     VPhotoshopImageReader r(&bad);
@@ -807,9 +829,13 @@ TEST_F(ImageReaders, BadFilesFailToLoad) {
        "data = b'GIF89a' + struct.pack('<HHBBB', 1, 1, 0, 0, 0) + b'!' + bytes([0xF9, 4, 1, 0, 0, 0, 0]) + b'X'"},
       {"PICT", "a.pict", "data = bytes(600)"},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const Case& c : cases) scripts.emplace_back(c.file, c.script);
+  const std::vector<std::string> paths = MakePythonFiles(scripts);  // one interpreter for the table
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = MakePython(c.file, c.script);
+    const std::string& path = paths[i];
     VPicture* picture = LoadPicture(path, kReadPixels | kReadColorTable, -1);
     EXPECT_EQ(picture, nullptr);
     if (picture) picture->Release();

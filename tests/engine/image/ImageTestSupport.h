@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,15 +36,46 @@ using testsupport::Capture;
 
 inline int RunCommand(const std::string& command) { return std::system(command.c_str()); }
 
+// The next number of a PPM header from `at` (white space and comment lines
+// before it passed over), or -1.
+inline int PpmHeaderNumber(const std::string& ppm, size_t& at) {
+  while (at < ppm.size() && (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#')) {
+    if (ppm[at] == '#') {
+      at = ppm.find('\n', at);
+      if (at == std::string::npos) return -1;
+    }
+    ++at;
+  }
+  int number = -1;
+  for (; at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) && number < 100000; ++at) {
+    number = (number < 0 ? 0 : number * 10) + (ppm[at] - '0');
+  }
+  return number;
+}
+
 // What ImageMagick decodes from the file (the image selected by `which`,
-// e.g. "[0]", or "" for the whole file after `extra` operators).
+// e.g. "[0]", or "" for the whole file after `extra` operators): one call,
+// its PPM output giving the size with the pixels (the size is the first
+// image's, the pixels every image's in turn).
 inline RGBImage Oracle(const std::string& path, const std::string& which = "[0]", const std::string& extra = "") {
   RGBImage image;
-  const std::string size =
-      Capture("convert '" + path + "'" + which + " " + extra + " -format '%w %h' info: 2>/dev/null");
-  if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return image;
-  const std::string bytes = Capture("convert '" + path + "'" + which + " " + extra + " -depth 8 rgb:- 2>/dev/null");
-  image.rgb.assign(bytes.begin(), bytes.end());
+  const std::string ppm = Capture("convert '" + path + "'" + which + " " + extra + " -depth 8 ppm:- 2>/dev/null");
+  for (size_t at = 0; at < ppm.size();) {
+    if (ppm.compare(at, 2, "P6") != 0) return RGBImage();
+    at += 2;
+    const int width = PpmHeaderNumber(ppm, at), height = PpmHeaderNumber(ppm, at);
+    if (width <= 0 || height <= 0 || PpmHeaderNumber(ppm, at) != 255) return RGBImage();
+    ++at;  // one white space after the maximum
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (at + bytes > ppm.size()) return RGBImage();
+    if (image.rgb.empty()) {
+      image.width = width;
+      image.height = height;
+    }
+    image.rgb.insert(image.rgb.end(), ppm.begin() + static_cast<std::ptrdiff_t>(at),
+                     ppm.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    at += bytes;
+  }
   return image;
 }
 
@@ -129,6 +162,45 @@ class ImageFixture : public testsupport::TempDirTest {
     const std::string out = Path(name);
     EXPECT_EQ(RunCommand("convert " + args + " '" + out + "' 2>/dev/null"), 0) << args;
     return out;
+  }
+
+  // Makes a file with ImageMagick, `convert ARGS OUT`, where ARGS end with
+  // the output coder ("rose: -colors 16 BMP3:") or a blank. ImageMagick runs
+  // once a program for each ARGS and extension of OUT: a later call gets a
+  // copy of the first file (the colour reductions ImageMagick makes cost
+  // half a second each).
+  void MakeOnce(const std::string& args, const std::string& out) {
+    static std::map<std::string, std::string> made;
+    const size_t dot = out.rfind('.');
+    const std::string key = args + "|" + (dot == std::string::npos ? "" : out.substr(dot));
+    const auto found = made.find(key);
+    if (found != made.end()) {
+      WriteBytes(out, found->second);
+      return;
+    }
+    ASSERT_EQ(RunCommand("convert " + args + "'" + out + "' 2>/dev/null"), 0) << args;
+    made.emplace(key, ReadBytes(out));
+  }
+
+  // Writes files from Python expressions producing bytes (struct etc.), one
+  // interpreter for them all: each script runs in its own namespace, as
+  // MakePython runs it. Returns the paths, in the order given.
+  std::vector<std::string> MakePythonFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::string> paths;
+    std::string driver = "import struct, sys\nfor script, out in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+                         "    scope = {'struct': struct, 'sys': sys}\n"
+                         "    exec(compile(open(script).read(), script, 'exec'), scope)\n"
+                         "    open(out, 'wb').write(scope['data'])\n";
+    std::string command = "'" + Python() + "' '" + Path("make-files.py") + "'";
+    for (const auto& [name, script] : files) {
+      paths.push_back(Path(name));
+      const std::string py = Path(name + ".py");
+      std::ofstream(py) << script << "\n";
+      command += " '" + py + "' '" + paths.back() + "'";
+    }
+    std::ofstream(Path("make-files.py")) << driver;
+    EXPECT_EQ(RunCommand(command), 0) << command;
+    return paths;
   }
 
   // Writes a file from a Python expression producing bytes (struct etc.).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,19 +27,23 @@ inline bool MakeSystemStream(const std::string& options, const std::string& path
                    std::to_string(seconds) + " " + options + " " + path);
 }
 
-// ffmpeg's copy of one elementary stream ("v" or "a").
-inline std::string ReferenceElementaryStream(const std::string& stream, const std::string& kind,
-                                             const std::string& out) {
-  const std::string format = kind == "v" ? "mpeg1video" : "mp2";
-  if (!RunFfmpeg("-i " + stream + " -map 0:" + kind + " -c copy -f " + format + " " + out)) return {};
-  return testsupport::ReadBytes(out);
+// ffmpeg's copies of the video stream and, when asked, the audio stream,
+// from one run of ffmpeg ("" for a stream not asked for or not copied).
+inline std::pair<std::string, std::string> ReferenceElementaryStreams(const std::string& stream, bool audio,
+                                                                     const std::string& videoOut,
+                                                                     const std::string& audioOut) {
+  std::string arguments = "-i " + stream + " -map 0:v -c copy -f mpeg1video " + videoOut;
+  if (audio) arguments += " -map 0:a -c copy -f mp2 " + audioOut;
+  if (!RunFfmpeg(arguments)) return {};
+  return {testsupport::ReadBytes(videoOut), audio ? testsupport::ReadBytes(audioOut) : std::string()};
 }
 
 // ffprobe's (file position, PTS) pairs of the packets that carry both, by
-// stream index (0 video, 1 audio as ffmpeg numbers them here).
-inline std::set<std::pair<int64_t, uint64_t>> ProbePacketStamps(const std::string& stream, int index) {
+// stream index (0 video, 1 audio as ffmpeg numbers them here), from one run
+// of ffprobe.
+inline std::map<int, std::set<std::pair<int64_t, uint64_t>>> ProbePacketStamps(const std::string& stream) {
   const std::string ffprobe = testsupport::RequireTool("ffprobe");
-  std::set<std::pair<int64_t, uint64_t>> pairs;
+  std::map<int, std::set<std::pair<int64_t, uint64_t>>> pairs;
   if (ffprobe.empty()) return pairs;
   const std::string csv = testsupport::Capture(ffprobe + " -v error -show_entries packet=stream_index,pts,pos -of csv " +
                                                stream + " 2>&1");
@@ -47,9 +52,9 @@ inline std::set<std::pair<int64_t, uint64_t>> ProbePacketStamps(const std::strin
   while (std::getline(lines, line)) {
     int i = -1;
     char pts[32] = {}, pos[32] = {};
-    if (std::sscanf(line.c_str(), "packet,%d,%31[^,],%31s", &i, pts, pos) != 3 || i != index) continue;
+    if (std::sscanf(line.c_str(), "packet,%d,%31[^,],%31s", &i, pts, pos) != 3 || i < 0) continue;
     if (std::string(pts) == "N/A" || std::string(pos) == "N/A") continue;
-    pairs.emplace(std::stoll(pos), std::stoull(pts));
+    pairs[i].emplace(std::stoll(pos), std::stoull(pts));
   }
   return pairs;
 }

@@ -116,8 +116,8 @@ TEST_P(SystemStreamOracleTest, ElementaryStreamsAndTimeStampsMatchFfmpeg) {
   }
   EXPECT_EQ(r.broken, 0u);
   EXPECT_TRUE(r.positionsInStep);
-  const std::string video = mpegtest::ReferenceElementaryStream(stream, "v", Path("v.m1v"));
-  const std::string audio = GetParam().audio ? mpegtest::ReferenceElementaryStream(stream, "a", Path("a.mp2")) : "";
+  const auto [video, audio] =
+      mpegtest::ReferenceElementaryStreams(stream, GetParam().audio, Path("v.m1v"), Path("a.mp2"));
   ASSERT_FALSE(video.empty());
   EXPECT_EQ(audio.empty(), !GetParam().audio);
   EXPECT_TRUE(r.video == video) << "video " << r.video.size() << " bytes, ffmpeg " << video.size();
@@ -128,8 +128,9 @@ TEST_P(SystemStreamOracleTest, ElementaryStreamsAndTimeStampsMatchFfmpeg) {
     EXPECT_TRUE(ReadAsItComes(stream, SystemStreamSplitter::Kind::kVideo, ring) == video) << "video, ring " << ring;
     EXPECT_TRUE(ReadAsItComes(stream, SystemStreamSplitter::Kind::kAudio, ring) == audio) << "audio, ring " << ring;
   }
-  const auto videoProbe = mpegtest::ProbePacketStamps(stream, 0);
-  const auto audioProbe = mpegtest::ProbePacketStamps(stream, 1);
+  auto probe = mpegtest::ProbePacketStamps(stream);
+  const auto& videoProbe = probe[0];
+  const auto& audioProbe = probe[1];
   ASSERT_FALSE(videoProbe.empty());
   EXPECT_EQ(CompareStamps(r.videoStamps, r.videoUnstamped, videoProbe), "");
   EXPECT_EQ(CompareStamps(r.audioStamps, r.audioUnstamped, audioProbe), "");

@@ -682,13 +682,19 @@ TEST(VideoKernelsEquality, ConversionByFormulaEqualsTheTableForEveryCellAndLine)
 // Cb and Cr value for each coefficient row, then lines of every width in each
 // byte layout.
 TEST(VideoKernelsEquality, ConversionTo32BitsGivesTheComponentTablesForEverySample) {
-  const auto expect = [](const VYCbCrColorTable& t, int32_t y, int32_t cb, int32_t cr, const int32_t offsets[4],
-                         uint8_t* p) {
-    const int32_t* clip = t.GetClip();
-    const int32_t l = t.GetLuma()[y];
-    p[offsets[0]] = static_cast<uint8_t>(clip[(l + t.GetCrToRedTable()[cr]) >> 16]);
-    p[offsets[1]] = static_cast<uint8_t>(clip[(l - t.GetCbToGreenTable()[cb] - t.GetCrToGreenTable()[cr]) >> 16]);
-    p[offsets[2]] = static_cast<uint8_t>(clip[(l + t.GetCbToBlueTable()[cb]) >> 16]);
+  // The component tables of one coefficient row, fetched once: the sample
+  // loops below look them up tens of millions of times.
+  struct Tables {
+    const int32_t *clip, *luma, *crToRed, *cbToGreen, *crToGreen, *cbToBlue;
+    explicit Tables(const VYCbCrColorTable& t)
+        : clip(t.GetClip()), luma(t.GetLuma()), crToRed(t.GetCrToRedTable()), cbToGreen(t.GetCbToGreenTable()),
+          crToGreen(t.GetCrToGreenTable()), cbToBlue(t.GetCbToBlueTable()) {}
+  };
+  const auto expect = [](const Tables& t, int32_t y, int32_t cb, int32_t cr, const int32_t offsets[4], uint8_t* p) {
+    const int32_t l = t.luma[y];
+    p[offsets[0]] = static_cast<uint8_t>(t.clip[(l + t.crToRed[cr]) >> 16]);
+    p[offsets[1]] = static_cast<uint8_t>(t.clip[(l - t.cbToGreen[cb] - t.crToGreen[cr]) >> 16]);
+    p[offsets[2]] = static_cast<uint8_t>(t.clip[(l + t.cbToBlue[cb]) >> 16]);
     p[offsets[3]] = 0;
   };
   const int32_t bgrx[4] = {2, 1, 0, 3};
@@ -696,6 +702,7 @@ TEST(VideoKernelsEquality, ConversionTo32BitsGivesTheComponentTablesForEverySamp
     VYCbCrColorTable* table = new VYCbCrColorTable(matrix, static_cast<const ColorTableData*>(nullptr));
     ASSERT_NE(table->GetLuma(), nullptr);
     const VPixel16Formula formula = Pixel16FormulaOf(*table, 16);
+    const Tables tables(*table);
     // One line per chroma pair, all 256 luma values under it.
     std::vector<uint8_t> y(256), cb(128), cr(128), want(1024), got(1024);
     for (int32_t i = 0; i < 256; ++i) y[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
@@ -703,7 +710,17 @@ TEST(VideoKernelsEquality, ConversionTo32BitsGivesTheComponentTablesForEverySamp
       for (int32_t crValue = 0; crValue < 256; ++crValue) {
         std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(cbValue));
         std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(crValue));
-        for (int32_t i = 0; i < 256; ++i) expect(*table, i, cbValue, crValue, bgrx, &want[4 * static_cast<size_t>(i)]);
+        // expect() for each luma value, with the chroma terms taken once.
+        const int32_t red = tables.crToRed[crValue], blue = tables.cbToBlue[cbValue],
+                      green = tables.cbToGreen[cbValue] + tables.crToGreen[crValue];
+        uint8_t* p = want.data();
+        for (int32_t i = 0; i < 256; ++i, p += 4) {
+          const int32_t l = tables.luma[i];
+          p[2] = static_cast<uint8_t>(tables.clip[(l + red) >> 16]);
+          p[1] = static_cast<uint8_t>(tables.clip[(l - green) >> 16]);
+          p[0] = static_cast<uint8_t>(tables.clip[(l + blue) >> 16]);
+          p[3] = 0;
+        }
         for (const int32_t level : SimdLevels()) {
           SimdLevelScope scope(level);
           ConvertLineTo32BitsByFormula(got.data(), y.data(), cb.data(), cr.data(), 256, formula, bgrx);
@@ -722,7 +739,7 @@ TEST(VideoKernelsEquality, ConversionTo32BitsGivesTheComponentTablesForEverySamp
         for (uint8_t& v : lcr) v = static_cast<uint8_t>(rng());
         std::vector<uint8_t> lineWant(4 * static_cast<size_t>(width) + 4, 0xAB);
         for (int x = 0; x < width; ++x)
-          expect(*table, ly[static_cast<size_t>(x)], lcb[static_cast<size_t>(x / 2)], lcr[static_cast<size_t>(x / 2)],
+          expect(tables, ly[static_cast<size_t>(x)], lcb[static_cast<size_t>(x / 2)], lcr[static_cast<size_t>(x / 2)],
                  offsets, &lineWant[4 * static_cast<size_t>(x)]);
         for (const int32_t level : SimdLevels()) {
           SimdLevelScope scope(level);
