@@ -1,5 +1,5 @@
-// Test support of the index module: a small disc whose interface archive is
-// built with the program's tool (the index text, a model of 41 small frames
+// Test support of the index module: a small disc whose interface archive
+// holds pictures converted by the program's tool (the index text, a model of 41 small frames
 // whose masks hold a spin area, four places' regions, a region without a
 // place and the model's selected value, the intro, the strips and buttons),
 // five bubbles in the language archive with their tables set, a slide show
@@ -9,12 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/archive/BuilderConversions.h"
+#include "engine/archive/MediaArchive.h"
+#include "engine/archive/MediaEntry.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/ServiceCheck.h"
 #include "engine/core/VString.h"
@@ -22,7 +31,6 @@
 #include "engine/graphics/PixelMapAttributes.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/script/VisitHistory.h"
-#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
@@ -174,12 +182,8 @@ class IndexFixture : public paneltest::PanelFixture {
     Picture(gui, 5806, 64, 48, 0x2030C0);
     // What a fixture built on this one adds.
     AddInterfaceMedia(gui);
-    std::string script;
-    for (const std::string& line : gui) script += line + "\n";
-    WriteFile("gui.txt", script);
-    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
-                                                {"ASAN_OPTIONS=detect_leaks=0"}),
-              "");
+    BuildInterfaceArchive(gui);
+    if (HasFatalFailure()) return;
 
     WriteFile("show.txt",
               "channel { item picture { start 0 sustain 2000 decay 1000 resid 5805 opacity 1.00 bounds 0 0 0 0 } }\r\n"
@@ -325,7 +329,8 @@ class IndexFixture : public paneltest::PanelFixture {
       }
       if (!model.maskMissing(f)) {
         const std::string mask = "pic/m" + std::to_string(maskBase + f) + ".bmp";
-        WriteFile(mask, striptest::Bmp8(model.maskWidth, model.maskHeight, ModelRegion));
+        Source(mask, DrawnOnce("mask " + std::to_string(model.maskWidth) + "x" + std::to_string(model.maskHeight),
+                               [&] { return striptest::Bmp8(model.maskWidth, model.maskHeight, ModelRegion); }));
         gui.push_back(std::to_string(maskBase + f) + " 10 " + Quoted(mask) + " 34 0 8");
       }
     }
@@ -340,7 +345,12 @@ class IndexFixture : public paneltest::PanelFixture {
   void ModelFrame(std::vector<std::string>& lines, uint16_t id, int32_t f) {
     const std::string name = "pic/f" + std::to_string(id) + ".bmp";
     const uint8_t grey = FrameGrey(f);
-    WriteFile(name, striptest::Bmp8(model.frameWidth, model.frameHeight, [grey](int32_t, int32_t) { return grey; }));
+    Source(name, DrawnOnce("8 " + std::to_string(model.frameWidth) + "x" + std::to_string(model.frameHeight) + " " +
+                               std::to_string(grey),
+                           [&] {
+                             return striptest::Bmp8(model.frameWidth, model.frameHeight,
+                                                    [grey](int32_t, int32_t) { return grey; });
+                           }));
     // Stored as the disc stores them: 8 bits with their colour table.
     lines.push_back(std::to_string(id) + " 10 " + Quoted(name) + " 42 0 8");
   }
@@ -348,9 +358,118 @@ class IndexFixture : public paneltest::PanelFixture {
   // A picture of one colour, kept at its size.
   void Picture(std::vector<std::string>& lines, uint16_t id, int32_t width, int32_t height, uint32_t colour) {
     const std::string name = "pic/p" + std::to_string(id) + ".bmp";
-    WriteFile(name, striptest::Bmp24(width, height, [colour](int32_t, int32_t) { return colour; }));
+    Source(name, DrawnOnce("24 " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(colour),
+                           [&] {
+                             return striptest::Bmp24(width, height, [colour](int32_t, int32_t) { return colour; });
+                           }));
     // Flag 2: kept at its size, not cropped to its content.
     lines.push_back(std::to_string(id) + " 10 " + Quoted(name) + " 2");
+  }
+
+  // The bytes of a picture file, drawn once in the test program for each
+  // description (kind, size and colour).
+  template <typename Draw>
+  static const std::string& DrawnOnce(const std::string& description, Draw draw) {
+    static std::map<std::string, std::string> drawn;
+    auto it = drawn.find(description);
+    if (it == drawn.end()) it = drawn.emplace(description, draw()).first;
+    return it->second;
+  }
+  // A picture's source file of the test's folder, drawn once (DrawnOnce):
+  // written when the tool is to convert it.
+  void Source(const std::string& name, const std::string& bytes) { sources_[Path(name)] = &bytes; }
+
+  static std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+
+  // Builds Media/QV_GUI.msf from the script lines `gui`. The lines whose
+  // conversions only the program's archive tool has (pictures, colour tables,
+  // alpha channels, fonts, sounds) are converted by the tool, each once in
+  // the test program for an equal line over an equal source, and kept as the
+  // medium the tool made (as an extracted medium: its entry and bytes); the
+  // archive is then built here with the engine's builder from those media,
+  // copied as extracted, and the other lines (texts, literals), which the
+  // tool's build converts with the same engine code. The archive comes out
+  // byte for byte as the tool builds it from the whole script. A test that
+  // changes a text or some of the model's media has the tool convert only
+  // what it had not converted before, and none runs when nothing is new.
+  void BuildInterfaceArchive(const std::vector<std::string>& gui) {
+    static std::map<std::string, std::string> converted;  // line and source -> extracted medium
+    const std::string folder = Path("");
+    std::vector<std::string> lines;
+    std::set<uint16_t> ids;
+    std::map<uint16_t, std::string> toConvert;               // entry id -> key
+    std::vector<std::pair<std::string, std::string>> media;  // file -> key
+    std::string toolScript;
+    for (const std::string& line : gui) {
+      std::istringstream fields(line);
+      int32_t id = 0, code = 0;
+      fields >> id >> code;
+      const bool toolOnly = code == kImageCode || code == kColorTableCode || code == kAlphaChannelCode ||
+                            code == kFontBitmapCode || code == kFontAlphaCode || code == kSoundCode;
+      if (!toolOnly) {
+        lines.push_back(line);
+        continue;
+      }
+      ASSERT_TRUE(id > 0 && id <= 0xFFFF) << "one medium a line: " << line;
+      ASSERT_TRUE(ids.insert(static_cast<uint16_t>(id)).second) << "a medium of that id twice: " << line;
+      std::string key = line;
+      for (size_t at; (at = key.find(folder)) != std::string::npos;) key.erase(at, folder.size());
+      const size_t open = line.find('"'), close = line.find('"', open + 1);
+      const std::string source =
+          open != std::string::npos && close != std::string::npos ? line.substr(open + 1, close - open - 1) : "";
+      // A drawn source by the drawing that made it (DrawnOnce keeps each
+      // drawing's bytes in one place for the program), another by its bytes.
+      const auto drawn = sources_.find(source);
+      if (drawn != sources_.end()) {
+        key += "\0drawn " + std::to_string(reinterpret_cast<std::uintptr_t>(drawn->second));
+      } else if (!source.empty()) {
+        key += '\0' + FileBytes(source);
+      }
+      const std::string file = "media/" + std::to_string(id) + ".mf";
+      lines.push_back(std::to_string(id) + " 0 " + Quoted(file));
+      media.emplace_back(file, key);
+      if (converted.count(key) == 0) {
+        toConvert.emplace(static_cast<uint16_t>(id), key);
+        if (drawn != sources_.end()) WriteFile(source.substr(folder.size()), *drawn->second);
+        toolScript += line + "\n";
+      }
+    }
+    sources_.clear();
+    if (!toolScript.empty()) {
+      WriteFile("tool/gui.txt", toolScript);
+      const std::string out = testsupport::Capture("env ASAN_OPTIONS=detect_leaks=0 timeout 300 '" + OSTREVAN_TOOL_BIN +
+                                                   "' archive build '" + Path("tool/gui.txt") + "' '" +
+                                                   Path("tool/gui.msf") + "' 2>&1; echo \"exit=$?\"");
+      ASSERT_TRUE(out.size() >= 7 && out.compare(out.size() - 7, 7, "exit=0\n") == 0) << out;
+      const std::string archive = FileBytes(Path("tool/gui.msf"));
+      MediaArchive made(VFileSpec(Path("tool/gui.msf").c_str()));
+      ASSERT_TRUE(made.IsOpen()) << made.GetOpenProblem();
+      ASSERT_EQ(made.GetCount(), static_cast<int16_t>(toConvert.size()));
+      for (int32_t i = 0; i < made.GetCount(); ++i) {
+        MediaEntry entry;
+        ASSERT_TRUE(made.EntryAt(i, entry));
+        const auto it = toConvert.find(entry.id);
+        ASSERT_NE(it, toConvert.end()) << entry.id;
+        ASSERT_LE(uint64_t{entry.offset} + entry.size, archive.size());
+        const std::string data = archive.substr(entry.offset, entry.size);
+        entry.offset = archive_format::kEntrySize;
+        uint8_t header[archive_format::kEntrySize];
+        archive_format::EncodeEntry(entry, header);
+        converted[it->second] = std::string(reinterpret_cast<const char*>(header), sizeof header) + data;
+        toConvert.erase(it);
+      }
+    }
+    for (const auto& [file, key] : media) {
+      ASSERT_EQ(converted.count(key), 1u) << file;
+      WriteFile(file, converted.at(key));
+    }
+    ASSERT_TRUE(BuildArchive("Media/QV_GUI.msf", lines));
   }
 
   Captions captions;
@@ -386,6 +505,8 @@ class IndexFixture : public paneltest::PanelFixture {
     owner = new paneltest::OwnerStandIn(bench->recorder);
   }
 
+  // The drawn sources of the script lines being made.
+  std::map<std::string, const std::string*> sources_;
   VisitHistory* previousHistory_ = nullptr;
   MainScreenServices* previousServices_ = nullptr;
 };
