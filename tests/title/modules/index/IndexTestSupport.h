@@ -1,6 +1,6 @@
 // Test support of the index module: a small disc whose interface archive
-// holds pictures converted by the program's tool (the index text, a model of 41 small frames
-// whose masks hold a spin area, four places' regions, a region without a
+// has its pictures converted by the program's tool (the index text, a model
+// of 41 small frames whose masks hold a spin area, four places' regions, a region without a
 // place and the model's selected value, the intro, the strips and buttons),
 // five bubbles in the language archive with their tables set, a slide show
 // and a video item, a 640 x 480 bench on a fake clock and the main screen
@@ -9,21 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/archive/BuilderConversions.h"
-#include "engine/archive/MediaArchive.h"
-#include "engine/archive/MediaEntry.h"
 #include "engine/controls/VPictureControl.h"
 #include "engine/core/ServiceCheck.h"
 #include "engine/core/VString.h"
@@ -34,6 +27,7 @@
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
+#include "support/ToolConvertedMedia.h"
 #include "title/controls/AnimatedMaskControl.h"
 #include "title/controls/MainScreenServices.h"
 #include "title/controls/PictureFrameControl.h"
@@ -379,97 +373,12 @@ class IndexFixture : public paneltest::PanelFixture {
   // written when the tool is to convert it.
   void Source(const std::string& name, const std::string& bytes) { sources_[Path(name)] = &bytes; }
 
-  static std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-  }
-
-  // Builds Media/QV_GUI.msf from the script lines `gui`. The lines whose
-  // conversions only the program's archive tool has (pictures, colour tables,
-  // alpha channels, fonts, sounds) are converted by the tool, each once in
-  // the test program for an equal line over an equal source, and kept as the
-  // medium the tool made (as an extracted medium: its entry and bytes); the
-  // archive is then built here with the engine's builder from those media,
-  // copied as extracted, and the other lines (texts, literals), which the
-  // tool's build converts with the same engine code. The archive comes out
-  // byte for byte as the tool builds it from the whole script. A test that
-  // changes a text or some of the model's media has the tool convert only
-  // what it had not converted before, and none runs when nothing is new.
+  // Builds Media/QV_GUI.msf from the script lines `gui`, the tool
+  // converting each picture once in the test program (ToolConvertedMedia.h).
   void BuildInterfaceArchive(const std::vector<std::string>& gui) {
-    static std::map<std::string, std::string> converted;  // line and source -> extracted medium
-    const std::string folder = Path("");
-    std::vector<std::string> lines;
-    std::set<uint16_t> ids;
-    std::map<uint16_t, std::string> toConvert;               // entry id -> key
-    std::vector<std::pair<std::string, std::string>> media;  // file -> key
-    std::string toolScript;
-    for (const std::string& line : gui) {
-      std::istringstream fields(line);
-      int32_t id = 0, code = 0;
-      fields >> id >> code;
-      const bool toolOnly = code == kImageCode || code == kColorTableCode || code == kAlphaChannelCode ||
-                            code == kFontBitmapCode || code == kFontAlphaCode || code == kSoundCode;
-      if (!toolOnly) {
-        lines.push_back(line);
-        continue;
-      }
-      ASSERT_TRUE(id > 0 && id <= 0xFFFF) << "one medium a line: " << line;
-      ASSERT_TRUE(ids.insert(static_cast<uint16_t>(id)).second) << "a medium of that id twice: " << line;
-      std::string key = line;
-      for (size_t at; (at = key.find(folder)) != std::string::npos;) key.erase(at, folder.size());
-      const size_t open = line.find('"'), close = line.find('"', open + 1);
-      const std::string source =
-          open != std::string::npos && close != std::string::npos ? line.substr(open + 1, close - open - 1) : "";
-      // A drawn source by the drawing that made it (DrawnOnce keeps each
-      // drawing's bytes in one place for the program), another by its bytes.
-      const auto drawn = sources_.find(source);
-      if (drawn != sources_.end()) {
-        key += "\0drawn " + std::to_string(reinterpret_cast<std::uintptr_t>(drawn->second));
-      } else if (!source.empty()) {
-        key += '\0' + FileBytes(source);
-      }
-      const std::string file = "media/" + std::to_string(id) + ".mf";
-      lines.push_back(std::to_string(id) + " 0 " + Quoted(file));
-      media.emplace_back(file, key);
-      if (converted.count(key) == 0) {
-        toConvert.emplace(static_cast<uint16_t>(id), key);
-        if (drawn != sources_.end()) WriteFile(source.substr(folder.size()), *drawn->second);
-        toolScript += line + "\n";
-      }
-    }
+    const testsupport::HeldSources held = std::move(sources_);
     sources_.clear();
-    if (!toolScript.empty()) {
-      WriteFile("tool/gui.txt", toolScript);
-      const std::string out = testsupport::Capture("env ASAN_OPTIONS=detect_leaks=0 timeout 300 '" + OSTREVAN_TOOL_BIN +
-                                                   "' archive build '" + Path("tool/gui.txt") + "' '" +
-                                                   Path("tool/gui.msf") + "' 2>&1; echo \"exit=$?\"");
-      ASSERT_TRUE(out.size() >= 7 && out.compare(out.size() - 7, 7, "exit=0\n") == 0) << out;
-      const std::string archive = FileBytes(Path("tool/gui.msf"));
-      MediaArchive made(VFileSpec(Path("tool/gui.msf").c_str()));
-      ASSERT_TRUE(made.IsOpen()) << made.GetOpenProblem();
-      ASSERT_EQ(made.GetCount(), static_cast<int16_t>(toConvert.size()));
-      for (int32_t i = 0; i < made.GetCount(); ++i) {
-        MediaEntry entry;
-        ASSERT_TRUE(made.EntryAt(i, entry));
-        const auto it = toConvert.find(entry.id);
-        ASSERT_NE(it, toConvert.end()) << entry.id;
-        ASSERT_LE(uint64_t{entry.offset} + entry.size, archive.size());
-        const std::string data = archive.substr(entry.offset, entry.size);
-        entry.offset = archive_format::kEntrySize;
-        uint8_t header[archive_format::kEntrySize];
-        archive_format::EncodeEntry(entry, header);
-        converted[it->second] = std::string(reinterpret_cast<const char*>(header), sizeof header) + data;
-        toConvert.erase(it);
-      }
-    }
-    for (const auto& [file, key] : media) {
-      ASSERT_EQ(converted.count(key), 1u) << file;
-      WriteFile(file, converted.at(key));
-    }
-    ASSERT_TRUE(BuildArchive("Media/QV_GUI.msf", lines));
+    ASSERT_EQ(testsupport::BuildArchiveWithToolMedia(Path(""), gui, Path("Media/QV_GUI.msf"), held), "");
   }
 
   Captions captions;
@@ -506,7 +415,7 @@ class IndexFixture : public paneltest::PanelFixture {
   }
 
   // The drawn sources of the script lines being made.
-  std::map<std::string, const std::string*> sources_;
+  testsupport::HeldSources sources_;
   VisitHistory* previousHistory_ = nullptr;
   MainScreenServices* previousServices_ = nullptr;
 };
