@@ -1,11 +1,12 @@
 // Test support of the carousel module: the interface archive (ring backdrop,
 // default pictures, animations, detail panel, buttons, picture fonts 2, 5 and
 // 6, the house index) and the language archive (bubble table, three bubbles
-// with their titles, cards and hotspot texts, the visit-count texts) built
-// with the program's archive tool, opened as the title opens them; the visit
-// history in memory; the standard colour table current; a 640 x 480 bench
-// window on a fake clock whose recorder stands for the screen's owner; and
-// the main screen's caption recorded.
+// with their titles, cards and hotspot texts, the visit-count texts), their
+// pictures and fonts converted by the program's archive tool (each once in
+// the test program: ToolConvertedMedia.h), opened as the title opens them;
+// the visit history in memory; the standard colour table current; a 640 x
+// 480 bench window on a fake clock whose recorder stands for the screen's
+// owner; and the main screen's caption recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@
 #include "engine/graphics/VFont.h"
 #include "engine/script/ItemRef.h"
 #include "engine/script/VisitHistory.h"
-#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
+#include "support/ToolConvertedMedia.h"
 #include "title/controls/MainScreenServices.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/MuseumCategoryTables.h"
@@ -211,10 +212,7 @@ class CarouselFixture : public shelltest::ShellFixture {
 
  private:
   void BuildWithTool(const std::string& name, const std::vector<std::string>& lines) {
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    WriteFile(name + ".txt", script);
-    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path(name + ".txt"), Path(name), {"ASAN_OPTIONS=detect_leaks=0"}), "");
+    ASSERT_EQ(testsupport::BuildArchiveWithToolMedia(Path(""), lines, Path(name)), "");
   }
   void Picture(std::vector<std::string>& lines, int id, int32_t width, int32_t height, uint32_t colour) {
     const std::string name = "pic/p" + std::to_string(id) + ".bmp";

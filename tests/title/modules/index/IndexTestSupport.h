@@ -1,6 +1,6 @@
-// Test support of the index module: a small disc whose interface archive is
-// built with the program's tool (the index text, a model of 41 small frames
-// whose masks hold a spin area, four places' regions, a region without a
+// Test support of the index module: a small disc whose interface archive
+// has its pictures converted by the program's tool (the index text, a model
+// of 41 small frames whose masks hold a spin area, four places' regions, a region without a
 // place and the model's selected value, the intro, the strips and buttons),
 // five bubbles in the language archive with their tables set, a slide show
 // and a video item, a 640 x 480 bench on a fake clock and the main screen
@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/controls/VPictureControl.h"
@@ -22,10 +24,10 @@
 #include "engine/graphics/PixelMapAttributes.h"
 #include "engine/graphics/VPicture.h"
 #include "engine/script/VisitHistory.h"
-#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/RequireTool.h"
 #include "support/Subprocess.h"
+#include "support/ToolConvertedMedia.h"
 #include "title/controls/AnimatedMaskControl.h"
 #include "title/controls/MainScreenServices.h"
 #include "title/controls/PictureFrameControl.h"
@@ -174,12 +176,8 @@ class IndexFixture : public paneltest::PanelFixture {
     Picture(gui, 5806, 64, 48, 0x2030C0);
     // What a fixture built on this one adds.
     AddInterfaceMedia(gui);
-    std::string script;
-    for (const std::string& line : gui) script += line + "\n";
-    WriteFile("gui.txt", script);
-    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
-                                                {"ASAN_OPTIONS=detect_leaks=0"}),
-              "");
+    BuildInterfaceArchive(gui);
+    if (HasFatalFailure()) return;
 
     WriteFile("show.txt",
               "channel { item picture { start 0 sustain 2000 decay 1000 resid 5805 opacity 1.00 bounds 0 0 0 0 } }\r\n"
@@ -325,7 +323,8 @@ class IndexFixture : public paneltest::PanelFixture {
       }
       if (!model.maskMissing(f)) {
         const std::string mask = "pic/m" + std::to_string(maskBase + f) + ".bmp";
-        WriteFile(mask, striptest::Bmp8(model.maskWidth, model.maskHeight, ModelRegion));
+        Source(mask, DrawnOnce("mask " + std::to_string(model.maskWidth) + "x" + std::to_string(model.maskHeight),
+                               [&] { return striptest::Bmp8(model.maskWidth, model.maskHeight, ModelRegion); }));
         gui.push_back(std::to_string(maskBase + f) + " 10 " + Quoted(mask) + " 34 0 8");
       }
     }
@@ -340,7 +339,12 @@ class IndexFixture : public paneltest::PanelFixture {
   void ModelFrame(std::vector<std::string>& lines, uint16_t id, int32_t f) {
     const std::string name = "pic/f" + std::to_string(id) + ".bmp";
     const uint8_t grey = FrameGrey(f);
-    WriteFile(name, striptest::Bmp8(model.frameWidth, model.frameHeight, [grey](int32_t, int32_t) { return grey; }));
+    Source(name, DrawnOnce("8 " + std::to_string(model.frameWidth) + "x" + std::to_string(model.frameHeight) + " " +
+                               std::to_string(grey),
+                           [&] {
+                             return striptest::Bmp8(model.frameWidth, model.frameHeight,
+                                                    [grey](int32_t, int32_t) { return grey; });
+                           }));
     // Stored as the disc stores them: 8 bits with their colour table.
     lines.push_back(std::to_string(id) + " 10 " + Quoted(name) + " 42 0 8");
   }
@@ -348,9 +352,33 @@ class IndexFixture : public paneltest::PanelFixture {
   // A picture of one colour, kept at its size.
   void Picture(std::vector<std::string>& lines, uint16_t id, int32_t width, int32_t height, uint32_t colour) {
     const std::string name = "pic/p" + std::to_string(id) + ".bmp";
-    WriteFile(name, striptest::Bmp24(width, height, [colour](int32_t, int32_t) { return colour; }));
+    Source(name, DrawnOnce("24 " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(colour),
+                           [&] {
+                             return striptest::Bmp24(width, height, [colour](int32_t, int32_t) { return colour; });
+                           }));
     // Flag 2: kept at its size, not cropped to its content.
     lines.push_back(std::to_string(id) + " 10 " + Quoted(name) + " 2");
+  }
+
+  // The bytes of a picture file, drawn once in the test program for each
+  // description (kind, size and colour).
+  template <typename Draw>
+  static const std::string& DrawnOnce(const std::string& description, Draw draw) {
+    static std::map<std::string, std::string> drawn;
+    auto it = drawn.find(description);
+    if (it == drawn.end()) it = drawn.emplace(description, draw()).first;
+    return it->second;
+  }
+  // A picture's source file of the test's folder, drawn once (DrawnOnce):
+  // written when the tool is to convert it.
+  void Source(const std::string& name, const std::string& bytes) { sources_[Path(name)] = &bytes; }
+
+  // Builds Media/QV_GUI.msf from the script lines `gui`, the tool
+  // converting each picture once in the test program (ToolConvertedMedia.h).
+  void BuildInterfaceArchive(const std::vector<std::string>& gui) {
+    const testsupport::HeldSources held = std::move(sources_);
+    sources_.clear();
+    ASSERT_EQ(testsupport::BuildArchiveWithToolMedia(Path(""), gui, Path("Media/QV_GUI.msf"), held), "");
   }
 
   Captions captions;
@@ -386,6 +414,8 @@ class IndexFixture : public paneltest::PanelFixture {
     owner = new paneltest::OwnerStandIn(bench->recorder);
   }
 
+  // The drawn sources of the script lines being made.
+  testsupport::HeldSources sources_;
   VisitHistory* previousHistory_ = nullptr;
   MainScreenServices* previousServices_ = nullptr;
 };

@@ -95,7 +95,9 @@ TEST_F(ViewerControlPanelTest, AFlipUnderAStillPointerNamesTheButtonNowThere) {
     for (const std::string& line : bench->log) n += line == std::string("28 ") + id ? 1 : 0;
     return n;
   };
-  bench->clock().SetStepPerRead(1);  // a pressed button shows for a while
+  // A pressed button shows for a while: the clock moves a millisecond on each
+  // reading, so that its wait ends after about a hundred readings.
+  bench->clock().SetStepPerRead(1000000);
   bench->Move(x, y);
   ASSERT_EQ(entered("14996"), 1) << "the pointer over play";
   bench->log.clear();

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -63,9 +66,10 @@ class TextPicturePanelTest : public paneltest::PanelFixture {
       std::snprintf(name, sizeof name, "frame%03d.jpg", i);
       for (const char* folder : {"loop", "end"}) {
         const std::string colour = std::string(folder) == "loop" ? "orange" : "navy";
-        ASSERT_EQ(Run("'" + convert + "' -size 32x24 xc:" + colour + " '" + Path(std::string(folder) + "/" + name) +
-                      "'"),
-                  0);
+        MakeFile(std::string(folder) + "/" + name, [&](const std::string& out) {
+          return "'" + convert + "' -size 32x24 xc:" + colour + " '" + out + "'";
+        });
+        if (HasFatalFailure()) return;
       }
     }
     extraLines.push_back("-6200 0 " + Quoted("loop/frame001.jpg"));
@@ -73,13 +77,35 @@ class TextPicturePanelTest : public paneltest::PanelFixture {
     for (const auto& [id, length, tone] : {std::tuple{6005, "0.6", "440"}, std::tuple{6006, "0.8", "330"},
                                            std::tuple{761, "0.3", "660"}}) {
       const std::string file = std::to_string(id) + ".wav";
-      ASSERT_EQ(Run("'" + sox + "' -n -r 22050 -b 16 -c 1 '" + Path(file) + "' synth " + length + " sine " + tone +
-                    " gain -12"),
-                0);
+      MakeFile(file, [&](const std::string& out) {
+        return "'" + sox + "' -n -r 22050 -b 16 -c 1 '" + out + "' synth " + length + " sine " + tone + " gain -12";
+      });
+      if (HasFatalFailure()) return;
       (id == 761 ? guiLines : extraLines).push_back(std::to_string(id) + " 0 " + Quoted(file));
     }
     WriteFile("pages.txt", kPages);
     languageLines.push_back("18226 40 " + Quoted("pages.txt") + " 0");
+  }
+
+  // The file `name` of the test's folder as `command` (given the file's path)
+  // makes it: ImageMagick or sox runs once in the program for each command,
+  // and an equal command later (every frame of one animation is the same
+  // picture) gets a copy of the bytes the first run made.
+  template <typename Command>
+  void MakeFile(const std::string& name, Command command) {
+    static std::map<std::string, std::string> made;
+    const std::string key = command(std::string());
+    const auto it = made.find(key);
+    if (it != made.end()) {
+      WriteFile(name, it->second);
+      return;
+    }
+    ASSERT_EQ(Run(command(Path(name))), 0) << key;
+    std::ifstream in(Path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << key;
+    made.emplace(key, bytes.str());
   }
 
   // Idle passes of 10 ms (with the mixer's output pulled for each when there

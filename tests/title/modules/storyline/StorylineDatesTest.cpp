@@ -31,14 +31,17 @@ struct OracleDay {
 // Python's datetime counts them.
 std::vector<OracleDay> OracleDays(const std::string& python3, const testsupport::TempDir& dir) {
   const std::string script = dir.Path("days.py");
+  // The lines are written at once: a print for each costs Python seconds.
   std::ofstream(script) << "import calendar, datetime\n"
+                           "lines = []\n"
                            "d = datetime.date(1600, 1, 1)\n"
                            "while d <= datetime.date(2000, 12, 31):\n"
-                           "    print(d.year, d.month, d.day, d.toordinal())\n"
+                           "    lines.append('%d %d %d %d' % (d.year, d.month, d.day, d.toordinal()))\n"
                            "    d += datetime.timedelta(days=1)\n"
                            "for y in range(1, 10000):\n"
                            "    if calendar.isleap(y):\n"
-                           "        print(y, 2, 29, datetime.date(y, 2, 29).toordinal())\n";
+                           "        lines.append('%d 2 29 %d' % (y, datetime.date(y, 2, 29).toordinal()))\n"
+                           "print('\\n'.join(lines))\n";
   std::istringstream lines(testsupport::Capture("'" + python3 + "' '" + script + "'"));
   std::vector<OracleDay> days;
   OracleDay day{};

@@ -169,6 +169,9 @@ TEST_F(StorylineScreenTest, DateRunsFollowTheirClosedFormsOneAtATime) {
   OpenAtTimelineView();
   const int32_t a = Hours(VTime(1700, 1, 1));
   const int32_t b = Hours(VTime(1720, 7, 1));
+  // Both runs' values, checked against the model in one run of it.
+  std::string lines;
+  std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> values;  // (run, (t, hours))
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "forward" : "backward");
     const int32_t from = forward ? a : b, to = forward ? b : a;
@@ -183,13 +186,9 @@ TEST_F(StorylineScreenTest, DateRunsFollowTheirClosedFormsOneAtATime) {
       ASSERT_LT(seen.size(), 100u);
     }
     ASSERT_GE(seen.size(), 59u);
-    std::string lines;
-    for (const auto& [t, h] : seen)
+    for (const auto& [t, h] : seen) {
       lines += "jump " + std::to_string(from) + " " + std::to_string(to) + " " + std::to_string(t) + "\n";
-    const std::vector<std::string> expected = RunModel(python3, lines, Path(""));
-    ASSERT_EQ(expected.size(), seen.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_NEAR(seen[i].second, std::atoi(expected[i].c_str()), 1) << "t " << seen[i].first;
+      values.push_back({forward ? "forward" : "backward", {t, h}});
     }
     EXPECT_EQ(Hours(screen->GetCurrentDate()), to);
     if (forward) {
@@ -200,6 +199,12 @@ TEST_F(StorylineScreenTest, DateRunsFollowTheirClosedFormsOneAtATime) {
       for (const auto& s : seen) EXPECT_LE(s.second, from) << "no overshoot backwards";
     }
     EXPECT_EQ(screen->GetState(), 3) << "a date run in the timeline view leaves it up";
+  }
+  const std::vector<std::string> expected = RunModel(python3, lines, Path(""));
+  ASSERT_EQ(expected.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_NEAR(values[i].second.second, std::atoi(expected[i].c_str()), 1)
+        << values[i].first << ", t " << values[i].second.first;
   }
 
   // Hidden, and a second run 1 s later.

@@ -1,7 +1,7 @@
-// Test support of the storyline module's controls: an interface archive built
-// with the program's archive tool (picture font 3 from a DejaVu face, event
-// icons in both slot shapes, the arrows' pictures), opened as the title opens
-// it, the title's font table loaded, and a 640 x 480 bench window on a fake
+// Test support of the storyline module's controls: an interface archive whose
+// media the program's archive tool converts, each once in the test program
+// (ToolConvertedMedia.h: picture font 3 from a DejaVu face, event icons in
+// both slot shapes, the arrows' pictures), opened as the title opens it, the title's font table loaded, and a 640 x 480 bench window on a fake
 // clock whose recorder stands for the cards' and arrows' owner.
 #pragma once
 
@@ -19,9 +19,9 @@
 #include "engine/controls/VTextControl.h"
 #include "engine/graphics/PictureFileReader.h"
 #include "engine/graphics/VFont.h"
-#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
+#include "support/ToolConvertedMedia.h"
 #include "title/shell/MuseumArchives.h"
 #include "title/shell/PictureFontTable.h"
 #include "title/shell/ShellTestSupport.h"
@@ -86,12 +86,7 @@ class StorylineFixture : public shelltest::ShellFixture {
     Picture(lines, kArrowPicture, 66, 116, kArrowNormal);
     Picture(lines, kArrowPicture + 1, 66, 116, kArrowLit);
     lines.insert(lines.end(), extraLines.begin(), extraLines.end());
-    std::string script;
-    for (const std::string& line : lines) script += line + "\n";
-    WriteFile("gui.txt", script);
-    ASSERT_EQ(testsupport::BuildArchiveWithTool(Path("gui.txt"), Path("Media/QV_GUI.msf"),
-                                                {"ASAN_OPTIONS=detect_leaks=0"}),
-              "");
+    ASSERT_EQ(testsupport::BuildArchiveWithToolMedia(Path(""), lines, Path("Media/QV_GUI.msf")), "");
     ASSERT_TRUE(GetMuseumArchives().Open(ArchiveSlot::kGui, Path("Media/QV_GUI.msf")));
     LoadPictureFonts();
     bench = std::make_unique<controltest::Bench>(640, 480);
