@@ -36,6 +36,22 @@ using testsupport::Capture;
 
 inline int RunCommand(const std::string& command) { return std::system(command.c_str()); }
 
+// The bytes ImageMagick makes with `convert ARGS 'OUT'`, where ARGS end with
+// the output coder ("rose: -colors 16 BMP3:") or a blank. convert runs once
+// in the test program for each ARGS and extension of OUT (the colour
+// reductions it makes cost half a second each): a later call gets the bytes
+// made then and writes no file. "" when convert failed.
+inline std::string ConvertedOnce(const std::string& args, const std::string& out) {
+  static std::map<std::string, std::string> made;
+  const size_t dot = out.rfind('.');
+  const std::string key = args + "|" + (dot == std::string::npos ? "" : out.substr(dot));
+  if (const auto found = made.find(key); found != made.end()) return found->second;
+  if (RunCommand("convert " + args + "'" + out + "' 2>/dev/null") != 0) return "";
+  std::string bytes = testsupport::ReadBytes(out);
+  if (!bytes.empty()) made.emplace(key, bytes);
+  return bytes;
+}
+
 // The next number of a PPM header from `at` (white space and comment lines
 // before it passed over), or -1.
 inline int PpmHeaderNumber(const std::string& ppm, size_t& at) {
@@ -164,22 +180,12 @@ class ImageFixture : public testsupport::TempDirTest {
     return out;
   }
 
-  // Makes a file with ImageMagick, `convert ARGS OUT`, where ARGS end with
-  // the output coder ("rose: -colors 16 BMP3:") or a blank. ImageMagick runs
-  // once a program for each ARGS and extension of OUT: a later call gets a
-  // copy of the first file (the colour reductions ImageMagick makes cost
-  // half a second each).
+  // Makes a file with ImageMagick, `convert ARGS OUT` (ConvertedOnce: a
+  // later call with the same ARGS gets a copy of the first file).
   void MakeOnce(const std::string& args, const std::string& out) {
-    static std::map<std::string, std::string> made;
-    const size_t dot = out.rfind('.');
-    const std::string key = args + "|" + (dot == std::string::npos ? "" : out.substr(dot));
-    const auto found = made.find(key);
-    if (found != made.end()) {
-      WriteBytes(out, found->second);
-      return;
-    }
-    ASSERT_EQ(RunCommand("convert " + args + "'" + out + "' 2>/dev/null"), 0) << args;
-    made.emplace(key, ReadBytes(out));
+    const std::string bytes = ConvertedOnce(args, out);
+    ASSERT_FALSE(bytes.empty()) << args;
+    WriteBytes(out, bytes);
   }
 
   // Writes files from Python expressions producing bytes (struct etc.), one

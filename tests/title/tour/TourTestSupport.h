@@ -58,18 +58,10 @@ inline std::string Code(const ItemRef& item) {
 }
 
 // The bytes of the picture ImageMagick's convert makes with `arguments`
-// into `path` (`format` before it: "BMP3:", "" for the name's extension).
-// convert runs once in the test program for each arguments and format; a
-// later call gets the bytes it made then (and no file). "" when it failed.
+// into `path` (`format` before it: "BMP3:", "" for the name's extension),
+// once in the test program (imgtest::ConvertedOnce).
 inline std::string DrawnOnce(const std::string& arguments, const std::string& format, const std::string& path) {
-  static std::map<std::string, std::string> drawn;
-  const std::string key = arguments + "\n" + format + std::filesystem::path(path).extension().string();
-  if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
-  if (imgtest::RunCommand("convert " + arguments + " '" + format + path + "'") != 0) return "";
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!bytes.empty()) drawn[key] = bytes;
-  return bytes;
+  return imgtest::ConvertedOnce(arguments + " " + format, path);
 }
 
 class TourFixture : public imgtest::ImageFixture, private MediaArchiveRouter {
