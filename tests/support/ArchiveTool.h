@@ -100,4 +100,29 @@ inline std::string BuildArchiveWithTool(const std::string& script, const std::st
   return "";
 }
 
+// The media the archive tool makes of the build script `script` (its text;
+// its names of sources full paths), as the tool's extract names them
+// ("Media0504.mf", "Media0504_2.mf") with their bytes: a font line's media,
+// for one, which the tool alone makes and which cost most of a build. The
+// tool builds the script and extracts its archive in `folder` once in the
+// test program for each script; a later call gets the media made then.
+// Empty when the tool failed, and `said` then holds what it said.
+inline const std::map<std::string, std::string>& ToolMadeMedia(const std::string& script, const std::string& folder,
+                                                               std::string& said) {
+  static std::map<std::string, std::map<std::string, std::string>> made;
+  static const std::map<std::string, std::string> none;
+  if (const auto it = made.find(script); it != made.end()) return it->second;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/media.txt", std::ios::binary | std::ios::trunc) << script;
+  const std::string tool = "'" + OSTREVAN_TOOL_BIN + "'";
+  said = Capture(tool + " archive build '" + folder + "/media.txt' '" + folder + "/media.msf' 2>&1 && " + tool +
+                 " archive extract '" + folder + "/media.msf' '" + folder + "/media' 2>&1; echo \"exit=$?\"");
+  if (said.find("exit=0") == std::string::npos) return none;
+  std::map<std::string, std::string> media;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/media")) {
+    media[entry.path().filename().string()] = archive_tool_detail::FileBytes(entry.path().string());
+  }
+  return made[script] = std::move(media);
+}
+
 }  // namespace testsupport

@@ -15,6 +15,7 @@
 #include "ShellTestSupport.h"
 #include "engine/controls/VPictureFont.h"
 #include "engine/graphics/VFont.h"
+#include "support/ArchiveTool.h"
 #include "support/BuildPaths.h"
 #include "support/Subprocess.h"
 #include "title/shell/MuseumArchives.h"
@@ -45,24 +46,13 @@ class PictureFontTableTest : public ShellFixture {
   // type and name): byte for byte the archive the tool makes of the fonts'
   // lines.
   void BuildFonts(const std::vector<int32_t>& leave = {}) {
-    static std::map<std::string, std::string> media;  // by file name: MediaNNNN.mf, MediaNNNN_2.mf
-    if (media.empty()) {
-      std::string script;
-      for (int32_t i = 0; i < 12; ++i) {
-        for (const int32_t id : {500 + i, 520 + i}) script += std::to_string(id) + " -11 \"DejaVu Sans\" 11 0\n";
-      }
-      WriteFile("all-fonts.txt", script);
-      const std::string tool = "'" + testsupport::BuildDir() + "/tools/ostrevan-tool'";
-      const std::string out =
-          testsupport::Capture(tool + " archive build '" + Path("all-fonts.txt") + "' '" + Path("all-fonts.msf") +
-                               "' 2>&1 && " + tool + " archive extract '" + Path("all-fonts.msf") + "' '" +
-                               Path("all-fonts") + "' 2>&1; echo \"exit=$?\"");
-      ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
-      for (const auto& entry : std::filesystem::directory_iterator(Path("all-fonts"))) {
-        media[entry.path().filename().string()] = testsupport::ReadBytes(entry.path().string());
-      }
-      ASSERT_EQ(media.size(), 48u) << out;
+    std::string script;
+    for (int32_t i = 0; i < 12; ++i) {
+      for (const int32_t id : {500 + i, 520 + i}) script += std::to_string(id) + " -11 \"DejaVu Sans\" 11 0\n";
     }
+    std::string said;
+    const std::map<std::string, std::string>& media = testsupport::ToolMadeMedia(script, Path("tool-fonts"), said);
+    ASSERT_EQ(media.size(), 48u) << said;
     std::vector<std::string> lines;
     for (const auto& [name, bytes] : media) {
       const int32_t id = std::stoi(name.substr(5, 4));

@@ -227,27 +227,19 @@ class StripFixture : public shelltest::ShellFixture {
   // medium's type and name), which makes the archive the fonts' own lines
   // make, byte for byte.
   std::vector<std::string> FontLines() {
-    static std::map<std::string, std::string> media;  // by file name: MediaNNNN.mf, MediaNNNN_2.mf
-    if (media.empty()) {
-      WriteFile("fonts.txt", "504 -11 \"DejaVu Sans\" 11 0\n524 -11 \"DejaVu Sans\" 11 0\n"
-                             "508 -11 \"DejaVu Serif\" 13 0\n528 -11 \"DejaVu Serif\" 13 0\n");
-      const std::string tool = "'" + testsupport::BuildDir() + "/tools/ostrevan-tool'";
-      const std::string out =
-          testsupport::Capture(tool + " archive build '" + Path("fonts.txt") + "' '" + Path("fonts.msf") +
-                               "' 2>&1 && " + tool + " archive extract '" + Path("fonts.msf") + "' '" + Path("fonts") +
-                               "' 2>&1; echo \"exit=$?\"");
-      EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
-      for (const auto& entry : std::filesystem::directory_iterator(Path("fonts"))) {
-        media[entry.path().filename().string()] = testsupport::ReadBytes(entry.path().string());
-      }
-      EXPECT_EQ(media.size(), 8u) << out;
-    }
+    std::string said;
+    const std::map<std::string, std::string>& media = testsupport::ToolMadeMedia(
+        "504 -11 \"DejaVu Sans\" 11 0\n524 -11 \"DejaVu Sans\" 11 0\n"
+        "508 -11 \"DejaVu Serif\" 13 0\n528 -11 \"DejaVu Serif\" 13 0\n",
+        Path("tool-fonts"), said);
+    EXPECT_EQ(media.size(), 8u) << said;
     // In the order of the fonts' lines, each font's glyphs before its metrics.
     std::vector<std::string> lines;
     for (const int32_t id : {504, 524, 508, 528}) {
       for (const std::string suffix : {"", "_2"}) {
         const std::string name = "Media0" + std::to_string(id) + suffix + ".mf";
-        WriteFile("fonts/" + name, media[name]);
+        const auto it = media.find(name);
+        WriteFile("fonts/" + name, it != media.end() ? it->second : std::string());
         lines.push_back(std::to_string(id) + " 0 \"" + Path("fonts/" + name) + "\"");
       }
     }
