@@ -13,18 +13,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 # test-code-objects.txt (ostrevan_write_test_code_objects): the compile-only
 # passes of scripts/build-types.sh leave out those objects and no others,
 # whatever folder their sources are in.
-# Under the sanitizers the test code keeps AddressSanitizer but not
-# UndefinedBehaviorSanitizer: at -O0 its checks on every pointer use of the
-# test framework's templates are a third of the compile time of a test
-# source. What a test checks runs in the libraries and programs, which keep
-# every check of both; the test's own code keeps ASan's, so a library that
-# writes past a buffer a test handed it is still caught.
+# Under the sanitizers the test code keeps AddressSanitizer's checks of
+# buffers but not UndefinedBehaviorSanitizer nor ASan's use-after-scope
+# check: at -O0 UBSan's checks on every pointer use of the test framework's
+# templates are a third of the compile time of a test source, and the
+# scopes of the assertion macros' temporaries another sixth. What a test
+# checks runs in the libraries and programs, which keep every check of
+# both; the test's own code keeps ASan's redzones, so a library that writes
+# past a buffer a test handed it is still caught.
 function(ostrevan_test_code target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O0)
   endif()
   if(OSTREVAN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
   set_property(GLOBAL APPEND PROPERTY OSTREVAN_TEST_CODE_TARGETS ${target})
 endfunction()

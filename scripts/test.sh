@@ -26,26 +26,36 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 stage "checked build"
 # Beside the tests, at idle priority: the fuzz targets as libFuzzer programs,
 # built with clang only to see that they compile and link (the corpora are
-# replayed by the main build's tests), then the whole tree as a user builds
-# it, in Release and RelWithDebInfo (scripts/build-types.sh: every object
+# replayed by the main build's tests), and the whole tree as a user builds
+# it, in Release and in RelWithDebInfo (scripts/build-types.sh: every object
 # but those of the test code, the targets ostrevan_test_code marks, which
-# compile at -O0 in every build type and so here already). The compiles
-# take only what the tests leave of the processors. Their output goes to
-# logs, told at the end.
+# compile at -O0 in every build type and so here already). The three builds
+# run side by side, so that one's configuring and last long compile leave
+# the processors to the others, and take only what the tests leave of them.
+# Their output goes to logs, told at the end.
 fuzz_log=$BUILD_DIR/fuzz-check.log
-types_log=$BUILD_DIR/build-types.log
+release_log=$BUILD_DIR/build-release.log
+relwithdebinfo_log=$BUILD_DIR/build-relwithdebinfo.log
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
-# The exit status says which build failed: 3 the fuzz targets, 4 a build type.
+# The exit status says which build failed: 3 the fuzz targets, 4 Release,
+# 5 RelWithDebInfo (the first in that order).
 # A new session is a scheduling group of its own where the kernel groups
 # processes by session (autogroup), and a group gets its share of the
 # processors whatever the priority of the processes in it: the session's
 # group is given the lowest share first.
-FUZZ_LOG=$fuzz_log TYPES_LOG=$types_log JOBS=$JOBS setsid "${idle[@]}" bash -c '
+FUZZ_LOG=$fuzz_log RELEASE_LOG=$release_log RELWITHDEBINFO_LOG=$relwithdebinfo_log JOBS=$JOBS \
+  setsid "${idle[@]}" bash -c '
   { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-  FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 || exit 3
-  COMPILE_ONLY=1 bash scripts/build-types.sh >"$TYPES_LOG" 2>&1 || exit 4' &
+  FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 & fuzz=$!
+  COMPILE_ONLY=1 bash scripts/build-types.sh Release >"$RELEASE_LOG" 2>&1 & release=$!
+  COMPILE_ONLY=1 bash scripts/build-types.sh RelWithDebInfo >"$RELWITHDEBINFO_LOG" 2>&1 & relwithdebinfo=$!
+  status=0
+  wait $fuzz || status=3
+  wait $release || { [ $status -ne 0 ] || status=4; }
+  wait $relwithdebinfo || { [ $status -ne 0 ] || status=5; }
+  exit $status' &
 others_pid=$!
 trap 'kill -- "-$others_pid" 2>/dev/null || true' EXIT
 
@@ -70,11 +80,15 @@ case $others_status in
     tail -n 60 "$fuzz_log"
     echo "The fuzz targets did not build as libFuzzer programs (the log: $fuzz_log)"
     exit 1 ;;
+  4)
+    tail -n 60 "$release_log"
+    echo "The whole tree did not compile as Release (the log: $release_log)"
+    exit 1 ;;
   *)
-    tail -n 60 "$types_log"
-    echo "The whole tree did not compile as Release or RelWithDebInfo (the log: $types_log)"
+    tail -n 60 "$relwithdebinfo_log"
+    echo "The whole tree did not compile as RelWithDebInfo (the log: $relwithdebinfo_log)"
     exit 1 ;;
 esac
 echo "The fuzz targets build as libFuzzer programs (the log: $fuzz_log)"
-echo "The whole tree compiles as Release and as RelWithDebInfo (the log: $types_log)"
+echo "The whole tree compiles as Release (the log: $release_log) and as RelWithDebInfo (the log: $relwithdebinfo_log)"
 exit "$tests_status"
