@@ -73,16 +73,8 @@ bool BoundedInput::ReadAll(std::string& bytes) {
   if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > total_) {
     bytes.reserve(bytes.size() + static_cast<size_t>(info.st_size - total_));
   }
-  // A pipe or a device tells no size: the buffer grows by doubling, but
-  // never past the bound, which the bytes kept cannot pass.
-  const size_t most = static_cast<size_t>(kind_.bound);
   char block[65536];
-  while (const size_t n = ReadFile(block, sizeof block)) {
-    if (bytes.capacity() - bytes.size() < n) {
-      bytes.reserve(std::min(std::max(bytes.capacity() * 2, bytes.size() + n), std::max(most, bytes.size() + n)));
-    }
-    bytes.append(block, n);
-  }
+  while (const size_t n = ReadFile(block, sizeof block)) bytes.append(block, n);
   if (Failed() || tooLarge_) {
     bytes.clear();
     bytes.shrink_to_fit();
