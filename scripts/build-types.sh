@@ -3,8 +3,9 @@
 # RelWithDebInfo with the installed compiler, without sanitizers, each in its
 # own folder (build/release-all, build/relwithdebinfo-all). The compiler warns
 # differently at each optimisation level (warnings are errors), so a build
-# type that nothing compiles can break unseen; scripts/test.sh calls this
-# beside its tests. With COMPILE_ONLY=1 (the test script's way) every object
+# type that nothing compiles can break unseen; scripts/test.sh calls this for
+# Release beside its tests (RelWithDebInfo compiles with Release's flags and
+# -g, CMakeLists.txt). With COMPILE_ONLY=1 (the test script's way) every object
 # of the tree is compiled, without debug information (the compiler's
 # warnings do not change with it; it is a quarter of the compile time), and
 # nothing is linked: the checked build links every program from the same

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors), the fuzz targets with
-# clang's libFuzzer (scripts/fuzz-build.sh) and the whole tree in Release and
-# RelWithDebInfo (scripts/build-types.sh), and runs every test; the tests
-# that run threads under ThreadSanitizer (scripts/test-threads.sh) first.
+# clang's libFuzzer (scripts/fuzz-build.sh) and the whole tree in Release
+# (scripts/build-types.sh; RelWithDebInfo compiles with the same flags and
+# -g, CMakeLists.txt), and runs every test; the tests that run threads under
+# ThreadSanitizer (scripts/test-threads.sh) first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +19,19 @@ stage() { echo "== $1 ($((SECONDS - started)) s)"; }
 
 source scripts/ccache-env.sh
 
-# The benchmarks, which no test runs, are left to the Release and
-# RelWithDebInfo builds below.
+# The tests and the scripts they run start python3 some hundreds of times.
+# Where python3 on PATH is a wrapper that chooses a version (pyenv's shims),
+# each start first runs a dozen shell processes, ten times the interpreter's
+# own start: the interpreter it chooses is put first on PATH for this run.
+python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
+if [ -n "$python" ] && [ -x "$python" ] && [ "$(command -v python3)" != "$python" ]; then
+  mkdir -p "$BUILD_DIR/python"
+  ln -sfn "$python" "$BUILD_DIR/python/python3"
+  PATH=$(cd "$BUILD_DIR/python" && pwd -P):$PATH
+  export PATH
+fi
+
+# The benchmarks, which no test runs, are left to the Release build below.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREVAN_SANITIZE=ON -DOSTREVAN_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
@@ -27,34 +39,32 @@ stage "checked build"
 # Beside the tests, at idle priority: the fuzz targets as libFuzzer programs,
 # built with clang only to see that they compile and link (the corpora are
 # replayed by the main build's tests), and the whole tree as a user builds
-# it, in Release and in RelWithDebInfo (scripts/build-types.sh: every object
-# but those of the test code, the targets ostrevan_test_code marks, which
-# compile at -O0 in every build type and so here already). The three builds
-# run side by side, so that one's configuring and last long compile leave
-# the processors to the others, and take only what the tests leave of them.
-# Their output goes to logs, told at the end.
+# it, in Release (scripts/build-types.sh: every object but those of the test
+# code, the targets ostrevan_test_code marks, which compile at -O0 in every
+# build type and so here already). RelWithDebInfo is Release with -g, which
+# changes no warning: compiling it too would repeat the same work. The two
+# builds run side by side, so that one's configuring and last long compile
+# leave the processors to the other, and take only what the tests leave of
+# them. Their output goes to logs, told at the end.
 fuzz_log=$BUILD_DIR/fuzz-check.log
 release_log=$BUILD_DIR/build-release.log
-relwithdebinfo_log=$BUILD_DIR/build-relwithdebinfo.log
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
-# The exit status says which build failed: 3 the fuzz targets, 4 Release,
-# 5 RelWithDebInfo (the first in that order).
+# The exit status says which build failed: 3 the fuzz targets, 4 Release
+# (the first in that order).
 # A new session is a scheduling group of its own where the kernel groups
 # processes by session (autogroup), and a group gets its share of the
 # processors whatever the priority of the processes in it: the session's
 # group is given the lowest share first.
-FUZZ_LOG=$fuzz_log RELEASE_LOG=$release_log RELWITHDEBINFO_LOG=$relwithdebinfo_log JOBS=$JOBS \
+FUZZ_LOG=$fuzz_log RELEASE_LOG=$release_log JOBS=$JOBS \
   setsid "${idle[@]}" bash -c '
   { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 & fuzz=$!
   COMPILE_ONLY=1 bash scripts/build-types.sh Release >"$RELEASE_LOG" 2>&1 & release=$!
-  COMPILE_ONLY=1 bash scripts/build-types.sh RelWithDebInfo >"$RELWITHDEBINFO_LOG" 2>&1 & relwithdebinfo=$!
   status=0
   wait $fuzz || status=3
   wait $release || { [ $status -ne 0 ] || status=4; }
-  wait $relwithdebinfo || { [ $status -ne 0 ] || status=5; }
   exit $status' &
 others_pid=$!
 trap 'kill -- "-$others_pid" 2>/dev/null || true' EXIT
@@ -73,22 +83,18 @@ tests_status=0
 stage "tests"
 others_status=0
 wait "$others_pid" || others_status=$?
-stage "fuzz targets, Release and RelWithDebInfo builds"
+stage "fuzz targets and Release build"
 case $others_status in
   0) ;;
   3)
     tail -n 60 "$fuzz_log"
     echo "The fuzz targets did not build as libFuzzer programs (the log: $fuzz_log)"
     exit 1 ;;
-  4)
+  *)
     tail -n 60 "$release_log"
     echo "The whole tree did not compile as Release (the log: $release_log)"
     exit 1 ;;
-  *)
-    tail -n 60 "$relwithdebinfo_log"
-    echo "The whole tree did not compile as RelWithDebInfo (the log: $relwithdebinfo_log)"
-    exit 1 ;;
 esac
 echo "The fuzz targets build as libFuzzer programs (the log: $fuzz_log)"
-echo "The whole tree compiles as Release (the log: $release_log) and as RelWithDebInfo (the log: $relwithdebinfo_log)"
+echo "The whole tree compiles as Release, and so as RelWithDebInfo (the log: $release_log)"
 exit "$tests_status"
