@@ -21,8 +21,9 @@ source scripts/ccache-env.sh
 
 # The tests and the scripts they run start python3 some hundreds of times.
 # Where python3 on PATH is a wrapper that chooses a version (pyenv's shims),
-# each start first runs a dozen shell processes, ten times the interpreter's
-# own start: the interpreter it chooses is put first on PATH for this run.
+# each start first runs a dozen shell processes, four times the cost of the
+# interpreter's own start: the interpreter it chooses is put first on PATH
+# for this run.
 python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
 if [ -n "$python" ] && [ -x "$python" ] && [ "$(command -v python3)" != "$python" ]; then
   mkdir -p "$BUILD_DIR/python"
@@ -51,8 +52,8 @@ release_log=$BUILD_DIR/build-release.log
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
 # In a process group of its own, which an early end of this script ends too.
-# The exit status says which build failed: 3 the fuzz targets, 4 Release
-# (the first in that order).
+# The exit status says which build failed: 3 the fuzz targets (told first
+# when both did), 4 Release.
 # A new session is a scheduling group of its own where the kernel groups
 # processes by session (autogroup), and a group gets its share of the
 # processors whatever the priority of the processes in it: the session's
@@ -62,10 +63,8 @@ FUZZ_LOG=$fuzz_log RELEASE_LOG=$release_log JOBS=$JOBS \
   { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   FUZZ_CHECK_ONLY=1 bash scripts/fuzz-build.sh >"$FUZZ_LOG" 2>&1 & fuzz=$!
   COMPILE_ONLY=1 bash scripts/build-types.sh Release >"$RELEASE_LOG" 2>&1 & release=$!
-  status=0
-  wait $fuzz || status=3
-  wait $release || { [ $status -ne 0 ] || status=4; }
-  exit $status' &
+  wait $fuzz || exit 3
+  wait $release || exit 4' &
 others_pid=$!
 trap 'kill -- "-$others_pid" 2>/dev/null || true' EXIT
 
