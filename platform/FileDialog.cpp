@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "platform/Codepage1252.h"
 #include "platform/Process.h"
+#include "platform/ShellExecute.h"
 
 extern char** environ;
 
@@ -17,6 +19,11 @@ namespace platform {
 namespace {
 
 bool IsExecutable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+// How long a dialog asked to end (SIGTERM to its group) has before what is
+// left of its group is killed: the program, asked to end, ends within two
+// seconds.
+constexpr int kDialogEndGraceMs = 1000;
 
 }  // namespace
 
@@ -75,10 +82,12 @@ std::vector<std::string> FileDialogArguments(const FileDialogRequest& request) {
   return args;
 }
 
-std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
+FileDialogAnswer RunFileDialog(const FileDialogRequest& request, const StopTest& givenStop) {
+  const StopTest stop = givenStop ? givenStop : RunStopTest();
+  FileDialogAnswer answer;
   const std::string program = FindFileDialogProgram();
   if (program.empty()) {
-    return std::nullopt;
+    return answer;
   }
   std::vector<std::string> args = FileDialogArguments(request);
   args.insert(args.begin(), program);
@@ -90,41 +99,83 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    return std::nullopt;
+    return answer;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  // The dialog leads a process group of its own, as a process ShellExecute
+  // hands out does, so that EndChild ends it with whatever it started (and
+  // an interrupt typed at the terminal reaches this program only).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = 0;
-  const int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
     close(pipeFds[0]);
-    return std::nullopt;
+    return answer;
   }
+  const int out = pipeFds[0];
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
   std::string output;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  close(pipeFds[0]);
+  bool outputEnded = false;
+  // Takes what the dialog has written so far; true once its output ended.
+  const auto drain = [&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(out, buffer, sizeof(buffer));
+      if (n > 0) {
+        output.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return n == 0 || errno != EAGAIN;
+    }
+  };
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  // Whether the dialog has ended (it is reaped then).
+  const auto ended = [&] {
+    pid_t r;
+    do {
+      r = waitpid(child, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    reaped = r == child || r < 0;
+    return reaped;
+  };
+  // Its answer, until its output ends (or it ends, leaving the pipe to what
+  // it started); then its end. Each wait is one the stop test ends.
+  bool done = WaitUntilDone(
+      [&] {
+        outputEnded = drain();
+        return outputEnded || ended();
+      },
+      stop, out, POLLIN);
+  if (done && !reaped) {
+    done = WaitUntilDone(ended, stop);
+  }
+  if (reaped) drain();
+  close(out);
+  if (!done) {
+    EndChild(child, kDialogEndGraceMs);
+    answer.waitEnded = true;
+    return answer;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::nullopt;  // cancelled
+    return answer;  // cancelled
   }
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
     output.pop_back();
   }
-  if (output.empty()) {
-    return std::nullopt;
+  if (!output.empty()) {
+    answer.chosen = Utf8ToCp1252(output, '?');
   }
-  return Utf8ToCp1252(output, '?');
+  return answer;
 }
 
 }  // namespace platform

@@ -39,11 +39,13 @@ std::string BuildFileFilter(const uint32_t* typeCodes, int32_t count) {
   return filter;
 }
 
-bool ShowOpenFileDialog(VFileSpec& fileSpec, const uint32_t* typeCodes, int32_t count) {
+bool ShowOpenFileDialog(VFileSpec& fileSpec, const uint32_t* typeCodes, int32_t count, bool* waitEnded) {
   platform::FileDialogRequest request;
   request.save = false;
   request.filters = FiltersOf(BuildFileFilter(typeCodes, count));
-  const std::optional<std::string> chosen = platform::RunFileDialog(request);
+  const platform::FileDialogAnswer answer = platform::RunFileDialog(request);
+  if (answer.waitEnded && waitEnded != nullptr) *waitEnded = true;
+  const std::optional<std::string>& chosen = answer.chosen;
   if (!chosen || chosen->empty()) {
     fileSpec.SetExists(false);
     return false;
@@ -53,14 +55,16 @@ bool ShowOpenFileDialog(VFileSpec& fileSpec, const uint32_t* typeCodes, int32_t 
   return true;
 }
 
-bool ShowSaveFileDialog(VFileSpec& fileSpec) {
+bool ShowSaveFileDialog(VFileSpec& fileSpec, bool* waitEnded) {
   platform::FileDialogRequest request;
   request.save = true;
   VString name;
   fileSpec.GetFileName(name);
   if (name.GetChars() != nullptr) request.fileName = name.GetChars();
   request.filters = FiltersOf(kAllFiles);
-  const std::optional<std::string> chosen = platform::RunFileDialog(request);
+  const platform::FileDialogAnswer answer = platform::RunFileDialog(request);
+  if (answer.waitEnded && waitEnded != nullptr) *waitEnded = true;
+  const std::optional<std::string>& chosen = answer.chosen;
   if (!chosen || chosen->empty()) {
     fileSpec.SetExists(false);
     return false;

@@ -24,6 +24,7 @@
 
 #include "platform/FileReplacement.h"
 #include "platform/Process.h"
+#include "platform/StopWait.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
 #include "platform/devices/WindowSystemInternal.h"
@@ -431,8 +432,15 @@ bool InstanceDirectory::PostMessage(const RemoteWindow& window, uint32_t message
   if (!FillAddress(SocketPath(dir, window.processId), address)) {
     return false;
   }
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  // Connected, so that poll tells when the receiver's queue has room again;
+  // never blocking, so that a receiver that takes nothing (its queue full)
+  // holds the send only as a wait the run's stop test ends.
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
+    return false;
+  }
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
     return false;
   }
   Datagram d{};
@@ -442,9 +450,17 @@ bool InstanceDirectory::PostMessage(const RemoteWindow& window, uint32_t message
   d.message = message;
   d.wParam = static_cast<uint64_t>(wParam);
   d.lParam = static_cast<int64_t>(lParam);
-  const ssize_t sent = sendto(fd, &d, sizeof(d), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ssize_t sent = -1;
+  const bool done = WaitUntilDone(
+      [&] {
+        sent = send(fd, &d, sizeof(d), MSG_NOSIGNAL);
+        return sent >= 0 || (errno != EAGAIN && errno != EINTR);
+      },
+      RunStopTest(), fd, POLLOUT);
+  const int error = errno;
   close(fd);
-  return sent == static_cast<ssize_t>(sizeof(d));
+  errno = error;
+  return done && sent == static_cast<ssize_t>(sizeof(d));
 }
 
 bool InstanceDirectory::RequestRaise(const RemoteWindow& window) {

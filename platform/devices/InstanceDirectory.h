@@ -52,7 +52,9 @@ class InstanceDirectory {
   // Posts a message to a window of another (or this) process. True when the
   // message was handed to that process; whether the window still exists is
   // the receiver's affair (it drops messages for windows it does not have).
-  // Works without Open.
+  // A receiver whose queue is full is waited for until it takes the message
+  // or the run's stop test ends the wait (false, errno EINTR). Works without
+  // Open.
   static bool PostMessage(const RemoteWindow& window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Asks the process to restore its window if minimised and bring it to the front.
   static bool RequestRaise(const RemoteWindow& window);

@@ -7,15 +7,22 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
+#include "platform/StopWait.h"
 #include "platform/devices/InstanceDirectory.h"
 #include "platform/devices/Window.h"
 #include "platform/devices/WindowQueue.h"
@@ -198,6 +205,94 @@ TEST(ChildProcessInstanceDirectory, FindsTheFirstInstanceAndPostsToIt) {
 
   EXPECT_TRUE(platform::InstanceDirectory::PostMessage(*byClass, kProgressMessage, 42, -7));
   EXPECT_TRUE(platform::InstanceDirectory::RequestRaise(*first));
+}
+
+// A receiver that takes nothing, its queue full: a message posted to it
+// waits for room, and a request to end the program (the run's stop test,
+// asked by the wait) ends that wait within two seconds, the message not
+// handed over (errno EINTR). Without one the wait lasts until the receiver
+// takes a message: the one posted is then handed over, not lost.
+TEST_F(InstanceDirectoryTest, APostToAFullQueueWaitsUntilARequestToEnd) {
+  // The socket of a process whose id no process has (above the largest
+  // possible), bound where the directory keeps a process's socket.
+  platform::RemoteWindow full;
+  full.processId = 4194305;
+  full.handle = 3;
+  const std::string path = platform::GetInstanceDirectoryPath() + "/" + std::to_string(full.processId) + ".sock";
+  ASSERT_LT(path.size(), sizeof(sockaddr_un{}.sun_path));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const auto bound = [&] {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    unlink(path.c_str());
+    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ? fd : -1;
+  };
+  // Sends to the receiver until its queue takes no more: until a sender
+  // of its own takes not even its first byte (one sender's buffer may be
+  // smaller than the queue).
+  const auto fill = [&] {
+    for (int senders = 0; senders < 4096; ++senders) {
+      const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
+      const char byte = 0;
+      int sent = 0;
+      while (send(fd, &byte, 1, 0) == 1) ++sent;
+      const int error = errno;
+      close(fd);
+      if (error != EAGAIN) return false;
+      if (sent == 0) return true;
+    }
+    return false;
+  };
+  static std::atomic<int> asked{0};
+  const struct {
+    const char* name;
+    bool stops;
+    platform::StopTestFunction stop;
+  } rows[] = {
+      {"a request to end once the wait asks", true, [] { return ++asked > 1; }},
+      {"no request to end", false, [] { return false; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int receiver = bound();
+    ASSERT_GE(receiver, 0) << std::strerror(errno);
+    ASSERT_TRUE(fill());
+    asked = 0;
+    const platform::StopTestFunction previous = platform::SetRunStopTest(row.stop);
+    std::future<std::pair<bool, int>> post = std::async(std::launch::async, [&] {
+      const bool handed = platform::InstanceDirectory::PostMessage(full, kProgressMessage, 9, 0);
+      return std::make_pair(handed, errno);
+    });
+    bool ended = false;
+    if (row.stops) {
+      ended = post.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    } else {
+      // The receiver takes what its queue holds: the waiting post goes in.
+      char bytes[64];
+      bool handedOver = false;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!handedOver && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = recv(receiver, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        handedOver = n > 1;  // the posted message, not one of the filling bytes
+      }
+      EXPECT_TRUE(handedOver);
+    }
+    // A post that waits regardless is set free by the receiver's end.
+    close(receiver);
+    const std::pair<bool, int> result = post.get();
+    platform::SetRunStopTest(previous);
+    if (row.stops) {
+      EXPECT_TRUE(ended) << "still waiting 2 s after the request to end";
+      EXPECT_FALSE(result.first);
+      EXPECT_EQ(result.second, EINTR);
+    } else {
+      EXPECT_TRUE(result.first);
+    }
+  }
+  unlink(path.c_str());
 }
 
 }  // namespace

@@ -367,7 +367,14 @@ bool DemoTourPlayer::ChooseFileToSave(std::string& path) {
     return true;
   }
   VFileSpec spec;
-  if (!ShowSaveFileDialog(spec)) return false;
+  bool waitEnded = false;
+  if (!ShowSaveFileDialog(spec, &waitEnded)) {
+    if (waitEnded) {
+      dialogEnded_ = EndedDialog::kSave;
+      title_run_log::Write("demo-dialog-ended save");
+    }
+    return false;
+  }
   path = spec.GetPath().GetChars() != nullptr ? spec.GetPath().GetChars() : "";
   return !path.empty();
 }
@@ -378,7 +385,14 @@ bool DemoTourPlayer::ChooseFileToOpen(std::string& path) {
     return true;
   }
   VFileSpec spec;
-  if (!ShowOpenFileDialog(spec, nullptr, 0)) return false;
+  bool waitEnded = false;
+  if (!ShowOpenFileDialog(spec, nullptr, 0, &waitEnded)) {
+    if (waitEnded) {
+      dialogEnded_ = EndedDialog::kOpen;
+      title_run_log::Write("demo-dialog-ended open");
+    }
+    return false;
+  }
   path = spec.GetPath().GetChars() != nullptr ? spec.GetPath().GetChars() : "";
   return !path.empty();
 }

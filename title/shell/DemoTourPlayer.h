@@ -143,6 +143,11 @@ class DemoTourPlayer : public VTask {
   // The playbacks that came to their end (the tour's end marker, its damage
   // or F12), logged as "demo-play-end".
   uint32_t PlaybacksEnded() const { return playbacksEnded_; }
+  // The file dialog of the keys whose wait a request to end the program
+  // ended (the dialog ended with it), if any: the recording (save) or the
+  // playback (open) the key asked for was not begun.
+  enum class EndedDialog : uint8_t { kNone, kSave, kOpen };
+  EndedDialog DialogEnded() const { return dialogEnded_; }
 
  protected:
   // The hand-over of a replayed event (the owner's ReplayEvent).
@@ -185,4 +190,5 @@ class DemoTourPlayer : public VTask {
   int recordError_ = 0;
   bool playbackDamaged_ = false;
   uint32_t playbacksEnded_ = 0;
+  EndedDialog dialogEnded_ = EndedDialog::kNone;
 };

@@ -182,6 +182,15 @@ void MuseumApplication::EndDemoTours() {
   if (demoStart_ == DemoTourStart::kRecord && demoPlayer_->RecordingFailed()) {
     NoteDemoRecordingFailed(WritingFailed(demoPlayer_->RecordingError()));
   }
+  // A dialog of the keys that a request to end the program ended: what the
+  // key asked for was not done, as after any other wait that was ended.
+  if (const DemoTourPlayer::EndedDialog ended = demoPlayer_->DialogEnded();
+      ended != DemoTourPlayer::EndedDialog::kNone) {
+    const bool save = ended == DemoTourPlayer::EndedDialog::kSave;
+    std::fprintf(stderr, "ostrevan-haus: no demo tour was %s: the program was ended while it waited for the %s dialog\n",
+                 save ? "recorded" : "played", save ? "save" : "open");
+    (save ? demoRecordingFailed_ : demoPlaybackUnfinished_) = true;
+  }
   demoPlaybackDamaged_ = demoPlaybackDamaged_ || demoPlayer_->PlaybackDamaged();
   if (demoStart_ == DemoTourStart::kPlay && demoPlayer_->PlaybacksEnded() == 0) {
     demoPlaybackUnfinished_ = true;

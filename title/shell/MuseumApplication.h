@@ -74,15 +74,16 @@ class MuseumApplication : public VApplication {
   // Whether the recording asked for by kRecord did not record: refused at
   // its start (one of the run's own files, a file that cannot be made, a
   // pipe whose reader had not come when the program was asked to end) or
-  // lost by a write that failed. Said on standard error when it happened;
+  // lost by a write that failed; or the save dialog of the keys ended by a
+  // request to end the program. Said on standard error when it happened;
   // the program's exit status is then 1.
   bool DemoRecordingFailed() const { return demoRecordingFailed_; }
   // Whether a demo tour played was damaged (said on standard error when its
   // playback ended); the program's exit status is then 1.
   bool DemoPlaybackDamaged() const { return demoPlaybackDamaged_; }
   // Whether the run ended before the tour asked for by kPlay was played to
-  // its end (said on standard error when the run ended); the program's exit
-  // status is then 1.
+  // its end, or while the open dialog of the keys was waited for (said on
+  // standard error when the run ended); the program's exit status is then 1.
   bool DemoPlaybackUnfinished() const { return demoPlaybackUnfinished_; }
 
   // Called once, on the idle pass after the first frame reached the screen.

@@ -913,6 +913,67 @@ TEST_F(MuseumApplicationTest, ATerminationEndsARecordingThatWaitsForAPipesReader
   }
 }
 
+// The keys' file dialog (F12, then R or P) waited for while it never
+// answers: SIGTERM, SIGINT or SIGHUP ends the wait and the dialog with it,
+// and the run ends within two seconds as after any other wait that was
+// ended: what was not done is said on standard error, the status is 1.
+// (The stand-in dialog ends by itself after 20 s, so a run that waits for
+// it regardless is killed when the two seconds are over.)
+TEST_F(MuseumApplicationTest, ATerminationEndsTheWaitForTheKeysFileDialog) {
+  BuildDisc();
+  BuildGuiWithFonts("");
+  if (HasFatalFailure()) return;
+  const std::string up = Path("dialog-up");
+  const std::string dialog = Path("dialog.sh");
+  WriteFile("dialog.sh", "#!/bin/sh\necho $$ > '" + up + "'\nexec sleep 20\n");
+  ASSERT_EQ(chmod(dialog.c_str(), 0755), 0);
+  const struct {
+    int signal;
+    const char* key;
+    const char* said;
+  } rows[] = {
+      {SIGTERM, "r", "no demo tour was recorded: the program was ended while it waited for the save dialog\n"},
+      {SIGINT, "p", "no demo tour was played: the program was ended while it waited for the open dialog\n"},
+      {SIGHUP, "r", "no demo tour was recorded: the program was ended while it waited for the save dialog\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + std::to_string(row.signal));
+    unlink(up.c_str());
+    const std::string name = "dialog-" + std::to_string(&row - rows);
+    const std::string log = Path(name + ".log");
+    const std::string err = Path(name + ".err");
+    const pid_t child = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --demo-keys --key-at 0:F12 --key-at 100:" + row.key +
+             " --log '" + log + "' 2>'" + err + "'"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD",
+         "OSTREVAN_FILE_DIALOG=" + dialog});
+    ASSERT_GT(child, 0);
+    testsupport::KillOnExit guard(child);
+    std::string dialogPid;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (dialogPid.empty() && std::chrono::steady_clock::now() < until) {
+      const std::string text = testsupport::ReadBytes(up);
+      if (!text.empty() && text.back() == '\n') dialogPid = text.substr(0, text.size() - 1);
+      if (dialogPid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(dialogPid.empty()) << "no dialog\n" << testsupport::ReadBytes(err) << testsupport::ReadBytes(log);
+    kill(child, row.signal);
+    int status = 0;
+    const bool ended = testsupport::WaitFor(child, 2, &status);
+    EXPECT_TRUE(ended) << "still running 2 s after the signal\n" << testsupport::ReadBytes(log);
+    guard.pid = -1;
+    if (!ended) continue;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << testsupport::ReadBytes(err);
+    EXPECT_NE(testsupport::ReadBytes(err).find(std::string("ostrevan-haus: ") + row.said), std::string::npos)
+        << testsupport::ReadBytes(err);
+    // The dialog went with the run (ended, or a zombie no one reaps yet).
+    const std::string stat = testsupport::ReadBytes("/proc/" + dialogPid + "/stat");
+    const size_t close = stat.rfind(')');
+    EXPECT_TRUE(stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0)) << stat;
+  }
+}
+
 // A demo tour played that is damaged is said, as a cut one is (no end
 // marker, or one that ends within a record or within the marker: an empty
 // file too): one line on standard error, "demo-damaged TOUR RECORDS" in the
