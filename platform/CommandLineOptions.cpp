@@ -29,6 +29,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vec
         std::find_if(declared.begin(), declared.end(), [&arg](const OptionDeclaration& d) { return d.name == arg; });
     if (found == declared.end()) {
       line.problem = "unknown option '" + arg + "'";
+      line.stoppedAt = arg;
       return line;
     }
     // A second value would silently replace the first (or a second flag
@@ -36,6 +37,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vec
     // its order.
     if (!found->repeatable && line.Has(arg)) {
       line.problem = "option '" + arg + "' given twice";
+      line.stoppedAt = arg;
       return line;
     }
     if (!found->takesValue) {
@@ -44,6 +46,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, const std::vec
     }
     if (i + 1 >= args.size()) {
       line.problem = "option '" + arg + "' needs a value";
+      line.stoppedAt = arg;
       return line;
     }
     line.options.push_back({arg, args[++i]});
@@ -59,8 +62,10 @@ int RefuseCommandLine(const char* program, const std::string& problem, const cha
 int ReadProgramOptions(const char* program, const char* usage, int argc, char** argv,
                        const std::vector<OptionDeclaration>& declared, CommandLine& line) {
   line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), declared);
-  // Help asked for before anything not understood is given.
-  if (line.Has("--help") || line.Has("-h")) {
+  // Help asked for before anything not understood is given; help given a
+  // second time is itself what was not understood.
+  const bool helpAgain = (line.stoppedAt == "--help" || line.stoppedAt == "-h") && line.Has(line.stoppedAt);
+  if (!helpAgain && (line.Has("--help") || line.Has("-h"))) {
     std::fputs(usage, stdout);
     return 0;
   }

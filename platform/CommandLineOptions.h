@@ -40,6 +40,8 @@ struct CommandLine {
   std::string problem;
   std::vector<GivenOption> options;  // in the order given
   std::vector<std::string> positional;
+  // The argument the reading stopped at, when it was not understood.
+  std::string stoppedAt;
 
   bool Understood() const { return problem.empty(); }
   bool Has(std::string_view name) const;
@@ -61,6 +63,7 @@ int RefuseCommandLine(const char* program, const std::string& problem, const cha
 // 0 after "--help" or "-h" (when declared, and given before anything not
 // understood), the usage printed on standard output; 2 for a line not
 // understood or a positional argument, refused as RefuseCommandLine does.
+// Help given twice is an option given twice, refused as every other.
 int ReadProgramOptions(const char* program, const char* usage, int argc, char** argv,
                        const std::vector<OptionDeclaration>& declared, CommandLine& line);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ostrevan-haus [--log FILE] [--quit-after MS]\n"
-    "                     [--record-demo FILE | --play-demo FILE | --demo-keys] [--help]\n"
+    "                     [--record-demo FILE | --play-demo FILE | --demo-keys]\n"
+    "                     [--fixed-step-clock MS] [--shot-at MS:FILE]... [--key-at MS:KEY]... [--help]\n"
     "\n"
     "Starts \"Das Ostrevan Haus\". The current folder holds Media/QV_GUI.msf and\n"
     "the visit history history.log; the CD-ROM's Media folder holds QV_extra.msf,\n"
@@ -74,6 +76,64 @@ constexpr const char* kUsage =
     "  SDL_RENDER_DRIVER    SDL's renderer for the screen (opengl, software ...);\n"
     "                       unset, SDL's software renderer is taken where OpenGL\n"
     "                       would itself be drawn in software (e.g. under Xvfb)\n";
+
+// The options that take a value or choose a demo tour, as declared to the
+// command-line reader and asked of what it read.
+constexpr const char* kLogOption = "--log";
+constexpr const char* kQuitAfterOption = "--quit-after";
+constexpr const char* kStepOption = "--fixed-step-clock";
+constexpr const char* kShotOption = "--shot-at";
+constexpr const char* kKeyOption = "--key-at";
+struct DemoOption {
+  const char* name;
+  MuseumApplication::DemoTourStart start;
+  bool takesFile;
+};
+constexpr DemoOption kDemoOptions[] = {
+    {"--record-demo", MuseumApplication::DemoTourStart::kRecord, true},
+    {"--play-demo", MuseumApplication::DemoTourStart::kPlay, true},
+    {"--demo-keys", MuseumApplication::DemoTourStart::kKeys, false},
+};
+
+// A count of milliseconds written in decimal, from `least` to `most`; none
+// for any other text.
+std::optional<uint32_t> ReadMilliseconds(const std::string& text, long least, long most) {
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE || ms < least || ms > most) return std::nullopt;
+  return static_cast<uint32_t>(ms);
+}
+
+// Adds the step of a --shot-at (`shot`) or --key-at `value` ("MS:FILE",
+// "MS:KEY") to `timed`; else what is wrong with it, said as the refusal of
+// the command line.
+std::string AddTimedStep(bool shot, const std::string& value, TimedSteps& timed) {
+  const size_t colon = value.find(':');
+  const std::optional<uint32_t> ms =
+      colon == std::string::npos ? std::nullopt : ReadMilliseconds(value.substr(0, colon), 0, INT_MAX);
+  if (!ms) {
+    return shot ? "bad shot '" + value + "' for --shot-at (MS:FILE)" : "bad key '" + value + "' for --key-at (MS:KEY)";
+  }
+  TimedStep step{*ms, value.substr(colon + 1), {}};
+  if (!shot) {
+    if (!platform::ParseTypedKey(step.what, step.key)) {
+      return "unknown key '" + step.what + "' for --key-at (e.g. F1, space, alt+F4)";
+    }
+  } else if (step.what.empty()) {
+    return "option '--shot-at' needs a file after its time";
+  } else {
+    // Where a write reaches decides, not the spelling: another name of the
+    // file, a link to it.
+    for (const TimedStep& earlier : timed.steps) {
+      if (earlier.IsShot() && platform::IsSameWrittenFile(earlier.what, step.what)) {
+        return "the shots '" + earlier.what + "' and '" + step.what + "' write one file";
+      }
+    }
+  }
+  timed.steps.push_back(std::move(step));
+  return {};
+}
 
 // What each kind of output is called: by the message of another output
 // whose name reaches it, and in its own message when its name reaches a
@@ -129,72 +189,46 @@ int TitleRun::ReadOptions(int argc, char** argv) {
   using platform::Flag;
   using platform::Repeatable;
   using platform::Valued;
+  std::vector<platform::OptionDeclaration> declared = {Flag("--help"),          Flag("-h"),
+                                                       Valued(kLogOption),      Valued(kQuitAfterOption),
+                                                       Valued(kStepOption),     Repeatable(kShotOption),
+                                                       Repeatable(kKeyOption)};
+  for (const DemoOption& demo : kDemoOptions) declared.push_back(demo.takesFile ? Valued(demo.name) : Flag(demo.name));
   platform::CommandLine line;
-  const int status = platform::ReadProgramOptions(
-      "ostrevan-haus", kUsage, argc, argv,
-      {Flag("--help"), Flag("-h"), Valued("--log"), Valued("--quit-after"), Valued("--record-demo"),
-       Valued("--play-demo"), Flag("--demo-keys"), Valued("--fixed-step-clock"), Repeatable("--shot-at"),
-       Repeatable("--key-at")},
-      line);
+  const int status = platform::ReadProgramOptions("ostrevan-haus", kUsage, argc, argv, declared, line);
   if (status >= 0) return status;
+  for (const DemoOption& demo : kDemoOptions) {
+    if (!line.Has(demo.name)) continue;
+    if (options_.demo) return refuse("only one of --record-demo, --play-demo and --demo-keys");
+    options_.demo = demo.start;
+    options_.demoPath = line.Value(demo.name);
+    if (demo.takesFile && options_.demoPath.empty()) {
+      return refuse("option '" + std::string(demo.name) + "' needs a file");
+    }
+  }
+  if (line.Has(kLogOption)) {
+    options_.logPath = line.Value(kLogOption);
+    if (options_.logPath.empty()) return refuse("option '--log' needs a file");
+  }
+  if (line.Has(kQuitAfterOption)) {
+    const std::string value = line.Value(kQuitAfterOption);
+    const std::optional<uint32_t> ms = ReadMilliseconds(value, 0, INT_MAX);
+    if (!ms) return refuse("bad duration '" + value + "' for --quit-after (milliseconds)");
+    options_.quitAfterMs = static_cast<int>(*ms);
+  }
+  if (line.Has(kStepOption)) {
+    const std::string value = line.Value(kStepOption);
+    const std::optional<uint32_t> ms = ReadMilliseconds(value, 1, 1000);
+    if (!ms) return refuse("bad duration '" + value + "' for --fixed-step-clock (milliseconds, 1 to 1000)");
+    options_.stepMs = *ms;
+  }
+  // The shots and the keys, in the order given: steps of one time are taken
+  // in it.
   for (const platform::GivenOption& given : line.options) {
-    const std::string& option = given.name;
-    const std::string& value = given.value;
-    const bool demoOption = option == "--record-demo" || option == "--play-demo" || option == "--demo-keys";
-    if (demoOption && options_.demo) return refuse("only one of --record-demo, --play-demo and --demo-keys");
-    if (option == "--demo-keys") {
-      options_.demo = MuseumApplication::DemoTourStart::kKeys;
-      continue;
-    }
-    if ((option == "--log" || demoOption) && value.empty()) return refuse("option '" + option + "' needs a file");
-    if (option == "--log") {
-      options_.logPath = value;
-      continue;
-    }
-    if (demoOption) {
-      options_.demo = option == "--record-demo" ? MuseumApplication::DemoTourStart::kRecord
-                                                : MuseumApplication::DemoTourStart::kPlay;
-      options_.demoPath = value;
-      continue;
-    }
-    // A time in milliseconds: MS of --quit-after and --fixed-step-clock, the
-    // MS before the ':' of --shot-at and --key-at.
-    const bool timedStep = option == "--shot-at" || option == "--key-at";
-    const size_t colon = timedStep ? value.find(':') : std::string::npos;
-    const std::string time = value.substr(0, colon);
-    const long most = option == "--fixed-step-clock" ? 1000 : INT_MAX;
-    const long least = option == "--fixed-step-clock" ? 1 : 0;
-    char* end = nullptr;
-    errno = 0;
-    const long ms = std::strtol(time.c_str(), &end, 10);
-    if (time.empty() || *end != '\0' || errno == ERANGE || ms < least || ms > most ||
-        (timedStep && colon == std::string::npos)) {
-      if (option == "--shot-at") return refuse("bad shot '" + value + "' for --shot-at (MS:FILE)");
-      if (option == "--key-at") return refuse("bad key '" + value + "' for --key-at (MS:KEY)");
-      return refuse("bad duration '" + value + "' for " + option + " (milliseconds" +
-                    (option == "--fixed-step-clock" ? ", 1 to 1000)" : ")"));
-    }
-    if (option == "--shot-at") {
-      if (colon + 1 >= value.size()) return refuse("option '--shot-at' needs a file after its time");
-      const std::string file = value.substr(colon + 1);
-      // Where a write reaches decides, not the spelling: another name of
-      // the file, a link to it.
-      for (const TimedStep& earlier : options_.timed.steps) {
-        if (earlier.IsShot() && platform::IsSameWrittenFile(earlier.what, file)) {
-          return refuse("the shots '" + earlier.what + "' and '" + file + "' write one file");
-        }
-      }
-      options_.timed.steps.push_back({static_cast<uint32_t>(ms), file, {}});
-    } else if (option == "--key-at") {
-      TimedStep key{static_cast<uint32_t>(ms), value.substr(colon + 1), {}};
-      if (!platform::ParseTypedKey(key.what, key.key)) {
-        return refuse("unknown key '" + key.what + "' for --key-at (e.g. F1, space, alt+F4)");
-      }
-      options_.timed.steps.push_back(std::move(key));
-    } else if (option == "--fixed-step-clock") {
-      options_.stepMs = static_cast<uint32_t>(ms);
-    } else {
-      options_.quitAfterMs = static_cast<int>(ms);
+    const bool shot = given.name == kShotOption;
+    if (!shot && given.name != kKeyOption) continue;
+    if (const std::string problem = AddTimedStep(shot, given.value, options_.timed); !problem.empty()) {
+      return refuse(problem);
     }
   }
   return -1;
@@ -231,7 +265,14 @@ bool TitleRun::AskedForAnOutputOrATour() const {
 int TitleRun::GiveWayToARunningTitle() const {
   const std::string appName = VApplication::DefaultAppName();
   if (!VInstanceChecker::IsAnotherInstanceRunning(appName)) return -1;
-  VInstanceChecker::ActivatePreviousInstance(appName);
+  // A title whose window could not be brought to the front (it has shown
+  // none yet, or its request channel is gone) did not do what the start
+  // was for.
+  if (!VInstanceChecker::ActivatePreviousInstance(appName)) {
+    std::fputs("ostrevan-haus: another Das Ostrevan Haus runs, but it could not be brought to the front; nothing "
+               "this start was asked for was done\n", stderr);
+    return 1;
+  }
   if (AskedForAnOutputOrATour()) {
     std::fputs("ostrevan-haus: another Das Ostrevan Haus runs (brought to the front); nothing this start was "
                "asked for was done\n", stderr);
@@ -249,9 +290,13 @@ void TitleRun::TakeTheClock() {
 }
 
 const char* TitleRun::ReachedBy(const std::string& path, size_t before) const {
-  if (options_.demo == MuseumApplication::DemoTourStart::kPlay &&
-      platform::IsSameWrittenFile(path, options_.demoPath)) {
-    return "the demo tour this run plays";
+  if (options_.demo == MuseumApplication::DemoTourStart::kPlay) {
+    if (platform::IsSameWrittenFile(path, options_.demoPath)) return "the demo tour this run plays";
+    // The tours it chains to are played after it: a file of the run from
+    // its start, there or not, as the title finds them.
+    for (const TitleFile& tour : ChainedDemoTours(options_.demoPath)) {
+      if (ReachesTitleFile(path, tour)) return tour.what;
+    }
   }
   // The title's own files, wherever its lookup could find them.
   if (const char* what = TitleFileReachedBy(path)) return what;

@@ -53,15 +53,16 @@ class TitleRun {
   int ReadOptions(int argc, char** argv);
   // One title runs at a time: while another runs, it is brought to the
   // front and the start ends with the code returned (0, or 1 when the start
-  // asked for an output or a tour, which it makes none of); -1 when none
-  // runs. The single-instance lock is taken by the application, for the run.
+  // asked for an output or a tour, which it makes none of, or when the other
+  // could not be brought to the front: said); -1 when none runs. The single-instance lock is taken by the application, for the run.
   int GiveWayToARunningTitle() const;
   // On --fixed-step-clock the stepped clock is the run's from here on: the
   // program's start is read again on it.
   void TakeTheClock();
   // A demo tour to play must be there, and every output is checked and
-  // begun before the window opens: none is a file the run reads or another
-  // output, and what would refuse it later is refused now. False when one
+  // begun before the window opens: none is a file the run reads (the tours
+  // the played one goes on to among them) or another output, and what would
+  // refuse it later is refused now. False when one
   // is refused (said).
   bool BeginOutputs();
   // Makes the title and runs it to its end; the application's status, made

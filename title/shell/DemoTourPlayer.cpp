@@ -25,7 +25,11 @@ using bytefields::LoadLE32;
 using bytefields::StoreLE16;
 using bytefields::StoreLE32;
 
+// The chain's tours, as the title names them in the current folder: the
+// first starts over after itself and is played as "./DemoTour1.mse".
+constexpr const char* kFirstTourName = "DemoTour1.mse";
 constexpr const char* kFirstTour = "./DemoTour1.mse";
+constexpr const char* kThirdTourName = "DemoTour3.mse";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -334,20 +338,22 @@ void DemoTourPlayer::NextDemoFile() {
   if (owner_ != nullptr) owner_->EndReplay();
   ++playbacksEnded_;
   title_run_log::Write("demo-play-end " + path_ + " " + std::to_string(records_));
-  std::string played = path_;
-  std::replace(played.begin(), played.end(), '\\', '/');
-  played = Lower(played);
-  if (played.find("demotour1.mse") != std::string::npos) {
-    nextFileName_ = "DemoTour1.mse";
-    state_ = kFirstTourNext;
-  } else if (played.find("demotour2.mse") != std::string::npos) {
-    nextFileName_ = "DemoTour3.mse";
-    state_ = kNamedTourNext;
-  } else {
-    nextFileName_.clear();
+  nextFileName_ = ChainedTour(path_);
+  if (nextFileName_.empty()) {
     state_ = kIdle;
+  } else {
+    state_ = nextFileName_ == kFirstTourName ? kFirstTourNext : kNamedTourNext;
   }
   CloseFile();
+}
+
+std::string DemoTourPlayer::ChainedTour(const std::string& played) {
+  std::string name = played;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  name = Lower(name);
+  if (name.find("demotour1.mse") != std::string::npos) return kFirstTourName;
+  if (name.find("demotour2.mse") != std::string::npos) return kThirdTourName;
+  return {};
 }
 
 void DemoTourPlayer::CloseFile() {

@@ -119,6 +119,15 @@ class DemoTourPlayer : public VTask {
   // plays next (DemoTour1.mse ...) are the title's, found as it finds them.
   bool StartPlayback(const std::string& path);
 
+  // The title's name of the tour played after `played` (a name as played:
+  // the user's, or one of the chain's), chosen by the played name without
+  // regard to case: "DemoTour1.mse" after a name that holds demotour1.mse
+  // (played as "./DemoTour1.mse"), "DemoTour3.mse" after one that holds
+  // demotour2.mse; "" where the chain ends. The title finds the tour by
+  // that name in the current folder as it finds its own files
+  // (platform::ResolvePath).
+  static std::string ChainedTour(const std::string& played);
+
   // The path the dialogs stand for; empty: the dialogs are shown.
   void SetChosenPath(std::string path) { chosenPath_ = std::move(path); }
   // Files a recording never replaces (the title's own files, the run's

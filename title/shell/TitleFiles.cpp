@@ -1,10 +1,12 @@
 #include "title/shell/TitleFiles.h"
 
+#include <algorithm>
 
 #include "platform/AsciiCase.h"
 #include "platform/CdRomDrives.h"
 #include "platform/File.h"
 #include "platform/FileReplacement.h"
+#include "title/shell/DemoTourPlayer.h"
 #include "title/shell/HistoryLog.h"
 #include "title/shell/MuseumApplication.h"
 #include "title/shell/MuseumArchives.h"
@@ -49,6 +51,17 @@ bool ReachesTitleFile(const std::string& path, const TitleFile& file) {
   };
   // The name as written, and where a write through its links lands.
   return matchedThere(path) || matchedThere(platform::WrittenFile(path));
+}
+
+std::vector<TitleFile> ChainedDemoTours(const std::string& played) {
+  std::vector<TitleFile> tours;
+  for (std::string next = DemoTourPlayer::ChainedTour(played);
+       !next.empty() && tours.size() < kMostChainedDemoTours; next = DemoTourPlayer::ChainedTour(next)) {
+    const bool again = std::any_of(tours.begin(), tours.end(), [&](const TitleFile& t) { return t.name == next; });
+    if (again) break;
+    tours.push_back({"", next, "a demo tour this run goes on to"});
+  }
+  return tours;
 }
 
 const char* TitleFileReachedBy(const std::string& path) {

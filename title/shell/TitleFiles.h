@@ -10,6 +10,7 @@
 // file's name in every case it matches, the file there or not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,15 @@ std::vector<TitleFile> GetTitleFiles(int32_t language);
 // whatever else the folder holds: the same name gets the same answer in
 // every run.
 bool ReachesTitleFile(const std::string& path, const TitleFile& file);
+
+// The demo tours a run that plays `played` (the user's name of a tour) goes
+// on to (DemoTourPlayer::ChainedTour, each found in the current folder as
+// the title finds its files), in the order they play; the chain is followed
+// until it ends, comes back to a tour already listed, or holds
+// kMostChainedDemoTours. Each is a file the run reads, there or not: a tour
+// the run's own outputs made would be played after the first.
+inline constexpr size_t kMostChainedDemoTours = 8;
+std::vector<TitleFile> ChainedDemoTours(const std::string& played);
 
 // What of the title's files of this run (GetTitleFiles of the language the
 // title runs in, MuseumApplication::kLanguageIndex, whatever the engine's

@@ -233,6 +233,8 @@ TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart)
       {"--log ''", 2, "option '--log' needs a file"},
       {"--record-demo a.mse --play-demo b.mse", 2, "only one of"},
       {"--demo-keys --demo-keys", 2, "option '--demo-keys' given twice"},
+      {"--help --help", 2, "option '--help' given twice\nusage: "},
+      {"-h --log a.log -h", 2, "option '-h' given twice\nusage: "},
       {"--fixed-step-clock", 2, "option '--fixed-step-clock' needs a value"},
       {"--fixed-step-clock 0", 2, "bad duration '0' for --fixed-step-clock (milliseconds, 1 to 1000)"},
       {"--fixed-step-clock 1001", 2, "bad duration '1001' for --fixed-step-clock"},
@@ -312,11 +314,13 @@ TEST_F(MuseumApplicationTest, NoOutputIsWrittenOverAFileOfTheRun) {
   }
   // The file of SDL's disk sound driver, put in place at the run's end on
   // the stepped clock and written by SDL from the sound's open on without
-  // it, is never a file the run reads or writes, nor one of its
-  // screenshots. The driver is the one SDL starts: its name in any case, the
+  // it, is never a file the run reads or writes (a tour the played one goes
+  // on to among them), nor one of its screenshots. The driver is the one SDL starts: its name in any case, the
   // first of a list that starts.
   const std::string tour = std::string(4, '\xFF');
   testsupport::WriteBytes(Path("played.mse"), tour);
+  testsupport::WriteBytes(Path("DemoTour2.mse"), tour);
+  testsupport::WriteBytes(Path("DemoTour3.mse"), tour);
   testsupport::WriteBytes(Path("kept.log"), "kept\n");
   testsupport::WriteBytes(Path("kept.ppm"), "kept\n");
   testsupport::WriteBytes(Path("history.log"), "kept\n");
@@ -333,6 +337,7 @@ TEST_F(MuseumApplicationTest, NoOutputIsWrittenOverAFileOfTheRun) {
       {"nosuchdriver,disk", "history.log", "", "is the visit history"},
       {"disk", "kept.ppm", "--fixed-step-clock 20 --shot-at 0:kept.ppm", "is a screenshot"},
       {"disk", "kept.ppm", "--shot-at 0:kept.ppm", "is a screenshot"},
+      {"disk", "DemoTour3.mse", "--fixed-step-clock 20 --play-demo DemoTour2.mse", "is a demo tour this run goes on to"},
   };
   for (const auto& row : sounds) {
     SCOPED_TRACE(std::string(row.driver) + " " + row.file + " " + row.args);
@@ -348,7 +353,7 @@ TEST_F(MuseumApplicationTest, NoOutputIsWrittenOverAFileOfTheRun) {
 // A run that ends before a shot or a key it was asked for says which and
 // fails, and so does one that ends before the tour it plays ends (a tour
 // that ends within the run still makes 0) and one whose disk driver's file
-// takes nothing (a full disc), on the wall clock too.
+// or shot takes nothing (a full disc), on the wall clock too.
 TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
   BuildDisc();
   BuildGuiWithFonts("");
@@ -366,6 +371,8 @@ TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
        "the key 'space' at 5000 ms was not typed: the run ended at ", ""},
       {"SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full", "--quit-after 1000", 1,
        "the sound '/dev/full' could not be written whole: No space left on device\n", ""},
+      {"", "--fixed-step-clock 20 --quit-after 200 --shot-at 0:/dev/full", 1,
+       "cannot write the screenshot '/dev/full': No space left on device\n", ""},
       {"", "--fixed-step-clock 20 --quit-after 200 --play-demo long.mse", 1,
        "the demo tour 'long.mse' was not played to its end: the run ended first (2 records played)\n", ""},
       {"", "--fixed-step-clock 20 --quit-after 200 --play-demo short.mse", 0, "", ""},
@@ -375,12 +382,24 @@ TEST_F(MuseumApplicationTest, ARunThatEndsBeforeWhatItWasAskedForFails) {
 
 // While another title runs, a plain start brings it to the front and ends
 // with 0, said in one line; a start asked for an output or a tour says that
-// another title runs, makes nothing and fails. The first title runs on.
+// another title runs, makes nothing and fails. The first title runs on. A
+// title that cannot be brought to the front (here one that holds the lock
+// and has shown no window yet) fails every second start, said.
 TEST_F(MuseumApplicationTest, ASecondStartAskedForAnOutputOrATourFails) {
   BuildDisc();
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
   testsupport::WriteBytes(Path("played.mse"), std::string(4, '\xFF'));
+  {
+    // This process holds the title's lock, with no window published.
+    ASSERT_FALSE(VInstanceChecker::IsAnotherInstanceRunning(std::filesystem::path(ProgramPath()).filename().string()));
+    struct Release {
+      ~Release() { VInstanceChecker::ReleaseInstanceLock(); }
+    } release;
+    const char* kNotRaised = "another Das Ostrevan Haus runs, but it could not be brought to the front; nothing this "
+                             "start was asked for was done\n";
+    ExpectRuns({{"", "", 1, kNotRaised, ""}, {"", "--log unraised.log", 1, kNotRaised, "unraised.log"}});
+  }
   const pid_t first = testsupport::Spawn(
       {"/bin/sh", "-c", "cd '" + Path("") + "' && exec '" + ProgramPath() + "' --log first.log 2>first.err"},
       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "OSTREVAN_CD=CD"});
@@ -417,8 +436,11 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
   BuildGuiWithFonts("");
   if (HasFatalFailure()) return;
   std::filesystem::create_directories(Path("Sub"));
+  std::filesystem::create_directories(Path("chain"));
   const std::string kept = "PRECIOUS\n";
-  const std::vector<std::string> keptFiles = {"mytour.mse", "run.log", "tour.mse", "Media/QV_GUI.msf"};
+  const std::vector<std::string> keptFiles = {"mytour.mse",    "run.log",       "tour.mse",           "Media/QV_GUI.msf",
+                                              "DemoTour1.mse", "DemoTour2.mse", "chain/demotour1.mse", "DemoTour3.mse"};
+  std::filesystem::create_symlink("DemoTour1.mse", Path("tour1-link.mse"));
   std::vector<std::string> before;
   for (const std::string& name : keptFiles) {
     if (name.rfind("Media/", 0) != 0) testsupport::WriteBytes(Path(name), kept);
@@ -447,6 +469,17 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
       {"the log is the program's archive", "--log Media/QV_GUI.msf", 1,
        "the log 'Media/QV_GUI.msf' is the program's archive", ""},
       {"the log is the visit history", "--log ./history.log", 1, "the log './history.log' is the visit history", ""},
+      // The tours the played one chains to are files of the run from its
+      // start: DemoTour2.mse goes on with DemoTour3.mse, found blind to
+      // case, there or not; DemoTour1.mse (from any folder) with
+      // ./DemoTour1.mse, over and over.
+      {"the log is the tour the played one goes on to", "--play-demo DemoTour2.mse --log DemoTour3.mse", 1,
+       "the log 'DemoTour3.mse' is a demo tour this run goes on to", ""},
+      {"a shot over that tour in another case", "--play-demo DemoTour2.mse --shot-at 500:demotour3.MSE", 1,
+       "the screenshot 'demotour3.MSE' is a demo tour this run goes on to", ""},
+      {"the log through a link to the tour a tour in another folder starts over with",
+       "--play-demo chain/demotour1.mse --log tour1-link.mse", 1,
+       "the log 'tour1-link.mse' is a demo tour this run goes on to", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,6 +508,7 @@ TEST_F(MuseumApplicationTest, CommandLineNamesAreTakenAsWritten) {
   EXPECT_FALSE(std::filesystem::exists(Path("a")));
   EXPECT_FALSE(std::filesystem::exists(Path("drive-x")));
   EXPECT_FALSE(std::filesystem::exists(Path("new.mse")));
+  EXPECT_FALSE(std::filesystem::exists(Path("demotour3.MSE")));
 
   // A recording into a stream that holds bytes already is written behind
   // them, and what the shell writes next follows the recording.
