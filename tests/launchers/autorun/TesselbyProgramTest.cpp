@@ -234,6 +234,7 @@ TEST_F(TesselbyProgramTest, AStartThatFailsEndsWithOneAndSaysWhat) {
                         Case{"title no program", "installed/OstrevanHaus.exe", true, "F E H L E R", "no-opener"}}) {
     SCOPED_TRACE(c.name);
     SetUp();
+    std::filesystem::remove(Path("record.txt"));
     if (c.opener != nullptr) env_.push_back("OSTREVAN_SHELL_OPENER=" + Path(c.opener));
     testsupport::WriteBytes(Path("opener-fails"), "#!/bin/sh\nexit 1\n");
     chmod(Path("opener-fails").c_str(), 0755);
