@@ -58,10 +58,10 @@ int main() {
     std::fprintf(stderr, "Tesselby: %s\n", launcher.LastMessage().c_str());
     status = 1;
   }
-  // A registry store that could not be used (said on stderr): whether the
-  // title is installed, and the splash switch, were not read or kept.
-  // So does a change that could not be written (the menu's "do not show
-  // again"), and a qtw.ini that holds no settings (said by its store).
+  // A registry store that could not be used, or a change it could not write
+  // (the menu's "do not show again"), said on stderr: whether the title is
+  // installed, and the splash switch, were not read or kept. Likewise a
+  // qtw.ini that holds no settings (said by the settings store).
   if (platform::RegistryStoreRefused() || launcher.SettingNotKept()) status = 1;
   kit::ShutdownKit();
   // Ended from outside: what the signal's own end would report (128 + the signal).
