@@ -1,6 +1,6 @@
 // Fuzz target: profile files (autorun.ini, qtw.ini) of any content. Every
-// look-up answers, and a value written is read back as written whatever the
-// file held before.
+// look-up answers, and a value written is read back as written whatever text
+// the file held before; a file that is no text is never written.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!file.GetString("Config", "Run", "x", 0).empty()) std::abort();
+  // A file that holds a NUL byte is no settings file: kept as it is.
+  if (std::string(reinterpret_cast<const char*>(data), size).find('\0') != std::string::npos) {
+    if (platform::WritePrivateProfileString("Video", "Optimize", "Hardware", path)) std::abort();
+    return 0;
+  }
   if (!platform::WritePrivateProfileString("Video", "Optimize", "Hardware", path)) std::abort();
   if (platform::GetPrivateProfileString("Video", "Optimize", "", 128, path) != "Hardware") std::abort();
   return 0;

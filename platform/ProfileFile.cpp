@@ -2,6 +2,9 @@
 #include "platform/ProfileFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -21,11 +24,9 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-// The lines of the text (CR LF or LF ends); *crlf tells which it uses.
-std::vector<std::string> SplitLines(const std::string& text, bool* crlf) {
+// The lines of the text (CR LF or LF ends).
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  *crlf = true;
-  if (text.find('\n') != std::string::npos) *crlf = text.find("\r\n") != std::string::npos;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -74,8 +75,7 @@ ProfileFile::State ProfileFile::Load(const std::string& path) {
       state_ = errno == ENOENT || errno == ENOTDIR ? State::kMissing : State::kUnreadable;
       return state_;
   }
-  bool crlf = true;
-  lines_ = SplitLines(text, &crlf);
+  lines_ = SplitLines(text);
   return state_;
 }
 
@@ -109,6 +109,51 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
   return file.GetString(section, key, defaultValue, bufferSize);
 }
 
+namespace {
+
+// Says on stderr that the settings file named `path` is kept as it is: once a
+// process for each name, however often it is written to.
+void SayNotASettingsFile(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (!said.insert(path).second) return;
+  std::fprintf(stderr, "settings file '%s': it holds no settings (it is not text); it is kept as it is, and no "
+                       "setting is written to it\n", path.c_str());
+}
+
+// One line of a settings file as it was read: its text and its own end
+// ("\r\n", "\n", or nothing for a last line without one), so that a
+// rewrite gives back every line it did not change byte for byte.
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> SplitKeepingEnds(const std::string& text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back({text.substr(start), ""});
+      break;
+    }
+    size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.push_back({text.substr(start, stop - start), text.substr(stop, end + 1 - stop)});
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether the bytes read as a settings file: text lines, no NUL byte (the
+// size is bounded by the read, ProfileFile::kMaxBytes). Missing or empty is a
+// new file.
+bool IsSettingsText(const std::string& text) { return text.find('\0') == std::string::npos; }
+
+}  // namespace
+
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path) {
   const std::string host = ResolvePath(path);
@@ -121,38 +166,51 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   // device, a read error): what it holds cannot be kept, so it is left alone.
   // Only a file that is not there yet is made.
   if (read == BoundedRead::kTooLarge || (read == BoundedRead::kUnreadable && errno != ENOENT)) return false;
-  bool crlf = true;
-  std::vector<std::string> lines = SplitLines(text, &crlf);
+  // A file of another kind (a picture, a program, any binary a link leads
+  // to) is never rewritten as settings: it is kept whole, and said.
+  if (!IsSettingsText(text)) {
+    SayNotASettingsFile(host);
+    errno = kNotASettingsFile;
+    return false;
+  }
+  std::vector<Line> lines = SplitKeepingEnds(text);
+  // A line added takes the ends the file uses (CR LF in a new file).
+  const std::string eol =
+      text.find('\n') == std::string::npos || text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   const std::string entry = key + "=" + value;
   bool inSection = false;
   bool done = false;
   long lastOfSection = -1;  // the last non-blank line of the section
   for (size_t i = 0; i < lines.size() && !done; ++i) {
     std::string name, k, v;
-    if (SectionOf(lines[i], &name)) {
+    if (SectionOf(lines[i].text, &name)) {
       if (inSection) break;
       inSection = SameNoCase(name, section);
       if (inSection) lastOfSection = static_cast<long>(i);
       continue;
     }
     if (!inSection) continue;
-    if (!Trim(lines[i]).empty()) lastOfSection = static_cast<long>(i);
-    if (EntryOf(lines[i], &k, &v) && SameNoCase(k, key)) {
-      lines[i] = entry;
+    if (!Trim(lines[i].text).empty()) lastOfSection = static_cast<long>(i);
+    if (EntryOf(lines[i].text, &k, &v) && SameNoCase(k, key)) {
+      lines[i].text = entry;
       done = true;
     }
   }
   if (!done) {
+    const size_t at = lastOfSection >= 0 ? static_cast<size_t>(lastOfSection) + 1 : lines.size();
+    // Added after the last line, which has no end of its own, that line is
+    // given one first; an added line ends as the line before it does.
+    if (at == lines.size() && at > 0 && lines.back().end.empty()) lines.back().end = eol;
+    const std::string end = at > 0 ? lines[at - 1].end : eol;
     if (lastOfSection >= 0) {
-      lines.insert(lines.begin() + lastOfSection + 1, entry);
+      lines.insert(lines.begin() + static_cast<long>(at), Line{entry, end});
     } else {
-      lines.push_back("[" + section + "]");
-      lines.push_back(entry);
+      lines.push_back({"[" + section + "]", end});
+      lines.push_back({entry, end});
     }
   }
-  const std::string eol = crlf ? "\r\n" : "\n";
   text.clear();
-  for (const std::string& line : lines) text += line + eol;
+  for (const Line& line : lines) text += line.text + line.end;
   return ReplaceFileContents(host, text, FileReplacement::Sync::kData, 0666, {}, store.c_str());
 }
 

@@ -4,6 +4,7 @@
 // value is cut to the caller's buffer size less one.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,10 +46,18 @@ class ProfileFile {
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, size_t bufferSize, const std::string& path);
 
-// Sets key in section to value, keeping the rest of the file; the section is
-// appended when missing and the file created. The file is replaced whole
-// (written beside it, then renamed). False when it cannot be written, or
-// when the file is too large to be read (it is left as it is).
+// What WritePrivateProfileString fails with (errno) for a file that holds no
+// settings.
+inline constexpr int kNotASettingsFile = EILSEQ;
+
+// Sets key in section to value, keeping the rest of the file byte for byte
+// (every other line and its own end, CR LF or LF); the section is appended
+// when missing and the file created. The file is replaced whole (written
+// beside it, then renamed). False when it cannot be written, or when the file
+// is too large to be read (it is left as it is). A file that is not a
+// settings file (not text: it holds a NUL byte, as a picture or a program
+// does), named or reached through a link, is kept as it is: false with errno
+// kNotASettingsFile, and stderr says so once a process for each file.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path);
 

@@ -232,6 +232,10 @@ class LockedStore {
               error = EINVAL;
               return true;
             }
+            // The lock is a file of the run, under no store's key: a store
+            // whose name leads to it through a link (a settings file, the
+            // registry itself) is refused, never written over the lock held.
+            NoteFileRead(info);
           }
           if (::flock(fd_, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
             error = 0;
@@ -284,9 +288,16 @@ class LockedStore {
   }
 
   // Called under the exclusive lock; the replacement clears the temporaries
-  // of writers killed before they committed.
+  // of writers killed before they committed. A change that cannot be
+  // written (a full disc, a folder the process may not write) leaves the
+  // store as it was, and is said: the setting is lost.
   bool Write(const std::vector<Key>& keys) {
-    return ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData, 0666, {}, StoreKey().c_str());
+    if (ReplaceFileContents(path_, Serialise(keys), FileReplacement::Sync::kData, 0666, {}, StoreKey().c_str())) {
+      return true;
+    }
+    SayRefused(path_, "the change cannot be written (" + DescribeWriteError(errno) +
+                          "); the store is kept as it was, and the setting is not kept");
+    return false;
   }
 
  private:

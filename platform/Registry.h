@@ -10,7 +10,9 @@
 // and every change is refused (false), and stderr says so once a process.
 // So is a store larger than any store, a folder, a named pipe or a device in
 // its place (never opened nor waited for), and a store whose lock cannot be
-// taken. A lock another process holds is waited for until the run's stop
+// taken. A change that cannot be written is said on stderr too. The lock
+// file is a file of the run (platform::RunFiles): no store reaching it
+// through a link is written over it. A lock another process holds is waited for until the run's stop
 // test (platform/StopWait.h) says the program was asked to end: the look-up
 // or change then fails, said on stderr as well.
 #pragma once
@@ -35,9 +37,10 @@ bool RegistrySetString(RegistryRoot root, const std::string& subKey, const std::
                        const std::string& data);
 // The value of that name, or false.
 bool RegistryQueryString(RegistryRoot root, const std::string& subKey, const std::string& name, std::string* data);
-// Whether a look-up or change of this process found the store unusable
-// (what stderr said): a program whose settings could not be read or kept
-// did not do all it was asked.
+// Whether a look-up or change of this process found the store unusable, or
+// a change could not be written (a full disc, a folder the process may not
+// write), what stderr said: a program whose settings could not be read or
+// kept did not do all it was asked.
 bool RegistryStoreRefused();
 // The value at index (from 0), or false past the last.
 bool RegistryEnumValue(RegistryRoot root, const std::string& subKey, size_t index, std::string* name,

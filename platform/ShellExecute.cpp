@@ -15,6 +15,7 @@
 #include "platform/CommandLine.h"
 #include "platform/File.h"
 #include "platform/Process.h"
+#include "platform/StopWait.h"
 
 extern char** environ;
 
@@ -59,6 +60,8 @@ int SpawnResult(int error) {
   }
 }
 
+// Starts args[0]. A process handed out (child not null) leads a group of its
+// own; any other is reaped by later calls.
 int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
           const std::string& hostDirectory, pid_t* child) {
   std::vector<std::string> a = args;
@@ -103,17 +106,29 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
   return kShellSuccess;
 }
 
-int Open(const std::string& target, const std::string& hostDirectory, pid_t* child) {
+// How a start goes to the opener: `opener`, when not null, takes the
+// opener's process instead of `child` (the caller waits for its end).
+int Open(const std::string& target, const std::string& hostDirectory, pid_t* child, pid_t* opener) {
   const char* configured = std::getenv(kShellOpenerVariable);
-  std::string opener = FindOnPath(configured != nullptr && configured[0] != 0 ? configured : "xdg-open");
-  if (opener.empty()) return kShellNoAssociation;
-  return Spawn({opener, target}, {}, hostDirectory, child);
+  std::string program = FindOnPath(configured != nullptr && configured[0] != 0 ? configured : "xdg-open");
+  if (program.empty()) return kShellNoAssociation;
+  return Spawn({program, target}, {}, hostDirectory, opener != nullptr ? opener : child);
 }
 
-}  // namespace
+// A name the Windows shell starts as a program whatever the file's bits say:
+// such a file is started, or not at all, never handed to the opener.
+bool IsNamedAsProgram(const std::string& host) {
+  std::string folder, name;
+  SplitPath(host, &folder, &name);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == "exe" || extension == "com";
+}
 
-int ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters,
-                 const std::string& directory, pid_t* child) {
+int Execute(const std::string& verb, const std::string& file, const std::string& parameters,
+            const std::string& directory, pid_t* child, pid_t* opener) {
   ReapFinished();
   if (!verb.empty() && verb != "open" && verb != "OPEN" && verb != "Open") return kShellNoAssociation;
   if (file.empty()) return kShellFileNotFound;
@@ -122,7 +137,7 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
     hostDirectory = ResolvePath(directory);
     if (!DirectoryExists(hostDirectory)) return kShellPathNotFound;
   }
-  if (IsAddress(file)) return Open(file, hostDirectory, child);
+  if (IsAddress(file)) return Open(file, hostDirectory, child, opener);
 
   std::string host;
   if (!IsAbsolute(file) && !directory.empty()) {
@@ -136,9 +151,13 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
     SplitPath(host, &folder, &name);
     return DirectoryExists(folder.empty() ? "." : folder) ? kShellFileNotFound : kShellPathNotFound;
   }
-  if (S_ISDIR(st.st_mode)) return Open(host, hostDirectory, child);
-  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return Open(host, hostDirectory, child);
-  if (access(host.c_str(), X_OK) != 0) return kShellAccessDenied;
+  if (S_ISDIR(st.st_mode)) return Open(host, hostDirectory, child, opener);
+  // A document goes to the opener; a program (marked executable, or named
+  // as one) is started, and one that may not be started is refused.
+  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0 && !IsNamedAsProgram(host)) {
+    return Open(host, hostDirectory, child, opener);
+  }
+  if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return kShellAccessDenied;
 
   std::vector<std::string> args = {host};
   for (std::string& a : SplitWindowsArguments(parameters)) args.push_back(std::move(a));
@@ -147,6 +166,35 @@ int ShellExecute(const std::string& verb, const std::string& file, const std::st
   return Spawn(args,
                {std::string(kCommandLineVariable) + "=" + line, std::string(kCommandLineProgramVariable) + "=" + host},
                hostDirectory, child);
+}
+
+}  // namespace
+
+int ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters,
+                 const std::string& directory, pid_t* child) {
+  return Execute(verb, file, parameters, directory, child, nullptr);
+}
+
+int ShellExecuteConfirmed(const std::string& verb, const std::string& file, const std::string& parameters,
+                          const std::string& directory) {
+  pid_t opener = -1;
+  const int result = Execute(verb, file, parameters, directory, nullptr, &opener);
+  if (result <= 32 || opener <= 0) return result;
+  int status = 0;
+  const bool ended = WaitUntilDone(
+      [&] {
+        const pid_t r = ::waitpid(opener, &status, WNOHANG);
+        return r == opener || (r < 0 && errno != EINTR);
+      },
+      RunStopTest());
+  if (!ended) {
+    // Asked to end while the opener works: it is left to finish (it leads a
+    // group of its own), reaped by whoever reaps it.
+    std::lock_guard<std::mutex> lock(gReapMutex);
+    gUnclaimed.push_back(opener);
+    return kShellNoAssociation;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : kShellNoAssociation;
 }
 
 bool HasChildEnded(pid_t child) {

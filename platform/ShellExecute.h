@@ -3,7 +3,9 @@
 // its parameter string split by the Windows C runtime's rules, in the given
 // working folder, and receives the string itself as its raw command line; a
 // document or an address goes to the opener (xdg-open, or the program named
-// by OSTREVAN_SHELL_OPENER).
+// by OSTREVAN_SHELL_OPENER). A file named as a program (".exe", ".com") is
+// started as one whatever its bits: one that may not be executed is refused
+// (kShellAccessDenied), never handed to the opener.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +33,14 @@ inline constexpr int kShellNoAssociation = 31;
 // group and are reaped by later calls.
 int ShellExecute(const std::string& verb, const std::string& file, const std::string& parameters,
                  const std::string& directory, pid_t* child = nullptr);
+
+// ShellExecute for a start whose outcome the caller tells: a document, a
+// folder or an address handed to the opener is followed until the opener
+// ends (the run's stop test, platform/StopWait.h, ends the wait), and an
+// opener that fails (a status other than 0, or ended by a signal) makes the
+// start a failure, kShellNoAssociation. A program started is not waited for.
+int ShellExecuteConfirmed(const std::string& verb, const std::string& file, const std::string& parameters,
+                          const std::string& directory);
 
 // Whether a process handed out by ShellExecute has ended (it is reaped then);
 // a process that is not this one's child counts as ended. Does not wait.

@@ -136,7 +136,8 @@ bool CAutorunLauncher::Start() { return installed_ ? StartProgram() : StartSetup
 bool CAutorunLauncher::StartProgram() {
   const std::string dir = LauncherDirectory(programPath_);
   if (!dir.empty()) platform::SetCurrentDirectory(dir);
-  const int result = platform::ShellExecute("open", programPath_, settings_.RunParam, "");
+  // A document the opener cannot show is a start that failed, too.
+  const int result = platform::ShellExecuteConfirmed("open", programPath_, settings_.RunParam, "");
   if (result <= 32) {
     // A start that fails is said, as for the setup program.
     ShowError(Format("Das Programm %s konnte nicht gestartet werden !?", programPath_));
@@ -159,7 +160,7 @@ bool CAutorunLauncher::StartSetup() {
     ShowError(Format("Das Installationsprogramm %s konnte nicht gefunden werden?", settings_.Setup));
     return false;
   }
-  if (platform::ShellExecute("open", settings_.Setup, "", "") <= 32) {
+  if (platform::ShellExecuteConfirmed("open", settings_.Setup, "", "") <= 32) {
     // Shown to nobody, as the menu's documents that do not open, but the run
     // failed: the text is kept for the launcher's status line.
     message_ = Format("Das Installationsprogramm %s konnte nicht gestartet werden !?", settings_.Setup);
@@ -180,9 +181,17 @@ bool CAutorunLauncher::WriteQuickTimeOptimize() {
   if (settings_.QTOptimize.empty()) return true;
   const std::string ini = windowsDir_ + "qtw.ini";
   if (platform::WritePrivateProfileString("Video", "Optimize", settings_.QTOptimize, ini)) return true;
+  // A qtw.ini that holds no settings (a link to a picture, a program) is
+  // kept as it is, said on stderr by the settings store: the menu still
+  // runs, and the launcher's end tells that the setting was not kept.
+  if (errno == platform::kNotASettingsFile) {
+    settingNotKept_ = true;
+    return true;
+  }
   // A qtw.ini that is a file the launcher reads (a link to the disc's
-  // settings or pictures) is never written into: said, and the start fails.
-  // Any other failure leaves the player's settings as they were.
+  // settings or pictures, the registry's lock) is never written into: said,
+  // and the start fails. Any other failure leaves the player's settings as
+  // they were.
   if (errno != platform::kFileOfTheRun) return true;
   ShowError(Format("%s ist eine Datei, die dieses Programm liest, und wird nicht \xFC" "berschrieben!?", ini));
   return false;

@@ -46,6 +46,10 @@ class CAutorunLauncher {
   // Sets the QuickTime player's optimisation in qtw.ini; false (said) when
   // qtw.ini is a file the launcher reads.
   bool WriteQuickTimeOptimize();
+  // Whether a setting the run was to keep was not kept because its file
+  // holds no settings (qtw.ini a picture): said on stderr; the launcher
+  // ends with 1.
+  bool SettingNotKept() const { return settingNotKept_; }
 
   const AutorunSettings& Settings() const { return settings_; }
   const std::string& LauncherDir() const { return launcherDir_; }
@@ -67,4 +71,5 @@ class CAutorunLauncher {
   std::string message_;
   bool installed_ = false;
   bool disableSplash_ = false;
+  bool settingNotKept_ = false;
 };

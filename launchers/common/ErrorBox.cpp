@@ -6,6 +6,7 @@
 
 #include "launchers/common/MessageBox.h"
 #include "platform/MessageBox.h"
+#include "platform/devices/Window.h"
 
 namespace {
 
@@ -25,7 +26,13 @@ bool LauncherHasDesktop() {
   if (Is("OSTREVAN_MESSAGEBOX", "stderr") || Is("SDL_VIDEODRIVER", "dummy") || Is("SDL_VIDEODRIVER", "offscreen")) {
     return false;
   }
-  return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
+  // A display named that the window system could not open, or one SDL left
+  // for a driver that draws nowhere (its fallback when the display named
+  // cannot be reached): no one would see a box or a dialog.
+  platform::MessageBoxScreen* screen = platform::SetMessageBoxScreen(nullptr);
+  platform::SetMessageBoxScreen(screen);
+  return platform::IsWindowSystemRunning() && screen != nullptr && screen->CanShow();
 }
 
 void ShowLauncherError(kit::CWindow* owner, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -82,6 +83,61 @@ TEST(ProfileFile, WritesOneKeyAndKeepsTheRest) {
   ASSERT_TRUE(platform::WritePrivateProfileString("S", "K", "V", dir.Path("new.ini")));
   EXPECT_EQ(testsupport::ReadBytes(dir.Path("new.ini")), "[S]\r\nK=V\r\n");
   EXPECT_FALSE(platform::WritePrivateProfileString("S", "K", "V", dir.Path("no/folder/x.ini")));
+}
+
+// A rewrite changes the one line it sets (or adds) and gives back every
+// other byte: each line keeps its own end (LF, CR LF, a lone CR inside a
+// line, a last line without one), and a line added ends as the line before
+// it does.
+TEST(ProfileFile, ARewriteKeepsEveryOtherByte) {
+  testsupport::TempDir dir("profilek");
+  const std::string path = dir.Path("qtw.ini");
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } rows[] = {
+      {"LF ends, a section added", "[Other]\nKeep=1\n", "[Other]\nKeep=1\n[Video]\nOptimize=Hardware\n"},
+      {"mixed ends, a value set", "[Video]\r\nOptimize=None\nA=b\rc\n;x",
+       "[Video]\r\nOptimize=Hardware\nA=b\rc\n;x"},
+      {"LF ends, a key added, no last end", "[Video]\nA=1\n\n[Other]\nB=2",
+       "[Video]\nA=1\nOptimize=Hardware\n\n[Other]\nB=2"},
+      {"no last end, a section added", "[Other]\r\nB=2", "[Other]\r\nB=2\r\n[Video]\r\nOptimize=Hardware\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::WriteBytes(path, row.before);
+    ASSERT_TRUE(platform::WritePrivateProfileString("Video", "Optimize", "Hardware", path));
+    EXPECT_EQ(testsupport::ReadBytes(path), row.after);
+  }
+}
+
+// A file that holds no settings (bytes of a picture, a program: a NUL byte),
+// named or reached through a link, is kept whole: the write fails with
+// kNotASettingsFile, a link stays a link, and stderr says so once for the
+// file however often it is written to.
+TEST(ProfileFile, AFileOfAnotherKindIsKept) {
+  testsupport::TempDir dir("profilen");
+  const std::string picture("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\n[Video]\r\n", 20);
+  testsupport::WriteBytes(dir.Path("upgrade.jpg"), picture);
+  ASSERT_EQ(symlink(dir.Path("upgrade.jpg").c_str(), dir.Path("qtw.ini").c_str()), 0);
+  for (const char* name : {"upgrade.jpg", "qtw.ini"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Path(name);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+      errno = 0;
+      EXPECT_FALSE(platform::WritePrivateProfileString("Video", "Optimize", "Hardware", path));
+      EXPECT_EQ(errno, platform::kNotASettingsFile);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "settings file '" + path +
+                  "': it holds no settings (it is not text); it is kept as it is, and no setting is written to it\n");
+    EXPECT_EQ(testsupport::ReadBytes(dir.Path("upgrade.jpg")), picture);
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.Path("qtw.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 // A profile file is read once for many keys, and never without end: a link

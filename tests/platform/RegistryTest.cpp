@@ -11,12 +11,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <csignal>
 #include <string>
 #include <unistd.h>
 
+#include "platform/FileReplacement.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/StopWait.h"
 #include "support/FifoGuard.h"
@@ -114,18 +117,27 @@ TEST_F(RegistryTest, AFailedWriteLosesNothing) {
   ASSERT_TRUE(platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "InstallPath", "C:\\Ostrevan"));
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
+  const std::string said = dir_.Path("said.txt");
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, 2) < 0) _exit(3);
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
     const bool written =
         platform::RegistrySetString(RegistryRoot::kLocalMachine, key, "Big", std::string(100000, 'b'));
-    _exit(written ? 1 : 0);
+    _exit((written ? 1 : 0) | (platform::RegistryStoreRefused() ? 0 : 2));
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write that could not be whole succeeded";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the write that could not be whole succeeded";
+  // The setting lost is said, and tells the program's end.
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the store was not found refused";
+  EXPECT_EQ(testsupport::ReadBytes(said), "registry store '" + dir_.Path("sub/registry") +
+                                              "': the change cannot be written (File too large); the store is kept "
+                                              "as it was, and the setting is not kept\n");
   std::string value;
   ASSERT_TRUE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
   EXPECT_EQ(value, "C:\\Ostrevan");
@@ -134,6 +146,24 @@ TEST_F(RegistryTest, AFailedWriteLosesNothing) {
   setenv(platform::kRegistryFileVariable, dir_.Path("zero").c_str(), 1);
   ASSERT_EQ(symlink("/dev/zero", dir_.Path("zero").c_str()), 0);
   EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "InstallPath", &value));
+}
+
+// The store's lock is a file of the run: a settings file (or any store)
+// reached through a link to it is refused as such, and the lock stays the
+// empty file it was.
+TEST_F(RegistryTest, TheLockIsAFileOfTheRun) {
+  const platform::RunFiles run;
+  std::string value;
+  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, "Software", "Missing", &value));
+  const std::string lock = dir_.Path("sub/registry.lock");
+  ASSERT_EQ(symlink(lock.c_str(), dir_.Path("qtw.ini").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(platform::WritePrivateProfileString("Video", "Optimize", "Hardware", dir_.Path("qtw.ini")));
+  EXPECT_EQ(errno, platform::kFileOfTheRun);
+  EXPECT_EQ(testsupport::ReadBytes(lock), "");
+  struct stat info {};
+  ASSERT_EQ(lstat(lock.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 // What is no regular file of a store's size is no store: a named pipe, a

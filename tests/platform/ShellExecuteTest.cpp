@@ -94,6 +94,28 @@ TEST_F(ShellExecuteTest, FailureCodes) {
   EXPECT_EQ(platform::ShellExecute("open", dir_.Path("disc/Setup/install.exe"), "", dir_.Path("nofolder")),
             platform::kShellPathNotFound);
   EXPECT_EQ(platform::ShellExecute("print", dir_.Path("disc/catalog.pdf"), "", ""), platform::kShellNoAssociation);
+  // A file named as a program that may not be executed is refused, never
+  // handed to the opener as a document.
+  testsupport::WriteBytes(dir_.Path("disc/Setup/plain.EXE"), kRecorder);
+  chmod(dir_.Path("disc/Setup/plain.EXE").c_str(), 0644);
+  EXPECT_EQ(platform::ShellExecute("open", dir_.Path("disc/Setup/plain.EXE"), "", ""), platform::kShellAccessDenied);
+}
+
+// A confirmed start follows the opener to its end: a document it shows is a
+// success (its record written by then), one it fails on (it ends with 1) a
+// failure; a program is started, not waited for.
+TEST_F(ShellExecuteTest, AConfirmedStartTellsTheOpenersFailure) {
+  std::filesystem::remove(dir_.Path("record.txt"));
+  EXPECT_EQ(platform::ShellExecuteConfirmed("open", dir_.Path("disc/catalog.pdf"), "", ""), platform::kShellSuccess);
+  EXPECT_NE(testsupport::ReadBytes(dir_.Path("record.txt")).find("[" + dir_.Path("disc/catalog.pdf") + "]"),
+            std::string::npos);
+  testsupport::WriteBytes(dir_.Path("fails"), "#!/bin/sh\nexit 1\n");
+  chmod(dir_.Path("fails").c_str(), 0755);
+  setenv(platform::kShellOpenerVariable, dir_.Path("fails").c_str(), 1);
+  EXPECT_EQ(platform::ShellExecuteConfirmed("open", dir_.Path("disc/catalog.pdf"), "", ""),
+            platform::kShellNoAssociation);
+  EXPECT_EQ(platform::ShellExecuteConfirmed("open", dir_.Path("disc/Setup/install.exe"), "", ""),
+            platform::kShellSuccess);
 }
 
 // Whether the process has gone (ended and reaped by whoever reaps it, or

@@ -1,5 +1,6 @@
 // Tesselby, the disc's autorun menu: checks the disc, then starts the
 // installed title (or its setup) at once or after the menu.
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -44,16 +45,24 @@ int main() {
     CLauncherMenuDlg menu(launcher);
     // Start (1) and Escape (2) start; Quit (0), an ended session and a
     // request to end (SIGTERM) do not.
-    startProgram = menu.DoModal() >= 1 && !kit::TerminationRequested();
+    const int32_t choice = menu.DoModal();
+    startProgram = choice >= 1 && !kit::TerminationRequested();
+    if (choice < 0 && !kit::TerminationRequested()) {
+      // The menu could not be made: no choice was offered, which is no Quit.
+      std::fprintf(stderr, "Tesselby: Das Startmen\xfc konnte nicht ge\xf6" "ffnet werden.\n");
+      status = 1;
+    }
   }
   if (startProgram && !launcher.Start()) {
     // Whoever started the launcher learns it too.
     std::fprintf(stderr, "Tesselby: %s\n", launcher.LastMessage().c_str());
     status = 1;
   }
-  // A registry store that could not be used (said on stderr): whether the
-  // title is installed, and the splash switch, were not read or kept.
-  if (platform::RegistryStoreRefused()) status = 1;
+  // A registry store that could not be used, or a change it could not write
+  // (the menu's "do not show again"), said on stderr: whether the title is
+  // installed, and the splash switch, were not read or kept. Likewise a
+  // qtw.ini that holds no settings (said by the settings store).
+  if (platform::RegistryStoreRefused() || launcher.SettingNotKept()) status = 1;
   kit::ShutdownKit();
   // Ended from outside: what the signal's own end would report (128 + the signal).
   if (const int signal = kit::TerminationSignal(); signal != 0) return 128 + signal;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdint>
@@ -310,6 +314,42 @@ TEST_F(AutorunLauncherTest, SplashSwitchIsStored) {
   next.SaveDisableSplash(false);
   ASSERT_TRUE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, kKey, "DisableSplash", &value));
   EXPECT_EQ(value, "0");
+}
+
+// The menu's "do not show again" that cannot be stored (here the file size
+// limit stops every write, as a full disc would; it holds for the superuser
+// too) is said in one line, the store keeps the choice it had, and the
+// launcher's end tells it (RegistryStoreRefused). Run in a child, whose
+// limit and refusal stay its own.
+TEST_F(AutorunLauncherTest, ASplashSwitchThatCannotBeStoredIsSaid) {
+  SetRegistry("DisableSplash", "0");
+  const std::string store = testsupport::ReadBytes(Path("registry"));
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);  // no file: the limit holds for files only
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    if (dup2(said[1], 2) < 0) _exit(3);
+    struct rlimit limit {};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CAutorunLauncher launcher = Make();
+    if (!launcher.ReadConfig()) _exit(4);
+    launcher.SaveDisableSplash(true);
+    _exit(platform::RegistryStoreRefused() ? 0 : 1);
+  }
+  close(said[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(said[0]);
+  EXPECT_EQ(text, "registry store '" + Path("registry") +
+                                              "': the change cannot be written (File too large); the store is kept "
+                                              "as it was, and the setting is not kept\n");
+  EXPECT_EQ(testsupport::ReadBytes(Path("registry")), store);
 }
 
 // A registry file that holds no store is kept: the title counts as not

@@ -133,6 +133,51 @@ TEST_F(TesselbyProgramTest, WithoutADisplayOnlyTheMessageIsPrinted) {
   EXPECT_EQ(status, 1);
 }
 
+// A menu no one could see is never waited on: with no display, and with a
+// display named that cannot be reached (where SDL falls back to a driver
+// that draws nowhere), the launcher says so and ends with 1, starting
+// nothing.
+TEST_F(TesselbyProgramTest, AMenuNoOneCanSeeEndsWithOne) {
+  std::string display;
+  for (int n = 5000; n < 5100 && display.empty(); ++n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+        !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
+      display = ":" + number;
+    }
+  }
+  ASSERT_FALSE(display.empty());
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::vector<std::string> unset;
+  } rows[] = {
+      {"no display", {"SDL_VIDEODRIVER=dummy"}, {}},
+      // SDL's probes of the session's services leave what the leak check
+      // would report, as in every test of a display.
+      {"a display that cannot be reached", {"DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+       {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string errors = Path("stderr.txt");
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, "/usr/bin/env"};
+    for (const std::string& name : row.unset) args.insert(args.end(), {"-u", name});
+    for (const std::string& e : env_) {
+      if (e.rfind("SDL_VIDEODRIVER=", 0) != 0) args.push_back(e);
+    }
+    args.insert(args.end(), row.env.begin(), row.env.end());
+    args.push_back(disc_ + "/Tesselby.exe");
+    const pid_t pid = testsupport::Spawn(args);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_TRUE(testsupport::WaitFor(pid, 30, &status)) << "the launcher waited on a menu no one sees";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(testsupport::ReadBytes(errors), "F E H L E R: Das Startmen\xC3\xBC braucht einen Bildschirm.\n");
+  }
+  EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
+}
+
 TEST_F(TesselbyProgramTest, SplashSwitchStartsTheSetupAtOnce) {
   SetRegistry("DisableSplash", "1");
   EXPECT_EQ(Run({}), "");
@@ -164,45 +209,99 @@ TEST_F(TesselbyProgramTest, InstalledProgramStartsInItsFolderWithItsParameters) 
 // A start that fails is a failed run: Tesselby ends with 1 and says on its
 // standard error what it could not start. The setup program's failure shows
 // no box (as the menu's documents that do not open); the title's does. A
-// setup that is no program and no document any opener takes (the opener
-// absent): not executable, a named pipe; one marked executable that is no
-// program; and an installed title that is no program.
+// program (named as one) that may not be executed is never handed to the
+// opener, which would record it: the setup and the title without their
+// execute bit. A setup that is no program and no document any opener takes
+// (the opener absent): a named pipe; one marked executable that is no
+// program; and an installed title that is no program. A setup that is a
+// document whose opener fails (ends with 1).
 TEST_F(TesselbyProgramTest, AStartThatFailsEndsWithOneAndSaysWhat) {
   struct Case {
     const char* name;
     const char* file;  // made unstartable, beside the disc
     bool installed;
-    const char* said;  // on the standard error besides the status line
+    const char* said;    // on the standard error besides the status line
+    const char* opener;  // OSTREVAN_SHELL_OPENER, beside the disc; null: one that records
   };
-  const std::string setup = WindowsForm(disc_) + "\\PellamSetup.exe";
   const std::string title = WindowsForm(Path("installed")) + "\\OstrevanHaus.exe";
-  for (const Case& c : {Case{"setup not executable", "disc/PellamSetup.exe", false, nullptr},
-                        Case{"setup a named pipe", "disc/PellamSetup.exe", false, nullptr},
-                        Case{"setup no program", "disc/PellamSetup.exe", false, nullptr},
-                        Case{"title no program", "installed/OstrevanHaus.exe", true, "F E H L E R"}}) {
+  // The rows of the installed title come last: the registry stays.
+  for (const Case& c : {Case{"setup not executable", "disc/PellamSetup.exe", false, nullptr, nullptr},
+                        Case{"setup a named pipe", "disc/PellamSetup.exe", false, nullptr, "no-opener"},
+                        Case{"setup no program", "disc/PellamSetup.exe", false, nullptr, "no-opener"},
+                        Case{"setup a document the opener fails on", "disc/Anleitung.html", false, nullptr,
+                             "opener-fails"},
+                        Case{"title not executable", "installed/OstrevanHaus.exe", true, "F E H L E R", nullptr},
+                        Case{"title no program", "installed/OstrevanHaus.exe", true, "F E H L E R", "no-opener"}}) {
     SCOPED_TRACE(c.name);
     SetUp();
-    env_.push_back("OSTREVAN_SHELL_OPENER=" + Path("no-opener"));
+    std::filesystem::remove(Path("record.txt"));
+    if (c.opener != nullptr) env_.push_back("OSTREVAN_SHELL_OPENER=" + Path(c.opener));
+    testsupport::WriteBytes(Path("opener-fails"), "#!/bin/sh\nexit 1\n");
+    chmod(Path("opener-fails").c_str(), 0755);
     const std::string file = Path(c.file);
     std::filesystem::remove(file);
     if (std::string(c.name).find("pipe") != std::string::npos) {
       ASSERT_EQ(mkfifo(file.c_str(), 0755), 0);
+    } else if (std::string(c.name).find("not executable") != std::string::npos) {
+      ASSERT_TRUE(launchertest::CopyProgram(launchertest::InstallerBin(), file));
+      chmod(file.c_str(), 0644);
     } else {
       testsupport::WriteBytes(file, "no program\n");
-      chmod(file.c_str(), std::string(c.name).find("not executable") != std::string::npos ? 0644 : 0755);
+      chmod(file.c_str(), std::string(c.name).find("document") != std::string::npos ? 0644 : 0755);
     }
+    std::string ini = testsupport::ReadBytes(disc_ + "/autorun.ini");
+    const std::string setupName = std::filesystem::path(file).filename().string();
+    if (!c.installed) ini.replace(ini.find("Setup=PellamSetup.exe"), 21, "Setup=" + setupName);
+    testsupport::WriteBytes(disc_ + "/autorun.ini", ini);
     SetRegistry("DisableSplash", "1");  // starts at once
     if (c.installed) SetRegistry("InstallPath", WindowsForm(Path("installed")));
     int status = -1;
     const std::string err = Run({}, &status);
     EXPECT_EQ(status, 1) << err;
     const std::string line = c.installed ? "Tesselby: Das Programm " + title + " konnte nicht gestartet werden !?\n"
-                                         : "Tesselby: Das Installationsprogramm " + setup +
-                                               " konnte nicht gestartet werden !?\n";
+                                         : "Tesselby: Das Installationsprogramm " + WindowsForm(disc_) + "\\" +
+                                               setupName + " konnte nicht gestartet werden !?\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("F E H L E R") != std::string::npos, c.said != nullptr) << err;
     EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
     std::filesystem::remove(file);  // no pipe left for the next row's copy
+  }
+}
+
+// A qtw.ini in the Windows folder that is a link to a file of another kind
+// is never rewritten as settings: a picture the upgrade page shows later
+// (not yet read when qtw.ini is written) is kept whole, said by the
+// settings store, and the run ends with 1 once it did the rest; the
+// registry's lock, a file of the run, is refused as such (the start fails).
+TEST_F(TesselbyProgramTest, AQuickTimeSettingsLinkToAnotherFileIsKept) {
+  const std::string picture("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\n", 14);
+  struct Row {
+    const char* name;
+    std::string target;
+    std::string bytes;
+    const char* said;  // found on the standard error
+    size_t started;
+  };
+  for (const Row& row : {Row{"the upgrade picture", disc_ + "/Bilder/upgrade.jpg", picture,
+                             "': it holds no settings (it is not text); it is kept as it is, and no setting is "
+                             "written to it\n",
+                             1},
+                         Row{"the registry's lock", Path("registry.lock"), "",
+                             "qtw.ini ist eine Datei, die dieses Programm liest", 0}}) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    std::filesystem::remove(Path("record.txt"));
+    SetRegistry("DisableSplash", "1");  // starts at once
+    testsupport::WriteBytes(row.target, row.bytes);
+    std::filesystem::create_directories(Path("windows"));
+    std::filesystem::remove(Path("windows/qtw.ini"));
+    std::filesystem::create_symlink(row.target, Path("windows/qtw.ini"));
+    int status = -1;
+    const std::string err = Run({}, &status);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find(row.said), std::string::npos) << err;
+    EXPECT_EQ(testsupport::ReadBytes(row.target), row.bytes);
+    EXPECT_EQ(Records(row.started).size(), row.started);
   }
 }
 
