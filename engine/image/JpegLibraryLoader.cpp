@@ -398,7 +398,8 @@ void JpegErrorExit(jpeg_common_struct* cinfo) {
   char text[JMSG_LENGTH_MAX] = {};
   (*cinfo->err->format_message)(cinfo, text);
   gJpeg.failureReason = text;
-  // Not an error of the picture's: no box for it (FinishJpegDecompress).
+  // The marker that stopped the scan's data, refused once every row is
+  // decoded: no box, FinishJpegDecompress keeps the rows.
   gJpeg.errorAtUnknownStopMarker = IsUnknownStopMarker(cinfo);
   if (!gJpeg.errorAtUnknownStopMarker) {
     platform::ShowMessageBox("JPEG Fatal Error", text, platform::MessageBoxIcon::kNone);

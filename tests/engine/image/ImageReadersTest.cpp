@@ -484,7 +484,8 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
   const std::string transparencyDamaged = psd + "data = psd([bad, good, good, good], [good] * 3, (-1, 0, 1, 2))";
   // Channels of the layer, or the merged image, ZIP-compressed (word 2):
   // not read, and not damaged either.
-  const std::string layerZip = psd + "chan = lambda row: struct.pack('>H', 2) + bytes(5)\ndata = psd([good] * 3, [good] * 3)";
+  const std::string layerZip =
+      psd + "chan = lambda row: struct.pack('>H', 2) + bytes(5)\ndata = psd([good] * 3, [good] * 3)";
   const char* mergedZip =
       "data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 2, 8, 3) + struct.pack('>III', 0, 0, 0) + "
       "struct.pack('>H', 3) + bytes(20)";
