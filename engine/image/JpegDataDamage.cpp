@@ -15,6 +15,15 @@ JpegDamageText DescribeJpegDataDamage(const JpegDataDamage& damage) {
                   " at row " + std::to_string(damage.row) + of +
                   ", the rows from there on are not all decoded (filled in flat)",
               "the picture as far as it goes"};
+    case JpegDataDamage::Kind::kHeaderExtraneousBytes: {
+      char name[8];
+      std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(damage.marker & 0xFF));
+      std::string what = "its header is damaged: " + std::to_string(damage.extraneous) + " extraneous byte" +
+                         (damage.extraneous == 1 ? "" : "s") + " before marker " + name + " belong" +
+                         (damage.extraneous == 1 ? "s" : "") + " to no segment";
+      if (damage.runs > 1) what += " (" + std::to_string(damage.runs) + " such runs in all)";
+      return {what + ", passed over", "the whole picture"};
+    }
     case JpegDataDamage::Kind::kExtraneousBytes: {
       char name[8];
       std::snprintf(name, sizeof name, "0x%02x", static_cast<unsigned>(damage.marker & 0xFF));

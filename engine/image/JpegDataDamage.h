@@ -16,6 +16,8 @@ struct JpegDataDamage {
     kExtraneousBytes,  // every row decoded; `extraneous` bytes that belong to no block follow the data
     kNoEndMarker,      // every row decoded; the file ends where the data do, without its end-of-image marker
     kWarned,           // libjpeg decoded on through damage it warned of (`warning`, `warnings`, `row`)
+    kHeaderExtraneousBytes,  // every row decoded; `extraneous` bytes that belong to no segment lie before
+                             // `marker` in the header (passed over, as libjpeg passes them), in `runs` places
   };
   Kind kind = Kind::kNone;
   // The picture's rows.
@@ -27,8 +29,13 @@ struct JpegDataDamage {
   // to the marker after them (fill bytes before the marker not counted), and
   // that marker (0xD9 the end of the image), or -1 when they run to the
   // file's end.
+  // kHeaderExtraneousBytes: the first run of them between the header's
+  // segments, counted as libjpeg counts them (a byte that is not 0xFF one, a
+  // stuffed 0xFF 0x00 two, fill bytes before the marker none), and the marker
+  // after it; `runs` how many such runs the header holds.
   int64_t extraneous = 0;
   int32_t marker = -1;
+  int32_t runs = 0;
   // kWarned: libjpeg's text of its first warning, and how many it gave.
   std::string warning;
   int32_t warnings = 0;
@@ -37,7 +44,9 @@ struct JpegDataDamage {
 // The words of the commands' warning lines for a decode's damage: `what`
 // happened to the data ("" for none) and what an output made of the decode
 // `held` of the picture. Every kind but kNone is damage: a command that
-// wrote an output from such a decode ends with kExitDamagedInput.
+// wrote an output from such a decode ends with kExitDamagedInput. Damage of
+// the picture data is told before bytes that lie between the header's
+// segments: a decode that found both tells the first.
 struct JpegDamageText {
   std::string what;
   std::string held;

@@ -90,6 +90,26 @@ struct JpegState {
   bool onlyDataEndWarnings = true;
   int64_t extraneousBytes = 0;
   int32_t markerAfterExtraneous = -1;
+  // libjpeg's warnings of bytes between the header's segments (before the
+  // scan): the first one's count and marker, and how many.
+  int64_t headerExtraneous = 0;
+  int32_t headerExtraneousMarker = -1;
+  int32_t headerExtraneousRuns = 0;
+  // The warnings but those of the header's extraneous bytes: the damage of
+  // the picture data.
+  JpegDamage dataDamage;
+  // The marker that stopped the scan's data (libjpeg's first data warning
+  // "premature end of data segment": the rows after it decode from no data),
+  // else -1; and whether the other data warnings are only those of the
+  // bytes libjpeg then passed over up to the next marker.
+  int32_t stopMarker = -1;
+  bool onlyStopWarnings = true;
+  // DecodeJpegWithLibrary is under way: a scan whose data stopped at a
+  // marker libjpeg does not know keeps its rows (see FinishJpegDecompress).
+  bool keepRowsAtUnknownStopMarker = false;
+  // The error that ended the last libjpeg call was that marker's (see
+  // IsUnknownStopMarker).
+  bool errorAtUnknownStopMarker = false;
 };
 
 JpegState gJpeg;
@@ -109,10 +129,35 @@ __attribute__((noinline)) bool GuardedCall(Call call) {
 // warnings NoteJpegMessage.
 void SilentOutputMessage(j_common_ptr) {}
 
+// The first row of the MCU row libjpeg is decoding, or -1 outside the rows.
+int32_t RowOfWarning(j_common_ptr cinfo, int code) {
+  // The file's end where its end-of-image marker belongs comes after the
+  // data of every row (a scan that needs more fails in NoteJpegMessage): it
+  // has no row.
+  if (!gJpeg.readingRows || code == JWRN_JPEG_EOF) return -1;
+  // input_iMCU_row counts the MCU rows completed: the one being decoded.
+  // The output is not scaled, so an MCU row is max_v_samp_factor blocks of
+  // DCTSIZE rows.
+  const auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const uint64_t row = uint64_t{decompressor->input_iMCU_row} *
+                       static_cast<uint64_t>(decompressor->max_v_samp_factor) * DCTSIZE;
+  return static_cast<int32_t>(std::min<uint64_t>(row, decompressor->output_height));
+}
+
+// Counts a warning in `damage`, keeping the first one's text and row.
+void CountWarning(JpegDamage& damage, j_common_ptr cinfo, int code) {
+  if (damage.warnings++ > 0) return;
+  char text[JMSG_LENGTH_MAX] = {};
+  (*cinfo->err->format_message)(cinfo, text);
+  damage.firstWarning = text;
+  damage.row = RowOfWarning(cinfo, code);
+}
+
 // libjpeg's messages: trace messages (shown only at a trace level, none set
 // here) are dropped; warnings, corrupt data that libjpeg decodes on, are
 // counted (num_warnings too, as libjpeg's own handler does) and the first
-// one's text and row kept for GetJpegDamage.
+// one's text and row kept for GetJpegDamage; they are also sorted for
+// DecodeJpegWithLibrary's account of the damage.
 void NoteJpegMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   const int code = cinfo->err->msg_code;
@@ -122,30 +167,40 @@ void NoteJpegMessage(j_common_ptr cinfo, int level) {
     gJpeg.dataEndedEarly = true;
     ERREXIT(cinfo, JERR_INPUT_EMPTY);
   }
-  if (code == JWRN_EXTRANEOUS_DATA && gJpeg.headerRead && gJpeg.extraneousBytes == 0) {
-    // After the scan's data (in the header they are told as libjpeg's warning).
+  ++cinfo->err->num_warnings;
+  CountWarning(gJpeg.damage, cinfo, code);
+  if (code == JWRN_EXTRANEOUS_DATA && !gJpeg.headerRead) {
+    // Between the header's segments: libjpeg passed them over to the marker.
+    if (gJpeg.headerExtraneousRuns++ == 0) {
+      gJpeg.headerExtraneous = cinfo->err->msg_parm.i[0];
+      gJpeg.headerExtraneousMarker = cinfo->err->msg_parm.i[1];
+    }
+    return;
+  }
+  if (code == JWRN_EXTRANEOUS_DATA && gJpeg.extraneousBytes == 0) {
+    // After the scan's data.
     gJpeg.extraneousBytes = cinfo->err->msg_parm.i[0];
     gJpeg.markerAfterExtraneous = gJpeg.endMarkerInserted ? -1 : cinfo->err->msg_parm.i[1];
   } else if (code != JWRN_JPEG_EOF) {
     gJpeg.onlyDataEndWarnings = false;
   }
-  ++cinfo->err->num_warnings;
-  JpegDamage& damage = gJpeg.damage;
-  if (damage.warnings++ > 0) return;
-  char text[JMSG_LENGTH_MAX] = {};
-  (*cinfo->err->format_message)(cinfo, text);
-  damage.firstWarning = text;
-  // The file's end where its end-of-image marker belongs comes after the
-  // data of every row (a scan that needs more fails above): it has no row.
-  if (gJpeg.readingRows && code != JWRN_JPEG_EOF) {
-    // input_iMCU_row counts the MCU rows completed: the one being decoded.
-    // The output is not scaled, so an MCU row is max_v_samp_factor blocks of
-    // DCTSIZE rows.
-    const auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
-    const uint64_t row = uint64_t{decompressor->input_iMCU_row} *
-                         static_cast<uint64_t>(decompressor->max_v_samp_factor) * DCTSIZE;
-    damage.row = static_cast<int32_t>(std::min<uint64_t>(row, decompressor->output_height));
+  if (code == JWRN_HIT_MARKER && gJpeg.dataDamage.warnings == 0) {
+    gJpeg.stopMarker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+  } else if (code != JWRN_EXTRANEOUS_DATA || gJpeg.stopMarker < 0) {
+    gJpeg.onlyStopWarnings = false;
   }
+  CountWarning(gJpeg.dataDamage, cinfo, code);
+}
+
+// libjpeg's error while DecodeJpegWithLibrary finishes a picture whose rows
+// are all decoded: the marker that stopped the scan's data, which libjpeg
+// refuses as it reads the markers after the scan ("Unsupported marker
+// type"). djpeg has written every row by then; so has the decode.
+bool IsUnknownStopMarker(j_common_ptr cinfo) {
+  if (!gJpeg.keepRowsAtUnknownStopMarker || !cinfo->is_decompressor || gJpeg.stopMarker < 0) return false;
+  const auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+  return cinfo->err->msg_code == JERR_UNKNOWN_MARKER && cinfo->err->msg_parm.i[0] == gJpeg.stopMarker &&
+         decompressor->output_height > 0 && decompressor->output_scanline >= decompressor->output_height;
 }
 
 // After a libjpeg error: the decompressor is destroyed, the rows decoded so
@@ -343,7 +398,12 @@ void JpegErrorExit(jpeg_common_struct* cinfo) {
   char text[JMSG_LENGTH_MAX] = {};
   (*cinfo->err->format_message)(cinfo, text);
   gJpeg.failureReason = text;
-  platform::ShowMessageBox("JPEG Fatal Error", text, platform::MessageBoxIcon::kNone);
+  // The marker that stopped the scan's data, refused once every row is
+  // decoded: no box, FinishJpegDecompress keeps the rows.
+  gJpeg.errorAtUnknownStopMarker = IsUnknownStopMarker(cinfo);
+  if (!gJpeg.errorAtUnknownStopMarker) {
+    platform::ShowMessageBox("JPEG Fatal Error", text, platform::MessageBoxIcon::kNone);
+  }
   longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
 }
 
@@ -398,6 +458,13 @@ bool CreateDecompressorAndReadHeader(const uint8_t* data, uint32_t length, JpegC
   gJpeg.onlyDataEndWarnings = true;
   gJpeg.extraneousBytes = 0;
   gJpeg.markerAfterExtraneous = -1;
+  gJpeg.headerExtraneous = 0;
+  gJpeg.headerExtraneousMarker = -1;
+  gJpeg.headerExtraneousRuns = 0;
+  gJpeg.dataDamage = JpegDamage{};
+  gJpeg.stopMarker = -1;
+  gJpeg.onlyStopWarnings = true;
+  gJpeg.errorAtUnknownStopMarker = false;
   jpeg_decompress_struct* cinfo = &gJpeg.decompressor;
   std::memset(cinfo, 0, sizeof *cinfo);
   cinfo->err = jpeg_std_error(&gJpeg.errors.pub);
@@ -551,8 +618,13 @@ bool FinishJpegDecompress() {
   const uint32_t remaining = GetJpegRemainingLines();
   if (remaining > 0 && !ReadJpegLines(static_cast<int32_t>(remaining))) return false;
   if (!GuardedCall([&] { jpeg_finish_decompress(&gJpeg.decompressor); })) {
-    AbandonJpegDecode();
-    return false;
+    if (!gJpeg.errorAtUnknownStopMarker) {
+      AbandonJpegDecode();
+      return false;
+    }
+    // The marker that stopped the scan's data, unknown to libjpeg: every row
+    // is decoded (djpeg writes them all too); the damage is the scan's stop.
+    gJpeg.failureReason.clear();
   }
   jpeg_destroy_decompress(&gJpeg.decompressor);
   gJpeg.created = false;
@@ -637,8 +709,17 @@ int64_t CountExtraneousBytes(const uint8_t* data, uint32_t length, int32_t marke
 JpegDataDamage DescribeLibraryDamage(const uint8_t* data, uint32_t length, int32_t height) {
   JpegDataDamage damage;
   damage.height = height;
-  const JpegDamage& warned = gJpeg.damage;
-  if (warned.warnings == 0) return damage;
+  const JpegDamage& warned = gJpeg.dataDamage;
+  if (warned.warnings == 0) {
+    // Only bytes between the header's segments, if any: every row is whole.
+    if (gJpeg.headerExtraneousRuns > 0) {
+      damage.kind = JpegDataDamage::Kind::kHeaderExtraneousBytes;
+      damage.extraneous = gJpeg.headerExtraneous;
+      damage.marker = gJpeg.headerExtraneousMarker;
+      damage.runs = gJpeg.headerExtraneousRuns;
+    }
+    return damage;
+  }
   if (gJpeg.onlyDataEndWarnings && gJpeg.extraneousBytes > 0) {
     damage.kind = JpegDataDamage::Kind::kExtraneousBytes;
     damage.marker = gJpeg.markerAfterExtraneous;
@@ -648,6 +729,13 @@ JpegDataDamage DescribeLibraryDamage(const uint8_t* data, uint32_t length, int32
   }
   if (gJpeg.onlyDataEndWarnings && gJpeg.endMarkerInserted) {
     damage.kind = JpegDataDamage::Kind::kNoEndMarker;
+    return damage;
+  }
+  if (gJpeg.stopMarker >= 0 && gJpeg.onlyStopWarnings && warned.row >= 0) {
+    // The scan's data stop at a marker, as the engine's reader finds them
+    // stop: libjpeg decodes the rows from there on from no data.
+    damage.kind = JpegDataDamage::Kind::kStopped;
+    damage.row = warned.row;
     return damage;
   }
   damage.kind = JpegDataDamage::Kind::kWarned;
@@ -670,10 +758,12 @@ VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length, JpegDataDa
     return nullptr;
   }
   VPicture* picture = nullptr;
+  gJpeg.keepRowsAtUnknownStopMarker = true;
   if (StartJpegDecompress(JpegCodeCheck::kEveryCode) && ReadJpegLines(static_cast<int32_t>(GetJpegOutputHeight())) &&
       FinishJpegDecompress()) {
     picture = CreateJpegPicture();
   }
+  gJpeg.keepRowsAtUnknownStopMarker = false;
   if (!picture) AbandonJpegDecode();
   FreeJpegData();
   if (picture != nullptr && damage != nullptr) *damage = DescribeLibraryDamage(data, length, picture->GetHeight());

@@ -55,7 +55,11 @@ bool StartJpegDecompress(JpegCodeCheck check = JpegCodeCheck::kFastPath);
 // without a decode under way, or on a libjpeg error.
 bool ReadJpegLines(int32_t count);
 // Decodes the remaining rows, finishes and destroys the decompressor. True
-// unless no decode was under way or libjpeg failed.
+// unless no decode was under way or libjpeg failed. Within
+// DecodeJpegWithLibrary one error is no failure and shows no box: the
+// marker that stopped the scan's data, which libjpeg refuses as unknown when
+// it reads on after the last row ("Unsupported marker type"); every row is
+// decoded by then, as djpeg writes them all.
 bool FinishJpegDecompress();
 // The finished picture (the caller owns it; release it), or null when no
 // decoding map exists (nothing started, or an error ended the decode). The
@@ -113,7 +117,9 @@ const JpegDamage& GetJpegDamage();
 // what the decode made of the data in the terms every decoder tells them
 // (bytes before a marker that belong to no block counted as the engine's
 // reader counts them, a file that ends without its end-of-image marker after
-// the data of every row), else libjpeg's first warning.
+// the data of every row, scan data that stop at a marker and the row of it,
+// bytes between the header's segments), else libjpeg's first warning after
+// the header's.
 VPicture* DecodeJpegWithLibrary(const uint8_t* data, uint32_t length, JpegDataDamage* damage = nullptr);
 
 // The whole sequence on the medium `id` of the current archive: the picture

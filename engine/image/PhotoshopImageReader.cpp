@@ -27,6 +27,14 @@ bool Read32(VFile& f, uint32_t& out) {
   return true;
 }
 
+// Compression words of channel data: raw and PackBits are read; ZIP,
+// without and with prediction, is not.
+bool IsZip(uint16_t compression) { return compression == 2 || compression == 3; }
+
+// The reasons of a file refused for its ZIP-compressed data.
+constexpr const char* kZipLayers = "its layers use ZIP compression, which this reader does not read";
+constexpr const char* kZipMerged = "its merged image uses ZIP compression, which this reader does not read";
+
 constexpr int32_t kMaxSide = 30000;
 constexpr int64_t kMaxPixels = kMaxImagePixels;
 
@@ -104,7 +112,7 @@ int32_t VPhotoshopImageReader::ReadHeader() {
     const int32_t layerResult = ReadLayerInfo(sectionEnd);
     if (layerResult != 0) {
       layers_.clear();
-      SetFailureReason("damaged layers");
+      SetFailureReason(layerResult == kZipCompression ? kZipLayers : "damaged layers");
       return layerResult;
     }
   }
@@ -113,7 +121,7 @@ int32_t VPhotoshopImageReader::ReadHeader() {
   const int32_t merged = CheckMergedData();
   if (merged != 0) {
     layers_.clear();
-    SetFailureReason("damaged data");
+    SetFailureReason(merged == kZipCompression ? kZipMerged : "damaged data");
     return merged;
   }
   frameCount_ = layers_.empty() ? 1 : static_cast<int32_t>(layers_.size());
@@ -126,6 +134,7 @@ int32_t VPhotoshopImageReader::CheckMergedData() {
   f.Seek(mergedPosition_, true);
   uint16_t compression = 0;
   if (!Read16(f, compression)) return kBadChannelData;
+  if (IsZip(compression)) return kZipCompression;
   if (compression != 0 && compression != 1) return kBadCompression;
   const int64_t planes = PlaneCount();
   const int64_t rowBytes = int64_t{width_} * (bitsPerChannel_ / 8);
@@ -203,6 +212,17 @@ int32_t VPhotoshopImageReader::ReadLayerInfo(int64_t sectionEnd) {
         channel.offset = position;
         position += channel.length;
         if (position > infoEnd) return kBadLayerRecords;
+      }
+    }
+    // A channel that is read and ZIP-compressed makes the file one this
+    // reader does not read (its few bytes would otherwise not back the
+    // layer's rectangle, as if the records were damaged).
+    for (const Layer& layer : layers_) {
+      for (const Channel& channel : layer.channels) {
+        if (channel.id < -1 || channel.id >= PlaneCount() || channel.length < 2) continue;
+        uint16_t compression = 0;
+        f.Seek(channel.offset, true);
+        if (Read16(f, compression) && IsZip(compression)) return kZipCompression;
       }
       if (!LayerIsBacked(layer)) return kBadLayerRecords;
     }
@@ -333,6 +353,7 @@ int32_t VPhotoshopImageReader::ReadMerged(PixelMap& target) {
   f.Seek(mergedPosition_, true);
   uint16_t compression = 0;
   if (!Read16(f, compression)) return kBadChannelData;
+  if (IsZip(compression)) return kZipCompression;
   if (compression != 0 && compression != 1) return kBadCompression;
   std::vector<uint16_t> counts;
   if (compression == 1) {
@@ -377,6 +398,7 @@ int32_t VPhotoshopImageReader::ReadLayer(PixelMap& target, int32_t index, bool t
     f.Seek(channel.offset, true);
     uint16_t compression = 0;
     if (!Read16(f, compression)) return kBadChannelData;
+    if (IsZip(compression)) return kZipCompression;
     if (compression != 0 && compression != 1) return kBadCompression;
     std::vector<uint16_t> counts;
     if (compression == 1) {
@@ -468,6 +490,7 @@ int32_t VPhotoshopImageReader::ReadImage(PixelMap& target, int32_t flags, int32_
   }
   if (depth_ == 8 || layerCount == 0) flags &= ~kReadAlpha;
   int32_t result = 0;
+  const char* zipReason = kZipLayers;
   if (frame >= 0) {
     const Layer& layer = layers_[static_cast<size_t>(frame)];
     target.SetOrigin(VPoint(layer.rect.left, layer.rect.top));
@@ -479,10 +502,12 @@ int32_t VPhotoshopImageReader::ReadImage(PixelMap& target, int32_t flags, int32_
     // transparency is asked for; kept only when it is.
     target.ClearAttributes();
     result = ReadMerged(target);
+    if (result == kZipCompression) zipReason = kZipMerged;
     if (result == 0 && layerCount > 0 && depth_ == 24) result = ReadMergedTransparency(target);
     if (!(flags & kReadAlpha)) target.ClearAttributes();
   }
   if (result == kBadChannelData || result == kBadCompression) SetFailureReason("damaged data");
+  if (result == kZipCompression) SetFailureReason(zipReason);
   if (result == 0 && depth_ == 8 && (flags & kReadColorTable)) RemapArrangedIndices(target);
   return result;
 }

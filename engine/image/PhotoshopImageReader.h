@@ -1,6 +1,8 @@
 // Reader of Photoshop files ("8BPS", version 1): the merged image of RGB,
 // CMYK (24-bit output), indexed, greyscale and duotone files (8-bit output),
-// 8 or 16 bits per channel, raw or PackBits; each layer as a frame with its
+// 8 or 16 bits per channel, raw or PackBits (a file whose merged image or
+// read layer channels are ZIP-compressed is refused as unsupported, by its
+// header); each layer as a frame with its
 // rectangle, opacity and transparency channel; frame -1 is the merged image,
 // read with the visible layers' combined transparency, which becomes its
 // alpha channel when alpha channels are asked for.
@@ -28,6 +30,10 @@ class VPhotoshopImageReader : public VImageReader {
     kBadChannelData = 10,
     kTargetTooSmall = 12,
     kNoMemory = 14,
+    // Channel data compressed with ZIP (compression 2, or 3 with
+    // prediction), which this reader does not decode: an unsupported file,
+    // not a damaged one.
+    kZipCompression = 15,
   };
 
   // Reads through a big-endian file of its own on the given file's object
@@ -61,7 +67,8 @@ class VPhotoshopImageReader : public VImageReader {
   };
 
   // Reads the layer records (0, or kBadLayerRecords when they are damaged
-  // or promise more than their channel data holds).
+  // or promise more than their channel data holds, kZipCompression when a
+  // channel that is read is ZIP-compressed).
   int32_t ReadLayerInfo(int64_t sectionEnd);
   bool LayerIsBacked(const Layer& layer) const;
   // Whether the merged image data at its position can fill the picture the

@@ -923,6 +923,9 @@ int32_t VJPEGImageReader::ReadHeader() {
   sawJfif_ = sawAdobe_ = rgb_ = false;
   adobeTransform_ = 1;
   restartInterval_ = 0;
+  headerExtraneous_ = 0;
+  headerExtraneousMarker_ = -1;
+  headerExtraneousRuns_ = 0;
   componentCount_ = 0;
   width_ = height_ = 0;
   for (bool& defined : quantDefined_) defined = false;
@@ -950,21 +953,37 @@ int32_t VJPEGImageReader::ReadHeader() {
 
   // Every segment is taken whole from the buffer, whatever its length (the
   // largest, application data such as EXIF or XMP, are skipped), so that
-  // the scan never walks the bytes inside a segment.
+  // the scan never walks the bytes inside a segment. Bytes between segments
+  // that begin no marker belong to none: they are passed over up to the next
+  // marker, as libjpeg passes them over, and counted as it counts them (its
+  // warning "extraneous bytes before marker"), the picture being whole.
   int64_t pos = 2;
   bool stop = false;
-  while (!stop && pos + 2 <= bufferLength_) {
-    const uint8_t first = buffer_[pos];
-    const uint8_t marker = buffer_[pos + 1];
-    if (first != 0xFF) {
-      pos += 2;  // not a marker: passed over as a pair
-      continue;
+  while (!stop) {
+    int64_t stray = 0;
+    int32_t marker = -1;
+    while (pos < bufferLength_) {
+      const uint8_t b = buffer_[pos++];
+      if (b != 0xFF) {
+        ++stray;
+        continue;
+      }
+      // Fill bytes: the marker is the first byte after them.
+      while (pos < bufferLength_ && buffer_[pos] == 0xFF) ++pos;
+      if (pos >= bufferLength_) break;
+      const uint8_t next = buffer_[pos++];
+      if (next == 0x00) {  // a stuffed zero: data, not a marker
+        stray += 2;
+        continue;
+      }
+      marker = next;
+      break;
     }
-    if (marker == 0xFF) {
-      ++pos;  // a fill byte: the marker starts one byte later
-      continue;
+    if (marker < 0) break;
+    if (stray > 0 && headerExtraneousRuns_++ == 0) {
+      headerExtraneous_ = stray;
+      headerExtraneousMarker_ = marker;
     }
-    pos += 2;
     // Markers without a segment.
     if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     if (marker == 0xD9) break;
@@ -972,11 +991,11 @@ int32_t VJPEGImageReader::ReadHeader() {
     const int32_t payload = bytefields::LoadBE16(buffer_ + pos) - 2;
     pos += 2;
     if (payload < 0) {
-    SetFailureReason("damaged data");
-    return -1;
-  }
+      SetFailureReason("damaged data");
+      return -1;
+    }
     if (pos + payload > bufferLength_) break;
-    if (!ParseSegment(marker, buffer_ + pos, payload, stop)) {
+    if (!ParseSegment(static_cast<uint8_t>(marker), buffer_ + pos, payload, stop)) {
       SetFailureReason("damaged data");
       return -1;
     }
@@ -1280,6 +1299,11 @@ JpegDataDamage VJPEGImageReader::GetDataDamage() const {
     damage.marker = markerAfterExtraneous_;
   } else if (scanEnded_ && markerAfterExtraneous_ < 0) {
     damage.kind = JpegDataDamage::Kind::kNoEndMarker;
+  } else if (headerExtraneousRuns_ > 0) {
+    damage.kind = JpegDataDamage::Kind::kHeaderExtraneousBytes;
+    damage.extraneous = headerExtraneous_;
+    damage.marker = headerExtraneousMarker_;
+    damage.runs = headerExtraneousRuns_;
   }
   return damage;
 }

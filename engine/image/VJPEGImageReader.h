@@ -33,7 +33,9 @@ class VJPEGImageReader : public VImageReader {
   // the scan: 0 when a frame this reader can decode follows, -1 otherwise
   // (no memory for the file, no baseline frame, unsupported sampling or
   // component layout, tables missing or malformed, a picture over
-  // kMaxImagePixels); the reason is then in GetFailureReason.
+  // kMaxImagePixels); the reason is then in GetFailureReason. Bytes between
+  // segments that begin no marker are passed over up to the next one (the
+  // reads' GetDataDamage tells them).
   int32_t ReadHeader() override;
   // Decodes the image into the target (made at the header's size; a smaller
   // map receives the part that fits), whatever its depth. 0 on success, also
@@ -71,7 +73,8 @@ class VJPEGImageReader : public VImageReader {
   int32_t GetMarkerAfterExtraneousBytes() const { return markerAfterExtraneous_; }
   // After ReadImage or ReadRgbRows: what the read made of the data, as every
   // command tells it (a file that ends without its end-of-image marker after
-  // the data of every row is damage too, of the whole picture).
+  // the data of every row is damage too, of the whole picture, and so are
+  // bytes between the header's segments that ReadHeader passed over).
   JpegDataDamage GetDataDamage() const;
 
  private:
@@ -96,6 +99,11 @@ class VJPEGImageReader : public VImageReader {
   int32_t markerAfterExtraneous_ = -1;
   // The last read decoded every block and looked for the marker after them.
   bool scanEnded_ = false;
+  // Bytes between the header's segments that begin no marker: the first
+  // run's count and the marker after it, and how many runs.
+  int64_t headerExtraneous_ = 0;
+  int32_t headerExtraneousMarker_ = -1;
+  int32_t headerExtraneousRuns_ = 0;
   // MCUs between restart markers (a DRI segment); 0 when the file has none,
   // and then a restart marker in the data is damage that ends them.
   int32_t restartInterval_ = 0;

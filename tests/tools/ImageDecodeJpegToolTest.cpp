@@ -74,16 +74,22 @@ TEST_F(ImageDecodeJpegTool, OwnDecoderThroughTheRegistry) {
 // code 3; djpeg, reading the same file, warns "Premature end of JPEG file"
 // and exits 2 (its warning code). The rows above the end are those of the
 // whole file's picture; from the next MCU row on the picture is one flat
-// value, as djpeg's is. Data that libjpeg decodes with a warning (a scan
-// stopped by an end-of-image marker, random bytes in the scan) give its
-// picture, which is djpeg's, with one line that names its first warning and
-// the row of it (where the engine's reader finds the data end) and exit code
-// 3; djpeg warns of them and exits 2. A restart marker in a scan that has no
-// restart interval stops the data there, as djpeg stops them ("premature end
-// of data segment"); bytes between the scan's data and the marker after them
-// leave the picture whole, with a line that counts them (djpeg: "extraneous
-// bytes before marker 0xd9", short of those it read ahead: both decoders
-// count all of them). A file that ends where the data of its last row do,
+// value, as djpeg's is. A scan whose data stop at a marker (an end-of-image
+// marker, or one no decoder knows, of which djpeg writes every row before it
+// fails) is told in the same words by both decoders, at the same row, exit
+// code 3. Other damage that libjpeg decodes with a warning (random bytes in
+// the scan) gives its picture, which is djpeg's, with one line that names
+// its first warning and the row of it (where the engine's reader finds the
+// data end) and exit code 3; djpeg warns of them and exits 2. A restart
+// marker in a scan that has no restart interval stops the data there, as
+// djpeg stops them ("premature end of data segment"). Bytes between the
+// header's segments are passed over by both decoders, the picture whole,
+// with one line that counts them as libjpeg does (djpeg warns and exits 2);
+// panorama render says the same of such a file, and of an unknown marker in
+// the scan. Bytes between the scan's data and the marker after them leave
+// the picture whole, with a line that counts them (djpeg: "extraneous bytes
+// before marker 0xd9", short of those it read ahead: both decoders count
+// all of them). A file that ends where the data of its last row do,
 // without its end-of-image marker, is written whole with a line and exit
 // code 3 by both decoders alike (djpeg decodes it whole, warns "Premature
 // end of JPEG file" and exits 2). Each decode, whatever the depth, tells the
@@ -135,6 +141,26 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   const std::string extra = dir_ + "/extra.jpg", extraAtEnd = dir_ + "/extra-end.jpg";
   std::ofstream(extra, std::ios::binary) << big.substr(0, big.size() - 2) + junk + "\xFF\xD9";
   std::ofstream(extraAtEnd, std::ios::binary) << big.substr(0, big.size() - 2) + junk;
+  // The same 37 bytes before the header's first Huffman-table marker, where
+  // they belong to no segment: both decoders pass them over and decode the
+  // whole picture (djpeg warns of them and exits 2).
+  const std::string stray = dir_ + "/stray.jpg";
+  {
+    const size_t dht = big.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    std::ofstream(stray, std::ios::binary) << big.substr(0, dht) + junk + big.substr(dht);
+  }
+  // A marker no decoder knows (0xFF 0x42) put into the middle of the scan's
+  // data: the data stop there. djpeg writes every row, flat from the next
+  // MCU row on, and only then fails on the marker (exit 1).
+  const std::string unknown = dir_ + "/unknown-marker.jpg";
+  {
+    size_t at = big.find("\xFF\xDA");
+    ASSERT_NE(at, std::string::npos);
+    at += (big.size() - at) / 2;
+    while (big[at - 1] == '\xFF') ++at;
+    std::ofstream(unknown, std::ios::binary) << big.substr(0, at) + "\xFF\x42" + big.substr(at);
+  }
   // The whole file but its end-of-image marker, and but the marker's second byte.
   const std::string noEnd = dir_ + "/no-end.jpg", halfEnd = dir_ + "/half-end.jpg";
   std::ofstream(noEnd, std::ios::binary) << big.substr(0, big.size() - 2);
@@ -158,8 +184,11 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     const size_t found = err.str().find("at row ");
     return found == std::string::npos ? -1 : std::atoi(err.str().c_str() + found + 7);
   };
-  const int end = endOf(bigCut), end60 = endOf(stop60), endNoise = endOf(noise), endRestart = endOf(restart);
-  for (const int e : {end, end60, endNoise, endRestart}) ASSERT_TRUE(e > 0 && e % 16 == 0 && e + 16 < 277) << e;
+  const int end = endOf(bigCut), end60 = endOf(stop60), endNoise = endOf(noise), endRestart = endOf(restart),
+            endUnknown = endOf(unknown);
+  for (const int e : {end, end60, endNoise, endRestart, endUnknown}) {
+    ASSERT_TRUE(e > 0 && e % 16 == 0 && e + 16 < 277) << e;
+  }
   ASSERT_GT(end60, end);
   // The engine's reader's line for data that stop at `stop`, and libjpeg's
   // for its first warning there.
@@ -177,11 +206,13 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
   };
   const std::string cutLine =
       "ostrevan-tool: image '" + bigCut + "': the file is cut short: its picture data end at row " + rowsFrom(end);
-  const std::string premature = "Corrupt JPEG data: premature end of data segment";
   const auto extraLine = [&](const std::string& input, const std::string& where) {
     return "ostrevan-tool: image '" + input + "': its picture data are damaged: 37 extraneous bytes follow them " +
            where + "; '" + dir_ + "/x.ppm' holds the whole picture they give\n";
   };
+  const std::string strayLine = "ostrevan-tool: image '" + stray + "': its header is damaged: 37 extraneous bytes "
+                                "before marker 0xc4 belong to no segment, passed over; '" + dir_ + "/x.ppm' holds "
+                                "the whole picture\n";
   const auto noEndLine = [&](const std::string& input) {
     return "ostrevan-tool: image '" + input + "': the file is cut short: it ends after the data of every row, without "
            "its end-of-image marker; '" + dir_ + "/x.ppm' holds the whole picture they give\n";
@@ -195,6 +226,10 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
     std::string says = "";
     int stop = 0;  // exit code 3 from the engine's reader: the row its data end at (277: every row decoded)
     bool djpegStops = false;  // djpeg's picture is flat from the next MCU row on too
+    // djpeg's exit code: 2, it warned; 1, it failed after writing every row.
+    int djpegExit = 2;
+    // panorama render says the same of the file (the frame for the picture).
+    bool panorama = false;
   } cases[] = {
       {"cut in its header, through libjpeg", dir_ + "/cut.jpg", {"--libjpeg"}, 1,
        "ostrevan-tool: libjpeg cannot decode '" + dir_ + "/cut.jpg': the file is cut short: its 200 bytes end before "
@@ -211,10 +246,10 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
       {"an end-of-image marker in its data", dir_ + "/bigstop.jpg", {}, 3, stopLine(dir_ + "/bigstop.jpg", end), "",
        end},
       {"an end-of-image marker in its data, through libjpeg", dir_ + "/bigstop.jpg", {"--libjpeg"}, 3,
-       libjpegLine(dir_ + "/bigstop.jpg", premature, end)},
+       stopLine(dir_ + "/bigstop.jpg", end)},
       {"its scan stopped at 60 %", stop60, {}, 3, stopLine(stop60, end60), "", end60},
       {"its scan stopped at 60 %, at 16 bits", stop60, {"--depth", "16"}, 3, stopLine(stop60, end60)},
-      {"its scan stopped at 60 %, through libjpeg", stop60, {"--libjpeg"}, 3, libjpegLine(stop60, premature, end60)},
+      {"its scan stopped at 60 %, through libjpeg", stop60, {"--libjpeg"}, 3, stopLine(stop60, end60)},
       {"random bytes in its scan", noise, {}, 3, stopLine(noise, endNoise), "", endNoise},
       {"random bytes in its scan, at the file's own depth", noise, {"--depth", "-1"}, 3, stopLine(noise, endNoise),
        "", endNoise},
@@ -233,6 +268,13 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
        extraLine(extra, "before marker 0xd9")},
       {"bytes after its scan up to the file's end, through libjpeg", extraAtEnd, {"--libjpeg"}, 3,
        extraLine(extraAtEnd, "up to the file's end")},
+      {"bytes before a marker of its header", stray, {}, 3, strayLine, "", 277, false, 2, true},
+      {"bytes before a marker of its header, at the file's own depth", stray, {"--depth", "-1"}, 3, strayLine, "",
+       277},
+      {"bytes before a marker of its header, through libjpeg", stray, {"--libjpeg"}, 3, strayLine},
+      {"an unknown marker in its scan", unknown, {}, 3, stopLine(unknown, endUnknown), "", endUnknown, true, 1, true},
+      {"an unknown marker in its scan, through libjpeg", unknown, {"--libjpeg"}, 3, stopLine(unknown, endUnknown), "",
+       0, false, 1},
       {"no end-of-image marker", noEnd, {}, 3, noEndLine(noEnd), "", 277},
       {"no end-of-image marker, at the file's own depth", noEnd, {"--depth", "-1"}, 3, noEndLine(noEnd), "", 277},
       {"no end-of-image marker, through libjpeg", noEnd, {"--libjpeg"}, 3, noEndLine(noEnd)},
@@ -251,6 +293,20 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
       EXPECT_EQ(err.str(), c.err);
     }
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    if (c.panorama) {
+      // The same status and words from panorama render, which reads JPEG
+      // files through libjpeg.
+      std::string line = c.err;
+      const std::string image = "ostrevan-tool: image '", held = "; '" + dir_ + "/x.ppm' holds ";
+      ASSERT_EQ(line.rfind(image, 0), 0u);
+      ASSERT_NE(line.find(held), std::string::npos);
+      line.replace(line.find(held), held.size(), "; '" + dir_ + "/pano.ppm' holds the view of ");
+      line.replace(0, image.size(), "ostrevan-tool: panorama '");
+      std::ostringstream panoOut, panoErr;
+      EXPECT_EQ(RunTool({"panorama", "render", c.input, dir_ + "/pano.ppm", "--size", "64x48"}, panoOut, panoErr),
+                c.exit);
+      EXPECT_EQ(panoErr.str(), line);
+    }
     if (c.exit != 3) {
       EXPECT_EQ(ReadFile(dir_ + "/x.ppm"), "old contents");
       continue;
@@ -260,14 +316,14 @@ TEST_F(ImageDecodeJpegTool, BrokenFilesFailWithAMessage) {
       // libjpeg's picture is djpeg's, which warns of the damage (exit code 2).
       const std::string djpegRun = "djpeg -ppm -outfile '" + dir_ + "/ref.ppm' '" + c.input + "' 2>/dev/null";
       const int status = std::system(djpegRun.c_str());
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.djpegExit) << status;
       EXPECT_TRUE(picture == ReadFile(dir_ + "/ref.ppm"));
       continue;
     }
     ASSERT_EQ(picture.size(), header.size() + 277 * row);
     // djpeg warns of the same file (exit code 2).
     const int status = std::system(("djpeg -ppm -outfile '" + dir_ + "/ref.ppm' '" + c.input + "' 2>/dev/null").c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.djpegExit) << status;
     if (c.stop == 0) continue;  // dithered to 16 bits: not the whole picture's colours
     const size_t above = header.size() + static_cast<size_t>(c.stop) * row;
     EXPECT_TRUE(picture.compare(0, above, wholePicture, 0, above) == 0);

@@ -249,6 +249,15 @@ TEST_F(ImageDecodeTool, UnreadableFilesSayWhy) {
   std::string zeroed = ReadBytes(Make("z.psd", "-seed 3 -size 160x120 plasma:fractal -depth 8 -compress RLE"));
   zeroed.replace(zeroed.size() * 5 / 6, 49, std::string(49, '\0'));
   std::ofstream(Path("zeroed.psd"), std::ios::binary) << zeroed;
+  // ImageMagick writes the layer of a picture with an alpha channel
+  // ZIP-compressed (its merged image run-length): a file this reader does
+  // not read, not a damaged one. A layer of one colour packs to fewer bytes
+  // than its rectangle takes in PackBits; a plasma's does not.
+  Make("uniform.png", "-size 8x8 xc:'rgba(255,0,0,0.5)'");
+  Make("plasma.png", "-seed 3 -size 64x64 plasma: -alpha set -channel A -evaluate set 50% +channel");
+  const std::string zipUniform = Make("zip-uniform.psd", "'" + Path("uniform.png") + "'");
+  const std::string zipPlasma = Make("zip-plasma.psd", "'" + Path("plasma.png") + "'");
+  const std::string zip = "': its layers use ZIP compression, which this reader does not read\n";
   struct Case {
     std::string input;
     std::string output;
@@ -265,6 +274,9 @@ TEST_F(ImageDecodeTool, UnreadableFilesSayWhy) {
       {Path("x.pict"), Path("o.ppm"), "x.pict': ", true},
       {Path("zeroed.psd"), Path("o.ppm"), "zeroed.psd': damaged data\n", false},
       {Path("zeroed.psd"), Path("o.ppm") + "' --alpha '" + Path("o.pgm"), "zeroed.psd': damaged data\n", false},
+      {zipUniform, Path("o.ppm"), "zip-uniform.psd" + zip, false},
+      {zipPlasma, Path("o.ppm"), "zip-plasma.psd" + zip, false},
+      {zipPlasma, Path("o.ppm") + "' --alpha '" + Path("o.pgm"), "zip-plasma.psd" + zip, false},
       {rose, Path("folder.bmp"), "cannot write '" + Path("folder.bmp") + "': it is a folder\n", false},
       {rose, Path("none/o.ppm"), "cannot write '" + Path("none/o.ppm") + "': ", true},
   };

@@ -482,6 +482,13 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
   const std::string mergedDamaged = psd + "data = psd([good] * 3, [good, bad, good])";
   const std::string layerDamaged = psd + "data = psd([good, bad, good], [good] * 3)";
   const std::string transparencyDamaged = psd + "data = psd([bad, good, good, good], [good] * 3, (-1, 0, 1, 2))";
+  // Channels of the layer, or the merged image, ZIP-compressed (word 2):
+  // not read, and not damaged either.
+  const std::string layerZip =
+      psd + "chan = lambda row: struct.pack('>H', 2) + bytes(5)\ndata = psd([good] * 3, [good] * 3)";
+  const char* mergedZip =
+      "data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 1, 2, 8, 3) + struct.pack('>III', 0, 0, 0) + "
+      "struct.pack('>H', 3) + bytes(20)";
   const std::vector<Case> cases = {
       {"BMP RLE8 body far too small", "rle8.bmp", MakeTypeCode(".BMP"), -1,
        "data = b'BM' + struct.pack('<IHHI', 0, 0, 0, 1078) + struct.pack('<IiiHHIIiiII', 40, 32000, 1000, 1, 8, 1, 0, "
@@ -512,6 +519,10 @@ TEST_F(ImageReaders, FailuresGiveTheirReason) {
       // The layers' transparency is read with the whole image, asked for or not.
       {"Photoshop layer transparency damaged", "transparency.psd", MakeTypeCode("8BPS"), -1,
        transparencyDamaged.c_str(), "damaged data"},
+      {"Photoshop layer channels ZIP-compressed", "ziplayer.psd", MakeTypeCode("8BPS"), 0, layerZip.c_str(),
+       "its layers use ZIP compression, which this reader does not read"},
+      {"Photoshop merged image ZIP-compressed with prediction", "zipmerged.psd", MakeTypeCode("8BPS"), -1, mergedZip,
+       "its merged image uses ZIP compression, which this reader does not read"},
   };
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const Case& c : cases) scripts.emplace_back(c.file, c.script);
@@ -767,8 +778,11 @@ data = b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 40000, 2, 8, 3) + struct.pack('>
        "data = b'8BPS' + struct.pack('>H6xHIIHHIIIH', 1, 3, 1, 300, 8, 3, 0, 0, 0, 1) + struct.pack('>HHH', 2, 2, 2) + "
        "bytes(6)",
        10},
+      // ZIP (2, 3 with prediction) is unsupported; a compression no file uses is damage.
       {"merged compression 2", "data = b'8BPS' + struct.pack('>H6xHIIHHIIIH', 1, 3, 1, 1, 8, 3, 0, 0, 0, 2) + bytes(9)",
-       5},
+       VPhotoshopImageReader::kZipCompression},
+      {"merged compression 4", "data = b'8BPS' + struct.pack('>H6xHIIHHIIIH', 1, 3, 1, 1, 8, 3, 0, 0, 0, 4) + bytes(9)",
+       VPhotoshopImageReader::kBadCompression},
   };
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const Case& c : cases) scripts.emplace_back("bad-" + std::to_string(scripts.size()) + ".psd", c.script);

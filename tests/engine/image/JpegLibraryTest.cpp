@@ -383,7 +383,9 @@ TEST_F(JpegLibraryTest, ErrorsAtEveryStageEndCleanly) {
 // the data of every row is decoded whole, as djpeg decodes it, with djpeg's
 // warning. The decode's damage, in the terms every decoder tells it, counts
 // the bytes before a marker from the scan's last data byte, all 100 of them
-// (libjpeg counts those it had not read ahead).
+// (libjpeg counts those it had not read ahead), and those between the
+// header's segments as libjpeg counts them; a scan stopped by a marker is
+// the data's stop at the row of libjpeg's warning.
 TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
   // MCU rows of 16; after the middle of the scan far more bytes than
   // libjpeg-turbo's fast path needs (512 a block).
@@ -409,12 +411,14 @@ TEST_F(JpegLibraryTest, DamagedDataGiveThePictureAndTheirWarnings) {
     const char* begins = "Corrupt JPEG data: ";
   } cases[] = {
       {"the scan stopped at 60 %", good.substr(0, sos + (good.size() - sos) * 6 / 10) + "\xFF\xD9",
-       "premature end of data segment", true, JpegDataDamage::Kind::kWarned},
+       "premature end of data segment", true, JpegDataDamage::Kind::kStopped},
       {"bad Huffman codes mid-scan", badCodes, "bad Huffman code", true, JpegDataDamage::Kind::kWarned},
       {"bytes before the end-of-image marker", good.substr(0, good.size() - 2) + std::string(100, 'j') + "\xFF\xD9",
        "extraneous bytes before marker 0xd9", false, JpegDataDamage::Kind::kExtraneousBytes, 100},
       {"no end-of-image marker", good.substr(0, good.size() - 2), "Premature end of JPEG file", false,
        JpegDataDamage::Kind::kNoEndMarker, 0, ""},
+      {"bytes before the scan's marker", good.substr(0, sos) + std::string(37, 'j') + good.substr(sos),
+       "37 extraneous bytes before marker 0xda", false, JpegDataDamage::Kind::kHeaderExtraneousBytes, 37},
       {"whole", good, nullptr, false, JpegDataDamage::Kind::kNone},
   };
   for (const auto& c : cases) {
