@@ -1,20 +1,54 @@
 // Fuzz target: the visit history over an arbitrary history.log. Whatever the
 // file held, after a flag is set it has the history's exact form (12 lines
 // of 1005 bytes) with that flag "1", and a flag read back answers seen.
+// Every input works in a folder of its own, removed after it, so what one
+// input kept aside (history.log.damaged) never meets the next.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "engine/script/ItemRef.h"
-#include "fuzz/driver/FuzzScratchFile.h"
 #include "title/shell/HistoryLog.h"
 
+namespace {
+
+// A new, empty folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class InputFolder {
+ public:
+  InputFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "ostrevan_fuzz_history_XXXXXX").string();
+    if (!ec && mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~InputFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  InputFolder(const InputFolder&) = delete;
+  InputFolder& operator=(const InputFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const FuzzScratchFile scratch("history");
-  if (!scratch.Write(data, size)) return 0;
-  const std::string path = scratch.Path();
+  const InputFolder folder;
+  if (folder.Path().empty()) return 0;
+  const std::string path = folder.Path() + "/history.log";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) return 0;
+  }
   // The item comes from the input too, so every line is reached.
   const int32_t category = size > 0 ? 1 + data[0] % 12 : 1;
   const int32_t number = size > 2 ? (data[1] * 256 + data[2]) % 1000 : 0;

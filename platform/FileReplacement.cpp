@@ -797,8 +797,32 @@ std::string KeepAside(const std::string& path, const std::string& suffix) {
     errno = reached.exists || reached.stream >= 0 ? EINVAL : ENOENT;
     return std::string();
   }
-  for (int n = 1; n <= 1000; ++n) {
-    const std::string kept = reached.name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+  // At most this many names are tried. A file kept aside is one a user is
+  // meant to look at; past a hundred of them in one folder something keeps
+  // damaging the file, and more names would only fill the folder.
+  constexpr int kMostNames = 100;
+  const auto nameOf = [&](int n) { return reached.name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n)); };
+  const auto isTheFile = [&](const std::string& kept) {
+    struct stat info {};
+    return ::fstatat(reached.folder, kept.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           info.st_dev == reached.info.st_dev && info.st_ino == reached.info.st_ino;
+  };
+  // A file already kept under one of the names is kept once: a store that
+  // meets the same damaged file again (every access of a run that cannot
+  // repair it) gets the name it has.
+  int firstFree = 0;
+  for (int n = 1; n <= kMostNames; ++n) {
+    struct stat info {};
+    if (::fstatat(reached.folder, nameOf(n).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (firstFree == 0) firstFree = n;  // nothing there (or nothing that can be looked at)
+      continue;
+    }
+    if (info.st_dev == reached.info.st_dev && info.st_ino == reached.info.st_ino) {
+      return reached.folderName + nameOf(n);
+    }
+  }
+  for (int n = firstFree == 0 ? kMostNames + 1 : firstFree; n <= kMostNames; ++n) {
+    const std::string kept = nameOf(n);
     // A second name of the file, never over an entry of that name (a file
     // kept earlier stays); the file itself stays where it is, so that what
     // replaces it takes its mode and owner. A file system without hard
@@ -809,6 +833,8 @@ std::string KeepAside(const std::string& path, const std::string& suffix) {
     }
     if (made == 0) return reached.folderName + kept;
     if (errno != EEXIST) return std::string();
+    // Taken since it was looked at: by this very file, kept by another run.
+    if (isTheFile(kept)) return reached.folderName + kept;
   }
   errno = EEXIST;
   return std::string();

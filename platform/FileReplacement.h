@@ -243,12 +243,15 @@ std::string NameBesideRegularFile(const std::string& path, const std::string& su
 // Keeps the regular file the chosen host path `path` reaches (links
 // followed, as a write reaches it) under a second name in its folder (a hard
 // link; moved there where the file system has none), the first name there
-// not taken: its name + `suffix`, else + `suffix` + "-2", "-3" and so on;
-// never over an existing entry. A replacement of `path` then leaves those
-// bytes under that name and keeps the file's mode and owner. The kept file's path (its
-// folder as `path` reached it), or "" with errno set (ENOENT when nothing is
-// there, EINVAL for anything but a regular file). For a store whose file
-// cannot be read and is replaced: its bytes stay.
+// not taken: its name + `suffix`, else + `suffix` + "-2", "-3" and so on up
+// to "-100"; never over an existing entry. A file is kept once: when one of
+// those names already is that file (the same device and inode), that name is
+// the answer and nothing is made. A replacement of `path` then leaves those
+// bytes under that name and keeps the file's mode and owner. The kept file's
+// path (its folder as `path` reached it), or "" with errno set (ENOENT when
+// nothing is there, EINVAL for anything but a regular file, EEXIST when all
+// hundred names are taken by other files). For a store whose file cannot be
+// read and is replaced: its bytes stay.
 std::string KeepAside(const std::string& path, const std::string& suffix);
 
 // Opens what the chosen host path `path` reaches for adding lines at its

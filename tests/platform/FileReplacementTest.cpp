@@ -1001,3 +1001,36 @@ TEST_F(FileReplacementTest, ANameMadeBesideAnOutputIsMadeOnlyBesideARegularFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A file kept aside (KeepAside) gets one second name however often it is
+// kept: a name that already is the file is the answer, wherever it stands
+// among the names tried. The names tried are bounded: with all of them
+// taken by other files it fails with EEXIST and makes nothing.
+TEST_F(FileReplacementTest, AFileIsKeptAsideOnceUnderABoundedNumberOfNames) {
+  WriteBytes(Path("store"), "damaged");
+  WriteBytes(Path("store.bad"), "kept before");
+  const std::string kept = platform::KeepAside(Path("store"), ".bad");
+  EXPECT_EQ(kept, Path("store.bad-2"));
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(platform::KeepAside(Path("store"), ".bad"), kept);
+  EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"store", "store.bad", "store.bad-2"}));
+  EXPECT_EQ(StatOf(Path("store")).st_nlink, 2u);
+  EXPECT_EQ(ReadBytes(Path("store.bad")), "kept before");
+  // Kept under a later name, with an earlier one free again.
+  std::filesystem::rename(Path("store.bad-2"), Path("store.bad-7"));
+  std::filesystem::remove(Path("store.bad"));
+  EXPECT_EQ(platform::KeepAside(Path("store"), ".bad"), Path("store.bad-7"));
+  EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"store", "store.bad-7"}));
+
+  WriteBytes(Path("other"), "damaged too");
+  WriteBytes(Path("other.bad"), "someone's");
+  for (int n = 2; n <= 100; ++n) WriteBytes(Path("other.bad-" + std::to_string(n)), "someone's");
+  errno = 0;
+  EXPECT_EQ(platform::KeepAside(Path("other"), ".bad"), "");
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(StatOf(Path("other")).st_nlink, 1u);
+  EXPECT_EQ(Names(Path("")).size(), 2u + 101u);
+}
+
+}  // namespace

@@ -21,6 +21,8 @@ std::string LineHeader(int32_t category) { return std::string(GetCategoryCode(ca
 
 HistoryLog::HistoryLog(std::string fileName) : fileName_(std::move(fileName)) {}
 
+HistoryLog::~HistoryLog() { platform::CloseFile(held_); }
+
 int64_t HistoryLog::FlagOffset(int32_t category, int32_t number) {
   return kLineLength * (category - 1) + kHeaderLength + number;
 }
@@ -75,31 +77,82 @@ void HistoryLog::ReportOnce(const char* what) {
   std::fprintf(stderr, "history.log: %s; visited places are not remembered in this run\n", what);
 }
 
-bool HistoryLog::ReadFile(std::string& contents, bool& readable, int64_t& size) const {
-  readable = false;
-  if (!platform::FileExists(fileName_)) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
-  if (fd < 0) return true;  // there, but a folder or not readable
-  size = platform::GetFileSize(fd);
+HistoryLog::Found HistoryLog::ReadFile(std::string& contents, int64_t& size) {
+  if (held_ < 0) {
+    if (!platform::FileExists(fileName_)) return Found::kNothing;
+    const std::string key = StoreKey();
+    const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, key.c_str());
+    if (fd < 0) return Found::kUnreadable;  // there, but a folder or not readable
+    Hold(fd);
+  }
+  size = platform::GetFileSize(held_);
   contents.assign(static_cast<size_t>(kFileLength) + 1, '\0');
-  const int64_t got = platform::ReadAt(fd, contents.data(), kFileLength + 1, 0);
-  platform::CloseFile(fd);
-  if (got < 0) return true;
+  const int64_t got = platform::ReadAt(held_, contents.data(), kFileLength + 1, 0);
+  if (got < 0) return Found::kUnreadable;
   contents.resize(static_cast<size_t>(got));
-  readable = true;
-  return true;
+  return Found::kRead;
+}
+
+void HistoryLog::Hold(int fd) {
+  platform::CloseFile(held_);
+  held_ = fd;
+  if (fd < 0) return;
+  // Opened again through the descriptor, so it is the very same file: for
+  // writing as well where the file lets this process write it (the flags
+  // are written through it), else for reading alone. Where that cannot be
+  // done (no /proc) the descriptor given is kept as it is.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const std::string key = StoreKey();
+  int reopened = platform::OpenHostFile(self, platform::kFileReadWrite | platform::kFileRegularOnly, key.c_str());
+  if (reopened < 0) reopened = platform::OpenHostFile(self, platform::kFileRead | platform::kFileRegularOnly, key.c_str());
+  if (reopened >= 0) {
+    platform::CloseFile(fd);
+    held_ = reopened;
+  }
+}
+
+bool HistoryLog::NameReachesHeldFile() {
+  if (held_ < 0 || platform::IsSameFileAsDescriptor(platform::ResolvePath(fileName_), held_)) return true;
+  if (!platform::FileExists(fileName_)) {
+    // Removed: a new file is made as at the first access.
+    Hold(-1);
+    checked_ = false;
+    return true;
+  }
+  if (!replacementSaid_) {
+    replacementSaid_ = true;
+    std::fprintf(stderr,
+                 "%s: replaced by another file during the run; that file is left as it is, and the places "
+                 "visited from now on are not remembered\n",
+                 fileName_.c_str());
+  }
+  return false;
 }
 
 std::string HistoryLog::StoreKey() const { return "history " + fileName_; }
 
 bool HistoryLog::Replace(const std::string& contents) {
   // The history reads its file in order to replace it; any other file of
-  // the run in its place is refused (said by the caller).
-  if (platform::ReplaceFileContents(platform::ResolvePath(fileName_), contents, platform::FileReplacement::Sync::kData,
-                                    0666, {}, StoreKey().c_str())) {
+  // the run in its place is refused (said by the caller). The new file is
+  // held as the history's own from then on.
+  platform::FileReplacement file;
+  file.SetStore(StoreKey());
+  int made = -1;
+  bool written = file.Begin(platform::ResolvePath(fileName_), platform::FileReplacement::Name::kChosen, 0666) &&
+                 file.Write(contents.data(), contents.size());
+  if (written) {
+    if (!file.IsDirect()) made = platform::DuplicateFile(file.Descriptor());
+    written = file.Commit(platform::FileReplacement::Sync::kData);
+  }
+  if (written) {
+    Hold(made);
     return true;
   }
-  if (errno == platform::kFileOfTheRun) refusedAsFileOfTheRun_ = true;
+  const int error = errno;
+  platform::CloseFile(made);
+  file.Discard();
+  if (error == platform::kFileOfTheRun) refusedAsFileOfTheRun_ = true;
+  errno = error;
   return false;
 }
 
@@ -118,34 +171,33 @@ std::string HistoryLog::WhyNotWellFormed(const std::string& contents, int64_t si
 }
 
 bool HistoryLog::EnsureHistoryLog() {
-  if (checked_) {
-    // Found well formed before: its length says it is still the same file.
-    const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
-    const int64_t size = fd >= 0 ? platform::GetFileSize(fd) : -1;
-    platform::CloseFile(fd);
-    if (size == kFileLength) return true;
-    checked_ = false;
-  }
+  if (!NameReachesHeldFile()) return false;
+  // Found well formed before: the same file at its length is still the
+  // history.
+  if (checked_ && held_ >= 0 && platform::GetFileSize(held_) == kFileLength) return true;
+  checked_ = false;
   std::string contents;
-  bool readable = false;
   int64_t size = 0;
-  if (!ReadFile(contents, readable, size)) {
-    checked_ = false;
-    if (Replace(FreshContents())) return true;
-    ReportOnce("cannot be created in the current folder");
-    return false;
-  }
-  if (!readable) {
-    ReportOnce("cannot be read");
-    return false;
+  switch (ReadFile(contents, size)) {
+    case Found::kNothing:
+      if (Replace(FreshContents())) return true;
+      ReportOnce("cannot be created in the current folder");
+      return false;
+    case Found::kUnreadable:
+      ReportOnce("cannot be read");
+      return false;
+    case Found::kRead:
+      break;
   }
   if (IsWellFormed(contents)) {
     checked_ = true;
     return true;
   }
   // What the repair cannot keep would be lost with the old file: a file
-  // with bytes in it is kept beside the history, whole (a rename, however
-  // large it is), and where it went is said. An empty file holds nothing.
+  // with bytes in it is kept beside the history, whole (a second name,
+  // however large it is), and where it went is said. An empty file holds
+  // nothing.
+  std::string kept;
   if (size != 0) {
     // A file of the run the name reaches (an archive, a tour) is neither
     // kept aside nor repaired: it is no history.
@@ -156,19 +208,33 @@ bool HistoryLog::EnsureHistoryLog() {
       ReportOnce("has the wrong form and cannot be repaired");
       return false;
     }
-    const std::string kept = platform::KeepAside(platform::ResolvePath(fileName_), ".damaged");
+    // Kept once: a file met again (a repair that keeps failing) keeps the
+    // name it was given.
+    kept = platform::KeepAside(platform::ResolvePath(fileName_), ".damaged");
     if (kept.empty()) {
-      ReportOnce(("has the wrong form and cannot be kept aside (" + std::string(std::strerror(errno)) +
-                  "); it is left as it is")
-                     .c_str());
+      const std::string why = errno == EEXIST ? "every name it could be kept under is taken" : std::strerror(errno);
+      ReportOnce(("has the wrong form and cannot be kept aside (" + why + "); it is left as it is").c_str());
       return false;
     }
-    std::fprintf(stderr, "%s: not a visit history (%s): kept as '%s'; a repaired history replaces it\n",
-                 fileName_.c_str(), WhyNotWellFormed(contents, size).c_str(), kept.c_str());
   }
   if (!Replace(Repaired(contents))) {
-    ReportOnce("has the wrong form and cannot be repaired");
+    const std::string why = platform::DescribeWriteError(errno);
+    if (kept.empty() || refusedAsFileOfTheRun_) {
+      ReportOnce(("has the wrong form and cannot be repaired (" + why + ")").c_str());
+    } else if (!reported_) {
+      // Said once: every later access meets the same file under the same
+      // kept name and tries the repair again.
+      reported_ = true;
+      std::fprintf(stderr,
+                   "%s: not a visit history (%s): kept as '%s'; a repaired history cannot be written (%s), so "
+                   "the damaged one stays in place; visited places are not remembered in this run\n",
+                   fileName_.c_str(), WhyNotWellFormed(contents, size).c_str(), kept.c_str(), why.c_str());
+    }
     return false;
+  }
+  if (!kept.empty()) {
+    std::fprintf(stderr, "%s: not a visit history (%s): kept as '%s'; a repaired history replaces it\n",
+                 fileName_.c_str(), WhyNotWellFormed(contents, size).c_str(), kept.c_str());
   }
   checked_ = true;
   return true;
@@ -176,26 +242,22 @@ bool HistoryLog::EnsureHistoryLog() {
 
 bool HistoryLog::GetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
-  const int fd = platform::OpenFile(fileName_, platform::kFileRead | platform::kFileRegularOnly, StoreKey().c_str());
-  if (fd < 0) return false;
   char flag = 0;
-  const int64_t got = platform::ReadAt(fd, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber()));
-  platform::CloseFile(fd);
+  const int64_t got = platform::ReadAt(held_, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber()));
   return got == 1 && flag == '1';
 }
 
 bool HistoryLog::SetFlag(ItemRef item) {
   if (!item.IsItemRefValid() || !EnsureHistoryLog()) return false;
-  // The one write in place by name: a visit sets one flag byte of a file
-  // whose length and every other byte stay as they are (the file is made and
+  // The one write in place: a visit sets one flag byte of a file whose
+  // length and every other byte stay as they are (the file is made and
   // mended whole through the write helper, Replace). One byte lands whole or
   // not at all, so the file is never mixed, and a crash costs that one visit.
-  const int fd = platform::OpenFile(fileName_, platform::kFileWrite | platform::kFileRegularOnly);
-  if (fd < 0) {
-    ReportOnce("cannot be written");
-    return false;
-  }
+  // It goes through the descriptor of the file the history read or made, and
+  // only while the name still reaches that file: another file put in its
+  // place is never written into.
   const char flag = '1';
-  const bool written = platform::WriteAt(fd, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber())) == 1;
-  return platform::CloseFile(fd) && written;
+  if (platform::WriteAt(held_, &flag, 1, FlagOffset(item.GetCategory(), item.GetNumber())) == 1) return true;
+  ReportOnce("cannot be written");
+  return false;
 }

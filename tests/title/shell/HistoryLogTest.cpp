@@ -1,12 +1,19 @@
 // The visit history in history.log, against an independent Python model of
 // the file (tests/data/history_log_model.py): the layout after a table of
-// set and get calls, the repair of short, long and foreign files, and the
-// places where no file can be kept.
+// set and get calls, the repair of short, long and foreign files, the
+// places where no file can be kept, a file put in its place during the run,
+// and a repair that cannot be written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -332,6 +339,103 @@ TEST_F(HistoryLogTest, MakingTheFileTouchesNothingPlantedBesideIt) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_NE(testsupport::ReadBytes(folder + "/history.log"), "cut");
   }
+}
+
+// The flags go only into the file the history read or made: another file
+// renamed into its place during the run (another history, a file of the
+// history's length, a file of another length) is neither written into nor
+// read, repaired or kept aside; that is said once, and setting fails. With
+// the history's own file back in its place, flags go into it again.
+TEST_F(HistoryLogTest, AFilePutInItsPlaceDuringTheRunIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    std::string other;
+  } rows[] = {
+      {"another history", Model({{"EV", 3}})},
+      {"a file of the history's length", std::string(static_cast<size_t>(HistoryLog::kFileLength), 'z')},
+      {"a file of another length", "notes"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = Path("run" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    HistoryLog history(folder + "/history.log");
+    ASSERT_TRUE(history.SetFlag(Item("BU", 1)));
+    std::filesystem::create_hard_link(folder + "/history.log", folder + "/mine");
+    testsupport::WriteBytes(folder + "/other", row.other);
+    std::filesystem::rename(folder + "/other", folder + "/history.log");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FALSE(history.SetFlag(Item("TL", 999)));
+      EXPECT_FALSE(history.GetFlag(Item("EV", 3)));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::ReadBytes(folder + "/history.log"), row.other);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind(folder + "/history.log: replaced by another file during the run", 0), 0u) << said;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"history.log", "mine"}));
+
+    std::filesystem::rename(folder + "/mine", folder + "/history.log");
+    EXPECT_TRUE(history.SetFlag(Item("TL", 999)));
+    EXPECT_EQ(testsupport::ReadBytes(folder + "/history.log"), Model({{"BU", 1}, {"TL", 999}}));
+  }
+}
+
+// A damaged history whose repair cannot be written (a file size limit makes
+// the writes fail, as a full disc does) is kept aside once, stays in place,
+// and that is said once with why, however many accesses meet it; every flag
+// reads "not seen". Once the repair can be written, the same kept file
+// serves and the repair is said.
+TEST_F(HistoryLogTest, ARepairThatCannotBeWrittenIsSaidOnceAndKeptOnce) {
+  std::filesystem::create_directories(Path("full"));
+  const std::string log = Path("full/history.log");
+  testsupport::WriteBytes(log, "Hallo Welt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int said = open(Path("said.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (said < 0 || dup2(said, 2) < 0) _exit(2);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    HistoryLog history(log);
+    bool answered = false;
+    for (int i = 0; i < 20; ++i) {
+      answered = history.SetFlag(Item("BU", i)) || history.GetFlag(Item("BU", i)) || answered;
+    }
+    _exit(answered ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a flag was set or read without its file";
+  const std::string kept = Path("full/history.log.damaged");
+  EXPECT_EQ(testsupport::ReadBytes(Path("said.txt")),
+            log + ": not a visit history (10 bytes where a history has 12060): kept as '" + kept +
+                "'; a repaired history cannot be written (" + std::strerror(EFBIG) +
+                "), so the damaged one stays in place; visited places are not remembered in this run\n");
+  EXPECT_EQ(testsupport::ReadBytes(log), "Hallo Welt");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("full"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"history.log", "history.log.damaged"}));
+
+  HistoryLog history(log);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(history.SetFlag(Item("BU", 3)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            log + ": not a visit history (10 bytes where a history has 12060): kept as '" + kept +
+                "'; a repaired history replaces it\n");
+  EXPECT_EQ(testsupport::ReadBytes(kept), "Hallo Welt");
+  EXPECT_FALSE(testsupport::FileExists(kept + "-2"));
 }
 
 }  // namespace
