@@ -105,36 +105,63 @@ std::string AbortReason(const std::string& logPath) {
   return last;
 }
 
+// An entry of the table as list and extract read it: a variant table's
+// entry with its variants.
+struct ReadEntry {
+  MediaEntry entry;
+  std::vector<MediaEntry> variants;  // none for a variant table that cannot be read
+};
+
+// The one reading of an open archive's whole entry table, every variant
+// table read and checked, for list and extract alike: an archive one of
+// them refuses, the other refuses too, in the same words. Each table that
+// cannot be read is said on `err` ("ostrevan-tool: entry 8 (id 300):
+// unreadable variant table"); false when any is.
+bool ReadWholeTable(MediaArchive& archive, std::vector<ReadEntry>& entries, std::ostream& err) {
+  bool whole = true;
+  entries.clear();
+  MediaEntry entry;
+  for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
+    ReadEntry& read = entries.emplace_back();
+    read.entry = entry;
+    if (entry.type != archive_format::kVariantTableType) continue;
+    if (!archive.ReadVariants(entry, read.variants)) {
+      err << "ostrevan-tool: entry " << i << " (id " << entry.id << "): unreadable variant table\n";
+      whole = false;
+    }
+  }
+  return whole;
+}
+
 }  // namespace
 
 int ListArchive(const std::string& path, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
   EngineNamed named(path);
   if (!OpenForTool(archive, named, err)) return 1;
-  int result = 0;
-  MediaEntry entry;
-  for (int32_t i = 0; archive.EntryAt(i, entry); ++i) {
+  // Every entry is listed, a variant table that cannot be read without its
+  // variants; the archive is refused all the same.
+  std::vector<ReadEntry> entries;
+  const bool whole = ReadWholeTable(archive, entries, err);
+  for (size_t i = 0; i < entries.size(); ++i) {
     out << i << '\t';
-    PrintFields(out, entry);
-    if (entry.type != archive_format::kVariantTableType) continue;
-    std::vector<MediaEntry> variants;
-    if (!archive.ReadVariants(entry, variants)) {
-      err << "ostrevan-tool: entry " << i << " (id " << entry.id << "): unreadable variant table\n";
-      result = 1;
-      continue;
-    }
-    for (const MediaEntry& v : variants) {
+    PrintFields(out, entries[i].entry);
+    for (const MediaEntry& v : entries[i].variants) {
       out << "\tvariant\t";
       PrintFields(out, v);
     }
   }
-  return result;
+  return whole ? 0 : 1;
 }
 
 int ExtractArchive(const std::string& path, const std::string& directory, std::ostream& out, std::ostream& err) {
   MediaArchive archive;
   EngineNamed named(path);
   if (!OpenForTool(archive, named, err)) return 1;
+  // An archive list refuses is refused here in the same words, before the
+  // folder is made: its shifted bytes would be written out as media.
+  std::vector<ReadEntry> entries;
+  if (!ReadWholeTable(archive, entries, err)) return 1;
   // The folder is the one named, as it is spelt; the media's names in it are
   // matched as the engine matches names from an archive.
   EngineNamed folderNamed(directory);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "engine/core/VFile.h"
 #include "engine/core/VFileObject.h"
@@ -139,8 +140,47 @@ bool OutputFile::TakesWritesAtOffsets() const {
          (!S_ISREG(info.st_mode) || info.st_size == 0);
 }
 
+namespace {
+
+// An output written as a stream: each write goes out whole at the
+// descriptor's own position, in the order written (a pipe, a terminal or
+// '>>' takes nothing at an offset). A write that is not the next byte (a
+// writer going back to fill in what it left) cannot be taken: it is a lost
+// write, which the file's Close reports.
+class StreamObject : public VFileObject {
+ public:
+  StreamObject(const VFileSpec& spec, int descriptor)
+      : VFileObject(spec, descriptor), fd_(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)) {}
+
+  int32_t Write(const void* buffer, int64_t offset, int32_t count) override {
+    if (buffer == nullptr || count < 1) return 0;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0 || !IsOpen() || offset != next_ || !platform::WriteAll(fd_, buffer, static_cast<size_t>(count))) {
+      SetWriteError();
+      return 0;
+    }
+    next_ += count;
+    return count;
+  }
+
+ protected:
+  ~StreamObject() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+  int64_t next_ = 0;  // the offset the next write must have
+};
+
+}  // namespace
+
 void AttachOutput(VFile& file, const OutputFile& output) {
-  auto* object = new VFileObject(VFileSpec(output.Path().c_str()), output.Descriptor());
+  const VFileSpec spec(output.Path().c_str());
+  VFileObject* object = output.IsDirect() && !output.TakesWritesAtOffsets()
+                            ? new StreamObject(spec, output.Descriptor())
+                            : new VFileObject(spec, output.Descriptor());
   file.SetFileObject(object);
   object->Release();  // the file's reference holds it
 }

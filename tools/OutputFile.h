@@ -84,4 +84,10 @@ bool StandardOutputCarriesAnOutput();
 bool OutputsDistinct(const std::vector<std::string>& outputs, std::ostream& err);
 
 // Lets `file` write through the output's descriptor (never opening a name).
+// An output written directly that cannot take writes at offsets
+// (TakesWritesAtOffsets: a pipe, a terminal, '>>', a stream that stands past
+// its start) is written as a stream: the file's writes go out in order at
+// the descriptor's position, and a write that is not the next byte is lost
+// (the file's Close says so), never put elsewhere. A log is written so; an
+// archive, written at offsets, is refused such an output beforehand.
 void AttachOutput(VFile& file, const OutputFile& output);

@@ -36,19 +36,22 @@ void PrintUsage(std::ostream& stream) {
             "archive build; a line on stderr says what)\n";
 }
 
-bool AsksForHelp(const std::vector<std::string>& args) {
-  if (!args.empty() && args[0] == "help") return true;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return true;
-  }
-  return false;
-}
+// Whether the command line read for this run asked for help: set where a
+// command's own reader takes "--help" or "-h" as an option (ReadCommandArguments,
+// ChooseSubcommand), which then gives false so that the command ends as a line
+// not understood would; Dispatch turns that end into the usage on `out`, 0.
+thread_local bool tHelpAsked = false;
+
+bool IsHelpWord(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (AsksForHelp(args)) {
+  // Help is the first word, or an option of the command as its reader takes
+  // it: a "-h" that is an option's value ("--font -h") is that value.
+  if (!args.empty() && (args[0] == "help" || IsHelpWord(args[0]))) {
     PrintUsage(out);
     return 0;
   }
+  tHelpAsked = false;
   if (args.empty()) {
     PrintUsage(err);
     return 2;
@@ -74,6 +77,11 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "ostrevan-tool: unknown option '" << group << "'\n";
   } else {
     err << "ostrevan-tool: unknown command '" << group << "'\n";
+  }
+  if (tHelpAsked) {
+    tHelpAsked = false;
+    PrintUsage(out);
+    return 0;
   }
   if (result == 2) PrintUsage(err);
   return result;
@@ -107,6 +115,11 @@ std::string SubcommandLine(const Subcommand& subcommand) {
 const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::string_view group,
                                    const std::vector<Subcommand>& subcommands, std::ostream& err) {
   if (!args.empty()) {
+    // In the place of the command's word nothing is an option's value.
+    if (IsHelpWord(args[0])) {
+      tHelpAsked = true;
+      return nullptr;
+    }
     for (const Subcommand& subcommand : subcommands) {
       if (args[0] == subcommand.word) return &subcommand;
     }
@@ -126,7 +139,17 @@ const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::st
 bool ReadCommandArguments(const std::vector<std::string>& args, const std::vector<platform::OptionDeclaration>& declared,
                           const CommandNames& names, const std::string& command, platform::CommandLine& line,
                           std::ostream& err) {
-  line = platform::ReadCommandLine(args, declared);
+  // Every command takes "--help" and "-h" as the reader takes any flag: an
+  // option's value is never one, and one after an argument not understood
+  // is not reached.
+  std::vector<platform::OptionDeclaration> withHelp = declared;
+  withHelp.push_back(platform::Flag("--help"));
+  withHelp.push_back(platform::Flag("-h"));
+  line = platform::ReadCommandLine(args, withHelp);
+  if (line.Has("--help") || line.Has("-h")) {
+    tHelpAsked = true;
+    return false;
+  }
   if (!line.Understood()) {
     err << "ostrevan-tool: " << command << ": " << line.problem << "\n";
     return false;

@@ -11,8 +11,9 @@
 #include "platform/CommandLineOptions.h"
 
 // Runs a command line (the arguments after the program name). Returns the
-// process exit code: 0 success (also for --help / -h, which print the usage
-// on `out`), 1 failure, 2 a command line not understood (the usage follows
+// process exit code: 0 success (also for help: "help", "--help" or "-h" as
+// the first word, in the place of a group's command, or read as an option
+// by the command's reader; the usage is printed on `out`), 1 failure, 2 a command line not understood (the usage follows
 // the message on `err`), kExitDamagedInput an output written from an input
 // that was cut short or damaged (a line on `err` says what). Never throws: an exception of any kind, running out
 // of memory included, becomes a message on `err` and exit code 1.
@@ -46,6 +47,8 @@ struct Subcommand {
 // one not among them, is said on `err` ("ostrevan-tool: sound: expected
 // 'decode FILE OUT.wav'", "ostrevan-tool: sound: unknown command 'x'") and
 // gives nullptr: the command then ends with 2, and the usage follows.
+// "--help" or "-h" in the command's place asks for help: nullptr as well,
+// nothing said, and the run prints the usage on standard output, status 0.
 const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::string_view group,
                                    const std::vector<Subcommand>& subcommands, std::ostream& err);
 // The sub-command given points into the table: a table that ends with the
@@ -60,8 +63,12 @@ const Subcommand* ChooseSubcommand(const std::vector<std::string>& args, std::st
 // '--depth' given twice"; too few names: "ostrevan-tool: sound decode:
 // expected FILE and OUT.wav, got 1 name"; too many: "ostrevan-tool: sound
 // decode: unexpected argument 'c'") and gives false: the command then ends
-// with 2, and the usage follows. Given true, `line.positional` holds the
-// needed names and as many of the optional ones as were given.
+// with 2, and the usage follows. Every command takes "--help" and "-h" as
+// flags: read so (never as an option's value, never after an argument not
+// understood), they ask for help and give false with nothing said; the run
+// then prints the usage on standard output and ends with 0. Given true,
+// `line.positional` holds the needed names and as many of the optional ones
+// as were given.
 bool ReadCommandArguments(const std::vector<std::string>& args, const std::vector<platform::OptionDeclaration>& declared,
                           const CommandNames& names, const std::string& command, platform::CommandLine& line,
                           std::ostream& err);

@@ -76,6 +76,30 @@ TEST_F(AppDemoOptions, ThePanoramaDemoRefusesWhatItDoesNotKnow) {
   }
 }
 
+// A demo's log never lands on a file its run reads: the input named as the
+// log is refused before anything is written, and stays as it was.
+TEST_F(AppDemoOptions, ALogOverTheDemosInputIsRefused) {
+  if (std::string(OSTREVAN_DEMO_BIN).empty()) GTEST_SKIP() << "the demo is not built";
+  const std::string input = Path("in.bmp"), bytes = "BM" + std::string(3124, '\x5A');
+  const std::string name = "ostrevan-demo-opts-" + std::to_string(getpid());
+  struct Row {
+    std::string program;
+    std::string args;
+  } rows[] = {
+      {OSTREVAN_DEMO_BIN, "--archive '" + input + "' --media 200 --log '" + input + "' --name " + name},
+      {OSTREVAN_PANORAMA_DEMO_BIN, "--picture '" + input + "' --log '" + input + "' --name " + name},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    testsupport::WriteBytes(input, bytes);
+    std::string out, err;
+    EXPECT_EQ(Demo(row.args, out, err, row.program), 1);
+    const std::string program = row.program.substr(row.program.rfind('/') + 1);
+    EXPECT_EQ(err, program + ": cannot write the log '" + input + "': it is a file this run reads or writes\n");
+    EXPECT_EQ(testsupport::ReadBytes(input), bytes);
+  }
+}
+
 TEST_F(AppDemoOptions, ErrorsGoToStderr) {
   if (std::string(OSTREVAN_DEMO_BIN).empty()) GTEST_SKIP() << "the demo is not built";
   const std::string name = "ostrevan-demo-opts-" + std::to_string(getpid());

@@ -2,6 +2,7 @@
 // outputs each end of a build puts in place, a build read back through
 // "archive list" and "archive extract" gives exactly the entries and bytes
 // the script asked for, and a source cut short is told as its decode tells it.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -285,6 +286,37 @@ TEST_F(ArchiveBuildToolTest, ADamagedPhotoshopFileFailsAsItsDecodesFail) {
     EXPECT_EQ(err.str(), "ostrevan-tool: the build of '" + Path("a.msf") +
                              "' was aborted: Couldn't read image file \"" + Path("zeroed.psd") + "\" (see '" + Path("a.log") + "')\n");
     EXPECT_FALSE(fs::exists(Path("a.msf")));
+  }
+}
+
+// A log named as a stream (standard output into a pipe, a named pipe) is
+// written as one, line after line: the reader gets the text a file of the
+// same build gets, and the build ends as well as it went.
+TEST_F(ArchiveBuildToolTest, ALogOnAStreamIsTheLogOfAFile) {
+  WriteFile("a.txt", "x");
+  WriteFile("n.txt", "7 8");
+  WriteFile("s.txt", "300 0 \"a.txt\"\n301 50 \"n.txt\" 2\n");
+  const std::string tool = "'" + std::string(OSTREVAN_TOOL_BIN) + "' archive build '" + Path("s.txt") + "' '" +
+                           Path("a.msf") + "' ";
+  ASSERT_EQ(Tool("archive build '" + Path("s.txt") + "' '" + Path("a.msf") + "' '" + Path("file.log") + "'"), 0);
+  const std::string logged = ReadBytes(Path("file.log"));
+  ASSERT_NE(logged.find("Finished successfully."), std::string::npos) << logged;
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Row {
+    const char* name;
+    std::string command;  // writes the log read from the stream to "read.log", the status to "status"
+  } rows[] = {
+      {"standard output into a pipe",
+       "{ " + tool + "/dev/stdout 2>'" + Path("err") + "'; echo $? >'" + Path("status") + "'; } | cat >'" +
+           Path("read.log") + "'"},
+      {"a named pipe", "cat '" + Path("fifo") + "' >'" + Path("read.log") + "' & " + tool + "'" + Path("fifo") +
+                           "' 2>'" + Path("err") + "'; echo $? >'" + Path("status") + "'; wait"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(std::system(row.command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(Path("status")), "0\n") << ReadBytes(Path("err"));
+    EXPECT_EQ(ReadBytes(Path("read.log")), logged);
   }
 }
 

@@ -140,6 +140,31 @@ TEST_F(ArchiveToolTest, ExtractWritesEveryMedium) {
   EXPECT_NE(r.err.find("entry 1 (id 2) lies past the end of the file"), std::string::npos) << r.err;
 }
 
+// List and extract read the archive one way: an archive whose variant table
+// was shifted by bytes inserted inside it (its count no longer fits its
+// entry) is refused by both, in the same words, and extract writes nothing.
+TEST_F(ArchiveToolTest, ExtractRefusesWhatListRefuses) {
+  std::string path = Build("a.msf", kArchive);
+  const Result listed = RunCommand({"archive", "list", path});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  // "4\t9\tMSF \tOFFSET\tSIZE\tmulti": the variant table's entry.
+  const size_t row = listed.out.find("\t9\tMSF \t");
+  ASSERT_NE(row, std::string::npos) << listed.out;
+  const size_t offset = std::stoul(listed.out.substr(row + 8));
+  std::string bytes = ReadBytes(path);
+  bytes.insert(offset + 1, "\xFF\xFF\xFF\xFF\xFF");
+  testsupport::WriteBytes(path, bytes);
+
+  const Result list = RunCommand({"archive", "list", path});
+  EXPECT_EQ(list.code, 1);
+  EXPECT_EQ(list.err, "ostrevan-tool: entry 4 (id 9): unreadable variant table\n");
+  const Result extract = RunCommand({"archive", "extract", path, Path("out")});
+  EXPECT_EQ(extract.code, list.code);
+  EXPECT_EQ(extract.err, list.err);
+  EXPECT_EQ(extract.out, "");
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
 // An archive that is there but cannot be read says so, with the system's
 // reason, not that it is no archive. Root reads a file of mode 000, so the
 // tool then runs as an unprivileged user (setpriv).

@@ -33,8 +33,10 @@ Result RunLine(const std::vector<std::string>& args) {
 
 TEST(ToolCommandLine, HelpPrintsTheUsageAndSucceeds) {
   const std::vector<std::vector<std::string>> lines = {
-      {"--help"}, {"-h"}, {"help"}, {"archive", "--help"}, {"image", "decode", "-h"},
-      {"archive", "build", "s", "a", "--help"}};
+      {"--help"}, {"-h"}, {"help"}, {"-h", "archive"}, {"archive", "--help"}, {"text", "-h"},
+      {"image", "decode", "-h"}, {"archive", "build", "s", "a", "--help"},
+      {"image", "decode", "a.jpg", "o.ppm", "--depth", "16", "-h"},
+      {"text", "measure", "t.txt", "--font", "-h", "--help"}, {"sound", "decode", "-h", "--help"}};
   for (const auto& line : lines) {
     const Result r = RunLine(line);
     EXPECT_EQ(r.code, 0) << line.back();
@@ -57,6 +59,8 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
       {{"image", "decode", "a.bmp", "b.ppm", "-x"}, "unknown option '-x'"},
       {{"image", "decode", "a.bmp", "b.ppm", "--depth"}, "option '--depth' needs a value"},
       {{"image", "decode", "a.bmp", "b.ppm", "--depth", "12"}, "bad depth '12'"},
+      // Help after what is not understood is not reached.
+      {{"image", "decode", "a.bmp", "b.ppm", "--fast", "--help"}, "unknown option '--fast'"},
       {{"image", "decode", "a.bmp"}, "expected FILE and OUT, got 1 name\n"},
       {{"image", "decode", "a.bmp", "b.ppm", "c.ppm"}, "image decode: unexpected argument 'c.ppm'"},
       {{"image", "resize"}, "unknown command 'resize'"},
@@ -108,6 +112,37 @@ TEST(ToolCommandLine, BadCommandLinesSayWhatIsWrong) {
     EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
     EXPECT_LT(r.err.find(row.says), r.err.find("usage: ")) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+class ToolHelpWords : public testsupport::TempDirTest {
+ protected:
+  ToolHelpWords() : TempDirTest("ostrevan_tool_help_") {}
+};
+
+// "--help" and "-h" in the place of an option's value are that value, as
+// the command's reader takes every value: the command goes on with it and
+// fails as that value makes it fail, never with the usage and 0.
+TEST_F(ToolHelpWords, InThePlaceOfAValueAreThatValue) {
+  testsupport::WriteBytes(Path("texts.txt"), "Hello\n");
+  const std::string jpeg = Path("a.jpg"), out = Path("o.ppm"), movie = Path("a.m1v");
+  struct Row {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  } rows[] = {
+      {{"image", "decode", jpeg, out, "--depth", "-h"}, 2, "ostrevan-tool: bad depth '-h'"},
+      {{"image", "decode", jpeg, out, "--alpha", "-h"}, 1, "ostrevan-tool: cannot read '" + jpeg + "'"},
+      {{"movie", "frames", movie, dir_, "--audio", "--help"}, 1, "ostrevan-tool: cannot open " + movie},
+      {{"text", "measure", Path("texts.txt"), "--font", "-h"}, 2, "ostrevan-tool: text measure: bad font '-h'"},
+      {{"text", "measure", Path("texts.txt"), "--font", "-h,11"}, 1, "ostrevan-tool: no font '-h' of size 11"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.says);
+    const Result r = RunLine(row.args);
+    EXPECT_EQ(r.code, row.code);
+    EXPECT_EQ(r.err.rfind(row.says, 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("usage: "), std::string::npos) << r.out;
   }
 }
 

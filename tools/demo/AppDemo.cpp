@@ -87,6 +87,23 @@ uint64_t CpuMicroseconds() {
 // Where the pictures come from: "archive" or "generated", or an error.
 std::string gSource;
 
+// The archive of --archive, opened at the start of the run, before the log
+// (OpenArchiveOfTheRun), and whether it opened.
+MediaArchive& ArchiveOfTheRun() {
+  static MediaArchive archive;
+  return archive;
+}
+bool gArchiveOpened = false;
+
+// Opens the --archive file, if one is given: an input of the run from then
+// on, so that no output of the run (the log) lands on it. A failure is told
+// when the pictures load.
+void OpenArchiveOfTheRun() {
+  if (!gOptions.archive.empty()) {
+    gArchiveOpened = ArchiveOfTheRun().OpenArchive(VFileSpec(gOptions.archive.c_str()), false);
+  }
+}
+
 // A stand-in picture: a 320 x 240 gradient with a checker pattern, at the
 // display's depth (the layout of the window's off-screen maps).
 VPicture* MakeGeneratedPicture() {
@@ -115,8 +132,8 @@ std::vector<VPicture*> LoadPictures() {
     gSource = pictures.empty() ? "error: no memory for the generated picture" : "generated";
     return pictures;
   }
-  static MediaArchive archive;
-  if (!archive.OpenArchive(VFileSpec(gOptions.archive.c_str()), false)) {
+  MediaArchive& archive = ArchiveOfTheRun();
+  if (!gArchiveOpened) {
     gSource = "error: cannot open archive " + gOptions.archive;
     return pictures;
   }
@@ -521,21 +538,21 @@ int ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP are noted from here on: a wait for the log's
+  // reader ends on them, and with the window open they close it.
+  platform::NoteTerminationSignalsFromStart();
+  // Every file the run reads or writes is noted from here on: the log never
+  // lands on the archive, which is opened first.
+  const platform::RunFiles runFiles;
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;
-  if (!gOptions.log.empty()) {
-    if (!demo::OpenLog(gOptions.log)) {
-      std::fprintf(stderr, "ostrevan-app-demo: cannot write the log '%s'\n", gOptions.log.c_str());
-      return 1;
-    }
-  }
+  OpenArchiveOfTheRun();
+  if (!gOptions.log.empty() && !demo::OpenLog("ostrevan-app-demo", gOptions.log)) return 1;
   InstallWindowedProgramServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());
   Log("start");
   if (demo::LogLost()) return 1;  // the log takes no line: said at once
-  const int code = VApplication::Main(argc, argv);
-  Log("exit " + std::to_string(code));
-  return code == 0 && demo::LogLost() ? 1 : code;
+  return demo::EndRun(VApplication::Main(argc, argv));
 }

@@ -1,26 +1,38 @@
 // What the demo programs share besides their start-up (engine/windowed): their
-// event log (one record a line, flushed at once, for the tests that drive
-// them) and the dump of the presented frame.
+// event log (one record a line, written at once, for the tests that drive
+// them), the end of their run, and the dump of the presented frame.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/windows/VDisplay.h"
 #include "engine/graphics/PixelMap.h"
+#include "platform/FileReplacement.h"
+#include "platform/devices/WindowQueue.h"
 #include "tools/PixelMapPpm.h"
 
 namespace demo {
 
-// The log: lines are appended to what the file holds (std::ios::app), never
-// a whole-file write, so it needs no replacement.
-inline std::ofstream& LogFile() {
-  static std::ofstream file;
-  return file;
+// The log: lines added at the end of what the file holds, never a
+// whole-file write. It is opened by platform::OpenForAppending, which decides
+// by what the name reaches (a descriptor the program was started with in any
+// spelling, a device or a pipe written directly, a file added to) and
+// refuses a file of the run ("it is a file this run reads or writes"): a
+// demo opens its run and its inputs before its log, so a log named as an
+// input is refused before anything is written.
+inline int& LogDescriptor() {
+  static int fd = -1;
+  return fd;
 }
 
-// The log's name, and whether a line of it was lost.
+// The program's name for its messages, the log's name, and whether a line of
+// it was lost.
+inline const char*& LogProgram() {
+  static const char* program = "";
+  return program;
+}
 inline std::string& LogPath() {
   static std::string path;
   return path;
@@ -30,23 +42,43 @@ inline bool& LogLost() {
   return lost;
 }
 
-// Appends to `path`; false when it cannot be written.
-inline bool OpenLog(const std::string& path) {
+// Opens `path` for the log lines of `program`; false when it cannot be
+// written there, said on stderr ("PROGRAM: cannot write the log 'NAME':
+// WHY"). A named pipe no one reads yet, like a stream that takes nothing,
+// holds the program no longer than a request to end it.
+inline bool OpenLog(const char* program, const std::string& path) {
+  LogProgram() = program;
   LogPath() = path;
-  LogFile().open(path, std::ios::app);
-  return LogFile().is_open();
+  LogDescriptor() = platform::OpenForAppending(path, 0666, platform::TerminationAsked);
+  if (LogDescriptor() < 0) {
+    std::fprintf(stderr, "%s: cannot write the log '%s': %s\n", program, path.c_str(),
+                 platform::DescribeWriteError(errno).c_str());
+    return false;
+  }
+  return true;
 }
 
-// A line that does not land (a full disc, /dev/full) is said once, at the
-// first such line; the program then ends with a failure (LogLost).
+// Each line is written whole. A line that does not land (a full disc,
+// /dev/full) is said once, at the first such line; the program then ends
+// with a failure (LogLost).
 inline void Log(const std::string& line) {
-  if (!LogFile().is_open() || LogLost()) return;
-  LogFile() << line << "\n";
-  LogFile().flush();
-  if (!LogFile().good()) {
+  if (LogDescriptor() < 0 || LogLost()) return;
+  const std::string text = line + '\n';
+  if (!platform::WriteAll(LogDescriptor(), text.data(), text.size(), platform::TerminationAsked)) {
     LogLost() = true;
-    std::fprintf(stderr, "cannot write the log '%s'\n", LogPath().c_str());
+    std::fprintf(stderr, "%s: cannot write the log '%s': %s\n", LogProgram(), LogPath().c_str(),
+                 platform::DescribeWriteError(errno).c_str());
   }
+}
+
+// The end of a demo's run: its status from the application's `code`, a
+// request to end it (SIGTERM, SIGINT, SIGHUP) ending it as the signal's own
+// action would be told (128 + the signal), and a lost log line failing a run
+// that went well.
+inline int EndRun(int code) {
+  Log("exit " + std::to_string(code));
+  if (const int signal = platform::TerminationSignal(); signal != 0 && code == 0) return 128 + signal;
+  return code == 0 && LogLost() ? 1 : code;
 }
 
 // Writes the frame last presented to `path` as PPM and logs "dumped WxH", or

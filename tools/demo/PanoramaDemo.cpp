@@ -24,6 +24,7 @@
 #include "engine/panorama/VPictureBubble.h"
 #include "engine/windowed/WindowedProgram.h"
 #include "platform/CommandLineOptions.h"
+#include "tools/InputBound.h"
 #include "tools/PanoramaCommands.h"
 #include "tools/demo/DemoSupport.h"
 
@@ -35,6 +36,10 @@ struct Options {
   std::string dump;
   std::string name;
 } gOptions;
+
+// The picture's bytes, read at the start of the run, before the log is
+// opened: an input of the run from then on, so the log never lands on it.
+HeldInput gPicture;
 
 using demo::Log;
 
@@ -98,8 +103,9 @@ class DemoApplication : public VApplication {
       std::fputs("ostrevan-panorama-demo: error: cannot set up the display\n", stderr);
       return false;
     }
-    std::string reason;
-    VPicture* picture = LoadPanoramaPicture(gOptions.picture, reason);
+    std::string reason = gPicture.why;
+    JpegDamageText damage;
+    VPicture* picture = gPicture ? LoadPanoramaPicture(gOptions.picture, gPicture, reason, damage) : nullptr;
     if (picture == nullptr) {
       std::fprintf(stderr, "ostrevan-panorama-demo: cannot read panorama '%s': %s\n", gOptions.picture.c_str(),
                    reason.c_str());
@@ -124,6 +130,12 @@ class DemoApplication : public VApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP are noted from here on: a wait for the log's
+  // reader ends on them, and with the window open they close it.
+  platform::NoteTerminationSignalsFromStart();
+  // Every file the run reads or writes is noted from here on: the log never
+  // lands on the picture, which is read first.
+  const platform::RunFiles runFiles;
   constexpr const char* kUsage =
       "usage: ostrevan-panorama-demo --picture FILE [--log FILE] [--dump FILE.ppm] [--name NAME]\n";
   platform::CommandLine line;
@@ -140,15 +152,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!gOptions.log.empty() && !demo::OpenLog(gOptions.log)) {
-    std::fprintf(stderr, "ostrevan-panorama-demo: cannot write the log '%s'\n", gOptions.log.c_str());
-    return 1;
-  }
+  gPicture = ReadInput(gOptions.picture, input_bound::kPicture);
+  if (!gOptions.log.empty() && !demo::OpenLog("ostrevan-panorama-demo", gOptions.log)) return 1;
   InstallWindowedProgramServices();
   VExceptionFilter filter;
   DemoApplication app;
   if (!gOptions.name.empty()) app.SetAppName(gOptions.name.c_str());
-  const int code = VApplication::Main(argc, argv);
-  Log("exit " + std::to_string(code));
-  return code == 0 && demo::LogLost() ? 1 : code;
+  return demo::EndRun(VApplication::Main(argc, argv));
 }
