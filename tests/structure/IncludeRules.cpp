@@ -748,6 +748,13 @@ std::vector<fs::path> SourceFiles(const fs::path& root) {
   return out;
 }
 
+// A build folder: one CMake configured (its cache), or one it is configuring
+// now (its CMakeFiles come before the cache, with the compiler checks' own
+// sources in them), such as a build the test script starts beside the tests.
+static bool IsBuildFolder(const fs::path& folder) {
+  return fs::exists(folder / "CMakeCache.txt") || fs::exists(folder / "CMakeFiles");
+}
+
 std::vector<std::string> UncheckedSourceFolders(const fs::path& root) {
   // The folders of test code: they reach into every library to check it.
   static const std::array<const char*, 3> kTestCodeRoots = {"tests", "fuzz", "bench"};
@@ -774,10 +781,9 @@ std::vector<std::string> UncheckedSourceFolders(const fs::path& root) {
     std::string found;
     if (fs::is_regular_file(path)) {
       if (isSource(path)) found = name;
-    } else if (fs::is_directory(path) && !fs::exists(path / "CMakeCache.txt")) {
+    } else if (fs::is_directory(path) && !IsBuildFolder(path)) {
       for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_directory() &&
-            (it->path().filename().string().rfind('.', 0) == 0 || fs::exists(it->path() / "CMakeCache.txt"))) {
+        if (it->is_directory() && (it->path().filename().string().rfind('.', 0) == 0 || IsBuildFolder(it->path()))) {
           it.disable_recursion_pending();  // hidden folders and build folders are not the tree's
         } else if (it->is_regular_file() && isSource(it->path())) {
           found = it->path().lexically_relative(root).generic_string();
