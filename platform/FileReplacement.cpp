@@ -85,10 +85,39 @@ void NoteStartingDescriptors() {
   }
 }
 
+// A write into a pipe or a socket whose reader has gone raises SIGPIPE, and
+// a write past the process's file size limit (ulimit -f) SIGXFSZ; the
+// default action of either ends the program on the spot, its temporaries
+// left in the user's folder and nothing said. With a handler that does
+// nothing, the write fails instead (EPIPE, EFBIG) and goes the way of every
+// failed write: said, the temporary removed, the run failed. A handler and
+// not SIG_IGN, because an ignored signal stays ignored across exec and a
+// handled one does not: the programs this one starts (an installer, the
+// title, a shell's pipeline) get the default action. A signal the starter
+// set to be ignored stays ignored.
+void FailTheWrite(int) {}
+
+void MakeWriteSignalsFailTheWrite() {
+  struct sigaction action {};
+  action.sa_handler = FailTheWrite;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+      ::sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
 // Runs before the program's own constructors (those without a priority)
 // in every program that links this file, which every program that writes a
 // file does.
-__attribute__((constructor(101))) void NoteStartingDescriptorsAtStart() { NoteStartingDescriptors(); }
+__attribute__((constructor(101))) void NoteStartingDescriptorsAtStart() {
+  NoteStartingDescriptors();
+  MakeWriteSignalsFailTheWrite();
+}
 
 // ---- The temporaries of this process, for a termination signal -------------
 
@@ -179,7 +208,9 @@ bool IsUsedOtherwise(const struct stat& info, const std::string& store) {
   const auto found = table.files.find({info.st_dev, info.st_ino});
   if (found == table.files.end()) return false;
   const FileUse& use = found->second;
-  if (use.run || store.empty()) return true;
+  if (use.run) return true;
+  // A store's file is its store's alone: any other key, and an output of no
+  // store (whose key is "", which no store has), is another use.
   return std::any_of(use.stores.begin(), use.stores.end(), [&](const std::string& s) { return s != store; });
 }
 
@@ -893,6 +924,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 std::string DescribeWriteError(int error) {
   if (error == EINTR) return "the program was ended while it waited for a reader";
   if (error == kFileOfTheRun) return "it is a file this run reads or writes";
+  if (error == EPIPE) return std::string(std::strerror(error)) + " (nothing reads it any more)";
+  if (error == EFBIG) return std::string(std::strerror(error)) + " (past the size limit a file may have here)";
   return std::strerror(error);
 }
 

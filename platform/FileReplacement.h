@@ -70,7 +70,12 @@
 // writing many files stays linear beside other writers. Nothing but that
 // exact pattern is ever removed. A process ended
 // by SIGTERM, SIGINT or SIGHUP removes its own once
-// RemoveTemporariesOnTerminationSignals was called.
+// RemoveTemporariesOnTerminationSignals was called. SIGPIPE and SIGXFSZ
+// never end a program that links this file: from its start (the same
+// constructor), a write into a pipe whose reader has gone fails with EPIPE
+// and one past the file size limit with EFBIG, and the writer says so and
+// removes its temporary as for any failed write. The programs it starts get
+// the signals' default action back.
 //
 // The files of a run. While a RunFiles scope is open (a program opens one
 // for its whole run), the process notes every regular file it opens to read
@@ -291,7 +296,9 @@ bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool(
 // What a write that failed with `error` (errno) tells its user:
 // strerror's text; for EINTR, the end of a wait by a stop test, that the
 // program was ended while it waited for a reader; for kFileOfTheRun, that
-// the file is one the run reads or writes.
+// the file is one the run reads or writes; for EPIPE and EFBIG, strerror's
+// text and what it means here (nothing reads the pipe any more, the file
+// would pass the process's file size limit).
 std::string DescribeWriteError(int error);
 
 // Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's
