@@ -1,27 +1,19 @@
 #include "platform/FileReplacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,157 +23,6 @@
 namespace platform {
 
 namespace {
-
-// ---- The descriptors the program was started with -------------------------
-
-struct StartingDescriptor {
-  int fd;
-  dev_t device;
-  ino_t inode;
-};
-
-// Written once, before main and before any other constructor of the
-// program (the priority below), and only read afterwards; never destroyed.
-std::vector<StartingDescriptor>* gStarting = nullptr;
-
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) >= 0 || errno != EBADF; }
-
-void Note(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) == 0) gStarting->push_back({fd, info.st_dev, info.st_ino});
-}
-
-// Notes the descriptors open now, and gives a standard stream closed now
-// /dev/null opened the other way round: its number is never taken by a
-// file the program opens later (which a write meant for the stream, a
-// report line, would then land in), and reading and writing it still fail
-// (EBADF) as on the closed descriptor.
-void NoteStartingDescriptors() {
-  if (gStarting != nullptr) return;
-  gStarting = new std::vector<StartingDescriptor>;
-  bool closed[3] = {false, false, false};
-  for (int fd = 0; fd < 3; ++fd) {
-    closed[fd] = !IsOpen(fd);
-    if (!closed[fd]) continue;
-    const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
-    if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
-  }
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir != nullptr) {
-    const int own = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      char* end = nullptr;
-      const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd < 0 || fd > INT_MAX || fd == own) continue;
-      if (fd < 3 && closed[fd]) continue;
-      Note(static_cast<int>(fd));
-    }
-    ::closedir(dir);
-    return;
-  }
-  // No /proc: the low numbers a starter passes.
-  for (int fd = 0; fd < 1024; ++fd) {
-    if ((fd >= 3 || !closed[fd]) && IsOpen(fd)) Note(fd);
-  }
-}
-
-// Runs before the program's own constructors (those without a priority)
-// in every program that links this file, which every program that writes a
-// file does.
-__attribute__((constructor(101))) void NoteStartingDescriptorsAtStart() { NoteStartingDescriptors(); }
-
-// ---- The temporaries of this process, for a termination signal -------------
-
-// The temporaries of this process not yet committed or discarded, kept where
-// a signal handler may read them: fixed storage, a slot published by its
-// flag only once its folder and name are written.
-constexpr size_t kTemporaryLength = 31;  // ".ostrevan.part-" and 16 hexadecimal digits
-constexpr char kTemporaryPrefix[] = ".ostrevan.part-";
-constexpr int kSlots = 64;
-struct PendingSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 holds a temporary
-  int folder = -1;
-  char name[kTemporaryLength + 1];
-};
-PendingSlot gPending[kSlots];
-
-int Publish(int folder, const std::string& name) {
-  if (name.size() > kTemporaryLength) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = 0;
-    if (gPending[i].state.compare_exchange_strong(expected, 1)) {
-      gPending[i].folder = folder;
-      std::memcpy(gPending[i].name, name.c_str(), name.size() + 1);
-      gPending[i].state.store(2);
-      return i;
-    }
-  }
-  return -1;  // more pending at once than the list holds: only the signal case loses
-}
-
-void Withdraw(int slot) {
-  if (slot >= 0) gPending[slot].state.store(0);
-}
-
-void RemovePendingAndEnd(int signal) {
-  for (PendingSlot& slot : gPending) {
-    if (slot.state.load() == 2) ::unlinkat(slot.folder, slot.name, 0);
-  }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-// ---- The files of a run -----------------------------------------------------
-
-// How the run used one file: read or written as any input or output, and
-// the stores that read or wrote it under their keys.
-struct FileUse {
-  bool run = false;
-  std::vector<std::string> stores;
-};
-
-struct RunFileTable {
-  std::mutex mutex;
-  int scopes = 0;
-  std::map<std::pair<dev_t, ino_t>, FileUse> files;
-};
-
-// Never destroyed: a file may be read or written during the program's exit
-// (the mixer thread, a replacement begun late).
-RunFileTable& RunTable() {
-  static RunFileTable* table = new RunFileTable;
-  return *table;
-}
-
-// Whether a scope is open, read without the lock so that a read outside any
-// run costs nothing more.
-std::atomic<int> gRunScopes{0};
-
-void NoteUse(const struct stat& info, const std::string& store) {
-  if (gRunScopes.load(std::memory_order_acquire) == 0 || !S_ISREG(info.st_mode)) return;
-  RunFileTable& table = RunTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  if (table.scopes == 0) return;
-  FileUse& use = table.files[{info.st_dev, info.st_ino}];
-  if (store.empty()) {
-    use.run = true;
-  } else if (std::find(use.stores.begin(), use.stores.end(), store) == use.stores.end()) {
-    use.stores.push_back(store);
-  }
-}
-
-// Whether writing the file would destroy or mix with something else the run
-// reads or writes: any use of it but the store's own.
-bool IsUsedOtherwise(const struct stat& info, const std::string& store) {
-  if (gRunScopes.load(std::memory_order_acquire) == 0 || !S_ISREG(info.st_mode)) return false;
-  RunFileTable& table = RunTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  const auto found = table.files.find({info.st_dev, info.st_ino});
-  if (found == table.files.end()) return false;
-  const FileUse& use = found->second;
-  if (use.run || store.empty()) return true;
-  return std::any_of(use.stores.begin(), use.stores.end(), [&](const std::string& s) { return s != store; });
-}
 
 // ---- Walking a name ---------------------------------------------------------
 
@@ -349,115 +190,6 @@ bool Reach(const std::string& path, bool followLast, Reached* out) {
   return true;
 }
 
-bool IsStarting(int fd, const struct stat& now) {
-  if (gStarting == nullptr) return false;
-  for (const StartingDescriptor& start : *gStarting) {
-    if (start.fd == fd) return start.device == now.st_dev && start.inode == now.st_ino;
-  }
-  return false;
-}
-
-// ---- Temporaries ------------------------------------------------------------
-
-bool IsTemporaryName(const char* name) {
-  const size_t prefix = sizeof kTemporaryPrefix - 1;
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 || std::strlen(name) != kTemporaryLength) return false;
-  for (size_t i = prefix; i < kTemporaryLength; ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string NewTemporaryName() {
-  static std::atomic<uint64_t> state{0};
-  uint64_t seed = state.load();
-  if (seed == 0) {
-    uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-      random = static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&seed));
-    }
-    uint64_t expected = 0;
-    state.compare_exchange_strong(expected, random | 1);
-  }
-  // splitmix64 of a counter started at random: distinct within the process,
-  // and unlikely to meet another process's (O_EXCL settles it when it does).
-  uint64_t z = state.fetch_add(0x9e3779b97f4a7c15ULL) + 0x9e3779b97f4a7c15ULL;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  z ^= z >> 31;
-  static const char kHex[] = "0123456789abcdef";
-  std::string name = kTemporaryPrefix;
-  for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(z >> shift) & 0xf]);
-  return name;
-}
-
-// Removes the temporary `name` in the folder when no one holds it.
-void RemoveIfStale(int folder, const char* name) {
-  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;  // gone, or a file this process may not open: left alone
-  struct stat held {}, now {};
-  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now)) {
-    ::unlinkat(folder, name, 0);
-  }
-  ::close(fd);
-}
-
-// Reads the folder, removing the stale temporaries in it; the number of
-// its entries.
-size_t Sweep(int folder) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return 0;
-  }
-  size_t entries = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    ++entries;
-    if (IsTemporaryName(entry->d_name)) RemoveIfStale(folder, entry->d_name);
-  }
-  ::closedir(dir);
-  return entries;
-}
-
-// When this process last read each folder it writes into, so that writing
-// many files into one folder (extracted media, a movie's frames) reads a
-// bounded number of entries per file: a folder of a few dozen entries is
-// read at each file, a larger one again once this process has begun a
-// quarter as many files there as it held. Other writers' changes do not
-// make it read again, so writing stays linear beside them.
-struct FolderSweep {
-  size_t entries = 0;
-  size_t begun = 0;
-};
-
-struct KnownFolders {
-  std::mutex mutex;
-  std::map<std::pair<dev_t, ino_t>, FolderSweep> folders;
-};
-
-// Never destroyed: a replacement begun during the program's exit may still
-// use it.
-KnownFolders& Known() {
-  static KnownFolders* known = new KnownFolders;
-  return *known;
-}
-
-void RemoveStaleTemporaries(int folder) {
-  struct stat info {};
-  if (::fstat(folder, &info) != 0) return;
-  KnownFolders& known = Known();
-  std::lock_guard<std::mutex> lock(known.mutex);
-  const auto [found, inserted] = known.folders.try_emplace({info.st_dev, info.st_ino});
-  FolderSweep& sweep = found->second;
-  if (!inserted && ++sweep.begun * 4 + 64 < sweep.entries) return;
-  sweep.begun = 0;
-  sweep.entries = Sweep(folder);
-}
-
 // Syncs the folder, so that a rename in it outlasts a power cut. Best
 // effort: some file systems refuse to sync a folder, and the new file is in
 // place by then either way.
@@ -474,18 +206,18 @@ void SyncFolder(int folder) {
 int Refusal(const Reached& reached, const struct stat& info, const std::string& store) {
   if (reached.stream >= 0) {
     struct stat now {};
-    if (::fstat(reached.stream, &now) != 0 || !IsStarting(reached.stream, now)) return EBADF;
-    return IsUsedOtherwise(now, store) ? kFileOfTheRun : 0;
+    if (!IsStartingDescriptor(reached.stream) || ::fstat(reached.stream, &now) != 0) return EBADF;
+    return IsFileOfTheRun(now, store.c_str()) ? kFileOfTheRun : 0;
   }
   if (!reached.exists) return 0;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // A file the run reads or wrote; and a link in the place of a name taken
   // from an input that leads to one: the link would be replaced, never
   // followed, but it is a name of that file, which the run keeps.
-  if (IsUsedOtherwise(info, store)) return kFileOfTheRun;
+  if (IsFileOfTheRun(info, store.c_str())) return kFileOfTheRun;
   struct stat linked {};
   if (S_ISLNK(info.st_mode) && ::fstatat(reached.folder, reached.name.c_str(), &linked, 0) == 0 &&
-      IsUsedOtherwise(linked, store)) {
+      IsFileOfTheRun(linked, store.c_str())) {
     return kFileOfTheRun;
   }
   // An existing file is refused as a shell's '>' refuses it: EACCES, EROFS,
@@ -569,7 +301,7 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
     // What goes through a stream into a file (a '>' of the shell) is an
     // output of the run there.
     struct stat written {};
-    if (direct_ && ::fstat(fd_, &written) == 0) NoteUse(written, store_);
+    if (direct_ && ::fstat(fd_, &written) == 0) NoteFileWritten(written, store_.c_str());
     return direct_;
   }
   const int folder = reached.folder;
@@ -592,61 +324,21 @@ bool FileReplacement::Begin(const std::string& path, Name name, mode_t mode, con
     }
   }
   exists = exists && S_ISREG(old.st_mode);
-  RemoveStaleTemporaries(folder);
-  // Readable and writable by its owner while it is written, so that any
-  // writer of the same user can tell whether it is held.
-  const mode_t creation = (mode & 07777) | S_IRUSR | S_IWUSR;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = NewTemporaryName();
-    // Published before it exists, so that no moment has a file the signal
-    // handler does not know.
-    const int slot = Publish(folder, candidate);
-    int fd;
-    do {
-      fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      const int error = errno;
-      Withdraw(slot);
-      errno = error;
-      if (error == EEXIST) continue;
-      return false;
-    }
-    // Held from here on. Another writer sweeping the folder may have taken
-    // it for stale before the lock: then it holds the lock, or removed the
-    // name, and a new name is taken.
-    struct stat made {}, named {};
-    const int lock = DuplicateFile(fd);
-    const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 &&
-                      ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      SameFile(made, named);
-    if (!held) {
-      const int error = errno;
-      if (lock >= 0) ::close(lock);
-      ::close(fd);
-      Withdraw(slot);
-      if (lock < 0) {
-        errno = error;
-        return false;
-      }
-      continue;
-    }
-    folder_ = reached.TakeFolder();
-    folderName_ = reached.folderName;
-    name_ = reached.name;
-    temporary_ = candidate;
-    fd_ = fd;
-    lock_ = lock;
-    slot_ = slot;
-    oldExisted_ = exists;
-    oldOwner_ = old.st_uid;
-    oldGroup_ = old.st_gid;
-    oldMode_ = old.st_mode & 07777;
-    mode_ = mode & 07777;
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  Temporary temporary;
+  if (!MakeTemporary(folder, mode, &temporary)) return false;
+  folder_ = reached.TakeFolder();
+  folderName_ = reached.folderName;
+  name_ = reached.name;
+  temporary_ = temporary.name;
+  fd_ = temporary.fd;
+  lock_ = temporary.lock;
+  slot_ = temporary.slot;
+  oldExisted_ = exists;
+  oldOwner_ = old.st_uid;
+  oldGroup_ = old.st_gid;
+  oldMode_ = old.st_mode & 07777;
+  mode_ = mode & 07777;
+  return true;
 }
 
 bool FileReplacement::CanBegin(const std::string& path, Name name, const char* store) {
@@ -712,7 +404,7 @@ bool FileReplacement::Commit(Sync sync) {
   // the run opened only later): it is never replaced then.
   struct stat replaced {};
   if (ok && ::fstatat(folder_, name_.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-      IsUsedOtherwise(replaced, store_)) {
+      IsFileOfTheRun(replaced, store_.c_str())) {
     errno = kFileOfTheRun;
     fail();
   }
@@ -722,10 +414,10 @@ bool FileReplacement::Commit(Sync sync) {
     errno = error;
     return false;
   }
-  Withdraw(slot_);
+  WithdrawTemporary(slot_);
   slot_ = -1;
   temporary_.clear();
-  NoteUse(made, store_);
+  NoteFileWritten(made, store_.c_str());
   if (sync == Sync::kData) SyncFolder(folder_);
   Release();
   return true;
@@ -740,7 +432,7 @@ void FileReplacement::Discard() {
 }
 
 void FileReplacement::Release() {
-  Withdraw(slot_);
+  WithdrawTemporary(slot_);
   slot_ = -1;
   if (lock_ >= 0) ::close(lock_);  // the temporary is gone or renamed: nothing to hold
   lock_ = -1;
@@ -866,13 +558,8 @@ int OpenForAppending(const std::string& path, mode_t mode, const std::function<b
     } while (fd < 0 && errno == EINTR);
   }
   struct stat appended {};
-  if (fd >= 0 && ::fstat(fd, &appended) == 0) NoteUse(appended, std::string());
+  if (fd >= 0 && ::fstat(fd, &appended) == 0) NoteFileWritten(appended);
   return fd;
-}
-
-bool IsStartingDescriptor(int fd) {
-  struct stat now {};
-  return fd >= 0 && ::fstat(fd, &now) == 0 && IsStarting(fd, now);
 }
 
 bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool()>& givenStop) {
@@ -919,43 +606,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, File
 std::string DescribeWriteError(int error) {
   if (error == EINTR) return "the program was ended while it waited for a reader";
   if (error == kFileOfTheRun) return "it is a file this run reads or writes";
+  if (error == EPIPE) return std::string(std::strerror(error)) + " (nothing reads it any more)";
+  if (error == EFBIG) return std::string(std::strerror(error)) + " (past the size limit a file may have here)";
   return std::strerror(error);
-}
-
-RunFiles::RunFiles() {
-  RunFileTable& table = RunTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  if (table.scopes++ == 0) gRunScopes.store(1, std::memory_order_release);
-}
-
-RunFiles::~RunFiles() {
-  RunFileTable& table = RunTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  if (--table.scopes == 0) {
-    table.files.clear();
-    gRunScopes.store(0, std::memory_order_release);
-  }
-}
-
-void NoteFileRead(const struct stat& info, const char* store) { NoteUse(info, store != nullptr ? store : ""); }
-
-void NoteFileRead(int fd, const char* store) {
-  struct stat info {};
-  if (gRunScopes.load(std::memory_order_acquire) != 0 && fd >= 0 && ::fstat(fd, &info) == 0) {
-    NoteFileRead(info, store);
-  }
-}
-
-void RemoveTemporariesOnTerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = RemovePendingAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    // A signal the starter set to be ignored stays ignored.
-    struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
 }
 
 }  // namespace platform

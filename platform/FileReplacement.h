@@ -5,7 +5,10 @@
 // one, never a cut one), and the temporary is renamed over the name only
 // when the writer commits; a replacement never committed is removed with the
 // object. The writer writes through the descriptor Begin opened (never by
-// reopening a name).
+// reopening a name). The temporaries, their sweep and the signals that would
+// leave them are platform/Temporaries.h's; the refusal of a file the run
+// reads or wrote is platform/RunFiles.h's. Appending (a log) is decided by
+// the same walk of its name.
 //
 // How a name becomes a file. A name is a Linux name taken as written; what
 // it is, is decided by what it reaches, never by how it is spelled:
@@ -28,11 +31,8 @@
 //   file; any other N (a standard stream closed at start, a number the
 //   program opened itself) is refused with EBADF, never written into
 //   whatever the program holds there. The descriptors open at start are
-//   noted in every program that links this file, before its own
-//   constructors and main run (a constructor of high priority here); a
-//   standard stream closed at start is given /dev/null opened the other way
-//   round (reading and writing it fail as on a closed descriptor) so no file
-//   the program opens later takes its number.
+//   noted before the program's own constructors and main run
+//   (platform/StartingDescriptors.h).
 // - A name the user chose (an output named on a command line, a recording,
 //   and the program's own stores: registry, profile files, history.log, the
 //   instance folder's files) is treated as a shell's '>' treats it: a link
@@ -59,35 +59,6 @@
 // a new file; the old file's other hard links are not that name, and keep
 // naming the old bytes.
 //
-// Temporaries are named ".ostrevan.part-" and 16 hexadecimal digits, a
-// length that does not depend on the final name (so every name the file
-// system takes can be written). A temporary belongs to whoever holds a lock
-// (flock) on it: its writer locks it from its making to its rename. A
-// temporary no one holds is stale (its writer was killed, in whatever pid
-// namespace), and Begin removes the stale ones in the folder it writes
-// into. A folder of more than a few dozen entries is read again only after
-// this process has begun a quarter as many files there as it held, so
-// writing many files stays linear beside other writers. Nothing but that
-// exact pattern is ever removed. A process ended
-// by SIGTERM, SIGINT or SIGHUP removes its own once
-// RemoveTemporariesOnTerminationSignals was called.
-//
-// The files of a run. While a RunFiles scope is open (a program opens one
-// for its whole run), the process notes every regular file it opens to read
-// and every file it writes (a replacement put in place, a file written
-// directly, a file appended to), by device and inode. A write that would
-// reach one of them is refused (errno kFileOfTheRun) before anything is
-// written: Begin, CanBegin and OpenForAppending refuse it, and Commit
-// refuses to put a replacement over a file read since its Begin. So no
-// output lands on what the run reads, nor on another output, whatever name
-// or link reaches it. A store the program reads in order to replace it (its
-// settings, the visit history) names itself (a store key): its own reads
-// and replacements do not refuse each other, any other use of the file does.
-// A link in the place of a name taken from an input is refused too when it
-// leads to such a file (it is a name of that file, which the run keeps).
-// Only regular files are noted: devices, pipes and terminals are written
-// as they come.
-//
 // Plain POSIX and C++: no window, sound or display library.
 #pragma once
 
@@ -99,6 +70,10 @@
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/RunFiles.h"
+#include "platform/StartingDescriptors.h"
+#include "platform/Temporaries.h"
 
 namespace platform {
 
@@ -115,7 +90,7 @@ class FileReplacement {
   };
 
   FileReplacement() = default;
-  // Makes the next Begin write the store `key` (see RunFiles): a file the
+  // Makes the next Begin write the store `key` (platform/RunFiles.h): a file the
   // store read or wrote under that key may be replaced, never one the run
   // used otherwise.
   void SetStore(std::string key) { store_ = std::move(key); }
@@ -192,28 +167,6 @@ class FileReplacement {
   std::string store_;           // the store written ("" for none)
 };
 
-// What Begin refuses a file the run reads or wrote with (errno): the
-// system's "file busy", which DescribeWriteError tells in the run's words.
-inline constexpr int kFileOfTheRun = ETXTBSY;
-
-// Notes the files of a run while it lasts (see the top of this file);
-// scopes may nest, and the files are forgotten when the outermost ends.
-class RunFiles {
- public:
-  RunFiles();
-  ~RunFiles();
-  RunFiles(const RunFiles&) = delete;
-  RunFiles& operator=(const RunFiles&) = delete;
-};
-
-// Notes that the run reads the file open on `fd` (by the store `store`, a
-// key, when not null). Nothing but a regular file is noted, and nothing
-// outside a RunFiles scope. File.cpp's opens note their files themselves;
-// this is for the reads that open otherwise (a library's own open).
-void NoteFileRead(int fd, const char* store = nullptr);
-// The same for a file already looked at.
-void NoteFileRead(const struct stat& info, const char* store = nullptr);
-
 // The file a write to the chosen host path `path` reaches, as a path: links
 // followed, link after link, also to a file that does not exist yet (as a
 // shell's '>' does); "/proc/self/fd/N" for a name that reaches the
@@ -269,11 +222,6 @@ std::string KeepAside(const std::string& path, const std::string& suffix);
 // errno EINTR).
 int OpenForAppending(const std::string& path, mode_t mode = 0666, const std::function<bool()>& stop = {});
 
-// Whether the descriptor was open when the program started and still
-// reaches the same file. Names that reach the process's descriptors are
-// written only through such a descriptor.
-bool IsStartingDescriptor(int fd);
-
 // Writes `bytes` as the whole new content of `path` (a chosen name) through a
 // FileReplacement. False with errno set on any failure (the old file stays).
 // `stop` ends the wait for a named pipe's reader as for Begin, and the wait
@@ -294,13 +242,9 @@ bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool(
 // What a write that failed with `error` (errno) tells its user:
 // strerror's text; for EINTR, the end of a wait by a stop test, that the
 // program was ended while it waited for a reader; for kFileOfTheRun, that
-// the file is one the run reads or writes.
+// the file is one the run reads or writes; for EPIPE and EFBIG, strerror's
+// text and what it means here (nothing reads the pipe any more, the file
+// would pass the process's file size limit).
 std::string DescribeWriteError(int error);
-
-// Installs handlers of SIGTERM, SIGINT and SIGHUP that remove the process's
-// uncommitted temporaries and then end it as the signal's default action
-// would (the status shows the signal). For programs that write files and
-// own no other handling of those signals.
-void RemoveTemporariesOnTerminationSignals();
 
 }  // namespace platform

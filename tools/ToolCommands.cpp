@@ -11,7 +11,7 @@
 #include "tools/RarCommands.h"
 #include "tools/SoundCommand.h"
 #include "tools/TextCommands.h"
-#include "platform/FileReplacement.h"
+#include "platform/RunFiles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/services/EngineServices.h"
-#include "platform/FileReplacement.h"
+#include "platform/Temporaries.h"
 #include "tools/OutputFile.h"
 #include "tools/ToolCommands.h"
 

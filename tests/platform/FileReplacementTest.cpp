@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,8 @@ pid_t GonePid() {
 //   hold <path>   a replacement begun, "held\n" written, committed at the end
 //   print         "report\n" written to descriptor 1, as a report line is
 //   check <path>  whether FileReplacement::CanBegin takes the path
+//   limit <bytes> the file size limit (ulimit -f) lowered to that, for the
+//                 actions after it; the report is written without it
 // "%PID%" in a path is the copy's process id.
 constexpr char kWriterActions[] = "FILE_REPLACEMENT_TEST_ACTIONS";
 constexpr char kWriterReport[] = "FILE_REPLACEMENT_TEST_REPORT";
@@ -82,6 +85,8 @@ int RunWriterActions(const char* actions, const char* reportPath) {
   std::istringstream lines(actions);
   std::string line, report;
   std::vector<std::unique_ptr<FileReplacement>> held;
+  struct rlimit started {};
+  getrlimit(RLIMIT_FSIZE, &started);
   while (std::getline(lines, line)) {
     for (size_t pid = line.find("%PID%"); pid != std::string::npos; pid = line.find("%PID%")) {
       line.replace(pid, 5, std::to_string(getpid()));
@@ -96,12 +101,16 @@ int RunWriterActions(const char* actions, const char* reportPath) {
       ok = platform::WriteAll(1, "report\n", 7);
     } else if (line.rfind("check ", 0) == 0) {
       ok = FileReplacement::CanBegin(line.substr(6));
+    } else if (line.rfind("limit ", 0) == 0) {
+      const struct rlimit lowered = {std::stoul(line.substr(6)), started.rlim_max};
+      ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
     }
     report += ok ? "ok\n" : std::to_string(errno) + "\n";
   }
   for (auto& file : held) {
     if (file->Descriptor() >= 0 && !file->Commit(FileReplacement::Sync::kNone)) report += "commit failed\n";
   }
+  setrlimit(RLIMIT_FSIZE, &started);
   return platform::ReplaceFileContents(reportPath, report, FileReplacement::Sync::kNone) ? 0 : 1;
 }
 
@@ -399,6 +408,15 @@ TEST_F(FileReplacementTest, EachKindOfTargetIsWrittenAsAShellWould) {
          ReadInTheRun(Path("out"), "history");
        },
        "", "", "out", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true, "settings"},
+      {"a store's file, the target of an output of no store", Name::kChosen,
+       [this] {
+         WriteBytes(Path("out"), "old");
+         const int fd = open(Path("out").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         platform::NoteFileRead(fd, "settings");
+         close(fd);
+       },
+       "", "", "out", 0, platform::kFileOfTheRun, false, "", {}, static_cast<gid_t>(-1), true},
   };
   char start[PATH_MAX];
   ASSERT_NE(getcwd(start, sizeof start), nullptr);
@@ -551,6 +569,44 @@ TEST_F(FileReplacementTest, ADescriptorIsWrittenOnlyWhenTheProgramWasStartedWith
   }
   close(opened);
   EXPECT_EQ(ReadBytes(log), "KEEP\n");
+}
+
+// A write the system would answer with a signal whose default action ends
+// the program (SIGPIPE into a pipe whose reader has gone, SIGXFSZ past the
+// file size limit) fails instead, with EPIPE or EFBIG, in a program started
+// with those defaults: the replacement's temporary goes, the old file stays.
+// The programs it starts get the default action back.
+TEST_F(FileReplacementTest, AWriteTheSystemWouldEndTheProgramForFails) {
+  const std::string out = Path("out"), report = Path("report");
+  const std::string epipe = std::to_string(EPIPE) + "\n", efbig = std::to_string(EFBIG) + "\n";
+  const auto readerGone = [] {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], 1) != 1) _exit(126);
+    close(ends[0]);
+    close(ends[1]);
+  };
+  const struct {
+    const char* kind;
+    std::function<void()> arrange;
+    std::string actions;
+    std::string report;
+  } rows[] = {
+      {"a pipe whose reader has gone", readerGone, "write /dev/stdout\nprint", epipe + epipe},
+      {"a file past the size limit", [] {}, "limit 2\nwrite " + out, "ok\n" + efbig},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kind);
+    WriteBytes(out, "old");
+    EXPECT_EQ(WriterStartedWith(row.arrange, row.actions, report), row.report);
+    std::filesystem::remove(report);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"out"});
+    EXPECT_EQ(ReadBytes(out), "old");
+  }
+  for (const char* signal : {"PIPE", "XFSZ"}) {
+    SCOPED_TRACE(signal);
+    const int status = std::system((std::string("kill -s ") + signal + " $$").c_str());
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  }
 }
 
 // A device is written as it is, never resolved and replaced; a folder is

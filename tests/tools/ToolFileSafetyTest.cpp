@@ -866,7 +866,9 @@ TEST_F(ToolFileSafetyTest, TheBuildLogsDefaultNameIsMadeOnlyBesideAFile) {
 // A closed standard stream, or a /dev/fd/N the shell did not pass, is no
 // output: the command names the file, ends with status 1 and writes nothing
 // else (no log line lands in the archive that took the closed descriptor's
-// number, no alpha file in the picture).
+// number, no alpha file in the picture). So is a pipe whose reader has gone
+// and a file past the size limit (ulimit -f): the write fails, said, and no
+// temporary stays, where SIGPIPE or SIGXFSZ would have ended the tool.
 TEST_F(ToolFileSafetyTest, AClosedStreamOrADescriptorNotPassedIsRefused) {
   REQUIRE_TOOL(convert, "convert");
   WriteBytes(Path("a.wav"), Wave());
@@ -874,6 +876,10 @@ TEST_F(ToolFileSafetyTest, AClosedStreamOrADescriptorNotPassedIsRefused) {
   const std::string make =
       "convert rose: \\( rose: -alpha set -channel A -fx 'i/w' +channel \\) '" + Path("alpha.psd") + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
+  // Outputs larger than 16 KB.
+  WriteBytes(Path("big.bmp"), RampBmp(400, 300));
+  WriteBytes(Path("big.wav"), testsupport::PcmWaveHeader(1, 22050, 65536) + std::string(65536, '\0'));
+  WriteBytes(Path("big.txt"), "300 0 \"big.wav\"\n");
   const std::string tool = std::string("'") + OSTREVAN_TOOL_BIN + "' ";
   struct Row {
     const char* name;
@@ -888,6 +894,17 @@ TEST_F(ToolFileSafetyTest, AClosedStreamOrADescriptorNotPassedIsRefused) {
       {"sound decode to /dev/fd/5, not passed", tool + "sound decode a.wav /dev/fd/5 5>&- 2>err.txt", "/dev/fd/5",
        {}},
       {"sound decode to a closed standard error", tool + "sound decode a.wav /dev/stderr 2>&-", "", {}},
+      // The pipe's only reader closed before the tool starts (a named pipe
+      // opened both ways, then for writing, then its reading end closed).
+      {"image decode, the alpha file into a pipe whose reader has gone",
+       "mkfifo gone && exec 4<>gone 5>gone 4>&- && " + tool +
+           "image decode alpha.psd p.ppm --alpha /dev/stdout >&5 2>err.txt",
+       "/dev/stdout", {"p.ppm"}},
+      {"image decode past the file size limit",
+       "bash -c \"ulimit -f 16; exec " + tool + "image decode big.bmp big.ppm\" 2>err.txt", "big.ppm", {"big.ppm"}},
+      {"archive build past the file size limit",
+       "bash -c \"ulimit -f 16; exec " + tool + "archive build big.txt big.msf\" 2>err.txt", "big.msf",
+       {"big.msf"}},
   };
   const std::string wave = ReadBytes(Path("a.wav"));
   for (const Row& row : rows) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/Clock.h"
-#include "platform/FileReplacement.h"
+#include "platform/RunFiles.h"
 #include "platform/devices/WindowQueue.h"
 #include "title/main/TitleRun.h"
 

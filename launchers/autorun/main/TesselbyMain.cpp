@@ -11,8 +11,8 @@
 #include "launchers/common/KitApp.h"
 #include "launchers/common/ErrorBox.h"
 #include "platform/CommandLine.h"
-#include "platform/FileReplacement.h"
 #include "platform/Registry.h"
+#include "platform/RunFiles.h"
 #include "platform/WindowsFolder.h"
 
 int main() {

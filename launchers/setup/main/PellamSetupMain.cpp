@@ -11,7 +11,7 @@
 #include "launchers/common/Window.h"
 #include "launchers/setup/SetupDialogs.h"
 #include "launchers/setup/SetupResources.h"
-#include "platform/FileReplacement.h"
+#include "platform/RunFiles.h"
 #include "platform/devices/Window.h"
 
 namespace {
