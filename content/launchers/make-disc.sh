@@ -76,7 +76,18 @@ oak 180 246 7 "$work/oak.png"
 
 # The upgrade page's background (641 x 480 pixels from x 1): oak, a sheet of
 # paper with the offer, room left free for the buttons (shop at the left,
-# order form and back at the bottom, home page at the top right).
+# order form and back at the bottom, home page at the top right). The offer's
+# lines are upgrade.txt's (UTF-8), 18 pixels apart, an empty line 12 more;
+# the rooms it names are the house's (content/disc/facts/house.py: the
+# extended edition opens the rooms the tour does not walk into), which the
+# disc check holds it to.
+offer=()
+line_y=170
+while IFS= read -r line || [ -n "$line" ]; do
+  if [ -z "$line" ]; then line_y=$((line_y + 12)); continue; fi
+  offer+=(-annotate "+380+$line_y" "$line")
+  line_y=$((line_y + 18))
+done < "$here/upgrade.txt"
 oak 640 480 12 "$work/oak2.png"
 "${im[@]}" "$work/oak2.png" -modulate 85 \
   -fill '#00000070' -draw 'rectangle 238,58 612,404' \
@@ -84,12 +95,7 @@ oak 640 480 12 "$work/oak2.png"
   -draw "translate 250,150 scale 0.7,0.7 $house" \
   -font "$serif_bold" -pointsize 26 -fill '#3a2412' -annotate +262+100 'Ostrevan Haus' \
   -font "$serif" -pointsize 15 -fill '#6a3020' -annotate +264+124 'Die erweiterte Ausgabe' \
-  -font "$serif" -pointsize 12 -fill '#3a2412' \
-  -annotate +380+170 'Neue Räume: der Keller' -annotate +380+188 'mit Weinlager und das' \
-  -annotate +380+206 'Kontor im Obergeschoss.' \
-  -annotate +380+236 'Hundert weitere Briefe' -annotate +380+254 'und Rechnungen der' \
-  -annotate +380+272 'Familie Ostrevan.' \
-  -annotate +380+302 'Führungen mit Ton durch' -annotate +380+320 'alle Geschosse.' \
+  -font "$serif" -pointsize 12 -fill '#3a2412' "${offer[@]}" \
   -font "$serif_bold" -pointsize 13 -annotate +262+352 'Bestellen Sie mit dem Formular unten' \
   -annotate +262+370 'oder links im Online-Shop.' \
   -fill '#8c6623' -draw 'rectangle 0,0 639,3 rectangle 0,476 639,479' \

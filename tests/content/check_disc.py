@@ -34,6 +34,14 @@ engine's) and verifies:
     fringe the key does not take out);
   - the aspect screen's backdrop shows the house's front in the brick of
     its look (content/disc/facts/house.py);
+  - with --tool: the closing panel's end animation shows the house's front
+    as the look gives it: the gable's steps (the brick's widths over the
+    eaves), its windows (lit in the first frame, dark in the last before
+    the fade, as the tool decodes them) in the gable and on each upper
+    floor; every stage that draws the front names the facts in its
+    depends.txt;
+  - the launcher disc's texts (content/launchers: its readme, order form
+    and upgrade offer) name only the house's places and other rooms;
   - every sound the title plays lies in one loudness range (RMS over its
     active part) and peaks at most -1 dBFS; every movie opens on a visible
     picture (a film that has ended shows its first picture);
@@ -2910,6 +2918,241 @@ def check_aspects_backdrop(disc, problems):
                           house_facts.FIELDS["look"]()))
 
 
+# The closing panel's end (6300-6374): every window of the front lit in its
+# first frame, all of them dark before the picture fades to black. A pane is
+# where the light falls by PANEL_PANE_DROP (0-255) from the one to the
+# other; the panes of one window lie at most PANEL_PANE_JOIN pixels apart
+# (the cross of its frame between them).
+PANEL_END, PANEL_END_FRAMES = 6300, 75
+PANEL_PANE_DROP, PANEL_PANE_JOIN = 80, 3
+# The widths of the brick on one step of the gable differ by at most this
+# many pixels (a coping stone over its edge).
+PANEL_STEP_WIDTHS = 6
+# The stages whose pictures draw the house's front (by the look of
+# content/disc/facts/house.py): each names the facts in its depends.txt, so
+# that a change of the look draws them again.
+FRONT_STAGES = [
+    ("aspects", "the aspect screen's backdrop 13100"),
+    ("panel", "the closing panel's animations 6200-6374"),
+    ("media", "the opening movie 18000"),
+    ("photos", "the photograph of the front of 1890"),
+]
+
+
+def decoded_rows(tool, data, extension):
+    """The RGB rows of a picture (EXTENSION: its format's, ".jpg") as
+    ostrevan-tool decodes it, or None."""
+    with tempfile.TemporaryDirectory() as tmp:
+        source, out = os.path.join(tmp, "picture" + extension), os.path.join(tmp, "picture.ppm")
+        with open(source, "wb") as f:
+            f.write(data)
+        if subprocess.run([tool, "image", "decode", source, out], capture_output=True).returncode != 0:
+            return None
+        with open(out, "rb") as f:
+            ppm = f.read()
+    # (The pixels start one byte after the header's maximum: a pixel may be
+    # a white-space byte.)
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", ppm)
+    if not header:
+        return None
+    w, h = int(header.group(1)), int(header.group(2))
+    pixels = ppm[header.end():header.end() + 3 * w * h]
+    if len(pixels) < 3 * w * h:
+        return None
+    return [[tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3]) for x in range(w)] for y in range(h)]
+
+
+def luma(c):
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
+
+
+def lit_boxes(lit, dark):
+    """The boxes (x0, y0, x1, y1, inclusive) of the windows that are lit in
+    LIT and dark in DARK (rows of RGB): the places where the light falls by
+    PANEL_PANE_DROP, the panes of a window joined."""
+    h, w = len(lit), len(lit[0])
+    drop = [[luma(lit[y][x]) - luma(dark[y][x]) >= PANEL_PANE_DROP for x in range(w)] for y in range(h)]
+    boxes, seen = [], set()
+    for y in range(h):
+        for x in range(w):
+            if not drop[y][x] or (x, y) in seen:
+                continue
+            seen.add((x, y))
+            todo, box, area = [(x, y)], [x, y, x, y], 0
+            while todo:
+                px, py = todo.pop()
+                area += 1
+                box = [min(box[0], px), min(box[1], py), max(box[2], px), max(box[3], py)]
+                for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
+                    if 0 <= nx < w and 0 <= ny < h and drop[ny][nx] and (nx, ny) not in seen:
+                        seen.add((nx, ny))
+                        todo.append((nx, ny))
+            if area >= 4:
+                boxes.append(box)
+    joined = True
+    while joined:
+        joined = False
+        for i, a in enumerate(boxes):
+            for b in boxes[i + 1:]:
+                if a[0] - PANEL_PANE_JOIN <= b[2] + 1 and b[0] - PANEL_PANE_JOIN <= a[2] + 1 and \
+                        a[1] - PANEL_PANE_JOIN <= b[3] + 1 and b[1] - PANEL_PANE_JOIN <= a[3] + 1:
+                    a[:] = [min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3])]
+                    boxes.remove(b)
+                    joined = True
+                    break
+            if joined:
+                break
+    return sorted(tuple(b) for b in boxes)
+
+
+def front_told(rows, windows, look):
+    """What the front in ROWS (its brick the look's), with its WINDOWS
+    (boxes), shows otherwise than LOOK: the steps of its gable (the widths
+    of the brick over the eaves, the cornice under the lowest of its steps
+    that are narrower than the front, over its first row as wide as the
+    front), the gable's windows (over the eaves), its
+    upper floors (the rows of windows under the eaves but the lowest, the
+    ground floor's beside the door) and each one's windows."""
+    spans = []
+    for row in rows:
+        xs = [x for x, c in enumerate(row) if like_brick(c, look["brick"])]
+        spans.append((xs[-1] - xs[0] + 1) if len(xs) > 2 else 0)
+    full = max(spans) if spans else 0
+    whole = next((y for y, span in enumerate(spans) if span >= 0.95 * full), 0)
+    narrower = [y for y in range(whole) if 0.15 * full <= spans[y] < 0.95 * full]
+    if full < 20 or not narrower:
+        return ["shows no front with a gable in the brick of its look"]
+    eaves = next((y for y in range(narrower[-1], len(spans)) if spans[y] < 0.15 * full), len(spans))
+    found = []
+    widths = []
+    for span in spans[:eaves]:
+        if span < 0.15 * full:
+            continue  # above the gable: the sky, a beam
+        if widths and abs(widths[-1][0] - span) <= PANEL_STEP_WIDTHS:
+            widths[-1][1] += 1
+        else:
+            widths.append([span, 1])
+    steps = len([w for w, height in widths if height >= 3])
+    if steps != look["gable_steps"]:
+        found.append("its gable has %d steps; the facts give %d" % (steps, look["gable_steps"]))
+    gable = [b for b in windows if b[3] < eaves]
+    if len(gable) != look["gable_windows"]:
+        found.append("its gable has %d windows; the facts give %d" % (len(gable), look["gable_windows"]))
+    floors = []
+    for b in sorted((b for b in windows if b[3] >= eaves), key=lambda b: b[1]):
+        if floors and b[1] <= max(o[3] for o in floors[-1]):
+            floors[-1].append(b)
+        else:
+            floors.append([b])
+    upper = floors[:-1]
+    if len(upper) != look["floors"]:
+        found.append("it has %d upper floors of windows; the facts give %d" % (len(upper), look["floors"]))
+    for number, row in enumerate(reversed(upper), 1):
+        if len(row) != look["windows_per_upper_floor"]:
+            found.append("its upper floor %d has %d windows; the facts give %d"
+                         % (number, len(row), look["windows_per_upper_floor"]))
+    return found
+
+
+# The findings of check_panel_front by the end animation's frames read.
+PANEL_FRONT_FOUND = {}
+
+
+def check_panel_front(disc, tool, problems):
+    """The closing panel's end animation shows the house's front as its facts
+    (HOUSE_HOME) give it: the steps of its gable, its windows, lit in the
+    first frame and dark in the last one before the fade (the first whose
+    sky is not yet darker), counted in the gable and on each upper floor,
+    the pictures as ostrevan-tool decodes them."""
+    frames = [disc.archives["QV_extra"].get(PANEL_END + k, "JPEG") for k in range(PANEL_END_FRAMES)]
+    if not tool or any(f is None for f in frames):
+        return  # the frames' presence and size are the screen media's part
+    key = hashlib.sha256(b"".join(frames)).digest()
+    if key not in PANEL_FRONT_FOUND:
+        decoded = {}
+
+        def rows(k):
+            if k not in decoded:
+                decoded[k] = decoded_rows(tool, frames[k], ".jpg")
+            return decoded[k]
+
+        def sky(k):
+            top = rows(k)[:4] if rows(k) else []
+            return sum(luma(c) for row in top for c in row) / max(1, sum(len(row) for row in top))
+
+        found = []
+        if rows(0) is None:
+            found.append("ostrevan-tool cannot decode %d" % PANEL_END)
+        else:
+            low, high = 0, PANEL_END_FRAMES - 1
+            while low < high:  # the last frame whose sky is the first's
+                middle = (low + high + 1) // 2
+                if rows(middle) is not None and abs(sky(middle) - sky(0)) <= 2:
+                    low = middle
+                else:
+                    high = middle - 1
+            found = [told + " (frames %d and %d)" % (PANEL_END, PANEL_END + low)
+                     for told in front_told(rows(low), lit_boxes(rows(0), rows(low)), house_facts.LOOK)]
+        PANEL_FRONT_FOUND[key] = found
+    for told in PANEL_FRONT_FOUND[key]:
+        problems.error("closing panel: the house's front %s: %s" % (told, HOUSE_HOME))
+
+
+def check_front_stages(sources, problems):
+    """Each stage whose pictures draw the house's front (FRONT_STAGES) names
+    the house's facts in its depends.txt (content/make-disc.sh draws them
+    again when the look changes)."""
+    for stage, what in FRONT_STAGES:
+        path = os.path.join(sources, stage, "depends.txt")
+        named = []
+        if os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                named = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+        if not {"facts", "facts/house.py"} & set(named):
+            problems.error("content/disc/%s draws the house's front (%s) but its depends.txt does not name the "
+                           "facts (%s)" % (stage, what, HOUSE_HOME))
+
+
+# Words that name a room of a merchant's house (the longer first: "Beste
+# Stube" is not the Stube): a text of the launcher disc that names one names
+# one of the house's places or other rooms (HOUSE_HOME), no other.
+ROOM_WORDS = ("Beste Stube", "Obere Kammer", "Schreibstube", "Schlafkammer", "Mägdestube", "Treppenhaus",
+              "Dachboden", "Weinlager", "Wohnstube", "Galerie", "Kontor", "Speicher", "Keller", "Diele",
+              "Küche", "Stube", "Kammer", "Garten", "Saal", "Halle", "Hof")
+# The launcher disc's texts (content/launchers): the files its disc holds
+# (Windows-1252) and the offer its upgrade page draws (UTF-8).
+LAUNCHER_TEXTS = [("disc/Liesmich.txt", "cp1252"), ("disc/Bestellformular.txt", "cp1252"), ("upgrade.txt", "utf-8")]
+
+
+def named_rooms(text):
+    """The ROOM_WORDS that TEXT names, each where it stands (a longer one
+    before the shorter it holds)."""
+    found, taken = [], []
+    for word in ROOM_WORDS:
+        for m in re.finditer(r"\b%s\b" % re.escape(word), text):
+            if not any(a <= m.start() < b for a, b in taken):
+                found.append(word)
+                taken.append(m.span())
+    return found
+
+
+def check_launcher_texts(sources, problems):
+    """The launcher disc's texts (LAUNCHER_TEXTS, beside SOURCES: the
+    folder content/disc) name only rooms the house has: the places of the
+    tour and the other rooms of the house's facts."""
+    rooms = {name for _, name, _ in house_facts.PLACES} | {name for name, _, _ in house_facts.OTHER_ROOMS}
+    for name, encoding in LAUNCHER_TEXTS:
+        path = os.path.join(sources, "..", "launchers", name)
+        if not os.path.isfile(path):
+            problems.error("content/launchers/%s: missing" % name)
+            continue
+        with open(path, "rb") as f:
+            text = re.sub(r"\s+", " ", f.read().decode(encoding, "replace"))
+        for word in sorted(set(named_rooms(text)) - rooms):
+            problems.error("content/launchers/%s names the room %r, which the house does not have (%s gives %s)"
+                           % (name, word, HOUSE_HOME, ", ".join(sorted(rooms))))
+
+
 # ImageMagick operators that draw at random: added noise, plasma, random
 # pixels, a random spread or threshold.
 RANDOM_PICTURE_OPERATORS = re.compile(r"\+noise\b|\bplasma:|\brandom:|-spread\b|-random-threshold\b")
@@ -2987,6 +3230,9 @@ PARTS = [
      lambda disc, tables, args, problems: check_seeded_pictures(args.sources, problems)),
     ("person dates", (), lambda disc, tables, args, problems: check_person_dates(disc, problems)),
     ("aspects backdrop", (), lambda disc, tables, args, problems: check_aspects_backdrop(disc, problems)),
+    ("panel front", (), lambda disc, tables, args, problems: check_panel_front(disc, args.tool, problems)),
+    ("front stages", (), lambda disc, tables, args, problems: check_front_stages(args.sources, problems)),
+    ("launcher texts", (), lambda disc, tables, args, problems: check_launcher_texts(args.sources, problems)),
     ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
     ("narrations", (), lambda disc, tables, args, problems: check_narrations(args.sources, problems)),
     ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),

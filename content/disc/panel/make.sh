@@ -3,7 +3,8 @@
 # 6200-6274, looping while the farewell text runs: the Ostrevan Haus at dusk,
 # candles flickering in its windows; 6300-6374, played once at the end: the
 # lights go out one by one and the picture fades to black. The facade is drawn
-# once with ImageMagick; each frame lights its windows through a mask.
+# once with ImageMagick from the house's facts (facade.py); each frame lights
+# its windows through a mask.
 # Between the two the closing panel plays 761, a church bell at dusk (sox).
 # The language panel's pictures: its backdrop 6499 and, keyed on magenta,
 # the Dutch and English flags waving (6510, 6500) and their selection
@@ -24,9 +25,15 @@ tool="$(realpath "$tool")"
 export MAGICK_THREAD_LIMIT=1
 cd "$out/work"
 
-# Windows (left top right bottom of the panes that light up): windows.txt,
-# first floor, ground floor beside the door, gable, loft hatch.
-mapfile -t windows < "$here/windows.txt"
+# The house as its facts give it (facade.py): the panes that light up, a line
+# a window (left top right bottom) in the order they go dark at the end, and
+# the front without its panes.
+py=python3
+command -v "$py" >/dev/null || { echo "$stage: python3 not found: apt-get install python3" >&2; exit 1; }
+"$py" -B "$here/facade.py" windows > windows.txt || { echo "$stage: facade.py failed listing the windows" >&2; exit 1; }
+front="$("$py" -B "$here/facade.py" mvg)" || { echo "$stage: facade.py failed drawing the front" >&2; exit 1; }
+mapfile -t windows < windows.txt
+count=${#windows[@]}
 
 # The facade at dusk, windows dark.
 sky="gradient:#0a1230-#454a78"
@@ -44,21 +51,7 @@ for w in "${windows[@]}"; do
   panes_lit+=" rectangle $l,$t $r,$b"
   mullions+=" rectangle $((cx - 1)),$t $cx,$b rectangle $l,$((cy - 1)) $r,$cy"
 done
-facade=(
-  -fill '#1c1a24' -draw "polygon 0,120 30,120 30,96 60,96 60,120 78,120 78,240 0,240"          # neighbour left
-  -fill '#201c26' -draw "polygon 242,110 262,90 282,110 282,100 320,100 320,240 242,240"      # neighbour right
-  -fill '#6e3424' -draw "polygon 80,78 80,205 240,205 240,78 228,78 228,64 212,64 212,48 196,48 196,30 182,30 182,18 138,18 138,30 124,30 124,48 108,48 108,64 92,64 92,78"
-  -fill '#c9b795' -draw "rectangle 80,76 240,80 rectangle 80,134 240,138 rectangle 78,203 242,207"
-  -draw "rectangle 136,16 184,19 rectangle 122,28 138,31 rectangle 182,28 198,31 rectangle 106,46 124,49 rectangle 196,46 214,49 rectangle 90,62 108,65 rectangle 212,62 230,65"
-  -fill '#5a2a1c' -draw "rectangle 157,8 163,18"                                                # hoist beam
-  -fill '#2a1a10' -draw "rectangle 150,8 170,11 line 168,11 168,24"
-  -fill '#141420' -draw "$panes_dark"
-  -fill '#3a2414' -draw "path 'M 144,205 L 144,162 A 16,16 0 0,1 176,162 L 176,205 Z'"          # door
-  -fill '#c9b795' -draw "rectangle 140,139 180,150"
-  -font DejaVu-Serif-Bold -pointsize 9 -fill '#4a3020' -annotate +148+148 "1652"
-  -font DejaVu-Serif-Bold -pointsize 9 -fill '#e8d8b0' -annotate +128+91 "OSTREVAN"
-  -fill '#c8a040' -draw "circle 170,185 170,187"
-)
+facade=(-draw "$front" -fill '#141420' -draw "$panes_dark")
 convert -size 320x240 "$sky" -fill '#f4ecc8' -draw "$stars" \
   \( -size 320x240 xc:none -fill '#f4ecc860' -draw "circle 272,40 272,62" -blur 0x6 \) -composite \
   -fill '#f4ecc8' -draw "circle 272,40 272,52" -fill '#00000000' \
@@ -75,21 +68,21 @@ jobs=jobs.txt
 : > "$jobs"
 # The loop: each window flickers on its own whole number of cycles per 75
 # frames (the levels of all frames from one awk run, a line a frame).
-mapfile -t loop_levels < <(awk 'BEGIN { for (f = 0; f < 75; f++) { for (i = 0; i < 8; i++) { c = 1 + i % 3; p = i * 0.9;
+# (The topmost window of the gable, the loft's, burns dimmer.)
+mapfile -t loop_levels < <(awk -v n="$count" 'BEGIN { for (f = 0; f < 75; f++) { for (i = 0; i < n; i++) { c = 1 + i % 3; p = i * 0.9;
     v = 82 + 12 * sin(2 * 3.14159265 * c * f / 75 + p) + 5 * sin(2 * 3.14159265 * (c + 3) * f / 75 + 2 * p);
-    printf "%d ", (i == 7 ? v * 0.6 : v) }; printf "\n" } }')
+    printf "%d ", (i == 0 ? v * 0.6 : v) }; printf "\n" } }')
 [ "${#loop_levels[@]}" -eq 75 ] || { echo "$stage: working out the loop's window levels failed" >&2; exit 1; }
 for f in {0..74}; do
   printf -v n %03d $((f + 1))
   echo "source $here/frame.sh ../loop/frame$n.jpg ${loop_levels[f]}" >> "$jobs"
 done
-# The end: the windows go dark one after another (frames 8-52), then black.
-order=(7 5 6 0 2 1 3 4)
+# The end: the windows go dark one after another in the order of their list
+# (frames 8-52, each over four frames), then the picture fades to black.
 for f in {0..74}; do
   levels=()
-  for i in 0 1 2 3 4 5 6 7; do
-    for k in 0 1 2 3 4 5 6 7; do [ "${order[k]}" = "$i" ] && break; done
-    off=$((8 + k * 6))
+  for ((k = 0; k < count; k++)); do
+    off=$((8 + k * 44 / (count > 1 ? count - 1 : 1)))
     if (( f < off )); then v=85; elif (( f < off + 4 )); then v=$((85 - (f - off) * 21)); else v=0; fi
     levels+=("$v")
   done
