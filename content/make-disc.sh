@@ -290,4 +290,10 @@ for archive in "${archives[@]}"; do
 done
 [ ${#failed[@]} -eq 0 ] || die "building ${failed[*]/%/.msf} failed"
 
-echo "[disc] made in $((EPOCHSECONDS - start_time)) s: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"
+# "made" only when a stage ran or an archive was built; else the disc was
+# only checked.
+if [ ${#pids[@]} -gt 0 ] || [ ${#builds[@]} -gt 0 ]; then
+  echo "[disc] made in $((EPOCHSECONDS - start_time)) s: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"
+else
+  echo "[disc] up to date, nothing made: $out/Media/QV_GUI.msf and $out/CD/Media/{QV_extra,QV_DE,QV_DE_VI}.msf"
+fi

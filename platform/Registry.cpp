@@ -204,6 +204,15 @@ constexpr int64_t kMaxStoreBytes = int64_t{16} << 20;
 class LockedStore {
  public:
   explicit LockedStore(bool write) : path_(RegistryStorePath()) {
+    // A look-up in a store not yet made reads it as empty and makes nothing:
+    // neither its folder nor its lock (a run that only asked leaves no trace).
+    // A store made meanwhile is renamed into place whole, so the look-up
+    // simply comes before it.
+    struct stat info {};
+    if (!write && ::lstat(path_.c_str(), &info) != 0 && errno == ENOENT) {
+      absent_ = true;
+      return;
+    }
     MakeParent(path_);
     const std::string lockPath = NameBesideRegularFile(path_, ".lock");
     if (lockPath.empty()) {
@@ -260,12 +269,16 @@ class LockedStore {
   LockedStore(const LockedStore&) = delete;
   LockedStore& operator=(const LockedStore&) = delete;
 
-  bool Ok() const { return fd_ >= 0; }
+  bool Ok() const { return fd_ >= 0 || absent_; }
 
   // A store not yet made, or empty, reads as empty; a file that holds
   // something else is no store (said once): false, and no change is written
   // over it.
   bool Read(std::vector<Key>* keys) {
+    if (absent_) {
+      keys->clear();
+      return true;
+    }
     std::string text;
     switch (ReadRegularFileWithin(path_, kMaxStoreBytes, text, StoreKey().c_str())) {
       case BoundedRead::kRead:
@@ -306,6 +319,7 @@ class LockedStore {
 
   std::string path_;
   int fd_ = -1;
+  bool absent_ = false;  // a look-up found no store: nothing locked, nothing to read
 };
 
 }  // namespace

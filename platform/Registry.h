@@ -5,7 +5,8 @@
 // another; a change replaces the store whole (written beside it, then
 // renamed), so a kill never leaves it cut. Key and value names match without
 // case; values enumerate in the order they were first written. A file that is
-// missing or empty is a new store; a file (or what a link there reaches) that
+// missing or empty is a new store (a look-up in a store not yet made finds
+// nothing and makes nothing, neither the store's folder nor its lock); a file (or what a link there reaches) that
 // holds anything else is no store: it is kept as it is, every look-up fails
 // and every change is refused (false), and stderr says so once a process.
 // So is a store larger than any store, a folder, a named pipe or a device in

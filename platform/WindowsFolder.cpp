@@ -10,7 +10,7 @@
 
 namespace platform {
 
-std::string GetWindowsDirectory() {
+std::string WindowsDirectoryPath() {
   std::string folder;
   if (const char* configured = std::getenv(kWindowsFolderVariable); configured != nullptr && configured[0] != 0) {
     folder = configured;
@@ -21,6 +21,11 @@ std::string GetWindowsDirectory() {
     folder = std::string(home != nullptr ? home : "/tmp") + "/.local/share/ostrevan/windows";
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string GetWindowsDirectory() {
+  const std::string folder = WindowsDirectoryPath();
   CreateDirectories(folder);
   return folder;
 }

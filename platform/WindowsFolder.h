@@ -8,8 +8,11 @@ namespace platform {
 
 inline constexpr const char* kWindowsFolderVariable = "OSTREVAN_WINDOWS_DIR";
 
-// The folder named by OSTREVAN_WINDOWS_DIR, else ~/.local/share/ostrevan/windows
-// (made when missing); a host path without a trailing separator.
+// The folder named by OSTREVAN_WINDOWS_DIR, else ~/.local/share/ostrevan/windows;
+// a host path without a trailing separator. WindowsDirectoryPath only names
+// it (for a program that makes it when it first writes there);
+// GetWindowsDirectory makes it when missing.
+std::string WindowsDirectoryPath();
 std::string GetWindowsDirectory();
 
 // Changes the current folder (path through ResolvePath); false when it

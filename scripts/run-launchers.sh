@@ -15,8 +15,8 @@ cd "$(dirname "$0")/.."
 
 source scripts/run-steps.sh
 configure_build
-step "compiling tesselby, pellam-setup, the installer stand-in, ostrevan-haus and ostrevan-tool (a first build takes minutes; Ninja counts the steps)"
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tesselby pellam-setup launcher-test-installer ostrevan-haus \
+step "compiling tesselby, pellam-setup, the installer stand-in, winmsg, ostrevan-haus and ostrevan-tool (a first build takes minutes; Ninja counts the steps)"
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tesselby pellam-setup launcher-test-installer winmsg ostrevan-haus \
   ostrevan-tool
 
 make_title_disc

@@ -23,6 +23,9 @@ PACKAGES=(
   # the bitmap faces of the classic dialog fonts ("MS Sans Serif", "Small Fonts")
   fonts-wine
   libpixman-1-0
+  # the opener of the launchers' documents and addresses (Tesselby's Homepage
+  # and Katalog): xdg-open, unless OSTREVAN_SHELL_OPENER names another
+  xdg-utils
   # sound oracles (twolame: Layer II joint stereo, dual channel and CRC streams)
   sox ffmpeg twolame
   # GNU time: the peak memory of a tool's run (tools' memory test)

@@ -9,6 +9,7 @@
 #include "launchers/common/LauncherFiles.h"
 #include "launchers/common/Registry.h"
 #include "launchers/common/WhiteSpace.h"
+#include "platform/File.h"
 #include "platform/FileReplacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/ShellExecute.h"
@@ -73,7 +74,7 @@ bool CAutorunLauncher::ReadConfig() {
   // create at the root).
   if (!settings_.RegKey.empty()) {
     CRegistry key;
-    if (key.Open(platform::RegistryRoot::kLocalMachine, settings_.RegKey, false)) key.ReadString("DisableSplash", splash);
+    if (key.Open(platform::RegistryRoot::kLocalMachine, settings_.RegKey, true)) key.ReadString("DisableSplash", splash);
   }
   disableSplash_ = splash == "1";
   return true;
@@ -83,7 +84,7 @@ bool CAutorunLauncher::IsProgramInstalled(std::string& programPath) {
   programPath.clear();
   if (settings_.RegKey.empty()) return false;
   CRegistry key;
-  if (!key.Open(platform::RegistryRoot::kLocalMachine, settings_.RegKey, false)) return false;
+  if (!key.Open(platform::RegistryRoot::kLocalMachine, settings_.RegKey, true)) return false;
   if (!key.ReadString(settings_.RegEntry, programPath)) return false;
   if (settings_.RunParam.empty() && !key.ReadString(settings_.RegParam, settings_.RunParam)) settings_.RunParam.clear();
   key.Close();
@@ -125,10 +126,12 @@ AutorunStart CAutorunLauncher::StartUp() {
     ShowError(Format("Die Textdatei %s konnte nicht gefunden werden !?", settings_.Readme));
     return AutorunStart::kFailed;
   }
-  if (!WriteQuickTimeOptimize()) return AutorunStart::kFailed;
   const std::string option = args_.size() > 1 ? Upper(args_[1]) : std::string();
-  if (disableSplash_ && option != "/FORCE") return AutorunStart::kStartNow;
-  return AutorunStart::kShowMenu;
+  const bool startNow = disableSplash_ && option != "/FORCE";
+  // A menu no one could see ends the run before it writes anything.
+  if (!startNow && hooks_.hasDesktop && !hooks_.hasDesktop()) return AutorunStart::kNoDesktop;
+  if (!WriteQuickTimeOptimize()) return AutorunStart::kFailed;
+  return startNow ? AutorunStart::kStartNow : AutorunStart::kShowMenu;
 }
 
 bool CAutorunLauncher::Start() { return installed_ ? StartProgram() : StartSetup(); }
@@ -180,6 +183,8 @@ void CAutorunLauncher::SaveDisableSplash(bool flag) {
 bool CAutorunLauncher::WriteQuickTimeOptimize() {
   if (settings_.QTOptimize.empty()) return true;
   const std::string ini = windowsDir_ + "qtw.ini";
+  // The Windows folder is made by its first file.
+  platform::CreateDirectories(windowsDir_);
   if (platform::WritePrivateProfileString("Video", "Optimize", settings_.QTOptimize, ini)) return true;
   // A qtw.ini that holds no settings (a link to a picture, a program) is
   // kept as it is, said on stderr by the settings store: the menu still

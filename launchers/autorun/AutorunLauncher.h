@@ -14,6 +14,7 @@ enum class AutorunStart {
   kAlreadyRunning,  // the title's window exists; end silently
   kStartNow,        // the splash switch is set: start without the menu
   kShowMenu,        // run the menu; its result decides
+  kNoDesktop,       // the menu is needed but no one could see it; nothing was written
 };
 
 class CAutorunLauncher {
@@ -23,6 +24,8 @@ class CAutorunLauncher {
     std::function<void(const std::string& text)> showError;
     // True when a top-level window with that title exists.
     std::function<bool(const std::string& title)> windowExists;
+    // True when a window could be seen (unset: always).
+    std::function<bool()> hasDesktop;
   };
 
   // args: the split command line (argument 0 the launcher's Windows-form
@@ -30,7 +33,8 @@ class CAutorunLauncher {
   // trailing backslash.
   CAutorunLauncher(std::vector<std::string> args, const std::string& windowsDir, Hooks hooks);
 
-  // Reads the settings and runs the checks; writes QuickTime's settings.
+  // Reads the settings and runs the checks; writes QuickTime's settings
+  // unless the run cannot go on (a failed check, a menu without a desktop).
   AutorunStart StartUp();
 
   bool ReadConfig();

@@ -7,7 +7,9 @@ bool CRegistry::CreateKey(platform::RegistryRoot root, const std::string& subKey
 
 bool CRegistry::Open(platform::RegistryRoot root, const std::string& subKey, bool readOnly) {
   Close();
-  CreateKey(root, subKey);
+  // Only a key that may be written is created: a read-only open of a
+  // missing key fails and leaves the store as it was.
+  if (!readOnly) CreateKey(root, subKey);
   if (!platform::RegistryKeyExists(root, subKey)) return false;
   root_ = root;
   subKey_ = subKey;

@@ -15,7 +15,7 @@ class CRegistry {
   CRegistry& operator=(const CRegistry&) = delete;
 
   // Creates the key when missing, then opens it; a read-only key refuses
-  // writes.
+  // writes, and a missing one is not created (the open fails).
   bool Open(platform::RegistryRoot root, const std::string& subKey, bool readOnly);
   void Close() { open_ = false; }
   bool IsOpen() const { return open_; }

@@ -3264,6 +3264,32 @@ def text_measure(disc, args, problems):
     return TextMeasure(os.path.abspath(args.tool), args.disc, problems, disc)
 
 
+def build_disc(command):
+    """Runs content/make-disc.sh twice: the second run, with nothing changed,
+    makes nothing. Each run's "[disc]" line says "made" exactly when a stage
+    ran or an archive was built, else that the disc is up to date."""
+    for run_number in (1, 2):
+        run = subprocess.run(command, stdout=subprocess.PIPE, text=True)
+        sys.stdout.write(run.stdout)
+        sys.stdout.flush()
+        if run.returncode != 0:
+            print("check_disc: content/make-disc.sh failed", file=sys.stderr)
+            return False
+        lines = run.stdout.splitlines()
+        made = any((line.startswith("[stage ") and "] started" in line)
+                   or (line.startswith("[archive ") and "] built:" in line) for line in lines)
+        said = [line for line in lines if line.startswith("[disc] ")]
+        expected = "[disc] made in " if made else "[disc] up to date, nothing made: "
+        if len(said) != 1 or not said[0].startswith(expected):
+            print("check_disc: make-disc.sh run %d ended with %r, expected one line beginning %r"
+                  % (run_number, said, expected), file=sys.stderr)
+            return False
+        if run_number == 2 and made:
+            print("check_disc: make-disc.sh made the disc again with nothing changed", file=sys.stderr)
+            return False
+    return True
+
+
 def main(argv=None, parts=None):
     """Checks the disc; ARGV (default the command line's) as for the
     command, PARTS (names of PARTS) the parts to run with what they need
@@ -3288,8 +3314,7 @@ def main(argv=None, parts=None):
     SEQUENCE_TOOL = args.sequences
     if args.build:
         command = ["bash", os.path.join(ROOT, "content", "make-disc.sh"), args.disc] + ([args.tool] if args.tool else [])
-        if subprocess.run(command).returncode != 0:
-            print("check_disc: content/make-disc.sh failed", file=sys.stderr)
+        if not build_disc(command):
             return 1
     wanted = set(PART_NAMES if parts is None else parts)
     unknown = wanted - set(PART_NAMES)

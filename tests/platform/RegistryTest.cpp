@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <csignal>
 #include <string>
@@ -52,6 +53,10 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, ValuesByNameAndInOrder) {
   const std::string key = "Software\\Ostrevan\\Haus";
   EXPECT_FALSE(platform::RegistryKeyExists(RegistryRoot::kLocalMachine, key));
+  std::string none;
+  EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, key, "Path", &none));
+  // Look-ups in a store not yet made make nothing: neither its folder nor its lock.
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("sub")));
   ASSERT_TRUE(platform::RegistryCreateKey(RegistryRoot::kLocalMachine, key));
   EXPECT_TRUE(platform::RegistryKeyExists(RegistryRoot::kLocalMachine, "SOFTWARE/ostrevan"));
   EXPECT_FALSE(platform::RegistryKeyExists(RegistryRoot::kCurrentUser, key));
@@ -153,6 +158,8 @@ TEST_F(RegistryTest, AFailedWriteLosesNothing) {
 // empty file it was.
 TEST_F(RegistryTest, TheLockIsAFileOfTheRun) {
   const platform::RunFiles run;
+  // A store made (a look-up in none makes no lock), then looked up in.
+  ASSERT_TRUE(platform::RegistryCreateKey(RegistryRoot::kLocalMachine, "Software"));
   std::string value;
   EXPECT_FALSE(platform::RegistryQueryString(RegistryRoot::kLocalMachine, "Software", "Missing", &value));
   const std::string lock = dir_.Path("sub/registry.lock");

@@ -26,7 +26,10 @@ int main() {
     ShowLauncherError(nullptr, text);
   };
   hooks.windowExists = [](const std::string& title) { return kit::FindWindow(title).has_value(); };
-  CAutorunLauncher launcher(SplitCommandLine(), platform::WindowsFormPath(platform::GetWindowsDirectory()), hooks);
+  hooks.hasDesktop = [] { return LauncherHasDesktop(); };
+  // The Windows folder is made when qtw.ini is written into it: a run that
+  // cannot go on leaves no folder behind.
+  CAutorunLauncher launcher(SplitCommandLine(), platform::WindowsFormPath(platform::WindowsDirectoryPath()), hooks);
 
   const AutorunStart start = launcher.StartUp();
   // Asked to end while the start-up waited (for the registry's lock): no
@@ -37,8 +40,9 @@ int main() {
   // A start-up that ended on an error message is a failure for whoever
   // started the launcher, too.
   int status = start == AutorunStart::kFailed ? 1 : 0;
-  if (showMenu && !LauncherHasDesktop()) {
-    // Nobody could answer the menu: say so and end.
+  if (start == AutorunStart::kNoDesktop && !ended) {
+    // Nobody could answer the menu: say so and end (the start-up wrote
+    // nothing).
     ShowLauncherError(nullptr, "Das Startmen\xfc braucht einen Bildschirm.");
     status = 1;
   } else if (showMenu) {

@@ -136,7 +136,8 @@ TEST_F(TesselbyProgramTest, WithoutADisplayOnlyTheMessageIsPrinted) {
 // A menu no one could see is never waited on: with no display, and with a
 // display named that cannot be reached (where SDL falls back to a driver
 // that draws nowhere), the launcher says so and ends with 1, starting
-// nothing.
+// nothing and leaving nothing behind: a fresh home folder stays empty (no
+// registry, no Windows folder, no qtw.ini).
 TEST_F(TesselbyProgramTest, AMenuNoOneCanSeeEndsWithOne) {
   std::string display;
   for (int n = 5000; n < 5100 && display.empty(); ++n) {
@@ -158,14 +159,22 @@ TEST_F(TesselbyProgramTest, AMenuNoOneCanSeeEndsWithOne) {
       {"a display that cannot be reached", {"DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
        {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}},
   };
+  int number = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string errors = Path("stderr.txt");
+    const std::string home = Path("home" + std::to_string(++number));
+    std::filesystem::create_directories(home);
     std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, "/usr/bin/env"};
     for (const std::string& name : row.unset) args.insert(args.end(), {"-u", name});
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) args.insert(args.end(), {"-u", name});
     for (const std::string& e : env_) {
-      if (e.rfind("SDL_VIDEODRIVER=", 0) != 0) args.push_back(e);
+      if (e.rfind("SDL_VIDEODRIVER=", 0) != 0 && e.rfind("OSTREVAN_REGISTRY_FILE=", 0) != 0 &&
+          e.rfind("OSTREVAN_WINDOWS_DIR=", 0) != 0) {
+        args.push_back(e);
+      }
     }
+    args.push_back("HOME=" + home);
     args.insert(args.end(), row.env.begin(), row.env.end());
     args.push_back(disc_ + "/Tesselby.exe");
     const pid_t pid = testsupport::Spawn(args);
@@ -174,6 +183,9 @@ TEST_F(TesselbyProgramTest, AMenuNoOneCanSeeEndsWithOne) {
     ASSERT_TRUE(testsupport::WaitFor(pid, 30, &status)) << "the launcher waited on a menu no one sees";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(testsupport::ReadBytes(errors), "F E H L E R: Das Startmen\xC3\xBC braucht einen Bildschirm.\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
   EXPECT_TRUE(launchertest::ReadRecords(Path("record.txt")).empty());
 }
