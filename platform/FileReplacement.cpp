@@ -607,7 +607,6 @@ std::string DescribeWriteError(int error) {
   if (error == EINTR) return "the program was ended while it waited for a reader";
   if (error == kFileOfTheRun) return "it is a file this run reads or writes";
   if (error == EPIPE) return std::string(std::strerror(error)) + " (nothing reads it any more)";
-  if (error == EFBIG) return std::string(std::strerror(error)) + " (past the size limit a file may have here)";
   return std::strerror(error);
 }
 

@@ -242,9 +242,8 @@ bool WriteAll(int fd, const void* bytes, size_t count, const std::function<bool(
 // What a write that failed with `error` (errno) tells its user:
 // strerror's text; for EINTR, the end of a wait by a stop test, that the
 // program was ended while it waited for a reader; for kFileOfTheRun, that
-// the file is one the run reads or writes; for EPIPE and EFBIG, strerror's
-// text and what it means here (nothing reads the pipe any more, the file
-// would pass the process's file size limit).
+// the file is one the run reads or writes; for EPIPE, strerror's text and
+// what it means here (nothing reads the pipe any more).
 std::string DescribeWriteError(int error);
 
 }  // namespace platform

@@ -471,6 +471,38 @@ TEST_F(ToolFileSafetyTest, StandardOutputIsTheShellsOwnFile) {
   }
 }
 
+// A report on standard output (a listing, measurements) is refused when
+// the stream is a file the command reads, however the shell opened it: the
+// file keeps every byte and the run fails, said.
+TEST_F(ToolFileSafetyTest, AReportIsNeverWrittenIntoAFileTheCommandReads) {
+  WriteBytes(Path("a.wav"), Wave());
+  WriteBytes(Path("s.txt"), "300 0 \"a.wav\"\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(BuildArchive(Path("s.txt"), Path("a.msf"), "", out, err), 0) << err.str();
+  WriteBytes(Path("t.txt"), "Das Ostrevan Haus\n");
+  const std::string tool = std::string("'") + OSTREVAN_TOOL_BIN + "' ";
+  const struct {
+    const char* file;
+    std::string command;
+  } rows[] = {
+      {"a.msf", tool + "archive list a.msf 1<> a.msf"},
+      {"a.msf", tool + "archive list a.msf >> a.msf"},
+      {"t.txt", tool + "text measure t.txt --font 'DejaVu Sans,12' >> t.txt"},
+      {"t.txt", tool + "text measure t.txt --font 'DejaVu Sans,12' 1<> t.txt"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::string before = ReadBytes(Path(row.file));
+    const std::string command = "cd '" + dir_ + "' && " + row.command + " 2> said.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(Path(row.file)), before);
+    EXPECT_NE(ReadBytes(Path("said.txt")).find("it is a file this run reads or writes"), std::string::npos)
+        << ReadBytes(Path("said.txt"));
+  }
+}
+
 // An output sent to standard output ('> file') holds the same bytes as one
 // written to a named file: the command's report line ("built ...", "N
 // frames") never lands among them.

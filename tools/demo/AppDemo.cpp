@@ -170,8 +170,7 @@ std::vector<VPicture*> LoadPictures() {
 }
 
 void DumpFrame() {
-  const std::string problem = demo::DumpPresentedFrame(gOptions.dump);
-  if (!problem.empty()) std::fprintf(stderr, "ostrevan-app-demo: %s\n", problem.c_str());
+  demo::DumpPresentedFrame(gOptions.dump);
 }
 
 // The first panel: draws the pictures side by side, centred, on a dark
@@ -547,6 +546,7 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;
   OpenArchiveOfTheRun();
+  demo::LogProgram() = "ostrevan-app-demo";  // the name its messages begin with, with a log or without
   if (!gOptions.log.empty() && !demo::OpenLog("ostrevan-app-demo", gOptions.log)) return 1;
   InstallWindowedProgramServices();
   VExceptionFilter filter;

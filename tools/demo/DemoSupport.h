@@ -41,6 +41,11 @@ inline bool& LogLost() {
   static bool lost = false;
   return lost;
 }
+// Whether a frame asked for (a key's dump) was not written.
+inline bool& DumpFailed() {
+  static bool failed = false;
+  return failed;
+}
 
 // Opens `path` for the log lines of `program`; false when it cannot be
 // written there, said on stderr ("PROGRAM: cannot write the log 'NAME':
@@ -73,17 +78,17 @@ inline void Log(const std::string& line) {
 
 // The end of a demo's run: its status from the application's `code`, a
 // request to end it (SIGTERM, SIGINT, SIGHUP) ending it as the signal's own
-// action would be told (128 + the signal), and a lost log line failing a run
-// that went well.
+// action would be told (128 + the signal), and a lost log line or a frame
+// not dumped failing a run that went well.
 inline int EndRun(int code) {
   Log("exit " + std::to_string(code));
   if (const int signal = platform::TerminationSignal(); signal != 0 && code == 0) return 128 + signal;
-  return code == 0 && LogLost() ? 1 : code;
+  return code == 0 && (LogLost() || DumpFailed()) ? 1 : code;
 }
 
 // Writes the frame last presented to `path` as PPM and logs "dumped WxH", or
-// logs "dump-failed" and returns what went wrong.
-inline std::string DumpPresentedFrame(const std::string& path) {
+// logs "dump-failed", says what went wrong on stderr and fails the run.
+inline void DumpPresentedFrame(const std::string& path) {
   PixelMap* flip = VDisplay::Get().GetFlipPixelMap();
   std::string problem;
   if (path.empty())
@@ -94,10 +99,11 @@ inline std::string DumpPresentedFrame(const std::string& path) {
     problem = "cannot write '" + path + "': " + written;
   if (!problem.empty()) {
     Log("dump-failed");
-    return problem;
+    std::fprintf(stderr, "%s: %s\n", LogProgram(), problem.c_str());
+    DumpFailed() = true;
+    return;
   }
   Log("dumped " + std::to_string(flip->GetWidth()) + "x" + std::to_string(flip->GetHeight()));
-  return "";
 }
 
 }  // namespace demo

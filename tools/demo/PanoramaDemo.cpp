@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   gPicture = ReadInput(gOptions.picture, input_bound::kPicture);
+  demo::LogProgram() = "ostrevan-panorama-demo";  // the name its messages begin with, with a log or without
   if (!gOptions.log.empty() && !demo::OpenLog("ostrevan-panorama-demo", gOptions.log)) return 1;
   InstallWindowedProgramServices();
   VExceptionFilter filter;

@@ -40,7 +40,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "winmsg: no window titled \"%s\"\n", title.c_str());
       return 1;
     }
-    std::printf("%d %u %s %s\n", window->processId, window->handle, window->className.c_str(), window->title.c_str());
+    // The line is what `find` was asked for: one that did not reach its
+    // reader (a pipe whose reader went, a full disc) is a failure.
+    if (std::printf("%d %u %s %s\n", window->processId, window->handle, window->className.c_str(),
+                    window->title.c_str()) < 0 ||
+        std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "winmsg: cannot write the window's line: %s\n", std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
   if (command == "post" && argc >= 4 && argc <= 6) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,10 +120,16 @@ TEST(PanoramaWindow, DragsTurnTheViewAndTheWindowShowsTheRenderedFrame) {
   EXPECT_EQ(DifferingPixels(presented, expected), 0);
   EXPECT_EQ(DifferingPixels(screen, expected), 0);
 
+  // A frame asked for that cannot be written (a folder now stands in its
+  // place) fails the run, which otherwise went well.
+  ASSERT_TRUE(std::filesystem::remove(dump));
+  ASSERT_TRUE(std::filesystem::create_directory(dump));
+  EXPECT_TRUE(xdo({"key", "d"}));
+  ASSERT_TRUE(WaitForText(log, "dump-failed", 1, 20)) << ReadBytes(log);
   EXPECT_TRUE(xdo({"key", "Escape"}));
   int status = 0;
   EXPECT_TRUE(testsupport::WaitFor(demo, 20, &status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << ReadBytes(log);
 }
 
 }  // namespace

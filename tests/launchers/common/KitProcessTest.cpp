@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -76,6 +78,9 @@ TEST(KitProcess, WinmsgPostsProgressToAWindowFoundByTitle) {
   EXPECT_EQ(RunWinmsg({"find", title}, &found), 0);
   EXPECT_NE(found.find(std::to_string(child) + " "), std::string::npos) << found;
   EXPECT_NE(found.find(title), std::string::npos) << found;
+  // The line `find` was asked for that does not reach its reader fails, said.
+  EXPECT_EQ(testsupport::Capture("'" + Winmsg() + "' find '" + title + "' 2>&1 >/dev/full; echo \"rc=$?\""),
+            "winmsg: cannot write the window's line: " + std::string(std::strerror(ENOSPC)) + "\nrc=1\n");
   for (const char* percent : {"0", "10", "0x32", "99", "100"}) {
     EXPECT_EQ(RunWinmsg({"post", title, "0x500", percent}), 0) << percent;
   }
