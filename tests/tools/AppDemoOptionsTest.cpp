@@ -79,7 +79,7 @@ TEST_F(AppDemoOptions, ThePanoramaDemoRefusesWhatItDoesNotKnow) {
 // A demo's log never lands on a file its run reads: the input named as the
 // log is refused before anything is written, and stays as it was.
 TEST_F(AppDemoOptions, ALogOverTheDemosInputIsRefused) {
-  if (std::string(OSTREVAN_DEMO_BIN).empty()) GTEST_SKIP() << "the demo is not built";
+  ASSERT_FALSE(std::string(OSTREVAN_DEMO_BIN).empty()) << "the demo is not built";
   const std::string input = Path("in.bmp"), bytes = "BM" + std::string(3124, '\x5A');
   const std::string name = "ostrevan-demo-opts-" + std::to_string(getpid());
   struct Row {

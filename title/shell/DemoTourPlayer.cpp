@@ -258,18 +258,9 @@ bool DemoTourPlayer::Step(uint32_t /*pass*/) {
     timeOffset_ = now - nextTime_;
     nextTimeRead_ = true;
   }
-  // Every record whose time has come plays in this step, in their order. A
-  // step comes once a pass of the title's loop, and on a busy machine passes
-  // come seldom: played one a step, the records would fall ever further
-  // behind their times, and those recorded together (a press and its
-  // release, a turn of the view and the pointer's return) would reach the
-  // title frames apart, while the view moves on under the pointer between
-  // them.
-  while (static_cast<int32_t>(now - (nextTime_ + timeOffset_)) >= 0) {
+  const uint32_t due = nextTime_ + timeOffset_;
+  if (static_cast<int32_t>(now - due) >= 0) {
     PlayRecord();
-    // The replayed event may have run a pass of its own that ended the
-    // playback (a modal loop steps the tasks).
-    if (state_ != kPlaying || !file_) return true;
     nextTime_ = ReadNextTime();
     if (nextTime_ == kEndMarker) {
       NextDemoFile();

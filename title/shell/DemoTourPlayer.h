@@ -93,7 +93,7 @@ class DemoTourPlayer : public VTask {
   // playing). Records it while recording; starts the next playback of the
   // chain in states 2 and 5.
   bool OnInputEvent(const VMouseEvent& event, uint16_t kind);
-  // Plays every record that is due, in their order.
+  // Plays the due record, at most one a step.
   bool Step(uint32_t pass) override;
 
   // Recording into the file: written beside its name and put in place by

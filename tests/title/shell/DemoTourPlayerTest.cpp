@@ -221,7 +221,7 @@ TEST_F(DemoTourPlayerTest, AnEmptyRecordingIsTheMarkerAndPlaysNothing) {
 }
 
 // The first record plays at the first step whatever its time; the others
-// keep their recorded spacing.
+// keep their recorded spacing, one a step.
 TEST_F(DemoTourPlayerTest, PlaybackKeepsTheRecordedSpacing) {
   const std::string path = Path("tour.mse");
   testsupport::WriteBytes(path, Record(5000, kMsgMouseMove, 10, 20, 0, 0) + Record(5300, kMsgLButtonDown, 10, 20, 0, 1) +
@@ -247,8 +247,8 @@ TEST_F(DemoTourPlayerTest, PlaybackKeepsTheRecordedSpacing) {
 
 // On the clock of the title's test runs (platform::SteppedClock, moved one
 // step per pass of the loop) each record plays at the first pass at or past
-// its time: records due within the same step play together at that pass, in
-// their order. The same tour meets the same passes in every run.
+// its time, one a pass: a record due within the same step as the one before
+// plays a step later. The same tour meets the same passes in every run.
 TEST_F(DemoTourPlayerTest, PlaybackOnASteppedClockPlaysEachRecordAtItsPass) {
   const std::string path = Path("tour.mse");
   testsupport::WriteBytes(path, Record(5000, kMsgMouseMove, 10, 20, 0, 0) + Record(5300, kMsgLButtonDown, 10, 20, 0, 1) +
@@ -266,38 +266,7 @@ TEST_F(DemoTourPlayerTest, PlaybackOnASteppedClockPlaysEachRecordAtItsPass) {
   }
   std::vector<uint32_t> at;
   for (const TestPlayer::Played& p : player.played) at.push_back(p.at - start);
-  EXPECT_EQ(at, (std::vector<uint32_t>{0, 300, 320, 320, 1020}));
-  EXPECT_EQ(player.GetRecordCount(), 5u);
-}
-
-// Steps that come late (a busy machine, whose loop passes seldom) play every
-// record due by then at once, in order, so that the playback keeps to the
-// recorded times instead of falling behind by a step a record, and a press
-// and its release, recorded together, reach the title together. Passes 250
-// ms apart: the move, press and release due at 300 and 301 play at the pass
-// of 500; the move due at 1000 plays then, not one pass per record later.
-TEST_F(DemoTourPlayerTest, ALateStepPlaysEveryRecordDueByThen) {
-  const std::string path = Path("tour.mse");
-  testsupport::WriteBytes(path, Record(5000, kMsgMouseMove, 10, 20, 0, 0) + Record(5300, kMsgMouseMove, 30, 40, 0, 0) +
-                                    Record(5300, kMsgLButtonDown, 30, 40, 0, 1) +
-                                    Record(5301, kMsgLButtonUp, 30, 40, 0, 0) +
-                                    Record(6000, kMsgMouseMove, 50, 60, 0, 0) + kEnd);
-  TestPlayer player;
-  ASSERT_TRUE(player.StartPlayback(path));
-  const uint32_t start = platform::TickCount();
-  for (int pass = 0; pass < 8 && player.IsActive(); ++pass) {
-    player.Step(0);
-    clock_.AdvanceMilliseconds(250);
-  }
-  std::vector<uint32_t> at;
-  std::vector<uint16_t> kinds;
-  for (const TestPlayer::Played& p : player.played) {
-    at.push_back(p.at - start);
-    kinds.push_back(p.kind);
-  }
-  EXPECT_EQ(at, (std::vector<uint32_t>{0, 500, 500, 500, 1000}));
-  EXPECT_EQ(kinds, (std::vector<uint16_t>{kMsgMouseMove, kMsgMouseMove, kMsgLButtonDown, kMsgLButtonUp, kMsgMouseMove}));
-  EXPECT_EQ(player.GetState(), DemoTourPlayer::kIdle) << "the tour ends at the pass of its last record";
+  EXPECT_EQ(at, (std::vector<uint32_t>{0, 300, 320, 340, 1020}));
   EXPECT_EQ(player.GetRecordCount(), 5u);
 }
 
