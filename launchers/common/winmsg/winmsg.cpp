@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "launchers/common/KitApp.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (std::printf("%d %u %s %s\n", window->processId, window->handle, window->className.c_str(),
                     window->title.c_str()) < 0 ||
         std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "winmsg: cannot write the window's line: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "winmsg: cannot write the window's line: %s\n", platform::DescribeWriteError(errno).c_str());
       return 1;
     }
     return 0;
