@@ -93,18 +93,29 @@ class FakeClock : public ClockSource {
 // from its wrap). Read from any thread; moved on only by the thread that
 // runs the message loop, on which the listener is told of each move (the
 // time before and after it, in nanoseconds) before the time reads as moved.
+//
+// Paced, a step never runs ahead of the wall clock: after each move the
+// clock waits until as much real time has passed since it was made as its
+// own time has moved on (or a request to end the program comes). A run then
+// does the same work at the same times as unpaced, at the pace of real time
+// where the machine keeps up and slower where it does not; time lost to a
+// busy machine is not made up in a burst afterwards.
 class SteppedClock : public ClockSource {
  public:
   static constexpr uint64_t kStartNanoseconds = 3600ull * 1000000000ull;
   using Listener = std::function<void(uint64_t fromNanoseconds, uint64_t toNanoseconds)>;
 
-  explicit SteppedClock(uint32_t stepMilliseconds) : stepNs_(uint64_t{stepMilliseconds} * 1000000ull) {}
+  explicit SteppedClock(uint32_t stepMilliseconds, bool paced = false);
 
   uint64_t MonotonicNanoseconds() override { return now_.load(std::memory_order_acquire); }
   uint64_t Cycles() override { return MonotonicNanoseconds(); }
-  void SleepMilliseconds(uint32_t ms) override { Advance(uint64_t{ms} * 1000000ull); }
+  void SleepMilliseconds(uint32_t ms) override {
+    Advance(uint64_t{ms} * 1000000ull);
+    Pace();
+  }
   bool TakeWaitAsStep() override {
     Advance(stepNs_);
+    Pace();
     return true;
   }
 
@@ -119,7 +130,14 @@ class SteppedClock : public ClockSource {
     now_.store(from + ns, std::memory_order_release);
   }
 
+  // Paced: waits while the clock is ahead of the wall clock.
+  void Pace();
+
   const uint64_t stepNs_;
+  const bool paced_;
+  // The wall clock's reading that the clock's start stands for, moved on
+  // when the clock falls behind.
+  uint64_t wallOrigin_;
   std::atomic<uint64_t> now_{kStartNanoseconds};
   Listener listener_;
 };

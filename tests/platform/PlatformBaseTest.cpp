@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/StopWait.h"
 #include "platform/Rand.h"
 #include "platform/Thread.h"
 
@@ -80,6 +81,32 @@ TEST(Clock, SteppedClockMovesByItsStepsAndSleepsOnly) {
   EXPECT_EQ(moves, (std::vector<std::pair<uint64_t, uint64_t>>{
                        {zero, zero + 20 * ms}, {zero + 20 * ms, zero + 5020 * ms}, {zero + 5020 * ms, zero + 5040 * ms}}));
   EXPECT_EQ(ticksSeen, (std::vector<uint32_t>{start, start + 20, start + 5020}));
+}
+
+// Paced, a stepped clock waits after each move until the wall clock has
+// caught up with it: never ahead of real time. Held up (a busy machine),
+// it does not make up the lost time in a burst: the steps after keep the
+// pace again. A request to end the program cuts a pause short.
+TEST(Clock, APacedSteppedClockKeepsThePaceOfTheWallClock) {
+  using Wall = std::chrono::steady_clock;
+  const auto ms = [](Wall::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  const auto start = Wall::now();
+  platform::SteppedClock stepped(20, true);
+  platform::ScopedClockSource scope(&stepped);
+  for (int n = 0; n < 10; ++n) platform::TakeWaitAsClockStep();
+  EXPECT_GE(ms(Wall::now() - start), 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto behind = Wall::now();
+  for (int n = 0; n < 5; ++n) platform::TakeWaitAsClockStep();
+  EXPECT_GE(ms(Wall::now() - behind), 70) << "the lost time was made up in a burst";
+  static bool stop = false;
+  const platform::StopTestFunction before = platform::SetRunStopTest([] { return stop; });
+  stop = true;
+  const auto asked = Wall::now();
+  platform::SleepMilliseconds(5000);
+  EXPECT_LT(ms(Wall::now() - asked), 2000);
+  platform::SetRunStopTest(before);
+  EXPECT_EQ(platform::TickCount(), 3600000u + 300u + 5000u);
 }
 
 // The thread's processor time counts its work, not its sleep, and no clock

@@ -33,7 +33,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: ostrevan-haus [--log FILE] [--quit-after MS]\n"
     "                     [--record-demo FILE | --play-demo FILE | --demo-keys]\n"
-    "                     [--fixed-step-clock MS] [--shot-at MS:FILE]... [--key-at MS:KEY]... [--help]\n"
+    "                     [--fixed-step-clock MS [--paced]]\n"
+    "                     [--shot-at MS:FILE]... [--key-at MS:KEY]... [--help]\n"
     "\n"
     "Starts \"Das Ostrevan Haus\". The current folder holds Media/QV_GUI.msf and\n"
     "the visit history history.log; the CD-ROM's Media folder holds QV_extra.msf,\n"
@@ -58,6 +59,11 @@ constexpr const char* kUsage =
     "                   clock; under SDL's disk or dummy sound driver the sound is\n"
     "                   mixed for each step (the disk driver's file is written\n"
     "                   whole at the end)\n"
+    "  --paced          with --fixed-step-clock: no step runs ahead of the wall\n"
+    "                   clock, so the run shows what the stepped clock shows at the\n"
+    "                   pace of real time (slower where the machine cannot keep up):\n"
+    "                   a demo tour played so goes where it was recorded, at a\n"
+    "                   pace to watch\n"
     "  --shot-at MS:FILE  write the screen as a PPM picture to FILE when the\n"
     "                   title's clock is MS past the first frame (repeatable)\n"
     "  --key-at MS:KEY  type KEY (\"F1\", \"space\", \"alt+F4\") when the title's\n"
@@ -82,6 +88,7 @@ constexpr const char* kUsage =
 constexpr const char* kLogOption = "--log";
 constexpr const char* kQuitAfterOption = "--quit-after";
 constexpr const char* kStepOption = "--fixed-step-clock";
+constexpr const char* kPacedOption = "--paced";
 constexpr const char* kShotOption = "--shot-at";
 constexpr const char* kKeyOption = "--key-at";
 struct DemoOption {
@@ -192,7 +199,7 @@ int TitleRun::ReadOptions(int argc, char** argv) {
   std::vector<platform::OptionDeclaration> declared = {Flag("--help"),          Flag("-h"),
                                                        Valued(kLogOption),      Valued(kQuitAfterOption),
                                                        Valued(kStepOption),     Repeatable(kShotOption),
-                                                       Repeatable(kKeyOption)};
+                                                       Repeatable(kKeyOption),  Flag(kPacedOption)};
   for (const DemoOption& demo : kDemoOptions) declared.push_back(demo.takesFile ? Valued(demo.name) : Flag(demo.name));
   platform::CommandLine line;
   const int status = platform::ReadProgramOptions("ostrevan-haus", kUsage, argc, argv, declared, line);
@@ -221,6 +228,10 @@ int TitleRun::ReadOptions(int argc, char** argv) {
     const std::optional<uint32_t> ms = ReadMilliseconds(value, 1, 1000);
     if (!ms) return refuse("bad duration '" + value + "' for --fixed-step-clock (milliseconds, 1 to 1000)");
     options_.stepMs = *ms;
+  }
+  if (line.Has(kPacedOption)) {
+    if (options_.stepMs == 0) return refuse("option '--paced' paces the stepped clock: it needs --fixed-step-clock");
+    options_.paced = true;
   }
   // The shots and the keys, in the order given: steps of one time are taken
   // in it.
@@ -284,7 +295,7 @@ int TitleRun::GiveWayToARunningTitle() const {
 
 void TitleRun::TakeTheClock() {
   if (options_.stepMs == 0) return;
-  steppedClock_.emplace(options_.stepMs);
+  steppedClock_.emplace(options_.stepMs, options_.paced);
   steppedScope_.emplace(&*steppedClock_);
   startMicroseconds_ = platform::Microseconds();
 }

@@ -26,6 +26,8 @@ struct TitleRunOptions {
   int quitAfterMs = -1;
   // --fixed-step-clock's step (0: the system clock).
   uint32_t stepMs = 0;
+  // --paced: the stepped clock never runs ahead of the wall clock.
+  bool paced = false;
   // The --shot-at shots and the --key-at keys, in the order given.
   TimedSteps timed;
 };

@@ -31,10 +31,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/PpmFile.h"
@@ -215,6 +219,70 @@ TEST_F(EveryScreenRunTest, TheHouseTourReachesTheTourItsViewerTheRoomsAndThePhot
              {"house-08-closing-panel", "panel 8193", 1, 198500, kClosingAnimation}},
             {"panel 8194", "panel 8192", "bubble-entered BU004", "screen-shown 14", "item-shown VI003",
              "screen-shown 10", "bubble-entered BU002", "bubble-entered BU008", "screen-shown 12", "panel 8193"}});
+}
+
+// Paced (--paced), the stepped clock never runs ahead of the wall clock: a
+// tour plays at the pace a person watches it, and goes where it was
+// recorded however busy the machine, here with a thread of work spinning
+// beside it. The house tour is cut after its walk into the
+// staircase (its records up to the staircase's screenshot, then the end
+// marker); the run ends 2 s after that screenshot, which shows the
+// staircase as its reviewed picture does. The wall time from the start to
+// the end is at least the title's time.
+TEST_F(EveryScreenRunTest, PacedTheHouseTourGoesWhereItWasRecordedAtThePaceOfRealTime) {
+  REQUIRE_TOOL(xvfb, "Xvfb");
+  REQUIRE_TOOL(xdotool, "xdotool");
+  REQUIRE_TOOL(import, "import");
+  REQUIRE_TOOL(convert, "convert");
+  constexpr int kStaircaseMs = 35000;
+  constexpr int kEndMs = kStaircaseMs + 2000;
+  const std::string recorded = testsupport::ReadBytes(ToursDir() + "/house.mse");
+  ASSERT_GE(recorded.size(), 24u);
+  const auto timeAt = [&](size_t record) {
+    uint32_t t = 0;
+    for (int k = 3; k >= 0; --k) t = t << 8 | static_cast<uint8_t>(recorded[record * 20 + static_cast<size_t>(k)]);
+    return t;
+  };
+  size_t kept = 0;
+  while ((kept + 1) * 20 <= recorded.size() && timeAt(kept) != 0xFFFFFFFFu &&
+         timeAt(kept) - timeAt(0) < static_cast<uint32_t>(kStaircaseMs) - 500u) {
+    ++kept;
+  }
+  ASSERT_GT(kept, 1u);
+  const std::string tour = temp_.Path("house-to-the-staircase.mse");
+  testsupport::WriteBytes(tour, recorded.substr(0, kept * 20) + std::string(4, '\xff'));
+
+  std::atomic<bool> done{false};
+  std::thread work([&done] {
+    volatile uint64_t spun = 0;
+    while (!done.load(std::memory_order_relaxed)) spun = spun + 1;
+  });
+  std::vector<std::string> args = SteppedTourArgs(tour, temp_.Path(), {{kStaircaseMs, "house-03-staircase"}});
+  args.insert(args.end(), {"--paced", "--quit-after", std::to_string(kEndMs)});
+  const auto started = std::chrono::steady_clock::now();
+  const RunningTitle title(xvfb, xdotool, import, temp_.Path(), -1, RunEnvironment(temp_.Path("audio.raw")), args);
+  int status = 0;
+  const bool ended = title.Started() && testsupport::WaitFor(title.Child(), 240, &status);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  done = true;
+  work.join();
+  ASSERT_TRUE(title.Started()) << "Xvfb did not start";
+  const std::string played = testsupport::ReadBytes(title.Log());
+  ASSERT_TRUE(ended) << "the title did not end within 240 s\n" << played;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << title.Output();
+  ExpectCleanOutput(title.Output());
+
+  RunLogOrder order(played);
+  EXPECT_TRUE(order.Then("script-done 1 "));
+  EXPECT_TRUE(order.Then("bubble-entered BU004"));
+  EXPECT_TRUE(order.Then("demo-play-end " + tour + " " + std::to_string(kept)));
+  EXPECT_TRUE(order.Then("shot " + std::to_string(kStaircaseMs) + " "));
+  const std::string shot = Small(temp_.Path("house-03-staircase.ppm"), temp_.Path("small.ppm"));
+  const std::string reviewed = Small(ToursDir() + "/screens/house-03-staircase.png", temp_.Path("small.ppm"));
+  ASSERT_FALSE(shot.empty() || reviewed.empty());
+  EXPECT_LE(MeanDifference(shot, reviewed, kSmallWidth, kSmallHeight, kNothingMoves), kTolerance);
+  EXPECT_GE(seconds, kEndMs / 1000.0) << "the run did not keep the pace of real time";
+  std::printf("the paced run took %.1f s for %.1f s of the title's time\n", seconds, kEndMs / 1000.0);
 }
 
 // From the whole strip: the aspects (0) walked down to a film in their

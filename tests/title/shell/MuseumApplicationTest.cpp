@@ -212,14 +212,14 @@ TEST_F(MuseumApplicationTest, CommandLine) {
 // The options of the demo tours and of the test runs that play a tour on
 // the stepped clock are named in the help. One demo-tour option at a time,
 // each with its file; a step of 1 to 1000 ms, a shot's time and file, a
-// key's time and name; no option given twice but the shots and keys, and no
+// key's time and name; --paced only with a step; no option given twice but the shots and keys, and no
 // two shots that write one file under any name; a tour to play that is
 // there (playing never makes it). A command line refused makes nothing.
 TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart) {
   int code = -1;
   const std::string help = RunProgram(Path(""), "", "--help", code);
   for (const char* said : {"--record-demo FILE", "--play-demo FILE", "--demo-keys", "--fixed-step-clock MS",
-                           "--shot-at MS:FILE", "--key-at MS:KEY"}) {
+                           "--paced", "--shot-at MS:FILE", "--key-at MS:KEY"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
   struct Case {
@@ -239,6 +239,9 @@ TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart)
       {"--fixed-step-clock 0", 2, "bad duration '0' for --fixed-step-clock (milliseconds, 1 to 1000)"},
       {"--fixed-step-clock 1001", 2, "bad duration '1001' for --fixed-step-clock"},
       {"--fixed-step-clock 20ms", 2, "bad duration '20ms' for --fixed-step-clock"},
+      {"--paced", 2, "option '--paced' paces the stepped clock: it needs --fixed-step-clock"},
+      {"--paced --quit-after 100", 2, "it needs --fixed-step-clock"},
+      {"--fixed-step-clock 20 --paced --paced", 2, "option '--paced' given twice\nusage: "},
       {"--shot-at 100", 2, "bad shot '100' for --shot-at (MS:FILE)"},
       {"--shot-at x:a.ppm", 2, "bad shot 'x:a.ppm' for --shot-at"},
       {"--shot-at -5:a.ppm", 2, "bad shot '-5:a.ppm' for --shot-at"},
