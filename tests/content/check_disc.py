@@ -74,7 +74,10 @@ engine's) and verifies:
     fonts; each place of the tour that the carousel and the index show is
     one of the facts' places, the room overlay's list names it, and the plan
     draws it on its floor (the garden outside the house), each room's buttons
-    in its own box or the plan's margin;
+    in its own box or the plan's margin; the plan names the facts' floors in
+    their order, as many upper floors as the front shows, each name clear
+    above its floor's boxes, and draws each room the tour does not walk
+    into on the floor the facts give it;
   - a label at the start of a relations record's line ("Im Haus:") is set
     in the label font like every other.
 
@@ -2098,6 +2101,80 @@ def shown_place_titles(disc, tables):
     return shown
 
 
+def plan_floors(floor_lines):
+    """The plan's floors as plan-floors.txt names them (x baseline name), from
+    the top of the plan down: (baseline, name)."""
+    floors = []
+    for line in floor_lines:
+        fields = line.split(None, 2)
+        if len(fields) == 3 and all(re.fullmatch(r"-?\d+", v) for v in fields[:2]):
+            floors.append((int(fields[1]), fields[2].strip()))
+    return sorted(floors)
+
+
+def plan_floor_of_box(floors, box):
+    """The floor a box of the plan is drawn on: the last one named above its
+    top, or None."""
+    above = [name for baseline, name in floors if baseline < box[1]]
+    return above[-1] if above else None
+
+
+def room_names(disc):
+    """The room overlay's rooms by their names (TEXT 18000 + offset)."""
+    names = {}
+    for room, offset in enumerate(ROOM_TEXT_OFFSETS):
+        payload = disc.archives[route(18000 + offset)].get(18000 + offset, "TEXT")
+        if payload is not None:
+            names[room] = payload.rstrip(b"\0").decode("cp1252", "replace").strip()
+    return names
+
+
+# A floor's name on the plan, in DejaVu Sans 9 pixels high: its letters reach
+# 7 pixels above its baseline (the capitals, the digits, b, h), its
+# descenders 2 below (the g of "geschoss").
+PLAN_FLOOR_NAME_RISE, PLAN_FLOOR_NAME_DROP = 7, 2
+
+
+def check_plan_floors(disc, floor_lines, problems):
+    """The room plan's floors (floor_lines: the tour stage's plan-floors.txt,
+    x baseline name) are the house's (HOUSE_HOME): the plan names the facts'
+    FLOORS, in their order from its top down, so it shows as many upper
+    floors as the front has (LOOK["floors"]); each floor's name stands clear
+    of every room's box (between the bands of the floors, above its own);
+    and each room that only the plan shows (the facts' OTHER_ROOMS) is drawn
+    on the floor the facts give it (the tour's places are held to theirs
+    with the places on the plan)."""
+    if floor_lines is None:
+        return  # no tour stage on this disc: nothing of the plan to hold
+    floors = plan_floors(floor_lines)
+    named = [name for _, name in floors]
+    if named != list(house_facts.FLOORS):
+        problems.error("the room plan names the floors %s from the top down; %s gives %s"
+                       % (", ".join(named) or "none", HOUSE_HOME, ", ".join(house_facts.FLOORS)))
+    upper = [name for name in named if name not in (house_facts.GROUND, house_facts.ROOF)]
+    if len(upper) != house_facts.LOOK["floors"]:
+        problems.error("the room plan shows %d upper floors (%s), but the house's front has %d (%s, LOOK floors)"
+                       % (len(upper), ", ".join(upper) or "none", house_facts.LOOK["floors"], HOUSE_HOME))
+    names = room_names(disc)
+    boxes = room_boxes(disc)
+    for baseline, floor in floors:
+        top, bottom = baseline - PLAN_FLOOR_NAME_RISE, baseline + PLAN_FLOOR_NAME_DROP
+        for room, box in sorted(boxes.items()):
+            if box[1] <= bottom and top <= box[3]:
+                problems.error("the room plan's floor name %r (rows %d-%d) runs into the box of room %d (%s) at %s"
+                               % (floor, top, bottom, room, names.get(room), box))
+    for name, fact_floor, _ in house_facts.OTHER_ROOMS:
+        rooms = [room for room, n in names.items() if n == name and room in boxes]
+        if not rooms:
+            problems.error("the room plan draws no box for the room %r, which %s puts on the %s"
+                           % (name, HOUSE_HOME, fact_floor))
+            continue
+        drawn = plan_floor_of_box(floors, boxes[rooms[0]])
+        if drawn != fact_floor:
+            problems.error("the plan draws %r at %s on the %s, but %s puts it on the %s"
+                           % (name, boxes[rooms[0]], drawn or "plan above its floors' names", HOUSE_HOME, fact_floor))
+
+
 def check_places_on_plan(disc, tables, floor_lines, problems):
     """Each place of the tour that the carousel and the index show is a place
     of the house's facts (HOUSE_HOME), the room overlay's list names it, and
@@ -2106,25 +2183,15 @@ def check_places_on_plan(disc, tables, floor_lines, problems):
     baseline name) or, for the garden, outside the house. A button of a room
     stands in the room's own box or in the plan's margin, not in a floor's
     part of the plan."""
-    names = {}
-    for room, offset in enumerate(ROOM_TEXT_OFFSETS):
-        payload = disc.archives[route(18000 + offset)].get(18000 + offset, "TEXT")
-        if payload is not None:
-            names[room] = payload.rstrip(b"\0").decode("cp1252", "replace").strip()
+    names = room_names(disc)
     if not names or floor_lines is None:
         return  # no tour stage on this disc: nothing of the plan to hold
     listed = listed_rooms(names)
     boxes = room_boxes(disc)
-    floors = []
-    for line in floor_lines:
-        fields = line.split(None, 2)
-        if len(fields) == 3 and all(re.fullmatch(r"-?\d+", v) for v in fields[:2]):
-            floors.append((int(fields[1]), fields[2].strip()))
-    floors.sort()
+    floors = plan_floors(floor_lines)
 
     def floor_of_box(box):
-        above = [name for baseline, name in floors if baseline < box[1]]
-        return above[-1] if above else None
+        return plan_floor_of_box(floors, box)
 
     # Each floor's part of the plan: the boxes of the house's rooms on it.
     outside = {room for room, name in names.items()
@@ -3238,6 +3305,8 @@ PARTS = [
     ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),
     ("places on plan", (), lambda disc, tables, args, problems: check_places_on_plan(
         disc, tables, tour_work_lines(args.disc, "plan-floors.txt"), problems)),
+    ("plan floors", (), lambda disc, tables, args, problems: check_plan_floors(
+        disc, tour_work_lines(args.disc, "plan-floors.txt"), problems)),
     ("text fit", ("tour",), lambda disc, tables, args, problems: check_text_fit(
         disc, tables, text_measure(disc, args, problems), os.path.join(args.disc, "work"), problems)),
     ("carousel plate", (), lambda disc, tables, args, problems: check_carousel_plate(

@@ -7,7 +7,9 @@ or added, or a source replaced) with ostrevan-tool, and runs the part of
 check_disc.py that the fault concerns (check_disc.PARTS, with the parts it
 needs) on a disc holding it: each case must fail with its message there,
 and the untouched disc must pass every part a case names. The disc of a
-case is a folder of links to the built disc's archives but the faulty one.
+case is a folder of links to the built disc's archives but the faulty one,
+with a work folder only where the case gives a faulty work file of a stage
+(the room plan's floors).
 The checks run in this process (check_disc.main), one after another, so
 that what does not change from disc to disc (the archives read, the texts'
 measures, the findings of the picture checks whose media a case leaves as
@@ -195,6 +197,13 @@ CASES = [
      [("+", "NARRATION media/items/voice/sh003-6.txt Dielenbretter der Diele=>Fliesen der Diele")],
      "narration media/items/voice/sh003-6.txt names 'Fliesen der Diele' among what survives, but "
      "content/disc/facts/house.py says it is gone since 1872"),
+    # The room plan with one upper floor, as it was drawn: its floors named
+    # Erdgeschoss, Obergeschoss and Dachgeschoss, for a front of two upper
+    # floors (the plan's work file plan-floors.txt; the archive as built).
+    ("room plan with one upper floor", "plan floors",
+     [("+", "WORK tour/plan-floors.txt 58 9 Erdgeschoss|58 111 Obergeschoss|58 213 Dachgeschoss")],
+     "the room plan names the floors Erdgeschoss, Obergeschoss, Dachgeschoss from the top down; "
+     "content/disc/facts/house.py gives Erdgeschoss, 1. Obergeschoss, 2. Obergeschoss, Dachgeschoss"),
     ("credits naming other fonts", "house facts", [("+", "TEXT texts/txt/18226.txt DejaVu und Liberation=>DejaVu")],
      "TEXT 18226 (QV_DE) names the fonts DejaVu, but content/disc/facts/house.py draws the disc's texts from "
      "DejaVu Serif, DejaVu Sans, Liberation Serif"),
@@ -558,6 +567,8 @@ def build_case(work, edits, out, archive="QV_DE", copies=None):
                 raise ValueError("%s does not hold %r" % (path, old))
             extra_sources["fault-text.txt"] = text.replace(old, new)
             lines = [line.replace('"%s"' % path, '"fault-text.txt"') for line in lines]
+        elif replacement.startswith("WORK "):
+            pass  # a work file of the case's disc (case_work_files); the archive as built
         elif replacement.startswith("NARRATION "):
             # "NARRATION PATH OLD=>NEW": the narration the media stage speaks
             # from PATH (in content/disc) with OLD replaced; the archive as
@@ -593,6 +604,21 @@ def build_case(work, edits, out, archive="QV_DE", copies=None):
         with open(os.path.join(work, name), "w", encoding="cp1252") as f:
             f.write(text)
     return build_archive(work, lines, out, copies)
+
+
+def write_case_work_files(disc, edits):
+    """The work folder of a case's disc (DISC/work) made anew, holding the
+    files its "WORK PATH LINE|LINE..." edits give (the stages' work files the
+    disc check reads, such as the room plan's tour/plan-floors.txt); without
+    such an edit the case's disc has no work folder."""
+    work = os.path.join(disc, "work")
+    shutil.rmtree(work, ignore_errors=True)
+    for pattern, replacement in edits:
+        if pattern == "+" and replacement.startswith("WORK "):
+            path, text = replacement[len("WORK "):].split(" ", 1)
+            os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
+            with open(os.path.join(work, path), "w", encoding="utf-8") as f:
+                f.write(text.replace("|", "\n") + "\n")
 
 
 def run_check(disc, args, parts, sources=None):
@@ -663,6 +689,7 @@ def main():
                 print("FAIL %s: the faulty archive could not be built" % name)
                 failures += 1
                 continue
+            write_case_work_files(tmp, edits)
             sources = os.path.join(work, CASE_SOURCES)
             result = run_check(tmp, args, [part], sources if os.path.isdir(sources) else None)
             if result.returncode == 0 or expected not in result.stdout:

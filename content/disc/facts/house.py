@@ -13,15 +13,33 @@ of the built disc, and every narration the media stage speaks, to them.
 """
 import re
 
+# ---------------------------------------------------------------- the floors
+# The floors of the house from the bottom up, as a museum's plan names them,
+# and the garden outside it. UPPER is the first floor over the ground floor,
+# UPPER_2 the second; UPPER_FLOORS are all the full floors between the
+# ground floor and the roof, which the front shows as rows of windows
+# (LOOK["floors"] is their number, so the pictures of the front and the
+# room plan tell one house).
+GROUND, UPPER, UPPER_2, ROOF, OUTSIDE = (
+    "Erdgeschoss", "1. Obergeschoss", "2. Obergeschoss", "Dachgeschoss", "draußen")
+UPPER_FLOORS = (UPPER, UPPER_2)
+FLOORS = (GROUND,) + UPPER_FLOORS + (ROOF,)
+# The floors under the roof (the ground floor and the upper ones), as the
+# texts count them: "drei Geschosse".
+STOREYS = (GROUND,) + UPPER_FLOORS
+NUMBER_WORDS = {1: "ein", 2: "zwei", 3: "drei", 4: "vier", 5: "fünf"}
+STOREYS_TOLD = "%s Geschosse" % NUMBER_WORDS[len(STOREYS)]
+
 # ------------------------------------------------------------------ the look
-# The front to the market: red brick with a high stepped gable, two full
-# floors under the gable, the door in the middle of the ground floor with
-# the year over it. Colours are sRGB 0-255 (the brick's face and its mortar,
-# the coping stones of the steps, the roof's tiles).
+# The front to the market: red brick with a high stepped gable, the upper
+# floors under the gable (one row of windows each), the door in the middle
+# of the ground floor with the year over it. Colours are sRGB 0-255 (the
+# brick's face and its mortar, the coping stones of the steps, the roof's
+# tiles).
 LOOK = dict(
     material="roter Backstein",
     gable="Treppengiebel",
-    floors=2,
+    floors=len(UPPER_FLOORS),
     gable_steps=6,
     windows_per_upper_floor=4,
     gable_windows=3,
@@ -38,10 +56,6 @@ LOOK_WORDS = ("Backstein", "Treppengiebel")
 NOT_THE_LOOK = ("Fachwerk", "verputzt")
 
 # ----------------------------------------------------------------- the rooms
-# The floors of the house from the bottom up, and the garden outside it.
-GROUND, UPPER, ROOF, OUTSIDE = "Erdgeschoss", "Obergeschoss", "Dachgeschoss", "draußen"
-FLOORS = (GROUND, UPPER, ROOF)
-
 # The places of the tour (its bubbles: tour/house.py's room keys) with the
 # name the lists give them and the floor each is on.
 PLACES = [
@@ -56,11 +70,13 @@ PLACES = [
 ]
 
 # Rooms the tour does not walk into, which only the room plan shows: (name,
-# floor, the place they lie over or under).
+# floor, the place they lie over or under). The Galerie is the staircase's
+# landing on the first upper floor; the rooms over the hall and the kitchen
+# are on the second.
 OTHER_ROOMS = [
     ("Galerie", UPPER, "staircase"),
-    ("Obere Kammer", UPPER, "hall"),
-    ("Mägdestube", UPPER, "kitchen"),
+    ("Obere Kammer", UPPER_2, "hall"),
+    ("Mägdestube", UPPER_2, "kitchen"),
 ]
 
 # -------------------------------------------------------- what survives today
@@ -111,6 +127,7 @@ LOOK_TOLD = "aus rotem Backstein mit hohem Treppengiebel"
 
 FIELDS = {
     "look": lambda: LOOK_TOLD,
+    "storeys": lambda: STOREYS_TOLD,
     "fonts": lambda: FONTS_TOLD,
     "hall floor": lambda: HALL_FLOOR,
     "hall floor year": lambda: "%d" % HALL_FLOOR_YEAR,

@@ -52,9 +52,9 @@ NAMES = {key: name for key, name, _ in facts.PLACES}
 # (room 0) on pages for the whole house.
 ROOMS = [
     (78, "Das Haus", "Das Ostrevan Haus",
-     "Ein Kaufmannshaus von 1652 am Markt der kleinen Stadt Wenslar: zwei Geschosse, ein hoher Dachboden "
-     "und ein Garten hinter der Küche. Der Plan zeigt, wo dieser Raum liegt; zeigen Sie auf ein Zeichen, "
-     "und hier steht, was es bedeutet. Das Kreuz oben rechts schließt den Plan.",
+     facts.fill("Ein Kaufmannshaus von 1652 am Markt der kleinen Stadt Wenslar: {house:storeys}, ein hoher "
+                "Dachboden und ein Garten hinter der Küche. Der Plan zeigt, wo dieser Raum liegt; zeigen Sie "
+                "auf ein Zeichen, und hier steht, was es bedeutet. Das Kreuz oben rechts schließt den Plan."),
      [("Der Bauherr", "Hinrich Ostrevan, Tuch- und Weinhändler, ließ das Haus bauen; 1652 war es fertig.")],
      [(1, 10, 130), ("helpup.bmp", 10, 160)]),
     (87, NAMES["salon"], "Die Stube",
@@ -67,11 +67,12 @@ ROOMS = [
      [("Der Brunnen", "Der Brunnen ist älter als das Haus; sein Wasser galt als das beste der Gasse.")],
      [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17)]),
     (109, NAMES["bedroom"], "Die Schlafkammer",
-     "Das Himmelbett mit grünen Vorhängen stand in der Kammer am Ende der Galerie.",
+     "Das Himmelbett mit grünen Vorhängen stand in der Schlafkammer am Ende der Galerie im %s." % facts.UPPER,
      [("Das Himmelbett", "Die Vorhänge hielten im Winter die Wärme und im Sommer die Mücken fern.")],
      [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17)]),
     (118, NAMES["staircase"], "Das Treppenhaus",
-     "Eine steile Eichentreppe führt zur Galerie des Obergeschosses; eine Leiter weiter zum Dachboden.",
+     "Eine steile Eichentreppe führt zur Galerie im %s und weiter ins %s, eine Leiter von dort zum Dachboden."
+     % (facts.UPPER, facts.UPPER_2),
      [("Die Treppe", "Siebzehn Stufen aus Eichenholz, jede ein wenig anders ausgetreten.")],
      [(1, BOX, 5, 17), ("tobubbleup.bmp", BOX, 25, 17), ("pijlup.bmp", BOX, 51, 17)]),
     (131, NAMES["hall"], "Die Diele",
@@ -80,11 +81,12 @@ ROOMS = [
       ("Das Bildnis", "Hinrich Ostrevan im schwarzen Rock mit weißer Krause.")],
      [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17), ("woordup.bmp", 10, 230)]),
     (140, "Mägdestube", "Die Mägdestube",
-     "Über der Küche, warm vom Rauchfang des Herdes, wohnten und schliefen die Mägde des Hauses.",
+     "Im %s über der Küche, warm vom Rauchfang des Herdes, wohnten und schliefen die Mägde des Hauses."
+     % facts.floor_of("Mägdestube"),
      [("Die Truhen", "Jede Magd hatte eine Truhe für ihre Kleider und ihren Lohn.")],
      [(1, BOX, 5, 17)]),
     (159, "Obere Kammer", "Die obere Kammer",
-     "Über der Diele lag eine Kammer für Lehrlinge und Gäste.",
+     "Die obere Kammer im %s über der Diele war für Lehrlinge und Gäste." % facts.floor_of("Obere Kammer"),
      [("Die Lehrlinge", "Zwei Lehrlinge lernten hier das Handwerk des Tuchhandels.")],
      [(1, BOX, 5, 17)]),
     (168, NAMES["study"], "Die Schreibstube",
@@ -94,7 +96,7 @@ ROOMS = [
      [(1, BOX, 4, 17), ("tobubbleup.bmp", BOX, 24, 17), (2, BOX, 50, 17)]),
     (181, NAMES["kitchen"], "Die Küche",
      "Am offenen Herd wurde gekocht, gebacken und im Winter gewärmt. Die Tür nach Westen führt in den Garten.",
-     [("Der Herd", "Der Rauchfang zieht durch beide Geschosse bis unter das Dach."),
+     [("Der Herd", facts.fill("Der Rauchfang zieht durch alle {house:storeys} bis unter das Dach.")),
       ("Die Fässer", "Bier, Salzhering und Sauerkraut für den Winter.")],
      [(1, BOX, 5, 17), (2, BOX, 25, 17), ("tobubbleup.bmp", BOX, 45, 17)]),
     (198, "Galerie", "Die Galerie",
@@ -148,55 +150,96 @@ ASPECT_STRIDE = 10
 
 
 # The rooms the plan draws, in drawing order: (room of ROOMS, the room of
-# house.ROOMS whose ground plan it has, or a rectangle in plan pixels: the
-# attic under the whole roof, the garden outside the house). Each room is
-# drawn on the floor the house's facts put it on. The rooms without a bubble
-# lie over one that has: the Mägdestube over the kitchen, the Obere Kammer
-# over the hall; the Galerie is the staircase's upper floor. Each box is
-# labelled at its top with its room's name. The house (room 0) and the
-# tour's own page (room 11, the room the overlay opens on from the tour,
-# wherever one stands) are the whole plan, not a box of it; their buttons
-# stand in the free column left of the upper floor. Each drawn room's box
-# text (record + 5) gives its rectangle, for the disc check.
+# house.ROOMS whose ground plan it has, or the left and right edge in plan
+# pixels of a room that fills its floor's band: the attic under the whole
+# roof, the garden outside the house). Each room is drawn on the floor the
+# house's facts put it on. The rooms without a bubble lie over one that
+# has: the Galerie is the staircase's landing on the first upper floor, the
+# Obere Kammer and the Mägdestube lie over the hall and the kitchen on the
+# second. Each box is labelled at its top with its room's name. The house
+# (room 0) and the tour's own page (room 11, the room the overlay opens on
+# from the tour, wherever one stands) are the whole plan, not a box of it;
+# their buttons stand in the free column left of the upper floors. Each
+# drawn room's box text (record + 5) gives its rectangle, for the disc
+# check.
 PLAN_LEFT = 58
 PLAN_SCALE_X = 14.5
 PLAN_SCALE_Y = 7.0
-# Each floor's band: its north wall (z 12.0) at the band's top, the floor's
-# name above it; the garden beside the ground floor, left of the house (west
-# of the kitchen, whose door leads out to it).
-FLOOR_TOPS = {facts.GROUND: 14, facts.UPPER: 116, facts.ROOF: 218}
-FLOOR_NAMES = facts.FLOORS
 HOUSE_RIGHT = int(PLAN_LEFT + 17.0 * PLAN_SCALE_X)
+GARDEN_EDGES = (4, 52)
 PLAN = [
-    (9, "kitchen"), (5, "hall"), (1, "salon"), (4, "staircase"), (2, (4, 14, 52, 98)),
+    (9, "kitchen"), (5, "hall"), (1, "salon"), (4, "staircase"), (2, GARDEN_EDGES),
     (8, "study"), (10, "staircase"), (3, "bedroom"), (7, "hall"), (6, "kitchen"),
-    (12, (PLAN_LEFT, 218, HOUSE_RIGHT, 259)),
+    (12, (PLAN_LEFT, HOUSE_RIGHT)),
 ]
 PLAN_BOX_OFFSET = 5
 # The plan's scale (pixels a metre) and place: the house's west wall (x -5.0)
 # at PLAN_LEFT. The scale across is wide enough that every room's name
 # (DejaVu Sans, 9 pixels, as overlays.sh draws it) stands inside its box,
-# clear of the edges (the disc check looks).
+# clear of the edges (the disc check looks); the scale in depth makes a
+# row of rooms (5.9 m) 41 pixels high, room for a row of buttons (22
+# pixels high, 17 below the box's top) under the room's name.
 # A label's left edge and baseline from its box's top-left corner.
 LABEL_LEFT = 4
 LABEL_TOP_BASELINE = 13
 
+# The floors of the house (the facts' FLOORS) stand in bands one below the
+# other in the 310 x 262 picture, the ground floor at the top, each under
+# its name. A band shows the depth its rooms take up, its north edge at its
+# top: the ground floor both rows of rooms, the first upper floor the north
+# row, the second the south row; the roof's band (the attic, which has no
+# ground plan) ROOF_HEIGHT pixels. The garden stands beside the ground
+# floor, left of the house (west of the kitchen, whose door leads out to
+# it).
+PLAN_HEIGHT = 262
+PLAN_TOP = 14
+# From one band's bottom to the next one's top: the next floor's name
+# stands between them, its baseline FLOOR_NAME_RISE above its band (the
+# name's letters 7 pixels up from the baseline, its descenders 2 down).
+FLOOR_GAP = 13
+FLOOR_NAME_RISE = 4
+ROOF_HEIGHT = 41
+FLOOR_NAMES = facts.FLOORS
+
+
+def floor_bands():
+    """Each floor's band on the plan: floor -> (top, bottom, z of the north
+    edge at the top; None for a band of rooms without a ground plan)."""
+    bands, top = {}, PLAN_TOP
+    for floor in FLOOR_NAMES:
+        spans = [house.ROOMS[footprint]["box"] for room, footprint in PLAN
+                 if isinstance(footprint, str) and facts.floor_of(ROOMS[room][1]) == floor]
+        if spans:
+            north = max(z1 for (_, _, _), (_, _, z1) in spans)
+            south = min(z0 for (_, _, z0), _ in spans)
+            bottom, edge = int(top + (north - south) * PLAN_SCALE_Y), north
+        else:
+            bottom, edge = top + ROOF_HEIGHT, None
+        bands[floor] = (top, bottom, edge)
+        top = bottom + FLOOR_GAP
+    if max(bottom for _, bottom, _ in bands.values()) >= PLAN_HEIGHT:
+        sys.exit("overlays.py: the plan's floors (%s) reach below its %d pixels"
+                 % (", ".join("%s %d-%d" % (f, b[0], b[1]) for f, b in bands.items()), PLAN_HEIGHT))
+    return bands
+
 
 def plan_rectangles():
-    """Rectangles of the floor plan in pixels: the ground floor above the
-    upper one, each room with its name. (x0, y0, x1, y1, label baseline,
-    label, room)."""
+    """Rectangles of the floor plan in pixels: each floor below the one
+    under it in the house, each room with its name. (x0, y0, x1, y1, label
+    baseline, label, room)."""
+    bands = floor_bands()
     rects = []
     for room, footprint in PLAN:
         floor = facts.floor_of(ROOMS[room][1])
+        top, bottom, north = bands[facts.GROUND if floor == facts.OUTSIDE else floor]
         if isinstance(footprint, tuple):
-            px0, py0, px1, py1 = footprint
+            (px0, px1), py0, py1 = footprint, top, bottom
         else:
             (x0, _, z0), (x1, _, z1) = house.ROOMS[footprint]["box"]
             px0 = PLAN_LEFT + (x0 + 5.0) * PLAN_SCALE_X
             px1 = PLAN_LEFT + (x1 + 5.0) * PLAN_SCALE_X
-            py0 = FLOOR_TOPS[floor] + (12.0 - z1) * PLAN_SCALE_Y
-            py1 = FLOOR_TOPS[floor] + (12.0 - z0) * PLAN_SCALE_Y
+            py0 = top + (north - z1) * PLAN_SCALE_Y
+            py1 = top + (north - z0) * PLAN_SCALE_Y
         baseline = int(py0) + LABEL_TOP_BASELINE
         rects.append((int(px0), int(py0), int(px1), int(py1), baseline, ROOMS[room][1], room))
     return rects
@@ -255,8 +298,8 @@ def main():
         de.append('%d 40 "tour/text/aspect%02d.txt"' % (base + 2, n))
     house.write_text(os.path.join(text_dir, "table09.txt"), house.category_table(table, house.TABLE_COMMENTS[9]))
     with open(os.path.join(out, "plan-floors.txt"), "w") as f:
-        for name in FLOOR_NAMES:
-            f.write("%d %d %s\n" % (PLAN_LEFT, FLOOR_TOPS[name] - 5, name))
+        for name, (top, _, _) in floor_bands().items():
+            f.write("%d %d %s\n" % (PLAN_LEFT, top - FLOOR_NAME_RISE, name))
     with open(os.path.join(out, "plan.txt"), "w") as f:
         boxed = set()
         for x0, y0, x1, y1, baseline, label, room in plan_rectangles():

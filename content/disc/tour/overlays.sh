@@ -94,8 +94,9 @@ echo "// Room overlay pictures" >>"$build"
 # picture, and the cross says what it does).
 pic 3301 room-background none -- -size 528x355 xc:"$PAPER" -fill none -stroke "$INK" -strokewidth 2 \
   -draw 'rectangle 3,3 524,351' -draw 'line 200,40 200,340' -fill "$INK" -stroke none -draw 'rectangle 0,0 527,22'
-# The plan: both floors of the house, each named above it (plan-floors.txt:
-# left, baseline, name), the rooms named in their boxes (plan.txt: box, label
+# The plan: the house's floors in bands one below the other, the ground
+# floor at the top, each named above its band (plan-floors.txt: left,
+# baseline, name), the rooms named in their boxes (plan.txt: box, label
 # baseline, name; the label 4 pixels in from the box's left edge).
 draw=()
 while read -r x baseline label; do
