@@ -3122,7 +3122,7 @@ def check_front_stages(sources, problems):
 # that name a room the house lacks ("Weinkeller" is a cellar too).
 ROOM_WORDS = ("Beste Stube", "Obere Kammer", "Schreibstube", "Schlafkammer", "Mägdestube", "Treppenhaus",
               "Dachboden", "Weinlager", "Wohnstube", "Galerie", "Kontor", "Speicher", "Keller", "Diele",
-              "Küche", "Stube", "Kammer", "Garten", "Saal", "Halle", "Hof",
+              "Küche", "Stube", "Kammer", "Garten", "Saal", "Salon", "Halle", "Hof",
               "Weinkeller", "Kellergewölbe", "Gewölbekeller", "Kellerraum", "Speicherboden", "Innenhof",
               "Hinterhof")
 # The launcher disc's texts (content/launchers): the files its disc holds
