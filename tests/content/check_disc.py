@@ -41,7 +41,10 @@ engine's) and verifies:
     floor; every stage that draws the front names the facts in its
     depends.txt;
   - the launcher disc's texts (content/launchers: its readme, order form
-    and upgrade offer) name only the house's places and other rooms;
+    and upgrade offer), every TEXT medium of the disc and every narration
+    the media stage speaks name only the house's places and other rooms
+    (content/disc/facts/house.py), whole words of any case, and no compound
+    that names a room the house lacks ("Weinkeller");
   - every sound the title plays lies in one loudness range (RMS over its
     active part) and peaks at most -1 dBFS; every movie opens on a visible
     picture (a film that has ended shows its first picture);
@@ -3180,34 +3183,55 @@ def check_front_stages(sources, problems):
                            "facts (%s)" % (stage, what, HOUSE_HOME))
 
 
-# Words that name a room of a merchant's house (the longer first: "Beste
-# Stube" is not the Stube): a text of the launcher disc that names one names
-# one of the house's places or other rooms (HOUSE_HOME), no other.
+# Words that name a room of a merchant's house: a text of the disc or of the
+# launcher disc that names one names one of the house's places or other
+# rooms (HOUSE_HOME), no other. Besides the rooms themselves, the compounds
+# that name a room the house lacks ("Weinkeller" is a cellar too).
 ROOM_WORDS = ("Beste Stube", "Obere Kammer", "Schreibstube", "Schlafkammer", "Mägdestube", "Treppenhaus",
               "Dachboden", "Weinlager", "Wohnstube", "Galerie", "Kontor", "Speicher", "Keller", "Diele",
-              "Küche", "Stube", "Kammer", "Garten", "Saal", "Halle", "Hof")
+              "Küche", "Stube", "Kammer", "Garten", "Saal", "Salon", "Halle", "Hof",
+              "Weinkeller", "Kellergewölbe", "Gewölbekeller", "Kellerraum", "Speicherboden", "Innenhof",
+              "Hinterhof")
 # The launcher disc's texts (content/launchers): the files its disc holds
 # (Windows-1252) and the offer its upgrade page draws (UTF-8).
 LAUNCHER_TEXTS = [("disc/Liesmich.txt", "cp1252"), ("disc/Bestellformular.txt", "cp1252"), ("upgrade.txt", "utf-8")]
 
 
+def house_rooms():
+    """The names of the rooms the house has: the places of the tour and the
+    other rooms of the house's facts."""
+    return {name for _, name, _ in house_facts.PLACES} | {name for name, _, _ in house_facts.OTHER_ROOMS}
+
+
 def named_rooms(text):
-    """The ROOM_WORDS that TEXT names, each where it stands (a longer one
-    before the shorter it holds)."""
+    """The rooms that TEXT names, each where it stands: the ROOM_WORDS and
+    the house's own rooms, as whole words of any case ("die obere Kammer"
+    is the Obere Kammer), each given as the word's own spelling. A longer
+    word is taken before the shorter it holds ("Beste Stube" is not the
+    Stube)."""
+    words = sorted(set(ROOM_WORDS) | house_rooms(), key=lambda word: (-len(word), word))
     found, taken = [], []
-    for word in ROOM_WORDS:
-        for m in re.finditer(r"\b%s\b" % re.escape(word), text):
-            if not any(a <= m.start() < b for a, b in taken):
+    for word in words:
+        pattern = r"\b%s\b" % r"\s+".join(re.escape(part) for part in word.split())
+        for m in re.finditer(pattern, text, re.IGNORECASE):
+            if not any(a < m.end() and m.start() < b for a, b in taken):
                 found.append(word)
                 taken.append(m.span())
     return found
+
+
+def check_room_words(what, text, problems):
+    """TEXT (told as WHAT) names only rooms the house has (house_rooms)."""
+    rooms = house_rooms()
+    for word in sorted(set(named_rooms(text)) - rooms):
+        problems.error("%s names the room %r, which the house does not have (%s gives %s)"
+                       % (what, word, HOUSE_HOME, ", ".join(sorted(rooms))))
 
 
 def check_launcher_texts(sources, problems):
     """The launcher disc's texts (LAUNCHER_TEXTS, beside SOURCES: the
     folder content/disc) name only rooms the house has: the places of the
     tour and the other rooms of the house's facts."""
-    rooms = {name for _, name, _ in house_facts.PLACES} | {name for name, _, _ in house_facts.OTHER_ROOMS}
     for name, encoding in LAUNCHER_TEXTS:
         path = os.path.join(sources, "..", "launchers", name)
         if not os.path.isfile(path):
@@ -3215,9 +3239,19 @@ def check_launcher_texts(sources, problems):
             continue
         with open(path, "rb") as f:
             text = re.sub(r"\s+", " ", f.read().decode(encoding, "replace"))
-        for word in sorted(set(named_rooms(text)) - rooms):
-            problems.error("content/launchers/%s names the room %r, which the house does not have (%s gives %s)"
-                           % (name, word, HOUSE_HOME, ", ".join(sorted(rooms))))
+        check_room_words("content/launchers/%s" % name, text, problems)
+
+
+def check_room_names(disc, sources, problems):
+    """Every TEXT medium of the disc (disc_texts) and every narration the
+    stages speak (narration_texts, SOURCES: the folder content/disc) names
+    only rooms the house has, as the launcher disc's texts do: a room's
+    text, a button's title, an aspect's or an event's, a record's, a
+    spoken sentence."""
+    for name, mid, text in disc_texts(disc):
+        check_room_words("TEXT %d (%s)" % (mid, name), text, problems)
+    for path, text in narration_texts(sources):
+        check_room_words("narration %s" % path, text, problems)
 
 
 # ImageMagick operators that draw at random: added noise, plasma, random
@@ -3300,6 +3334,7 @@ PARTS = [
     ("panel front", (), lambda disc, tables, args, problems: check_panel_front(disc, args.tool, problems)),
     ("front stages", (), lambda disc, tables, args, problems: check_front_stages(args.sources, problems)),
     ("launcher texts", (), lambda disc, tables, args, problems: check_launcher_texts(args.sources, problems)),
+    ("room names", (), lambda disc, tables, args, problems: check_room_names(disc, args.sources, problems)),
     ("house facts", (), lambda disc, tables, args, problems: check_house_facts(disc, problems)),
     ("narrations", (), lambda disc, tables, args, problems: check_narrations(args.sources, problems)),
     ("relations labels", (), lambda disc, tables, args, problems: check_relations_labels(disc, problems)),

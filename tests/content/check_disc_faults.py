@@ -204,6 +204,19 @@ CASES = [
      [("+", "WORK tour/plan-floors.txt 58 9 Erdgeschoss|58 111 Obergeschoss|58 213 Dachgeschoss")],
      "the room plan names the floors Erdgeschoss, Obergeschoss, Dachgeschoss from the top down; "
      "content/disc/facts/house.py gives Erdgeschoss, 1. Obergeschoss, 2. Obergeschoss, Dachgeschoss"),
+    # A room the house does not have, as the disc once named it: the room
+    # overlay's button text on the office (QV_DE), the film's narration on
+    # the ground floor, a storyline event's card on a cellar (a compound
+    # that names one).
+    ("a disc text naming a room the house lacks", "room names",
+     [("+", "TEXT texts/txt/18061.txt In der Schreibstube=>Im Kontor")],
+     "TEXT 18061 (QV_DE) names the room 'Kontor', which the house does not have (content/disc/facts/house.py gives "),
+    ("a narration naming a room the house lacks", "room names",
+     [("+", "NARRATION media/voice/vi001-3.txt Diele, Küche und Stube=>die Diele und das Kontor")],
+     "narration media/voice/vi001-3.txt names the room 'Kontor', which the house does not have"),
+    ("a disc text naming a cellar in a compound", "room names",
+     [("+", "TEXT story/text/EV010-text.txt Weinzoll=>Weinkeller")],
+     "TEXT 19419 (QV_DE) names the room 'Weinkeller', which the house does not have"),
     ("credits naming other fonts", "house facts", [("+", "TEXT texts/txt/18226.txt DejaVu und Liberation=>DejaVu")],
      "TEXT 18226 (QV_DE) names the fonts DejaVu, but content/disc/facts/house.py draws the disc's texts from "
      "DejaVu Serif, DejaVu Sans, Liberation Serif"),

@@ -31,7 +31,7 @@ TREE = (0, "", [
         (23, "Am Schreibtisch", "VI003"),
     ]),
     (3, "Handel", [
-        (31, "Das Kontor", [
+        (31, "Die Schreibstube", [
             (311, "Das Rechnungsbuch", "SH001"),
             (312, "Tinte und Feder", "VI001"),
         ]),

@@ -26,6 +26,9 @@ from PIL import Image, ImageDraw, ImageFont
 # The title's colour table 100 (the strip stage's), for the intro's frames.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "strip"))
 import palette as table100  # noqa: E402
+# The house's facts: the names of the tour's places.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts"))
+import house as house_facts  # noqa: E402
 
 FRAMES = 41
 W, H = 320, 240
@@ -33,16 +36,20 @@ HIGHLIGHT = (255, 214, 120)
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 # The places in bubble order: bubble number, room, mask colour of the render,
-# mask value, the bubble's item, the title used when the bubble has none.
+# mask value, the bubble's item, the title used when the bubble has none (the
+# name the house's facts give the room).
 PLACES = [
-    (1, "hall", (255, 0, 0), 10, "SH001", "Halle"),
-    (2, "kitchen", (0, 255, 0), 20, "SH002", "K\u00fcche"),
-    (3, "salon", (0, 0, 255), 30, "VI001", "Salon"),
-    (4, "staircase", (255, 255, 0), 40, "VI003", "Treppenhaus"),
-    (5, "study", (255, 0, 255), 50, "VI003", "Schreibstube"),
-    (6, "bedroom", (0, 255, 255), 60, "VI000", "Schlafkammer"),
-    (7, "attic", (255, 255, 255), 70, "SH003", "Dachboden"),
-    (8, "garden", (0, 0, 0), 80, "VI002", "Garten"),
+    (bubble, room, colour, value, item, house_facts.place(room)[1])
+    for bubble, room, colour, value, item in [
+        (1, "hall", (255, 0, 0), 10, "SH001"),
+        (2, "kitchen", (0, 255, 0), 20, "SH002"),
+        (3, "salon", (0, 0, 255), 30, "VI001"),
+        (4, "staircase", (255, 255, 0), 40, "VI003"),
+        (5, "study", (255, 0, 255), 50, "VI003"),
+        (6, "bedroom", (0, 255, 255), 60, "VI000"),
+        (7, "attic", (255, 255, 255), 70, "SH003"),
+        (8, "garden", (0, 0, 0), 80, "VI002"),
+    ]
 ]
 # Further views of the rooms (the tour's bubbles BU009 on, house.py's VIEWS):
 # index rows after the rooms', each with its room's region, frame and item,

@@ -187,7 +187,7 @@ check_prints_show_pictures
 records=(
   "HP001|HOTSPOT { MASKINDEX 1 INFO BU001 } HOTSPOT { MASKINDEX 2 INFO BU001 }|Das Haus an der Straße, um 1890"
   "HP002|HOTSPOT { MASKINDEX 1 INFO BU004 } HOTSPOT { MASKINDEX 2 INFO BU002 }|Die Diele um 1890"
-  "HP003|HOTSPOT { MASKINDEX 1 INFO BU001 }|Der Salon um 1900"
+  "HP003|HOTSPOT { MASKINDEX 1 INFO BU001 }|Die Stube um 1900"
 )
 : >"$out/QV_DE.build"
 : >"$out/QV_GUI.build"

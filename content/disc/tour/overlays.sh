@@ -150,7 +150,7 @@ button3 3420 nav-w2 22 22 "3" "$PAPER"
 button3 3430 nav-w3 22 22 "4" "$PAPER"
 button3 3440 nav-w4 22 22 "5" "$PAPER"
 button3 3450 nav-found 22 22 "F" "$PAPER"
-button3 3460 nav-office 22 22 "K" "$PAPER"
+button3 3460 nav-study 22 22 "S" "$PAPER"
 button3 3470 nav-room 22 22 "R" "$PAPER"
 # Item buttons of the rooms: R + 10 n + 1 .. 3, numbered.
 while read -r base n; do
