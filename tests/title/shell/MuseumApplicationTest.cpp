@@ -222,6 +222,12 @@ TEST_F(MuseumApplicationTest, DemoTourAndTestRunOptionsAreCheckedBeforeTheStart)
                            "--paced", "--shot-at MS:FILE", "--key-at MS:KEY"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
+  // The usage line names every option the text below it explains.
+  const std::string usage = help.substr(0, help.find("\nOptions:"));
+  for (const char* option : {"--log", "--quit-after", "--record-demo", "--play-demo", "--demo-keys",
+                             "--fixed-step-clock", "--paced", "--shot-at", "--key-at", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option << "\n" << usage;
+  }
   struct Case {
     std::string args;
     int code;
