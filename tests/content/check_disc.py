@@ -3114,14 +3114,7 @@ def front_told(rows, windows, look):
             floors[-1].append(b)
         else:
             floors.append([b])
-    upper = floors[:-1]
-    if len(upper) != look["floors"]:
-        found.append("it has %d upper floors of windows; the facts give %d" % (len(upper), look["floors"]))
-    for number, row in enumerate(reversed(upper), 1):
-        if len(row) != look["windows_per_upper_floor"]:
-            found.append("its upper floor %d has %d windows; the facts give %d"
-                         % (number, len(row), look["windows_per_upper_floor"]))
-    return found
+    return found + house_facts.upper_floors_told(floors[:-1], look, front="it has", floor="its upper floor")
 
 
 # The findings of check_panel_front by the end animation's frames read.

@@ -102,13 +102,7 @@ def problems(mvg, look):
         # the ground floor is then the lowest row
         found.append("the front has no door (a rectangle in %s)" % front.DOOR)
         below = below[:-1]
-    if len(below) != look["floors"]:
-        found.append("the front has %d upper floors of windows; the facts give %d" % (len(below), look["floors"]))
-    for number, row in enumerate(reversed(below), 1):
-        if len(row) != look["windows_per_upper_floor"]:
-            found.append("upper floor %d has %d windows; the facts give %d"
-                         % (number, len(row), look["windows_per_upper_floor"]))
-    return found
+    return found + house.upper_floors_told(below, look)
 
 
 # Looks that differ from the facts in one count each, and what the check

@@ -134,6 +134,22 @@ FIELDS = {
 }
 
 
+def upper_floors_told(upper, look=None, front="the front has", floor="upper floor"):
+    """What the rows of windows of a drawn front's upper floors (UPPER, each
+    a list of windows, from the top down) show otherwise than LOOK (the
+    facts' own by default): how many floors (FRONT begins that line) and,
+    counted from the lowest, each one's windows (FLOOR names it)."""
+    look = LOOK if look is None else look
+    found = []
+    if len(upper) != look["floors"]:
+        found.append("%s %d upper floors of windows; the facts give %d" % (front, len(upper), look["floors"]))
+    for number, row in enumerate(reversed(upper), 1):
+        if len(row) != look["windows_per_upper_floor"]:
+            found.append("%s %d has %d windows; the facts give %d"
+                         % (floor, number, len(row), look["windows_per_upper_floor"]))
+    return found
+
+
 def place(key):
     """(key, name, floor) of a place of the tour."""
     for p in PLACES:
