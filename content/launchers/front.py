@@ -40,17 +40,8 @@ def colour(rgb):
     return "#%02x%02x%02x" % tuple(rgb)
 
 
-def x(metres):
-    return round(CENTRE + metres * SCALE)
-
-
-def y(metres):
-    return round(FOOT - metres * SCALE)
-
-
-def box(x0, y0, x1, y1):
-    """A rectangle between two corners given in metres."""
-    return "rectangle %d,%d %d,%d" % (x(x0), y(y1), x(x1), y(y0))
+ELEVATION = backdrop.Elevation(CENTRE, FOOT, SCALE)
+x, y, box = ELEVATION.x, ELEVATION.y, ELEVATION.box
 
 
 def fill(value):

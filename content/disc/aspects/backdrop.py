@@ -35,12 +35,28 @@ SCALE = min(20.0, (FOOT - 24) / (TOP + FINIAL))
 CENTRE = WIDTH / 2
 
 
-def x(metres):
-    return round(CENTRE + metres * SCALE)
+class Elevation:
+    """A drawing of the front in metres: across from its middle (CENTRE
+    pixels), up from its foot (FOOT pixels), SCALE pixels a metre. The
+    pictures that draw the front (this backdrop, the closing panel, the
+    launchers' front) each place it so."""
+
+    def __init__(self, centre, foot, scale):
+        self.centre, self.foot, self.scale = centre, foot, scale
+
+    def x(self, metres):
+        return round(self.centre + metres * self.scale)
+
+    def y(self, metres):
+        return round(self.foot - metres * self.scale)
+
+    def box(self, x0, y0, x1, y1):
+        """A rectangle between two corners given in metres."""
+        return "rectangle %d,%d %d,%d" % (self.x(x0), self.y(y1), self.x(x1), self.y(y0))
 
 
-def y(metres):
-    return round(FOOT - metres * SCALE)
+ELEVATION = Elevation(CENTRE, FOOT, SCALE)
+x, y, box = ELEVATION.x, ELEVATION.y, ELEVATION.box
 
 
 def dusk(colour, light):
@@ -59,11 +75,6 @@ LIT = "rgb(224,184,96)"
 DARK_GLASS = "rgb(28,32,44)"
 FRAME = dusk(LOOK["stone"], 0.42)
 WOOD = "rgb(52,32,20)"
-
-
-def box(x0, y0, x1, y1):
-    """A rectangle between two corners given in metres."""
-    return "rectangle %d,%d %d,%d" % (x(x0), y(y1), x(x1), y(y0))
 
 
 def window(left, bottom, width, height, lit):

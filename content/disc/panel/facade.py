@@ -41,17 +41,8 @@ TOP = EAVES + STEP_UP * STEPS
 SCALE = (FOOT - SKY_TOP) / (TOP + BEAM)
 
 
-def x(metres):
-    return round(CENTRE + metres * SCALE)
-
-
-def y(metres):
-    return round(FOOT - metres * SCALE)
-
-
-def box(x0, y0, x1, y1):
-    """A rectangle between two corners given in metres."""
-    return "rectangle %d,%d %d,%d" % (x(x0), y(y1), x(x1), y(y0))
+ELEVATION = backdrop.Elevation(CENTRE, FOOT, SCALE)
+x, y, box = ELEVATION.x, ELEVATION.y, ELEVATION.box
 
 
 def dusk(colour, light):
