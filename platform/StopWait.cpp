@@ -52,9 +52,11 @@ bool PauseUnlessStopped(uint32_t milliseconds, const StopTest& stop) {
       errno = EINTR;
       return false;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    // Whole milliseconds, rounded up: a pause never ends before its time.
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now()).count();
     if (left <= 0) return true;
-    WaitOneSlice(-1, 0, static_cast<int>(left < kStopTestIntervalMs ? left : kStopTestIntervalMs));
+    const auto slice = (left + 999) / 1000;
+    WaitOneSlice(-1, 0, static_cast<int>(slice < kStopTestIntervalMs ? slice : kStopTestIntervalMs));
   }
 }
 
